@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QSettings;
+
+namespace tl {
+
+// One system prompt: appended to image prompts or handed to the prompt assistant.
+struct SystemPromptRecord
+{
+    QString id;   // stable identity
+    QString name; // shown in the selector; names the file
+    QString text;
+};
+
+// One set of system prompts kept as one JSON file per record in one folder,
+// with file names that follow the record names.
+class SystemPromptFileStore : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SystemPromptFileStore(QObject* parent = nullptr);
+
+    bool setStoragePath(const QString& path);
+    QString storagePath() const { return m_storagePath; }
+    bool ensureStorageDirectory();
+
+    bool load();
+    QList<SystemPromptRecord> items() const { return m_items; }
+    SystemPromptRecord itemById(const QString& id) const;
+    // Path of the record's file, empty for an unknown id.
+    QString filePathForId(const QString& id) const { return m_pathById.value(id); }
+
+    bool upsert(const SystemPromptRecord& record);
+    bool remove(const QString& id);
+
+    // Takes the records an older version kept in the settings under `key`
+    // over into files, once: only while the store is empty.
+    int migrateFromLegacyQSettings(QSettings* settings, const QString& key);
+
+    static QString sanitizeNameForFile(const QString& name);
+    static bool serializeToFile(const SystemPromptRecord& record, const QString& path);
+    static bool deserializeFromFile(const QString& path, SystemPromptRecord& record);
+
+signals:
+    void itemsChanged();
+
+private:
+    QString ownerIdForPath(const QString& path) const;
+    QString chooseFilePathForRecord(const SystemPromptRecord& record, const QString& currentPath,
+                                    const QString& ownerId) const;
+    void normalizeFileNames();
+    void rebuildIndex();
+
+    QString m_storagePath;
+    QList<SystemPromptRecord> m_items;
+    QHash<QString, int> m_indexById;
+    QHash<QString, QString> m_pathById;
+};
+
+} // namespace tl

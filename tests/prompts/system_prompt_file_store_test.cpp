@@ -1,0 +1,185 @@
+#include "system_prompt_file_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using tl::SystemPromptFileStore;
+using tl::SystemPromptRecord;
+
+namespace {
+
+class SystemPromptStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        folder = tmp.path() + "/systemprompts/general";
+        ASSERT_TRUE(store.setStoragePath(folder));
+        ASSERT_TRUE(store.load());
+    }
+
+    QStringList files() const
+    {
+        return QDir(folder).entryList({"*.json"}, QDir::Files, QDir::Name);
+    }
+
+    void writeRaw(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QTemporaryDir tmp;
+    QString folder;
+    SystemPromptFileStore store;
+};
+
+} // namespace
+
+TEST(SystemPromptFileNames, SanitisedStemFromName)
+{
+    const struct { const char* name; const char* stem; } cases[] = {
+        {"Style", "Style"},
+        {"  Moody light  ", "Moody light"},
+        {"a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
+        {"/\\:*?\"<>|", "_________"},
+        {"", "system_prompt"},
+        {"   ", "system_prompt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SystemPromptFileStore::sanitizeNameForFile(c.name), QString(c.stem)) << c.name;
+}
+
+TEST_F(SystemPromptStore, WritesOneVersionedFilePerRecord)
+{
+    ASSERT_TRUE(store.upsert({"id-1", "Style", "Use warm colours."}));
+    ASSERT_EQ(files(), QStringList{"Style.json"});
+
+    QFile f(folder + "/Style.json");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("\n    \"formatVersion\": \"1.0\",")) << bytes.constData();
+    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+    EXPECT_EQ(o.value("type").toString(), "systemprompt");
+    EXPECT_EQ(o.value("id").toString(), "id-1");
+    EXPECT_EQ(o.value("name").toString(), "Style");
+    EXPECT_EQ(o.value("text").toString(), "Use warm colours.");
+    EXPECT_EQ(store.filePathForId("id-1"), QDir::cleanPath(folder + "/Style.json"));
+
+    // A rename that changes only the case leaves one file behind, not two.
+    ASSERT_TRUE(store.upsert({"id-1", "STYLE", "Use warm colours."}));
+    EXPECT_EQ(files(), QStringList{"STYLE.json"});
+}
+
+TEST_F(SystemPromptStore, SameNamesAreNumberedAndTidiedOnLoad)
+{
+    QSignalSpy changed(&store, &SystemPromptFileStore::itemsChanged);
+    ASSERT_TRUE(store.upsert({"a", "Style", "one"}));
+    ASSERT_TRUE(store.upsert({"b", "Style", "two"}));
+    EXPECT_EQ(files(), (QStringList{"Style.json", "Style_2.json"}));
+
+    ASSERT_TRUE(store.upsert({"a", "Mood", "one"}));
+    EXPECT_EQ(files(), (QStringList{"Mood.json", "Style_2.json"}));
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(store.items().size(), 2);
+    EXPECT_EQ(store.items().at(0).name, "Mood");
+
+    ASSERT_TRUE(store.load());
+    EXPECT_EQ(files(), (QStringList{"Mood.json", "Style.json"}));
+    EXPECT_EQ(store.itemById("b").text, "two");
+    EXPECT_EQ(changed.count(), 3) << "load does not announce changes";
+
+    ASSERT_TRUE(store.remove("b"));
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(files(), QStringList{"Mood.json"});
+    EXPECT_EQ(store.items().size(), 1);
+    EXPECT_EQ(store.itemById("a").name, "Mood");
+    EXPECT_TRUE(store.itemById("b").id.isEmpty());
+}
+
+TEST_F(SystemPromptStore, BlankNamesFallBackAndAreSkippedOnLoad)
+{
+    ASSERT_TRUE(store.upsert({"a", "   ", "one"}));
+    ASSERT_TRUE(store.upsert({"b", "\t", "two"}));
+    EXPECT_EQ(files(), (QStringList{"system_prompt.json", "system_prompt_2.json"}));
+    ASSERT_TRUE(store.load());
+    EXPECT_TRUE(store.items().isEmpty());
+}
+
+TEST_F(SystemPromptStore, ForeignFilesAreKeptApartOrReadWhenTheyFit)
+{
+    writeRaw("Notes.json", R"({"id":"n1","name":"Notes","text":"Be brief.\n\n\n"})");
+    writeRaw("Other.json", R"({"type":"palette","id":"o1","name":"Other","text":"x"})");
+    writeRaw("Style.json", R"({"type":"palette","id":"p1","name":"Style","text":"x"})");
+    writeRaw("Broken.json", "{ not json");
+    writeRaw("Mixed.json", R"({"type":" SystemPrompt ","id":"m1","name":"Mixed","text":"ok"})");
+    ASSERT_TRUE(store.load());
+
+    ASSERT_EQ(store.items().size(), 2);
+    EXPECT_EQ(store.items().at(0).id, "m1");
+    EXPECT_EQ(store.itemById("n1").text, "Be brief.");
+
+    // An existing file that no record owns is never overwritten.
+    ASSERT_TRUE(store.upsert({"s1", "Style", "mine"}));
+    EXPECT_EQ(store.filePathForId("s1"), QDir::cleanPath(folder + "/Style_2.json"));
+    QFile f(folder + "/Style.json");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("palette"));
+}
+
+TEST_F(SystemPromptStore, IncompleteRecordsAndUnknownIdsAreRefused)
+{
+    QSignalSpy changed(&store, &SystemPromptFileStore::itemsChanged);
+    EXPECT_FALSE(store.upsert({"a", "Style", ""}));
+    EXPECT_FALSE(store.upsert({"", "Style", "x"}));
+    EXPECT_FALSE(store.upsert({"a", "", "x"}));
+    EXPECT_FALSE(store.remove("nobody"));
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST_F(SystemPromptStore, LegacySettingsAreTakenOverOnce)
+{
+    QSettings settings(tmp.path() + "/legacy.ini", QSettings::IniFormat);
+    const QString key = "image_system_prompts/items";
+    QVariantList legacy;
+    legacy << QVariantMap{{"id", " g1 "}, {"name", "Warm"}, {"text", "Use warm colours. "}}
+           << QVariantMap{{"id", "g2"}, {"name", "Cold"}, {"text", "Use cold colours."}}
+           << QVariantMap{{"id", "g3"}, {"name", "Empty"}, {"text", "   "}};
+    settings.setValue(key, legacy);
+
+    EXPECT_EQ(store.migrateFromLegacyQSettings(nullptr, key), 0);
+    EXPECT_EQ(store.migrateFromLegacyQSettings(&settings, ""), 0);
+    EXPECT_EQ(store.migrateFromLegacyQSettings(&settings, key), 2);
+    EXPECT_FALSE(settings.contains(key));
+    EXPECT_EQ(files(), (QStringList{"Cold.json", "Warm.json"}));
+    EXPECT_EQ(store.itemById("g1").text, "Use warm colours.");
+
+    // With records present the settings are left alone.
+    settings.setValue(key, legacy);
+    EXPECT_EQ(store.migrateFromLegacyQSettings(&settings, key), 0);
+    EXPECT_TRUE(settings.contains(key));
+
+    SystemPromptFileStore reopened;
+    ASSERT_TRUE(reopened.setStoragePath(folder));
+    ASSERT_TRUE(reopened.load());
+    EXPECT_EQ(reopened.items().size(), 2);
+    EXPECT_EQ(reopened.migrateFromLegacyQSettings(&settings, key), 0);
+}
+
+TEST(SystemPromptFileStorePaths, EmptyFolderIsRefused)
+{
+    SystemPromptFileStore store;
+    EXPECT_FALSE(store.setStoragePath(""));
+    EXPECT_FALSE(store.load());
+    EXPECT_FALSE(store.upsert({"a", "b", "c"}));
+}
