@@ -1,0 +1,60 @@
+#include "bundle_resources.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace {
+
+const QString kShipped = QDir::cleanPath(QStringLiteral(VIREO_TEST_DIR) + "/../resources/quickstart");
+
+} // namespace
+
+// The Quick Start cards we ship: ordinary prompt files, one folder per
+// category, each with a stable uuid of its own and an 800x450 card picture.
+TEST(ShippedQuickStart, CardsAreCompletePromptFiles)
+{
+    QSet<QString> uuids;
+    int count = 0;
+    QDirIterator it(kShipped, {"*.json"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        ++count;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        EXPECT_EQ(o.value("formatVersion").toString(), "2.8");
+        EXPECT_EQ(o.value("category").toString(), it.fileInfo().dir().dirName());
+        EXPECT_FALSE(o.value("name").toString().isEmpty());
+        EXPECT_FALSE(o.value("text").toString().isEmpty());
+        EXPECT_EQ(o.value("variants").toArray().size(), 1);
+
+        const QString uuid = o.value("uuid").toString();
+        EXPECT_EQ(uuid.size(), 36);
+        EXPECT_FALSE(uuids.contains(uuid));
+        uuids.insert(uuid);
+
+        const QString picture = o.value("titlePicture").toString();
+        const QString prefix = "data:image/jpeg;base64,";
+        ASSERT_TRUE(picture.startsWith(prefix));
+        const QImage card = QImage::fromData(QByteArray::fromBase64(picture.mid(prefix.size()).toLatin1()), "JPEG");
+        EXPECT_EQ(card.size(), QSize(800, 450));
+    }
+    EXPECT_GE(count, 4);
+}
+
+TEST(ShippedQuickStart, BuildTreeCopyIsFoundBesideTheProgram)
+{
+    const QString appDir = QStringLiteral(VIREO_BINARY_DIR) + "/app";
+    const QString found = platform::bundled_quickstart_dir(appDir);
+    EXPECT_EQ(found, QDir::cleanPath(appDir + "/quickstart"));
+    EXPECT_TRUE(QDir(found).exists("Portraits/window_light_portrait.json"));
+}
