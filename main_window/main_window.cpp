@@ -1,0 +1,65 @@
+#include "main_window.h"
+
+#include "tl/application_log.h"
+
+#include <QFileInfo>
+#include <QFileOpenEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace {
+Q_LOGGING_CATEGORY(log_main_window, "vireo.main_window")
+}
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Vireo"));
+    setObjectName("main_window");
+    resize(1024, 680);
+
+    auto* central = new QWidget(this);
+    central->setAutoFillBackground(true);
+    QPalette palette = central->palette();
+    palette.setColor(QPalette::Window, QColor(47, 47, 47));
+    palette.setColor(QPalette::WindowText, QColor(198, 213, 210));
+    central->setPalette(palette);
+
+    auto* layout = new QVBoxLayout(central);
+    auto* logo = new QLabel(central);
+    logo->setPixmap(QPixmap(QStringLiteral(":/images/Logo.png")));
+    logo->setAlignment(Qt::AlignCenter);
+    auto* hint = new QLabel(tr("Open a project folder to start."), central);
+    hint->setAlignment(Qt::AlignCenter);
+    layout->addStretch(1);
+    layout->addWidget(logo);
+    layout->addWidget(hint);
+    layout->addStretch(1);
+    setCentralWidget(central);
+
+    if (auto* log = tl::application_log::instance()) {
+        log->add_shortcuts_to(this);
+        log->add_command(
+            QStringLiteral("toggle_create_expand_aspect_ratio"),
+            [this](QString) {
+                create_expand_aspect_ratio_ = !create_expand_aspect_ratio_;
+                qCInfo(log_main_window, "Expand for aspect ratio: %s", create_expand_aspect_ratio_ ? "on" : "off");
+            },
+            false);
+    }
+}
+
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::event(QEvent* e)
+{
+    if (e->type() == QEvent::FileOpen) {
+        QString file = static_cast<QFileOpenEvent*>(e)->file();
+        if (!QFileInfo(file).isDir())
+            qCInfo(log_main_window, "Open file requested: %s", qUtf8Printable(file));
+        return true;
+    }
+    return QMainWindow::event(e);
+}

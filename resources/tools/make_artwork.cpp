@@ -1,0 +1,98 @@
+// Draws the program's simple artwork into resources/images and resources/gui.
+// Build and run by hand when the artwork changes:
+//   g++ -std=c++17 -fPIC make_artwork.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/make_artwork
+//   QT_QPA_PLATFORM=offscreen /tmp/make_artwork <resources folder>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+const QColor background(47, 47, 47);
+const QColor accent(86, 178, 160);
+const QColor accent_dark(36, 104, 120);
+const QColor text_colour(198, 213, 210);
+
+// A stylised bird's wing in a circle.
+void draw_mark(QPainter& p, QRectF r)
+{
+    QLinearGradient fill(r.topLeft(), r.bottomRight());
+    fill.setColorAt(0, accent);
+    fill.setColorAt(1, accent_dark);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(r);
+
+    QPainterPath wing;
+    auto at = [&](double x, double y) { return QPointF(r.left() + x * r.width(), r.top() + y * r.height()); };
+    wing.moveTo(at(0.22, 0.34));
+    wing.cubicTo(at(0.38, 0.40), at(0.46, 0.58), at(0.50, 0.78));
+    wing.cubicTo(at(0.56, 0.52), at(0.68, 0.32), at(0.82, 0.24));
+    wing.cubicTo(at(0.64, 0.30), at(0.54, 0.44), at(0.50, 0.56));
+    wing.cubicTo(at(0.44, 0.44), at(0.34, 0.36), at(0.22, 0.34));
+    p.setBrush(QColor(240, 244, 242));
+    p.drawPath(wing);
+}
+
+bool save(QImage const& image, QString const& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return image.save(path, "PNG");
+}
+
+QImage make_logo()
+{
+    QImage image(480, 160, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw_mark(p, QRectF(16, 16, 128, 128));
+    QFont font("DejaVu Sans");
+    font.setPixelSize(84);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(text_colour);
+    p.drawText(QRectF(168, 0, 312, 160), Qt::AlignVCenter | Qt::AlignLeft, "Vireo");
+    return image;
+}
+
+QImage make_icon()
+{
+    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(background);
+    p.drawRoundedRect(QRectF(8, 8, 240, 240), 48, 48);
+    draw_mark(p, QRectF(40, 40, 176, 176));
+    return image;
+}
+
+// A small nine-patch for the dark buttons: a 3-pixel frame around a flat face.
+QImage make_button(QColor face, QColor frame)
+{
+    QImage image(12, 12, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(frame, 1));
+    p.setBrush(face);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 11, 11), 2.5, 2.5);
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    bool ok = save(make_logo(), root + "/images/Logo.png") && save(make_icon(), root + "/images/icon_sp.png") &&
+              save(make_button(QColor(36, 36, 36), QColor(70, 70, 70)), root + "/gui/button/dark_normal.png") &&
+              save(make_button(QColor(24, 24, 24), QColor(86, 178, 160)), root + "/gui/button/dark_pressed.png");
+    return ok ? 0 : 1;
+}
