@@ -1,0 +1,138 @@
+#pragma once
+
+#include "snippet.h"
+#include "snippet_index.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+
+namespace tl {
+
+enum class SnippetLoadDepth { IndexMetadata = 0, Full = 1 };
+
+// Option bits of a collection itself.
+enum SnippetCollectionOption : unsigned int {
+    SnippetCollectionOptionNone = 0,
+    SnippetCollectionOptionListZip = 1, // loading lists "*.zip" files as well
+};
+
+// Option bits a collection copies into its prompts.
+enum SnippetOption : unsigned int {
+    SnippetOptionZip = 1,           // written as a zip container
+    SnippetOptionCachePictures = 2, // pictures kept in the process-wide cache
+};
+
+// One folder of prompt files.
+class SnippetCollection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SnippetCollection(QObject* parent = nullptr);
+
+    void setStoragePath(const QString& folder);
+    QString getStoragePath() const { return m_storagePath; }
+    bool ensureStorageDirectory();
+    void setDefaultSnippetOptions(unsigned int options) { m_defaultSnippetOptions = options; }
+    unsigned int getDefaultSnippetOptions() const { return m_defaultSnippetOptions; }
+    void setSnippetCollectionOptions(unsigned int options) { m_collectionOptions = options; }
+    unsigned int getSnippetCollectionOptions() const { return m_collectionOptions; }
+
+    const QList<Snippet>& items() const { return m_items; }
+    int size() const { return m_items.size(); }
+
+    // Adding, removing and full loading.
+    Snippet addSnippet(const QString& text, SnippetPictures&& pictures, const QString& name,
+                       const QString& category, const QDateTime& datetime, const QString& uuid);
+    Snippet addSnippet(const QString& text, const QString& name, const QString& category,
+                       const QDateTime& datetime, const QString& uuid);
+    void removeSnippetWithSeed(const QString& seed);
+    const Snippet* findSnippetWithSeed(const QString& seed) const;
+    void rebuildSeedIndex();
+    bool isSnippetFullyLoaded(const QString& seed) const;
+    bool ensureSnippetFullyLoaded(const QString& seed);
+    bool tryGetFullyLoadedSnippet(const QString& seed, Snippet* out);
+    bool updateSnippetVariants(const QString& seed, QList<SnippetVariant> variants);
+    bool updateSnippetCategory(const QString& seed, const QString& category);
+    void upsertIndexEntryForSnippet(const Snippet& snippet);
+    void removeIndexEntryForSnippet(const Snippet& snippet);
+
+    // Names and paths of new prompt files.
+    static QString seedFromFilePath(const QString& path);
+    QString getBaseFileName(const Snippet& snippet) const;
+    QString sanitizeFileName(const QString& name) const;
+    QString genereateSnippetFileNameNoSeed(const Snippet& snippet) const;
+    // A path where no file exists, or an empty text when every numbered name is taken.
+    QString generateNextSnippetFilePath(const Snippet& snippet) const;
+
+    // Loading the folder.
+    bool loadSnippets(SnippetLoadDepth depth);
+    bool loadOneSnippetFile(const QString& path, SnippetLoadDepth depth, Snippet& out, bool* fromIndex,
+                            const SnippetIndex* index);
+
+    // Ordering and history pruning.
+    QList<Snippet> getSortedItems(bool alphabetical) const;
+    QSet<QString> removeOldest();
+    QSet<QString> removeDuplicatesOf(const Snippet& prompt);
+    static bool compareEqualIncludingPictures(const Snippet& a, const Snippet& b);
+
+    // Prompt files: writers and readers.
+    bool serializeSnippetWithRefPicturesToJson(Snippet& snippet, SnippetPictures&& pictures, const QString& path);
+    bool serializeSnippetWithRefPicturesToZip(Snippet& snippet, SnippetPictures&& pictures, const QString& path);
+    bool deserializeSnippetFromJsonObject(const QJsonDocument& doc, Snippet& snippet, QString& version);
+    bool deserializeSnippetFromJsonFile(const QString& path, Snippet& snippet, QString& version);
+    bool deserializeSnippetFromZipFile(const QString& path, Snippet& snippet, QString& version);
+    bool loadSnippetFromFile(const QString& path, Snippet& snippet, QString& version);
+    static QByteArray readPromptJsonFromZip(const QString& path, QString* error = nullptr);
+    static bool validatePromptContent(const QJsonObject& object, QString* error);
+    static void ensureSnippetUuid(Snippet& snippet);
+    static QString generateSnippetUuid();
+    static QByteArray serializeSnippetToJsonBytes(const Snippet& snippet, SnippetPictures&& pictures);
+
+    // In-place updates.
+    static bool updateTitlePicture(const QString& path, const QString& titlePicture);
+    static bool updateTileMetadata(const QString& path, const QString& titleDescription, const QString& titlePicture);
+    static bool updateCardTextFields(const QString& path, const QString& name, const QString& titleDescription);
+    static bool patchPromptFile(const QString& path, const std::function<void(QJsonObject&)>& edit);
+
+    // Validation of outside prompt bytes.
+    static bool promptPayloadIsJsonObject(const QByteArray& bytes);
+    static bool validatePromptJson(const QByteArray& bytes, QString* error, QString* category);
+    static QString readPromptFormatVersion(const QJsonObject& object);
+    static bool checkPromptFormatVersion(const QString& version, QString* error);
+
+    // Reference pictures.
+    static SnippetPictures extractPicturesFromJsonObject(const QJsonObject& object);
+    static SnippetPictures extractPicturesFromJsonFile(const QString& path);
+    static SnippetPictures extractPicturesFromZipFile(const QString& path);
+    static SnippetPictures referencePicturesFromPromptFile(const QString& path);
+    SnippetPictures fetchReferencePicturesForSnippet(const Snippet& snippet) const;
+    SnippetPictures fetchReferencePicturesForSnippet(const QString& seed) const;
+    static SnippetPictures readReferencePicturesOfSnippet(const Snippet& snippet);
+
+    static QMap<QString, SnippetPictures> s_cachedPictures;
+
+signals:
+    void snippetAdded(QString text);
+    void snippetRemoved(int index);
+    void collectionChanged();
+
+private:
+    int rowOfSeed(const QString& seed) const;
+    bool writeSnippetFile(Snippet& snippet, SnippetPictures&& pictures, const QString& path, bool zip);
+
+    QList<Snippet> m_items;
+    QMap<QString, int> m_seedToRow;
+    QSet<QString> m_fullyLoadedSeeds;
+    QString m_storagePath;
+    unsigned int m_defaultSnippetOptions = 0;
+    unsigned int m_collectionOptions = 0;
+};
+
+// The category text of prompt bytes found without parsing them; null when none.
+QString peekCategoryFromJsonBytes(const QByteArray& bytes);
+
+} // namespace tl

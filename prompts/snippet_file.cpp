@@ -1,0 +1,436 @@
+// Prompt files: the JSON and zip writers and readers.
+#include "snippet_collection.h"
+
+#include "atomic_file.h"
+#include "prompt_zip.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QUuid>
+
+namespace tl {
+
+namespace {
+
+const QString kFormatVersion = QStringLiteral("2.8");
+
+bool isDefaultCrop(const QRectF& r)
+{
+    return r == QRectF(0, 0, 1, 1);
+}
+
+QString entryNameFor(const QString& zipPath)
+{
+    return QFileInfo(zipPath).baseName() + QStringLiteral(".json");
+}
+
+} // namespace
+
+QString SnippetCollection::generateSnippetUuid()
+{
+    QString text = QUuid::createUuid().toString();
+    if (text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}')))
+        text = text.mid(1, text.size() - 2);
+    return text;
+}
+
+void SnippetCollection::ensureSnippetUuid(Snippet& snippet)
+{
+    if (snippet.uuid.trimmed().isEmpty() || snippet.uuid == Snippet::UUID_NONE)
+        snippet.uuid = generateSnippetUuid();
+}
+
+QString SnippetCollection::seedFromFilePath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return QString::fromLatin1(QCryptographicHash::hash(clean.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QByteArray SnippetCollection::serializeSnippetToJsonBytes(const Snippet& snippet, SnippetPictures&& pictures)
+{
+    QJsonObject root;
+    root.insert(QLatin1String("text"), snippet.text);
+    root.insert(QLatin1String("name"), snippet.name);
+    root.insert(QLatin1String("uuid"), snippet.uuid);
+    root.insert(QLatin1String("formatVersion"), kFormatVersion);
+    if (snippet.datetime.isValid())
+        root.insert(QLatin1String("datetime"), snippet.datetime.toString(Qt::ISODate));
+    if (!snippet.category.isEmpty())
+        root.insert(QLatin1String("category"), snippet.category);
+    if (!snippet.titleDescription.isEmpty())
+        root.insert(QLatin1String("titleDescription"), snippet.titleDescription);
+    if (!snippet.titlePicture.isEmpty())
+        root.insert(QLatin1String("titlePicture"), snippet.titlePicture);
+
+    QJsonArray images;
+    for (auto it = pictures.begin(); it != pictures.end(); ++it) {
+        SnippetPicture& pic = it.value();
+        QJsonObject o;
+        o.insert(QLatin1String("ref"), it.key());
+        o.insert(QLatin1String("base64image"), std::move(pic.base64image));
+        pic.base64image = QString();
+        o.insert(QLatin1String("slotNumber"), pic.slotNumber);
+        o.insert(QLatin1String("active"), pic.active);
+        if (!pic.originalFileName.isEmpty())
+            o.insert(QLatin1String("originalFileName"), pic.originalFileName);
+        if (!pic.variants.isEmpty()) {
+            QJsonArray states;
+            for (const SnippetPictureVariant& v : pic.variants) {
+                QJsonObject s;
+                s.insert(QLatin1String("active"), v.active);
+                if (!isDefaultCrop(v.rectCrop)) {
+                    QJsonObject r;
+                    r.insert(QLatin1String("x"), v.rectCrop.x());
+                    r.insert(QLatin1String("y"), v.rectCrop.y());
+                    r.insert(QLatin1String("width"), v.rectCrop.width());
+                    r.insert(QLatin1String("height"), v.rectCrop.height());
+                    s.insert(QLatin1String("rectCrop"), r);
+                }
+                states.append(s);
+            }
+            o.insert(QLatin1String("variants"), states);
+        }
+        images.append(o);
+    }
+    root.insert(QLatin1String("images"), images);
+
+    if (!snippet.variants.isEmpty()) {
+        QJsonArray variants;
+        for (const SnippetVariant& v : snippet.variants) {
+            QJsonObject o;
+            o.insert(QLatin1String("label"), v.label);
+            o.insert(QLatin1String("text"), v.text);
+            o.insert(QLatin1String("enabled"), v.enabled);
+            if (!v.aiModelId.isEmpty())
+                o.insert(QLatin1String("aiModelId"), v.aiModelId);
+            if (!v.aiModelName.isEmpty())
+                o.insert(QLatin1String("aiModelName"), v.aiModelName);
+            if (v.aspectRatioW >= 1 && v.aspectRatioH >= 1) {
+                o.insert(QLatin1String("aspectRatioW"), v.aspectRatioW);
+                o.insert(QLatin1String("aspectRatioH"), v.aspectRatioH);
+            }
+            variants.append(o);
+        }
+        root.insert(QLatin1String("variants"), variants);
+    }
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool SnippetCollection::serializeSnippetWithRefPicturesToJson(Snippet& snippet, SnippetPictures&& pictures,
+                                                              const QString& path)
+{
+    ensureSnippetUuid(snippet);
+    const QByteArray bytes = serializeSnippetToJsonBytes(snippet, std::move(pictures));
+    QString error;
+    if (!writeFileAtomically(path, bytes, &error)) {
+        qWarning() << "Failed to write all data to JSON file:" << path << error;
+        return false;
+    }
+    return true;
+}
+
+bool SnippetCollection::serializeSnippetWithRefPicturesToZip(Snippet& snippet, SnippetPictures&& pictures,
+                                                             const QString& path)
+{
+    ensureSnippetUuid(snippet);
+    const QByteArray json = serializeSnippetToJsonBytes(snippet, std::move(pictures));
+    QString error;
+    const QByteArray archive = prompt_zip::buildSingleEntryArchive(entryNameFor(path), json, &error);
+    if (archive.isEmpty()) {
+        qWarning().noquote() << error;
+        return false;
+    }
+    if (!writeFileAtomically(path, archive, &error)) {
+        qWarning() << "Failed to write zip file:" << path << error;
+        return false;
+    }
+    return true;
+}
+
+QByteArray SnippetCollection::readPromptJsonFromZip(const QString& path, QString* error)
+{
+    return prompt_zip::readPromptEntry(path, entryNameFor(path), error);
+}
+
+bool SnippetCollection::validatePromptContent(const QJsonObject& object, QString* error)
+{
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QString missing = QStringLiteral(
+        "Invalid prompt file: must include non-empty \"text\" or a non-empty \"variants\" array.");
+    const QJsonValue text = object.value(QLatin1String("text"));
+    const bool hasText = text.isString() && !text.toString().trimmed().isEmpty();
+    bool ok = hasText;
+    if (!object.contains(QLatin1String("variants"))) {
+        if (!hasText)
+            return fail(missing);
+    } else {
+        const QJsonValue variants = object.value(QLatin1String("variants"));
+        if (!variants.isArray())
+            return fail(QStringLiteral("Invalid prompt file: \"variants\" must be an array."));
+        const QJsonArray array = variants.toArray();
+        if (array.isEmpty() && !hasText)
+            return fail(missing);
+        for (const QJsonValue& v : array) {
+            if (!v.isObject())
+                return fail(QStringLiteral("Invalid prompt file: each entry in \"variants\" must be an object."));
+            const QJsonObject o = v.toObject();
+            if (o.contains(QLatin1String("text"))) {
+                const QJsonValue vt = o.value(QLatin1String("text"));
+                if (!vt.isString())
+                    return fail(QStringLiteral("Invalid prompt file: variant \"text\" must be a string."));
+                if (!vt.toString().trimmed().isEmpty())
+                    ok = true;
+            }
+        }
+        if (!ok)
+            return fail(QStringLiteral("Invalid prompt file: must include non-empty \"text\" or at least one "
+                                       "variant with non-empty \"text\"."));
+    }
+    if (error)
+        *error = QString();
+    return true;
+}
+
+bool SnippetCollection::deserializeSnippetFromJsonObject(const QJsonDocument& doc, Snippet& snippet, QString& version)
+{
+    if (!doc.isObject()) {
+        qWarning() << "JSON document is not an object";
+        return false;
+    }
+    QJsonObject obj = doc.object();
+    if (!validatePromptContent(obj, nullptr)) {
+        const QJsonValue data = obj.value(QLatin1String("data"));
+        if (data.isObject() && validatePromptContent(data.toObject(), nullptr))
+            obj = data.toObject();
+    }
+
+    if (obj.contains(QLatin1String("formatVersion"))) {
+        const QJsonValue v = obj.value(QLatin1String("formatVersion"));
+        if (v.isString())
+            version = v.toString();
+        else
+            qWarning() << "Invalid 'formatVersion' field type in JSON";
+    } else if (obj.contains(QLatin1String("version"))) {
+        const QJsonValue v = obj.value(QLatin1String("version"));
+        if (v.isString())
+            version = v.toString();
+        else
+            qWarning() << "Invalid 'version' field type in JSON";
+    }
+
+    if (obj.contains(QLatin1String("text"))) {
+        const QJsonValue v = obj.value(QLatin1String("text"));
+        if (!v.isString()) {
+            qWarning() << "Invalid 'text' field type in JSON";
+            return false;
+        }
+        snippet.text = v.toString();
+    }
+    if (obj.contains(QLatin1String("name"))) {
+        const QJsonValue v = obj.value(QLatin1String("name"));
+        if (v.isString())
+            snippet.name = v.toString();
+        else
+            qWarning() << "Invalid 'name' field type in JSON";
+    }
+    snippet.seed = seedFromFilePath(snippet.filePath);
+    snippet.uuid = Snippet::UUID_NONE;
+    if (obj.contains(QLatin1String("uuid"))) {
+        const QJsonValue v = obj.value(QLatin1String("uuid"));
+        if (v.isString())
+            snippet.uuid = v.toString();
+        else
+            qWarning() << "Invalid 'uuid' field type in JSON";
+    }
+    if (obj.contains(QLatin1String("datetime"))) {
+        const QJsonValue v = obj.value(QLatin1String("datetime"));
+        if (v.isString()) {
+            const QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODate);
+            if (dt.isValid())
+                snippet.datetime = dt;
+            else
+                qWarning() << "Invalid datetime format in JSON";
+        } else {
+            qWarning() << "Invalid 'datetime' field type in JSON";
+        }
+    }
+    if (obj.contains(QLatin1String("category"))) {
+        const QJsonValue v = obj.value(QLatin1String("category"));
+        if (v.isString())
+            snippet.category = v.toString();
+        else
+            qWarning() << "Invalid 'category' field type in JSON";
+    }
+    if (obj.value(QLatin1String("titleDescription")).isString())
+        snippet.titleDescription = obj.value(QLatin1String("titleDescription")).toString();
+    if (obj.value(QLatin1String("titlePicture")).isString())
+        snippet.titlePicture = obj.value(QLatin1String("titlePicture")).toString();
+
+    if (obj.contains(QLatin1String("variants"))) {
+        const QJsonValue v = obj.value(QLatin1String("variants"));
+        if (v.isArray()) {
+            for (const QJsonValue& e : v.toArray()) {
+                if (!e.isObject())
+                    continue;
+                const QJsonObject o = e.toObject();
+                SnippetVariant sv;
+                if (o.value(QLatin1String("label")).isString())
+                    sv.label = o.value(QLatin1String("label")).toString();
+                if (o.value(QLatin1String("text")).isString())
+                    sv.text = o.value(QLatin1String("text")).toString();
+                if (o.value(QLatin1String("enabled")).isBool())
+                    sv.enabled = o.value(QLatin1String("enabled")).toBool();
+                if (o.value(QLatin1String("aiModelId")).isString())
+                    sv.aiModelId = o.value(QLatin1String("aiModelId")).toString();
+                if (o.value(QLatin1String("aiModelName")).isString())
+                    sv.aiModelName = o.value(QLatin1String("aiModelName")).toString();
+                if (o.contains(QLatin1String("aspectRatioW")) && o.contains(QLatin1String("aspectRatioH"))) {
+                    const int w = o.value(QLatin1String("aspectRatioW")).toInt();
+                    const int h = o.value(QLatin1String("aspectRatioH")).toInt();
+                    if (w > 0 && h > 0) {
+                        sv.aspectRatioW = w;
+                        sv.aspectRatioH = h;
+                    }
+                }
+                snippet.variants.append(sv);
+            }
+        } else {
+            qWarning() << "Invalid 'variants' field type in JSON";
+        }
+    }
+
+    if (snippet.variants.isEmpty()) {
+        if (snippet.text.trimmed().isEmpty()) {
+            qWarning() << "Missing 'text' and 'variants' in JSON";
+            return false;
+        }
+        SnippetVariant a;
+        a.label = QStringLiteral("A");
+        a.text = snippet.text;
+        snippet.variants.append(a);
+        return true;
+    }
+    if (snippet.text.trimmed().isEmpty())
+        snippet.text = snippet.variants.first().text;
+    return true;
+}
+
+namespace {
+
+// Reads a whole file, refusing sizes no prompt file has.
+bool readBoundedFile(const QString& path, QByteArray* bytes, QString* reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    if (file.size() > prompt_zip::kMaxEntryBytes) {
+        *reason = QStringLiteral("file larger than %1 bytes").arg(prompt_zip::kMaxEntryBytes);
+        return false;
+    }
+    *bytes = file.readAll();
+    return true;
+}
+
+} // namespace
+
+bool SnippetCollection::deserializeSnippetFromJsonFile(const QString& path, Snippet& snippet, QString& version)
+{
+    if (!QFileInfo::exists(path)) {
+        qWarning() << "JSON file does not exist:" << path;
+        return false;
+    }
+    snippet.filePath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    snippet.datetime = QDateTime();
+    version = QStringLiteral("");
+    QByteArray bytes;
+    QString reason;
+    if (!readBoundedFile(path, &bytes, &reason)) {
+        qWarning() << "Failed to open JSON file:" << path << reason;
+        return false;
+    }
+    QJsonParseError perr;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &perr);
+    if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
+        qWarning().nospace() << "Failed to parse JSON file (error: " << perr.errorString() << ") in: " << path;
+        return false;
+    }
+    return deserializeSnippetFromJsonObject(doc, snippet, version);
+}
+
+bool SnippetCollection::deserializeSnippetFromZipFile(const QString& path, Snippet& snippet, QString& version)
+{
+    if (!QFileInfo::exists(path)) {
+        qWarning() << "Zip file does not exist:" << path;
+        return false;
+    }
+    snippet.filePath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    snippet.datetime = QDateTime();
+    version = QStringLiteral("");
+    QString reason;
+    const QByteArray bytes = readPromptJsonFromZip(path, &reason);
+    if (bytes.isEmpty()) {
+        qWarning() << "Failed to read JSON from zip:" << path << reason;
+        return false;
+    }
+    QJsonParseError perr;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &perr);
+    if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
+        qWarning().nospace() << "Failed to parse JSON from zip (error: " << perr.errorString() << ") in: " << path;
+        return false;
+    }
+    return deserializeSnippetFromJsonObject(doc, snippet, version);
+}
+
+bool SnippetCollection::loadSnippetFromFile(const QString& path, Snippet& snippet, QString& version)
+{
+    if (path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        return deserializeSnippetFromZipFile(path, snippet, version);
+    return deserializeSnippetFromJsonFile(path, snippet, version);
+}
+
+QString peekCategoryFromJsonBytes(const QByteArray& bytes)
+{
+    const int key = bytes.indexOf("\"category\"");
+    if (key < 0)
+        return {};
+    const int colon = bytes.indexOf(':', key + 10);
+    if (colon < 0)
+        return {};
+    int i = colon + 1;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r'))
+        ++i;
+    if (i >= bytes.size() || bytes[i] != '"')
+        return {};
+    const int start = i + 1;
+    int end = start;
+    for (;;) {
+        end = bytes.indexOf('"', end);
+        if (end < 0)
+            return {};
+        if (bytes[end - 1] != '\\')
+            break;
+        ++end;
+    }
+    const QByteArray raw = bytes.mid(start, end - start);
+    QString value = QString::fromUtf8(raw.constData()); // stops at a zero byte
+    value.replace(QLatin1String("\\\""), QLatin1String("\""));
+    value.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    value.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    value.replace(QLatin1String("\\r"), QLatin1String("\r"));
+    value.replace(QLatin1String("\\t"), QLatin1String("\t"));
+    return value;
+}
+
+} // namespace tl

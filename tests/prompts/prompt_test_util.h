@@ -1,0 +1,83 @@
+#pragma once
+
+#include "snippet.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+namespace prompt_test {
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+inline QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QJsonObject readObject(const QString& path)
+{
+    return QJsonDocument::fromJson(readBytes(path)).object();
+}
+
+// Every entry of a folder, hidden ones included, sorted.
+inline QStringList listAll(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A prompt with two tabs and two pictures, as the editors save one.
+inline tl::Snippet examplePrompt()
+{
+    tl::Snippet s;
+    s.name = QStringLiteral("Cat portrait");
+    s.text = QStringLiteral("a cat in a hat");
+    s.category = QStringLiteral("Cats");
+    s.datetime = QDateTime(QDate(2026, 4, 2), QTime(10, 30, 0));
+    s.titleDescription = QStringLiteral("A hat, a cat");
+    s.titlePicture = QStringLiteral("data:image/png;base64,ZmFrZQ==");
+    tl::SnippetVariant a;
+    a.label = "A";
+    a.text = "a cat in a hat";
+    a.aiModelId = "model-x";
+    a.aiModelName = "Model X";
+    a.aspectRatioW = 16;
+    a.aspectRatioH = 9;
+    tl::SnippetVariant b;
+    b.label = "B";
+    b.text = "a cat in a red hat";
+    b.enabled = false;
+    b.aiModelId = "model-y";
+    s.variants = {a, b};
+    return s;
+}
+
+inline tl::SnippetPictures examplePictures()
+{
+    tl::SnippetPicture p1;
+    p1.base64image = QStringLiteral("Zm9rZQ==");
+    p1.slotNumber = 1;
+    p1.originalFileName = QStringLiteral("cat.jpg");
+    tl::SnippetPictureVariant visible;
+    tl::SnippetPictureVariant hidden;
+    hidden.active = false;
+    hidden.rectCrop = QRectF(0.25, 0, 0.5, 1);
+    p1.variants = {visible, hidden};
+    tl::SnippetPicture p2;
+    p2.base64image = QStringLiteral("YmFy");
+    p2.slotNumber = 2;
+    p2.active = false;
+    return {{QStringLiteral("ref1"), p1}, {QStringLiteral("ref2"), p2}};
+}
+
+} // namespace prompt_test
