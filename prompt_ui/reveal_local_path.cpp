@@ -1,0 +1,25 @@
+#include "reveal_local_path.h"
+
+#include "file_browser.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace tl {
+
+void revealLocalPathInSystemFileBrowser(QWidget* parent, const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (info.exists()) {
+        platform::reveal_in_file_browser(info.absoluteFilePath());
+        return;
+    }
+    QMessageBox::warning(parent, QCoreApplication::translate("QObject", "Quick Start"),
+                         QCoreApplication::translate("QObject", "File does not exist:\n%1").arg(path),
+                         QMessageBox::Ok);
+}
+
+} // namespace tl
