@@ -1,10 +1,10 @@
 #include "reveal_local_path.h"
 
 #include "file_browser.h"
+#include "tl/message_box.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 
 namespace tl {
 
@@ -17,7 +17,7 @@ void revealLocalPathInSystemFileBrowser(QWidget* parent, const QString& path)
         platform::reveal_in_file_browser(info.absoluteFilePath());
         return;
     }
-    QMessageBox::warning(parent, QCoreApplication::translate("QObject", "Quick Start"),
+    tl::message_box::warning(parent, QCoreApplication::translate("QObject", "Quick Start"),
                          QCoreApplication::translate("QObject", "File does not exist:\n%1").arg(path),
                          QMessageBox::Ok);
 }

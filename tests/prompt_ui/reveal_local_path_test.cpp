@@ -1,27 +1,18 @@
 #include "reveal_local_path.h"
+#include "tl/message_box.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
-
 TEST(RevealLocalPath, MissingFileIsReportedInAWarningBox)
 {
-    QString shown;
-    QTimer closer;
-    closer.setInterval(10);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown = box->windowTitle() + "|" + box->text();
-            box->accept();
-        }
+    QStringList shown;
+    tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+        shown << box.windowTitle() + "|" + box.text();
+        return QMessageBox::Ok;
     });
-    closer.start();
     tl::revealLocalPathInSystemFileBrowser(nullptr, "/no/such/card.json");
-    EXPECT_EQ(shown, "Quick Start|File does not exist:\n/no/such/card.json");
+    EXPECT_EQ(shown, QStringList{"Quick Start|File does not exist:\n/no/such/card.json"});
 
-    shown.clear();
     tl::revealLocalPathInSystemFileBrowser(nullptr, "");
-    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(shown.size(), 1);
 }
