@@ -1,0 +1,81 @@
+// The toolkit JSON reader against QJsonDocument on one 5 MB document.
+#include "tl/json.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+std::string const& document()
+{
+    static std::string const text = [] {
+        std::string s = "{\"entries\": [";
+        int i = 0;
+        while (s.size() < 5 * 1024 * 1024) {
+            if (i)
+                s += ", ";
+            s += "{\"id\": " + std::to_string(i) + ", \"name\": \"entry number " + std::to_string(i)
+                + "\", \"scale\": " + std::to_string(i % 97) + ".125, \"tags\": [\"a\", \"b\", \"c\"], "
+                + "\"flags\": {\"on\": true, \"off\": false, \"none\": null}}";
+            ++i;
+        }
+        return s + "]}";
+    }();
+    return text;
+}
+
+void toolkit_reader(benchmark::State& state)
+{
+    for (auto _ : state) {
+        tl::json::value v = tl::json::interpret(document());
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
+}
+
+void qjsondocument_reader(benchmark::State& state)
+{
+    QByteArray const bytes = QByteArray::fromStdString(document());
+    for (auto _ : state) {
+        QJsonDocument doc = QJsonDocument::fromJson(bytes);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+BENCHMARK(toolkit_reader)->Unit(benchmark::kMillisecond);
+BENCHMARK(qjsondocument_reader)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration so the ratio can be printed at the end.
+class ratio_reporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(std::vector<Run> const& runs) override
+    {
+        for (Run const& r : runs)
+            seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double const ours = reporter.seconds["toolkit_reader"];
+    double const theirs = reporter.seconds["qjsondocument_reader"];
+    if (ours > 0 && theirs > 0)
+        std::printf("JSON reading, %.1f MB: toolkit / QJsonDocument time ratio = %.2f\n",
+                    double(document().size()) / 1e6, ours / theirs);
+    return 0;
+}
