@@ -1,4 +1,6 @@
 #include "bundle_resources.h"
+#include "quick_start_import.h"
+#include "snippet_collection.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -47,6 +50,12 @@ TEST(ShippedQuickStart, CardsAreCompletePromptFiles)
         ASSERT_TRUE(picture.startsWith(prefix));
         const QImage card = QImage::fromData(QByteArray::fromBase64(picture.mid(prefix.size()).toLatin1()), "JPEG");
         EXPECT_EQ(card.size(), QSize(800, 450));
+
+        tl::SnippetCollection reader;
+        tl::Snippet prompt;
+        QString version;
+        EXPECT_TRUE(reader.loadSnippetFromFile(path, prompt, version));
+        EXPECT_EQ(prompt.uuid, uuid);
     }
     EXPECT_GE(count, 4);
 }
@@ -57,4 +66,19 @@ TEST(ShippedQuickStart, BuildTreeCopyIsFoundBesideTheProgram)
     const QString found = platform::bundled_quickstart_dir(appDir);
     EXPECT_EQ(found, QDir::cleanPath(appDir + "/quickstart"));
     EXPECT_TRUE(QDir(found).exists("Portraits/window_light_portrait.json"));
+}
+
+TEST(ShippedQuickStart, MergesIntoAnEmptyDataFolderOnce)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    tl::QuickStartExtractStats first;
+    ASSERT_TRUE(tl::extractQuickStartPromptsFromDirectory(kShipped, data.path() + "/quickstart", &first));
+    EXPECT_GE(first.copied, 4);
+    EXPECT_EQ(first.copied, first.examined);
+
+    tl::QuickStartExtractStats second;
+    ASSERT_TRUE(tl::extractQuickStartPromptsFromDirectory(kShipped, data.path() + "/quickstart", &second));
+    EXPECT_EQ(second.copied, 0);
+    EXPECT_EQ(second.destinationExisted, first.examined);
 }

@@ -1,0 +1,249 @@
+#include "quick_start_import.h"
+#include "snippet_index.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+using namespace tl;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray promptBytes(const QString& uuid, const QString& text, bool withUuid = true)
+{
+    QJsonObject o{{"formatVersion", "2.8"}, {"name", "Card"}, {"text", text}, {"images", QJsonArray()}};
+    if (withUuid)
+        o.insert("uuid", uuid);
+    return QJsonDocument(o).toJson();
+}
+
+void writePrompt(const QString& path, const QString& uuid, const QString& text)
+{
+    writeFile(path, promptBytes(uuid, text));
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString textOf(const QString& path)
+{
+    return QJsonDocument::fromJson(readAll(path)).object().value("text").toString();
+}
+
+class QuickStartMerge : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        src = tmp.path() + "/shipped";
+        dst = tmp.path() + "/data/quickstart";
+        writePrompt(src + "/Portraits/a.json", "11111111-0000-4000-8000-000000000001", "portrait v1");
+        writePrompt(src + "/Portraits/b.json", "11111111-0000-4000-8000-000000000002", "studio v1");
+        writePrompt(src + "/Landscapes/c.json", "11111111-0000-4000-8000-000000000003", "mountains v1");
+        writeFile(src + "/Landscapes/snippets.index.json", "{}");
+    }
+
+    QuickStartExtractStats run(bool expectOk = true)
+    {
+        QuickStartExtractStats stats;
+        stats.examined = 99;
+        EXPECT_EQ(extractQuickStartPromptsFromDirectory(src, dst, &stats), expectOk);
+        return stats;
+    }
+
+    QTemporaryDir tmp;
+    QString src;
+    QString dst;
+};
+
+void expectStats(const QuickStartExtractStats& s, int examined, int existed, int copied)
+{
+    EXPECT_EQ(s.examined, examined);
+    EXPECT_EQ(s.destinationExisted, existed);
+    EXPECT_EQ(s.copied, copied);
+}
+
+} // namespace
+
+TEST(QuickStartCopyDecision, FromTwoFiles)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString d = tmp.path();
+    writePrompt(d + "/u1.json", "u-1", "one");
+    writePrompt(d + "/u1_same.json", "u-1", "one");
+    writePrompt(d + "/u1_other.json", "u-1", "changed");
+    writePrompt(d + "/u2.json", "u-2", "two");
+    writePrompt(d + "/zero.json", "0", "zero");
+    writePrompt(d + "/zero_other.json", "0", "zero changed");
+    writeFile(d + "/none.json", promptBytes("", "no uuid", false));
+    writeFile(d + "/junk.json", "not a prompt");
+
+    const struct { const char* source; const char* destination; bool copy; } cases[] = {
+        {"u1.json", "u1_same.json", false},
+        {"u1.json", "u1_other.json", true},
+        {"u1.json", "u2.json", false},
+        {"zero.json", "u2.json", false},
+        {"none.json", "u2.json", false},
+        {"zero.json", "zero_other.json", true},
+        {"u1.json", "zero.json", true},
+        {"u1.json", "none.json", true},
+        {"u1.json", "missing.json", true},
+        {"junk.json", "u1.json", false},
+        {"u1.json", "junk.json", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shouldOverwriteQuickStartFileByUuid(d + "/" + c.source, d + "/" + c.destination), c.copy)
+            << c.source << " -> " << c.destination;
+}
+
+TEST(QuickStartExistingIndex, ByUuidByNameAndWithoutUuid)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString root = tmp.path();
+    writePrompt(root + "/A/source_with_spaces.json", "u-1", "one");
+    writePrompt(root + "/B/zero.json", "0", "zero");
+    writeFile(root + "/B/notes.txt", "plain text");
+
+    const QuickStartExistingFileIndex index = buildQuickStartExistingFileIndex(root);
+    EXPECT_EQ(index.pathsByUuid.value("u-1"), root + "/A/source_with_spaces.json");
+    EXPECT_EQ(index.pathsByUuid.size(), 1);
+    EXPECT_EQ(index.filesWithoutStableUuid, QStringList{root + "/B/zero.json"});
+    EXPECT_EQ(index.pathsByFileName.size(), 3);
+    EXPECT_EQ(index.pathsByFileName.value("notes.txt"), root + "/B/notes.txt");
+    EXPECT_TRUE(QFileInfo::exists(root + "/A/" + kSnippetIndexFileName));
+    EXPECT_TRUE(QFileInfo::exists(root + "/B/" + kSnippetIndexFileName));
+
+    EXPECT_TRUE(buildQuickStartExistingFileIndex("").pathsByFileName.isEmpty());
+    EXPECT_TRUE(buildQuickStartExistingFileIndex(root + "/missing").pathsByFileName.isEmpty());
+}
+
+TEST_F(QuickStartMerge, FirstRunCopiesAllSecondRunNothing)
+{
+    expectStats(run(), 3, 0, 3);
+    for (const char* rel : {"Portraits/a.json", "Portraits/b.json", "Landscapes/c.json"})
+        EXPECT_EQ(readAll(dst + "/" + rel), readAll(src + "/" + rel)) << rel;
+    EXPECT_TRUE(QFileInfo::exists(dst + "/Portraits/" + kSnippetIndexFileName));
+    EXPECT_TRUE(QFileInfo::exists(dst + "/Landscapes/" + kSnippetIndexFileName));
+    EXPECT_NE(readAll(dst + "/Landscapes/" + kSnippetIndexFileName), "{}") << "index files are not copied";
+
+    expectStats(run(), 3, 3, 0);
+}
+
+TEST_F(QuickStartMerge, ChangedShippedPromptReplacesAnUntouchedCopy)
+{
+    run();
+    writePrompt(src + "/Portraits/a.json", "11111111-0000-4000-8000-000000000001", "portrait v2");
+    expectStats(run(), 3, 3, 1);
+    EXPECT_EQ(textOf(dst + "/Portraits/a.json"), "portrait v2");
+
+    writePrompt(src + "/Portraits/a.json", "11111111-0000-4000-8000-000000000001", "portrait v3");
+    expectStats(run(), 3, 3, 1);
+    EXPECT_EQ(textOf(dst + "/Portraits/a.json"), "portrait v3");
+}
+
+TEST_F(QuickStartMerge, UserEditedPromptIsKept)
+{
+    run();
+    writePrompt(dst + "/Portraits/b.json", "11111111-0000-4000-8000-000000000002", "my own studio");
+    expectStats(run(), 3, 3, 0);
+    EXPECT_EQ(textOf(dst + "/Portraits/b.json"), "my own studio");
+
+    // Also when the shipped card changes afterwards.
+    writePrompt(src + "/Portraits/b.json", "11111111-0000-4000-8000-000000000002", "studio v2");
+    expectStats(run(), 3, 3, 0);
+    EXPECT_EQ(textOf(dst + "/Portraits/b.json"), "my own studio");
+}
+
+TEST_F(QuickStartMerge, UserImportedPromptsAreNeverDeleted)
+{
+    run();
+    writePrompt(dst + "/Mine/zero.json", "0", "imported with uuid 0");
+    writeFile(dst + "/Mine/plain.json", promptBytes("", "imported without uuid", false));
+    writePrompt(dst + "/Mine/own.json", "22222222-0000-4000-8000-000000000009", "imported with a uuid");
+    // A user's prompt without uuid at the place of a new shipped card.
+    writeFile(dst + "/Landscapes/d.json", promptBytes("", "my sea", false));
+    writePrompt(src + "/Landscapes/d.json", "11111111-0000-4000-8000-000000000004", "sea v1");
+
+    expectStats(run(), 4, 4, 0);
+    EXPECT_EQ(textOf(dst + "/Mine/zero.json"), "imported with uuid 0");
+    EXPECT_EQ(textOf(dst + "/Mine/plain.json"), "imported without uuid");
+    EXPECT_EQ(textOf(dst + "/Mine/own.json"), "imported with a uuid");
+    EXPECT_EQ(textOf(dst + "/Landscapes/d.json"), "my sea");
+}
+
+TEST_F(QuickStartMerge, UntouchedShippedCopyWithoutUuidGivesWay)
+{
+    writePrompt(src + "/Portraits/old.json", "0", "old card");
+    run();
+    ASSERT_EQ(textOf(dst + "/Portraits/old.json"), "old card");
+    writePrompt(src + "/Portraits/old.json", "0", "old card, new text");
+    run();
+    EXPECT_EQ(textOf(dst + "/Portraits/old.json"), "old card, new text");
+}
+
+TEST_F(QuickStartMerge, PromptFoundByUuidElsewhereIsUpdatedThere)
+{
+    run();
+    ASSERT_TRUE(QFile::rename(dst + "/Portraits/a.json", dst + "/Portraits/a renamed.json"));
+    expectStats(run(), 3, 3, 0);
+    EXPECT_FALSE(QFileInfo::exists(dst + "/Portraits/a.json"));
+
+    writePrompt(src + "/Portraits/a.json", "11111111-0000-4000-8000-000000000001", "portrait v2");
+    expectStats(run(), 3, 3, 1);
+    EXPECT_FALSE(QFileInfo::exists(dst + "/Portraits/a.json"));
+    EXPECT_EQ(textOf(dst + "/Portraits/a renamed.json"), "portrait v2");
+}
+
+TEST_F(QuickStartMerge, NonPromptSourceFileIsCountedButNotCopied)
+{
+    writeFile(src + "/Landscapes/readme.txt", "not a prompt");
+    expectStats(run(), 4, 0, 3);
+    EXPECT_FALSE(QFileInfo::exists(dst + "/Landscapes/readme.txt"));
+}
+
+TEST_F(QuickStartMerge, BadRootsFailBeforeAnyChange)
+{
+    QuickStartExtractStats stats;
+    stats.copied = 5;
+    EXPECT_FALSE(extractQuickStartPromptsFromDirectory("", dst, &stats));
+    expectStats(stats, 0, 0, 0);
+    EXPECT_FALSE(extractQuickStartPromptsFromDirectory(src, "", nullptr));
+    EXPECT_FALSE(extractQuickStartPromptsFromDirectory(tmp.path() + "/missing", dst, nullptr));
+    EXPECT_FALSE(QFileInfo::exists(dst));
+    EXPECT_TRUE(extractQuickStartPromptsFromDirectory(src, dst, nullptr));
+}
+
+TEST(QuickStartCategoryFolder, OneFolderBelowTheQuickStartFolder)
+{
+    const struct { const char* category; const char* folder; } cases[] = {
+        {"  Quick Start Cats  ", "Quick Start Cats"},
+        {"", "Uncategorized"},
+        {"   ", "Uncategorized"},
+        {"a/b\\c", "a_b_c"},
+        {" .. ", "Uncategorized"},
+        {".", "Uncategorized"},
+        {"../x", ".._x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quickStartCategoryFolderFromPayloadCategory(c.category), QString(c.folder)) << c.category;
+}
