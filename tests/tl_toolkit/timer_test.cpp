@@ -89,10 +89,13 @@ TEST(Timer, EmptyNameNoMarksAndBytes)
     {
         tl::timer t("copy", true, 0, false, true);
         t.step("one", 1000);
-        t.step("two", 1000); // right after: zero microseconds, no GB/s
+        t.step("two", 1000);
     }
+    // A zero-length step has no GB/s figure; a measurable one has.
+    std::smatch m;
     std::string const text = cap.text.str();
-    EXPECT_NE(text.find("<- 1 two\n"), std::string::npos) << text;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(\| ([0-9.e+-]+) \t<- 1 two( \t[0-9.e+-]+ GB/s)?\n)"))) << text;
+    EXPECT_EQ(std::stod(m[1]) > 0, m[2].matched) << text;
 }
 
 TEST(Timer, InnerOutlivingParentPrintsOnItsOwn)
