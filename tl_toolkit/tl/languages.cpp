@@ -38,11 +38,16 @@ QString get_lang_value_for_locale(QLocale const& locale)
 
 QString get_language_suffix(QString const& key)
 {
+    return get_language_suffix(key, QLocale::system());
+}
+
+QString get_language_suffix(QString const& key, QLocale const& system)
+{
     QString stored = QSettings().value(key).toString();
     if (!stored.isEmpty())
         return stored;
 
-    QLocale::Language language = QLocale::system().language();
+    QLocale::Language language = system.language();
     auto const& codes = language_codes();
     if (codes.contains(language)) {
         for (QLocale const& supported : supported_languages())

@@ -16,6 +16,8 @@ QList<QLocale> const& supported_languages();
 // The language code to use: the setting `key` when set, else the system
 // language when supported, else "en".
 QString get_language_suffix(QString const& key);
+// The same with the given system locale.
+QString get_language_suffix(QString const& key, QLocale const& system);
 
 // The code of the locale's language ("en", "fr", "de", "kr"), or empty.
 QString get_lang_value_for_locale(QLocale const& locale);

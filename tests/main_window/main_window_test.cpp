@@ -1,0 +1,69 @@
+#include "main_window.h"
+
+#include "tl/application.h"
+#include "tl/application_log.h"
+
+#include <QApplication>
+#include <QFileOpenEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MainWindow, is_a_hidden_top_level_window_titled_vireo)
+{
+    tl::application_log::init(qApp);
+    MainWindow window;
+    EXPECT_EQ(window.windowTitle(), "Vireo");
+    EXPECT_TRUE(window.isWindow());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.parent());
+}
+
+TEST(MainWindow, registers_its_log_command)
+{
+    tl::application_log::init(qApp);
+    MainWindow window;
+    ASSERT_TRUE(tl::application_log::instance()->run_command("toggle_create_expand_aspect_ratio"));
+    EXPECT_TRUE(window.create_expand_aspect_ratio());
+    tl::application_log::instance()->run_command("TOGGLE_create_expand_aspect_ratio");
+    EXPECT_FALSE(window.create_expand_aspect_ratio());
+}
+
+TEST(MainWindow, accepts_file_open_events)
+{
+    MainWindow window;
+    QFileOpenEvent open(QStringLiteral("/tmp/picture.png"));
+    EXPECT_TRUE(window.event(&open));
+}
+
+// A window whose answer differs from the application's.
+struct answering_window : QWidget
+{
+    bool answer = true;
+    int seen = 0;
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User) {
+            ++seen;
+            return answer;
+        }
+        return QWidget::event(e);
+    }
+};
+
+TEST(ApplicationEvent, visible_window_answers_otherwise_application)
+{
+    answering_window window;
+    QEvent e(QEvent::User);
+    EXPECT_FALSE(tl::forward_application_event<answering_window>(nullptr, &e, false));
+    EXPECT_FALSE(tl::forward_application_event(&window, &e, false)); // hidden
+    EXPECT_EQ(window.seen, 0);
+    window.show();
+    EXPECT_TRUE(tl::forward_application_event(&window, &e, false));
+    window.answer = false;
+    EXPECT_FALSE(tl::forward_application_event(&window, &e, true));
+    EXPECT_EQ(window.seen, 2);
+}
+
+} // namespace
