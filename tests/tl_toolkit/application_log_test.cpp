@@ -210,6 +210,41 @@ TEST_F(ApplicationLog, shortcut_opens_window)
     EXPECT_TRUE(log->log_window()->isVisible());
 }
 
+struct fixed_source : tl::application_log_source
+{
+    QString text = "provided line\n";
+    QString get_text() override { return text; }
+};
+
+TEST_F(ApplicationLog, provider_source_shows_only_its_own_text)
+{
+    fixed_source provider;
+    log->register_source("Provided", &provider);
+    auto& entry = log->get_or_create_source("Provided");
+    log->add_data("Provided", "ignored\n");
+    EXPECT_TRUE(entry.text.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entry.text_view->toPlainText().contains("provided line"); }, 5000));
+
+    log->add_data("Plain", "plain line\n");
+    QString report = log->get_log_report();
+    int app_part = report.indexOf(QString(80, '-') + "\n\n");
+    int plain = report.indexOf("\nApplication: Plain\nplain line\n");
+    int provided = report.indexOf("\nApplication: Provided\nprovided line\n");
+    EXPECT_GT(app_part, 0);
+    EXPECT_GT(plain, app_part);
+    EXPECT_GT(provided, plain); // other sources in name order
+}
+
+TEST_F(ApplicationLog, filtered_view_is_rebuilt_on_new_data)
+{
+    log->filter_field()->setText("keep");
+    log->add_data("VireoTests", "keep one\ndrop\n");
+    log->add_data("VireoTests", "keep two\n");
+    EXPECT_EQ(log->get_app_source().text_view->toPlainText(), "keep one\nkeep two\n");
+    log->filter_field()->clear();
+    EXPECT_TRUE(log->get_app_source().text_view->toPlainText().contains("drop"));
+}
+
 TEST(ApplicationLogReport, network_report_lists_interfaces)
 {
     QString report = tl::application_log::get_network_report();
