@@ -11,8 +11,7 @@
 
 namespace {
 Q_LOGGING_CATEGORY(log_main_window, "vireo.main_window")
-const QString toggle_expand_command = QStringLiteral("toggle_create_expand_aspect_ratio");
-} // namespace
+}
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -43,7 +42,7 @@ MainWindow::MainWindow(QWidget* parent)
     if (auto* log = tl::application_log::instance()) {
         log->add_shortcuts_to(this);
         log->add_command(
-            toggle_expand_command,
+            QStringLiteral("toggle_create_expand_aspect_ratio"),
             [this](QString) {
                 create_expand_aspect_ratio_ = !create_expand_aspect_ratio_;
                 qCInfo(log_main_window, "Expand for aspect ratio: %s", create_expand_aspect_ratio_ ? "on" : "off");
@@ -52,11 +51,7 @@ MainWindow::MainWindow(QWidget* parent)
     }
 }
 
-MainWindow::~MainWindow()
-{
-    if (auto* log = tl::application_log::instance())
-        log->remove_command(toggle_expand_command);
-}
+MainWindow::~MainWindow() = default;
 
 bool MainWindow::event(QEvent* e)
 {

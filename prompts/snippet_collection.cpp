@@ -34,3 +34,254 @@ int SnippetCollection::rowOfSeed(const QString& seed) const
 }
 
 } // namespace tl
+
+namespace tl {
+
+namespace {
+
+const QString kUnsafeFileNameChars = QStringLiteral("/\\:*?\"<>|");
+
+} // namespace
+
+QString SnippetCollection::sanitizeFileName(const QString& name) const
+{
+    QString out = name;
+    for (QChar& ch : out) {
+        if (kUnsafeFileNameChars.contains(ch))
+            ch = QLatin1Char('_');
+    }
+    return out;
+}
+
+QString SnippetCollection::getBaseFileName(const Snippet& snippet) const
+{
+    QString stem = sanitizeFileName(snippet.name.isEmpty() ? QStringLiteral("snippet") : snippet.name);
+    if (stem.size() > 200)
+        stem.truncate(200);
+    return stem;
+}
+
+QString SnippetCollection::genereateSnippetFileNameNoSeed(const Snippet& snippet) const
+{
+    const QString suffix = (snippet.options & SnippetOptionZip) ? QStringLiteral(".zip") : QStringLiteral(".json");
+    return QDir(m_storagePath).absoluteFilePath(QStringLiteral("%1%2").arg(getBaseFileName(snippet), suffix));
+}
+
+QString SnippetCollection::generateNextSnippetFilePath(const Snippet& snippet) const
+{
+    const QString first = genereateSnippetFileNameNoSeed(snippet);
+    if (!QFileInfo::exists(first))
+        return first;
+    const QFileInfo info(first);
+    const QString extension = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    const QString base = info.completeBaseName();
+    const QDir folder = info.absoluteDir();
+    for (int n = 2; n <= m_maximumFileNumber; ++n) {
+        const QString candidate = folder.absoluteFilePath(base + QLatin1Char('_') + QString::number(n) + extension);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+    // Every numbered name is taken: no path rather than one that would overwrite a prompt.
+    return QString();
+}
+
+Snippet SnippetCollection::addSnippet(const QString& text, const QString& name, const QString& category,
+                                      const QDateTime& datetime, const QString& uuid)
+{
+    return addSnippet(text, SnippetPictures(), name, category, datetime, uuid);
+}
+
+bool SnippetCollection::writeSnippetFile(Snippet& snippet, SnippetPictures&& pictures, const QString& path, bool zip)
+{
+    return zip ? serializeSnippetWithRefPicturesToZip(snippet, std::move(pictures), path)
+               : serializeSnippetWithRefPicturesToJson(snippet, std::move(pictures), path);
+}
+
+Snippet SnippetCollection::addSnippet(const QString& text, SnippetPictures&& pictures, const QString& name,
+                                      const QString& category, const QDateTime& datetime, const QString& uuid)
+{
+    Snippet prompt;
+    prompt.text = text;
+    prompt.name = name.isEmpty() ? text : name;
+    prompt.category = category;
+    prompt.uuid = uuid;
+    prompt.datetime = datetime.isValid() ? datetime : QDateTime::currentDateTime();
+    prompt.options = int(m_defaultSnippetOptions);
+    SnippetVariant tab;
+    tab.label = QStringLiteral("A");
+    tab.text = text;
+    prompt.variants.append(tab);
+
+    SnippetPictures taken = std::move(pictures);
+    pictures = SnippetPictures();
+    const QString path = generateNextSnippetFilePath(prompt);
+    if (path.isEmpty()) {
+        qWarning() << "Failed to save snippet to file: every numbered name is taken for"
+                   << genereateSnippetFileNameNoSeed(prompt);
+        return Snippet();
+    }
+    prompt.seed = seedFromFilePath(path);
+    const bool cache = (prompt.options & SnippetOptionCachePictures) && !taken.isEmpty();
+    if (cache) // the writer empties its map's texts; this copy keeps its own
+        s_cachedPictures.insert(prompt.seed, taken);
+    if (!writeSnippetFile(prompt, std::move(taken), path, prompt.options & SnippetOptionZip)) {
+        qWarning() << "Failed to save snippet to file" << path;
+        if (prompt.options & SnippetOptionCachePictures)
+            s_cachedPictures.remove(prompt.seed);
+        return Snippet();
+    }
+    prompt.filePath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    m_seedToRow.insert(prompt.seed, m_items.size());
+    m_items.append(prompt);
+    m_fullyLoadedSeeds.insert(prompt.seed);
+    upsertIndexEntryForSnippet(prompt);
+    emit snippetAdded(text);
+    emit collectionChanged();
+    return prompt;
+}
+
+void SnippetCollection::upsertIndexEntryForSnippet(const Snippet& snippet)
+{
+    if (m_storagePath.isEmpty() || snippet.filePath.isEmpty())
+        return;
+    quint32 crc = 0;
+    if (!computeFileCrc32(snippet.filePath, &crc))
+        return;
+    SnippetIndex index;
+    index.loadFromDirectory(m_storagePath);
+    index.upsert(SnippetIndex::entryFromSnippet(snippet, crc));
+    index.saveToDirectory(m_storagePath);
+}
+
+void SnippetCollection::removeIndexEntryForSnippet(const Snippet& snippet)
+{
+    if (m_storagePath.isEmpty())
+        return;
+    SnippetIndex index;
+    index.loadFromDirectory(m_storagePath);
+    index.removeByRelativePath(QFileInfo(snippet.filePath).fileName());
+    index.saveToDirectory(m_storagePath);
+}
+
+const Snippet* SnippetCollection::findSnippetWithSeed(const QString& seed) const
+{
+    const int row = rowOfSeed(seed);
+    return row >= 0 && m_items[row].seed == seed ? &m_items[row] : nullptr;
+}
+
+void SnippetCollection::removeSnippetWithSeed(const QString& seed)
+{
+    const int row = rowOfSeed(seed);
+    if (row < 0 || m_items[row].seed != seed)
+        return;
+    const Snippet prompt = m_items[row];
+    removeIndexEntryForSnippet(prompt);
+    if (!prompt.filePath.isEmpty() && QFileInfo::exists(prompt.filePath))
+        QFile::remove(prompt.filePath);
+    s_cachedPictures.remove(seed);
+    m_fullyLoadedSeeds.remove(seed);
+    m_items.removeAt(row);
+    rebuildSeedIndex();
+    emit snippetRemoved(row);
+    emit collectionChanged();
+}
+
+void SnippetCollection::rebuildSeedIndex()
+{
+    m_seedToRow.clear();
+    for (int i = 0; i < m_items.size(); ++i)
+        m_seedToRow.insert(m_items[i].seed, i);
+}
+
+bool SnippetCollection::isSnippetFullyLoaded(const QString& seed) const
+{
+    return m_fullyLoadedSeeds.contains(seed);
+}
+
+bool SnippetCollection::ensureSnippetFullyLoaded(const QString& seed)
+{
+    if (seed.isEmpty())
+        return false;
+    if (m_fullyLoadedSeeds.contains(seed))
+        return true;
+    const int row = rowOfSeed(seed);
+    if (row < 0)
+        return false;
+    const Snippet& held = m_items[row];
+    if (held.filePath.isEmpty() || !QFileInfo::exists(held.filePath)) {
+        qWarning() << "ensureSnippetFullyLoaded: missing file for seed" << seed;
+        return false;
+    }
+    Snippet full;
+    QString version;
+    if (!loadSnippetFromFile(held.filePath, full, version)) {
+        qWarning() << "ensureSnippetFullyLoaded: failed to load" << held.filePath;
+        return false;
+    }
+    full.options = held.options != 0 ? held.options : int(m_defaultSnippetOptions);
+    full.seed = held.seed;
+    m_items[row] = full;
+    m_fullyLoadedSeeds.insert(seed);
+    upsertIndexEntryForSnippet(full);
+    return true;
+}
+
+bool SnippetCollection::tryGetFullyLoadedSnippet(const QString& seed, Snippet* out)
+{
+    if (out)
+        *out = Snippet();
+    if (!ensureSnippetFullyLoaded(seed))
+        return false;
+    const int row = rowOfSeed(seed);
+    if (row < 0)
+        return false;
+    if (out)
+        *out = m_items[row];
+    return true;
+}
+
+bool SnippetCollection::updateSnippetVariants(const QString& seed, QList<SnippetVariant> variants)
+{
+    if (!ensureSnippetFullyLoaded(seed))
+        return false;
+    const int row = rowOfSeed(seed);
+    if (row < 0)
+        return false;
+    Snippet copy = m_items[row];
+    copy.variants = variants;
+    if (copy.filePath.isEmpty())
+        return false;
+    SnippetPictures pictures = fetchReferencePicturesForSnippet(copy);
+    // The file's suffix decides its form, so a prompt always stays readable.
+    const bool zip = copy.filePath.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
+    if (!writeSnippetFile(copy, std::move(pictures), copy.filePath, zip))
+        return false;
+    Snippet& held = m_items[row];
+    held.variants = variants;
+    if (!variants.isEmpty())
+        held.text = variants.first().text;
+    upsertIndexEntryForSnippet(held);
+    return true;
+}
+
+bool SnippetCollection::updateSnippetCategory(const QString& seed, const QString& category)
+{
+    if (!ensureSnippetFullyLoaded(seed))
+        return false;
+    const int row = rowOfSeed(seed);
+    if (row < 0 || m_items[row].filePath.isEmpty())
+        return false;
+    const bool ok = patchPromptFile(m_items[row].filePath, [&](QJsonObject& o) {
+        if (category.isEmpty())
+            o.remove(QLatin1String("category"));
+        else
+            o.insert(QLatin1String("category"), category);
+    });
+    if (!ok)
+        return false;
+    m_items[row].category = category;
+    upsertIndexEntryForSnippet(m_items[row]);
+    return true;
+}
+
+} // namespace tl

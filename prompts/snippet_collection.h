@@ -67,6 +67,8 @@ public:
     QString genereateSnippetFileNameNoSeed(const Snippet& snippet) const;
     // A path where no file exists, or an empty text when every numbered name is taken.
     QString generateNextSnippetFilePath(const Snippet& snippet) const;
+    // The highest number tried after the first-choice name (999999; lowered by tests).
+    void setMaximumFileNumber(int maximum) { m_maximumFileNumber = maximum; }
 
     // Loading the folder.
     bool loadSnippets(SnippetLoadDepth depth);
@@ -130,6 +132,7 @@ private:
     QString m_storagePath;
     unsigned int m_defaultSnippetOptions = 0;
     unsigned int m_collectionOptions = 0;
+    int m_maximumFileNumber = 999999;
 };
 
 // The category text of prompt bytes found without parsing them; null when none.

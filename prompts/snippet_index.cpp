@@ -12,6 +12,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace tl {
 
 const QString kSnippetIndexFileName = QStringLiteral("snippets.index.json");
@@ -187,12 +189,38 @@ void SnippetIndex::upsert(const SnippetIndexEntry& entry)
         return;
     // Only an entry of exactly this name is replaced; a lower-cased legacy
     // entry may belong to another file and is dropped by the folder loader.
-    const int pos = m_byName.value(fileNameOf(entry.relativePath), -1);
-    if (pos >= 0 && pos < m_entries.size())
+    const QString name = fileNameOf(entry.relativePath);
+    const int pos = m_byName.value(name, -1);
+    if (pos >= 0 && pos < m_entries.size()) {
+        const bool sameUuid = m_entries[pos].uuid.trimmed() == entry.uuid.trimmed();
         m_entries[pos] = entry;
-    else
-        m_entries.append(entry);
-    rebuildLookups();
+        if (!sameUuid)
+            rebuildLookups();
+        return;
+    }
+    // Appending keeps the tables' rules without a full rebuild: the new entry
+    // is the last of its name and the first only of a new uuid.
+    m_entries.append(entry);
+    const int last = m_entries.size() - 1;
+    if (!name.isEmpty()) {
+        m_byName.insert(name, last);
+        if (name.toLower() == name)
+            m_byLowerName.insert(name, last);
+    }
+    const QString uuid = entry.uuid.trimmed();
+    if (isStableUuid(uuid) && !m_byUuid.contains(uuid))
+        m_byUuid.insert(uuid, last);
+}
+
+int SnippetIndex::retainExactNames(const QSet<QString>& names)
+{
+    const int before = m_entries.size();
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [&](const SnippetIndexEntry& e) { return !names.contains(e.relativePath); }),
+                    m_entries.end());
+    if (m_entries.size() != before)
+        rebuildLookups();
+    return before - m_entries.size();
 }
 
 void SnippetIndex::removeByRelativePath(const QString& path)

@@ -3,6 +3,7 @@
 #include "snippet.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVector>
 
 namespace tl {
@@ -40,6 +41,8 @@ public:
     const SnippetIndexEntry* findByUuid(const QString& uuid) const;
     void upsert(const SnippetIndexEntry& entry);
     void removeByRelativePath(const QString& path);
+    // Drops every entry whose relativePath is not exactly one of names; returns how many.
+    int retainExactNames(const QSet<QString>& names);
 
     bool entryMatchesFile(const SnippetIndexEntry& entry, const QString& folder) const;
     // The entry that describes exactly the file fileName of folder, with its

@@ -1,0 +1,63 @@
+#include "generated_file_names.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegExp>
+#include <QRegularExpression>
+
+namespace tl {
+
+QString generatedImageTimestampSuffix()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral(" yyyy-MM-dd HH-mm-ss-zzz"));
+}
+
+QString stripGeneratedImageTimestampAndVariantSuffix(QString name)
+{
+    static const QRegExp pattern(
+        QStringLiteral(" \\d{4}-\\d{2}-\\d{2} \\d{2}-\\d{2}-\\d{2}-\\d{3}( \\[[^\\]]+\\])?"), Qt::CaseSensitive);
+    return name.remove(pattern);
+}
+
+QString sanitizeFilenameComponent(const QString& text, int maxLength, const QString& fallback)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|]"));
+    QString out = text.simplified();
+    out.remove(forbidden);
+    if (out.size() > maxLength)
+        out = out.left(maxLength).trimmed();
+    while (!out.isEmpty() && (out.endsWith(QLatin1Char(' ')) || out.endsWith(QLatin1Char('.'))))
+        out.chop(1);
+    return out.isEmpty() ? fallback : out;
+}
+
+QString buildGeneratedImageBasename(const QString& stemSource, const QString& timestampSuffix,
+                                    const QString& variantLabel, int variantIndex, int variantCount)
+{
+    QString marker;
+    if (variantCount >= 2) {
+        const QString label = sanitizeFilenameComponent(variantLabel.trimmed(), 40, QString());
+        marker = QStringLiteral(" [%1]").arg(label.isEmpty() ? QString::number(variantIndex + 1) : label);
+    }
+    int budget = 180 - timestampSuffix.size() - marker.size();
+    if (budget < 2)
+        budget = 1;
+    const int limit = qMin(budget, 80);
+    return sanitizeFilenameComponent(stemSource, limit, QStringLiteral("Image")) + timestampSuffix + marker;
+}
+
+QString uniqueNumberedFilePath(const QString& folder, const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    const QString base = info.baseName();
+    const QString ext = info.completeSuffix();
+    const QString extension = ext.isEmpty() ? QString() : QStringLiteral(".") + ext;
+    const QDir dir(folder);
+    QString candidate = dir.filePath(base + extension);
+    for (qint64 n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = dir.filePath(QStringLiteral("%1 %2").arg(base).arg(n) + extension);
+    return candidate;
+}
+
+} // namespace tl

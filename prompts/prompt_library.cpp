@@ -1,0 +1,264 @@
+#include "prompt_library.h"
+
+#include "snippet_collection.h"
+#include "snippet_multi_collection.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace tl {
+
+namespace {
+
+template<typename Visit>
+void forEachOtherPromptNamed(SnippetCollection* collection, const QString& name, const QString& seedToIgnore,
+                             Visit visit)
+{
+    const QString wanted = name.trimmed();
+    if (!collection || wanted.isEmpty())
+        return;
+    for (const Snippet& s : collection->items()) {
+        if (!seedToIgnore.isEmpty() && s.seed == seedToIgnore)
+            continue;
+        if (s.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0 && !visit(s))
+            return;
+    }
+}
+
+QList<SnippetVariant> toSnippetVariants(const QList<PromptVariant>& variants)
+{
+    QList<SnippetVariant> out;
+    for (const PromptVariant& v : variants)
+        out.append(promptVariantToSnippetVariant(v));
+    return out;
+}
+
+} // namespace
+
+bool promptNameExistsInCollection(SnippetCollection* collection, const QString& name, const QString& seedToIgnore)
+{
+    bool found = false;
+    forEachOtherPromptNamed(collection, name, seedToIgnore, [&](const Snippet&) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+void removePromptsWithName(SnippetCollection* collection, const QString& name, const QString& seedToIgnore)
+{
+    QStringList seeds;
+    forEachOtherPromptNamed(collection, name, seedToIgnore, [&](const Snippet& s) {
+        seeds << s.seed;
+        return true;
+    });
+    for (const QString& seed : qAsConst(seeds))
+        collection->removeSnippetWithSeed(seed);
+}
+
+SnippetVariant promptVariantToSnippetVariant(const PromptVariant& variant)
+{
+    SnippetVariant v;
+    v.label = variant.label;
+    v.text = variant.text;
+    v.enabled = variant.enabled;
+    v.aiModelId = variant.aiModelId;
+    v.aiModelName = variant.aiModelName;
+    v.aspectRatioW = variant.aspectRatioW;
+    v.aspectRatioH = variant.aspectRatioH;
+    return v;
+}
+
+void syncReferencePicturesToPromptVariants(SnippetPictures& pictures, const QList<PromptVariant>& variants)
+{
+    if (pictures.isEmpty() || variants.isEmpty())
+        return;
+    for (auto it = pictures.begin(); it != pictures.end(); ++it) {
+        it.value().variants.clear();
+        for (const PromptVariant& v : variants)
+            it.value().variants.append(v.pictureStates.value(it.key(), SnippetPictureVariant()));
+    }
+}
+
+Snippet writePromptToCollection(SnippetCollection* collection, const QString& category, const QString& name,
+                                const QString& uuid, QList<PromptVariant> variants, const QString& fallbackText,
+                                SnippetPictures&& pictures, const QDateTime& datetime)
+{
+    if (!collection)
+        return Snippet();
+    if (variants.isEmpty()) {
+        PromptVariant a;
+        a.label = QStringLiteral("A");
+        a.text = fallbackText;
+        variants.append(a);
+    }
+    const QList<SnippetVariant> converted = toSnippetVariants(variants);
+    syncReferencePicturesToPromptVariants(pictures, variants);
+    const QString mainText = variants.first().text.trimmed();
+    Snippet added = collection->addSnippet(mainText, std::move(pictures), name, category,
+                                           datetime.isValid() ? datetime : QDateTime(), uuid);
+    if (added.seed.isEmpty())
+        return added;
+    added.variants = converted;
+    collection->updateSnippetVariants(added.seed, converted);
+    return added;
+}
+
+PromptSaveResult savePromptRequest(SnippetCollection* collection, PromptSaveRequest&& request)
+{
+    PromptSaveResult result;
+    if (!collection)
+        return result;
+    SnippetPictures pictures = request.includeReferenceImages ? std::move(request.pictures) : SnippetPictures();
+    result.snippet = writePromptToCollection(collection, request.category, request.name, request.uuid,
+                                             request.variants, request.fallbackText, std::move(pictures),
+                                             request.datetime);
+    result.success = !result.snippet.filePath.isEmpty() && !result.snippet.seed.isEmpty();
+    return result;
+}
+
+bool savePromptRequestSucceeded(const PromptSaveResult& result)
+{
+    return result.success && !result.snippet.seed.isEmpty() && !result.snippet.filePath.isEmpty();
+}
+
+Snippet appendPromptToHistoryCollection(SnippetCollection* history, const QString& text,
+                                        QList<PromptVariant> variants, SnippetPictures&& pictures)
+{
+    if (!history)
+        return Snippet();
+    const QList<SnippetVariant> converted = toSnippetVariants(variants);
+    syncReferencePicturesToPromptVariants(pictures, variants);
+    Snippet added = history->addSnippet(text, std::move(pictures), QString(), QString(), QDateTime(), Snippet::UUID_NONE);
+    if (!added.seed.isEmpty() && !converted.isEmpty()) {
+        added.variants = converted;
+        history->updateSnippetVariants(added.seed, converted);
+    }
+    return added;
+}
+
+QList<PromptVariant> buildPromptVariantsFromSnippetAndPictures(const Snippet& snippet, const SnippetPictures& pictures)
+{
+    QList<PromptVariant> tabs;
+    for (int i = 0; i < snippet.variants.size(); ++i) {
+        const SnippetVariant& v = snippet.variants[i];
+        PromptVariant tab;
+        tab.label = v.label;
+        tab.text = v.text;
+        tab.enabled = v.enabled;
+        tab.aiModelId = v.aiModelId;
+        tab.aiModelName = v.aiModelName;
+        tab.aspectRatioW = v.aspectRatioW;
+        tab.aspectRatioH = v.aspectRatioH;
+        for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
+            const SnippetPicture& pic = it.value();
+            SnippetPictureVariant state;
+            if (pic.variants.size() > i)
+                state = pic.variants[i];
+            else if (pic.variants.isEmpty())
+                state.active = pic.active; // older files keep one flag per picture
+            tab.pictureStates.insert(it.key(), state);
+        }
+        tabs.append(tab);
+    }
+    return tabs;
+}
+
+QList<PromptVariant> buildPromptVariantsForMainUiOpen(const Snippet& snippet, const SnippetPictures& pictures)
+{
+    QList<PromptVariant> tabs = buildPromptVariantsFromSnippetAndPictures(snippet, pictures);
+    if (tabs.isEmpty()) {
+        PromptVariant a;
+        a.label = QStringLiteral("A");
+        a.text = snippet.text;
+        tabs.append(a);
+    }
+    return tabs;
+}
+
+QString normalizedExistingLocalPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists()) {
+        const QString canonical = info.canonicalFilePath();
+        if (!canonical.isEmpty())
+            return canonical;
+    }
+    return info.absoluteFilePath();
+}
+
+bool localPathsReferToSameFile(const QString& a, const QString& b)
+{
+    return normalizedExistingLocalPath(a) == normalizedExistingLocalPath(b);
+}
+
+bool findSnippetByJsonPath(const SnippetMultiCollection& multi, const QString& path, QString* outCategory,
+                           Snippet* outSnippet)
+{
+    for (const QString& key : multi.keys()) {
+        const SnippetCollection* c = multi[key];
+        if (!c)
+            continue;
+        for (const Snippet& s : c->items()) {
+            if (localPathsReferToSameFile(s.filePath, path)) {
+                if (outCategory)
+                    *outCategory = key;
+                if (outSnippet)
+                    *outSnippet = s;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool filePathIsUnderDirectory(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.exists() || !folderInfo.isDir() || !QFileInfo::exists(path))
+        return false;
+    const QString canonicalFolder = folderInfo.canonicalFilePath();
+    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || canonicalPath.isEmpty())
+        return false;
+    const QString relative = QDir(canonicalFolder).relativeFilePath(canonicalPath);
+    if (relative == QLatin1String("."))
+        return true;
+    if (relative.isEmpty() || relative.startsWith(QLatin1String("..")))
+        return false;
+    return QDir::isRelativePath(relative);
+}
+
+SnippetUuidInfo readSnippetUuidInfo(const QString& path)
+{
+    SnippetUuidInfo info;
+    SnippetCollection reader;
+    Snippet s;
+    QString version;
+    info.parsed = reader.loadSnippetFromFile(path, s, version);
+    const QString uuid = s.uuid.trimmed();
+    info.hasStableUuid = info.parsed && !uuid.isEmpty() && uuid != Snippet::UUID_NONE;
+    if (info.hasStableUuid)
+        info.uuid = uuid;
+    return info;
+}
+
+int promptHistoryLimitFromSettings(const QSettings& settings)
+{
+    return settings.value(QLatin1String(kPromptHistoryLimitSetting), kPromptHistoryLimitDefault).toInt();
+}
+
+QSet<QString> pruneHistoryAfterAppend(SnippetCollection* history, const Snippet& appended, int limit)
+{
+    if (!history)
+        return {};
+    QSet<QString> removed = history->removeDuplicatesOf(appended);
+    if (history->size() > limit)
+        removed += history->removeOldest();
+    return removed;
+}
+
+} // namespace tl

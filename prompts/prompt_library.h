@@ -1,0 +1,68 @@
+#pragma once
+
+#include "snippet.h"
+
+#include <QSet>
+
+class QSettings;
+
+namespace tl {
+
+class SnippetCollection;
+class SnippetMultiCollection;
+
+struct PromptSaveRequest
+{
+    QString category;
+    QString name;
+    QString uuid; // empty or "0": a fresh one is assigned
+    QList<PromptVariant> variants;
+    QString fallbackText; // used when variants is empty
+    SnippetPictures pictures;
+    bool includeReferenceImages = false;
+    QDateTime datetime; // invalid: now
+};
+
+struct PromptSaveResult
+{
+    bool success = false;
+    Snippet snippet;
+};
+
+struct SnippetUuidInfo
+{
+    bool parsed = false;
+    bool hasStableUuid = false;
+    QString uuid;
+};
+
+bool promptNameExistsInCollection(SnippetCollection* collection, const QString& name, const QString& seedToIgnore);
+void removePromptsWithName(SnippetCollection* collection, const QString& name, const QString& seedToIgnore);
+PromptSaveResult savePromptRequest(SnippetCollection* collection, PromptSaveRequest&& request);
+Snippet writePromptToCollection(SnippetCollection* collection, const QString& category, const QString& name,
+                                const QString& uuid, QList<PromptVariant> variants, const QString& fallbackText,
+                                SnippetPictures&& pictures, const QDateTime& datetime);
+bool savePromptRequestSucceeded(const PromptSaveResult& result);
+SnippetVariant promptVariantToSnippetVariant(const PromptVariant& variant);
+void syncReferencePicturesToPromptVariants(SnippetPictures& pictures, const QList<PromptVariant>& variants);
+Snippet appendPromptToHistoryCollection(SnippetCollection* history, const QString& text,
+                                        QList<PromptVariant> variants, SnippetPictures&& pictures);
+QList<PromptVariant> buildPromptVariantsFromSnippetAndPictures(const Snippet& snippet, const SnippetPictures& pictures);
+QList<PromptVariant> buildPromptVariantsForMainUiOpen(const Snippet& snippet, const SnippetPictures& pictures);
+QString normalizedExistingLocalPath(const QString& path);
+bool localPathsReferToSameFile(const QString& a, const QString& b);
+bool findSnippetByJsonPath(const SnippetMultiCollection& multi, const QString& path, QString* outCategory,
+                           Snippet* outSnippet);
+bool filePathIsUnderDirectory(const QString& path, const QString& folder);
+SnippetUuidInfo readSnippetUuidInfo(const QString& path);
+
+// The setting that bounds the prompt history, and its default.
+constexpr const char* kPromptHistoryLimitSetting = "prompt_history_limit";
+constexpr int kPromptHistoryLimitDefault = 200;
+int promptHistoryLimitFromSettings(const QSettings& settings);
+
+// After a prompt was appended to the history: its duplicates go and, when the
+// history holds more than limit prompts, the oldest one. Returns the removed seeds.
+QSet<QString> pruneHistoryAfterAppend(SnippetCollection* history, const Snippet& appended, int limit);
+
+} // namespace tl

@@ -1,0 +1,128 @@
+#include "snippets_utils.h"
+
+#include "prompt_zip.h"
+#include "snippet_collection.h"
+#include "storage_paths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tl {
+
+namespace {
+
+const QString kLegacyListName = QStringLiteral("prompts.json");
+
+QString categoryFromJsonFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray buffer;
+    while (!file.atEnd()) {
+        const QByteArray block = file.read(4096);
+        if (block.isEmpty())
+            break;
+        buffer += block;
+        const QString found = peekCategoryFromJsonBytes(buffer);
+        if (!found.isEmpty())
+            return found;
+        if (buffer.size() > 512)
+            buffer = buffer.right(512);
+    }
+    return peekCategoryFromJsonBytes(buffer);
+}
+
+} // namespace
+
+bool SnippetsUtils::isCurrentPromptFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > prompt_zip::kMaxEntryBytes)
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (!SnippetCollection::validatePromptJson(bytes, nullptr, nullptr))
+        return false;
+    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+    QString version = SnippetCollection::readPromptFormatVersion(root);
+    if (version.isEmpty() && root.value(QLatin1String("data")).isObject())
+        version = SnippetCollection::readPromptFormatVersion(root.value(QLatin1String("data")).toObject());
+    // The validator already refused versions below 2; a file must name one.
+    return !version.isEmpty();
+}
+
+QMap<QString, SnippetCollection*> SnippetsUtils::scanAndOrganizeSnippetsByCategory(const QString& rootPath,
+                                                                                   QObject* parent,
+                                                                                   unsigned int option)
+{
+    QMap<QString, SnippetCollection*> result;
+    if (!QDir(rootPath).exists()) {
+        QDir().mkpath(rootPath);
+        return result;
+    }
+    QStringList filters{QStringLiteral("*.json")};
+    if (option & SnippetCollectionOptionListZip)
+        filters << QStringLiteral("*.zip");
+
+    QMap<QString, QStringList> pathsByCategory;
+    QDirIterator walk(rootPath, filters, QDir::Files, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = QDir::cleanPath(QFileInfo(walk.next()).absoluteFilePath());
+        const QFileInfo info(path);
+        const QString name = info.fileName();
+        // A legacy list is left for the sweep; a real prompt of that name is kept and organised.
+        if (name.compare(kLegacyListName, Qt::CaseInsensitive) == 0 && !isCurrentPromptFile(path))
+            continue;
+        if (name.compare(kSnippetIndexFileName, Qt::CaseInsensitive) == 0)
+            continue;
+        QString category;
+        if (info.suffix() == QLatin1String("json")) {
+            category = categoryFromJsonFile(path);
+        } else if (info.suffix() == QLatin1String("zip")) {
+            const QByteArray bytes = SnippetCollection::readPromptJsonFromZip(path);
+            if (!bytes.isEmpty())
+                category = peekCategoryFromJsonBytes(bytes);
+        }
+        if (category.isEmpty()) {
+            const QString relative = QDir(rootPath).relativeFilePath(info.absolutePath());
+            const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            if (relative.isEmpty() || relative == QLatin1String(".") || parts.isEmpty())
+                category = QStringLiteral("Uncategorized");
+            else
+                category = parts.first();
+        }
+        pathsByCategory[category].append(path);
+    }
+
+    const QDir root(rootPath);
+    for (auto it = pathsByCategory.cbegin(); it != pathsByCategory.cend(); ++it) {
+        const QString target = root.absoluteFilePath(folderNameForCategory(it.key()));
+        if (!QDir(target).exists())
+            QDir().mkpath(target);
+        for (const QString& path : it.value()) {
+            const QString destination = QDir::cleanPath(QDir(target).filePath(QFileInfo(path).fileName()));
+            if (path == destination || !QFileInfo::exists(path) || QFileInfo::exists(destination))
+                continue;
+            if (!QFile::rename(path, destination))
+                qWarning() << "Failed to move file" << path << "to" << destination;
+        }
+        auto* collection = new SnippetCollection(parent);
+        collection->setStoragePath(target);
+        collection->setSnippetCollectionOptions(option);
+        result.insert(it.key(), collection);
+    }
+
+    // Sweep the legacy lists, but never a prompt that happens to carry the name.
+    QDirIterator sweep(rootPath, {kLegacyListName}, QDir::Files, QDirIterator::Subdirectories);
+    while (sweep.hasNext()) {
+        const QString path = sweep.next();
+        if (!isCurrentPromptFile(path))
+            QFile::remove(path);
+    }
+    return result;
+}
+
+} // namespace tl

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+class QObject;
+
+namespace tl {
+
+class SnippetCollection;
+
+class SnippetsUtils
+{
+public:
+    // Moves every prompt file under rootPath into the folder of its category
+    // directly under rootPath and returns one unloaded collection per
+    // category that holds files, keyed by category, parented to parent.
+    static QMap<QString, SnippetCollection*> scanAndOrganizeSnippetsByCategory(const QString& rootPath, QObject* parent,
+                                                                               unsigned int option);
+
+    // Whether the file at path is a prompt of format 2 or later; legacy
+    // "prompts.json" files that are not are swept away.
+    static bool isCurrentPromptFile(const QString& path);
+};
+
+} // namespace tl

@@ -1,0 +1,52 @@
+#include "storage_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace tl::storage_paths {
+
+const QStringList kHistory{QStringLiteral("history")};
+const QStringList kLibrary{QStringLiteral("library")};
+const QStringList kQuickstart{QStringLiteral("quickstart")};
+const QStringList kSystemPromptsGeneral{QStringLiteral("systemprompts"), QStringLiteral("general")};
+const QStringList kSystemPromptsAssistant{QStringLiteral("systemprompts"), QStringLiteral("assistant")};
+
+QString appDataRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString pathUnder(const QString& root, const QStringList& components)
+{
+    QString result = QFileInfo(root).absoluteFilePath();
+    for (const QString& c : components)
+        result = QDir(result).filePath(c);
+    return QDir::cleanPath(result);
+}
+
+QString path(const QStringList& components)
+{
+    return pathUnder(appDataRoot(), components);
+}
+
+} // namespace tl::storage_paths
+
+namespace tl {
+
+QString folderNameForCategory(const QString& key)
+{
+    static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
+    QString name = key;
+    for (QChar& ch : name) {
+        if (unsafe.contains(ch) || ch == QChar(0))
+            ch = QLatin1Char('_');
+    }
+    if (name.isEmpty())
+        return QStringLiteral("category");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        name.fill(QLatin1Char('_'));
+    return name;
+}
+
+} // namespace tl

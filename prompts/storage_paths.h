@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tl::storage_paths {
+
+// Folders under the application data folder, as lists of path components.
+extern const QStringList kHistory;                 // "history"
+extern const QStringList kLibrary;                 // "library"
+extern const QStringList kQuickstart;              // "quickstart"
+extern const QStringList kSystemPromptsGeneral;    // "systemprompts", "general"
+extern const QStringList kSystemPromptsAssistant;  // "systemprompts", "assistant"
+
+// The writable application data folder of the platform.
+QString appDataRoot();
+// root with the components appended, absolute and clean.
+QString pathUnder(const QString& root, const QStringList& components);
+// The folder of components under the application data folder.
+QString path(const QStringList& components);
+
+} // namespace tl::storage_paths
+
+namespace tl {
+
+// The folder name of a category key: the nine characters that file systems
+// refuse become "_", an empty key becomes "category", and names that would
+// leave the parent folder ("." and "..") stay inside it.
+QString folderNameForCategory(const QString& key);
+
+} // namespace tl

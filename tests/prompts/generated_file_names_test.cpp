@@ -1,0 +1,63 @@
+#include "generated_file_names.h"
+#include "prompt_test_util.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace prompt_test;
+
+namespace {
+const QRegularExpression kSuffix("^ \\d{4}-\\d{2}-\\d{2} \\d{2}-\\d{2}-\\d{2}-\\d{3}$");
+}
+
+TEST(GeneratedFileNames, TimestampAndBaseNames)
+{
+    const QString suffix = tl::generatedImageTimestampSuffix();
+    EXPECT_TRUE(kSuffix.match(suffix).hasMatch()) << suffix.toStdString();
+    EXPECT_EQ(suffix.size(), 24);
+
+    const QString single = tl::buildGeneratedImageBasename("my prompt", suffix, "A", 0, 1);
+    EXPECT_EQ(single, "my prompt" + suffix);
+    EXPECT_TRUE(tl::buildGeneratedImageBasename("foto", suffix, "B", 1, 2).endsWith(suffix + " [B]"));
+    EXPECT_TRUE(tl::buildGeneratedImageBasename("foto", suffix, "  ", 1, 2).endsWith(" [2]"));
+    const QString longLabel = tl::buildGeneratedImageBasename("foto", suffix, QString(60, 'L'), 0, 3);
+    EXPECT_TRUE(longLabel.endsWith(" [" + QString(40, 'L') + "]"));
+    EXPECT_TRUE(tl::buildGeneratedImageBasename("foto", suffix, QString(39, 'L') + " .", 0, 3)
+                    .endsWith(" [" + QString(39, 'L') + "]"));
+    for (const char* stem : {"/:*?", "   ", "...", ""})
+        EXPECT_EQ(tl::buildGeneratedImageBasename(stem, suffix, "", 0, 1), "Image" + suffix) << stem;
+    const QString longStem = tl::buildGeneratedImageBasename(QString(300, 's'), suffix, "", 0, 1);
+    EXPECT_EQ(longStem, QString(80, 's') + suffix);
+    EXPECT_EQ(tl::sanitizeFilenameComponent("  a\t b\n c?  ", 80, "x"), "a b c");
+    EXPECT_EQ(tl::sanitizeFilenameComponent("a / b", 80, "x"), "a  b");
+    EXPECT_EQ(tl::sanitizeFilenameComponent("abc def", 4, "x"), "abc");
+}
+
+TEST(GeneratedFileNames, StrippingAndRebuilding)
+{
+    EXPECT_EQ(tl::stripGeneratedImageTimestampAndVariantSuffix("foto 2026-01-01 12-00-00-000"), "foto");
+    EXPECT_EQ(tl::stripGeneratedImageTimestampAndVariantSuffix(
+                  "foto 2026-01-01 12-00-00-000 [A] 2026-02-02 13-00-00-111 [B]"),
+              "foto");
+    EXPECT_EQ(tl::stripGeneratedImageTimestampAndVariantSuffix("foto [A]"), "foto [A]");
+    const QString edited = tl::buildGeneratedImageBasename("foto", " 2025-12-31 23-59-59-999", "B", 1, 2);
+    const QString suffix = tl::generatedImageTimestampSuffix();
+    const QString rebuilt = tl::buildGeneratedImageBasename(
+        tl::stripGeneratedImageTimestampAndVariantSuffix(edited), suffix, "A", 0, 2);
+    EXPECT_EQ(rebuilt, "foto" + suffix + " [A]");
+}
+
+TEST(GeneratedFileNames, NumberedCopies)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeBytes(dir.filePath("image.png"), "x"));
+    ASSERT_TRUE(writeBytes(dir.filePath("image 2.png"), "x"));
+    EXPECT_EQ(tl::uniqueNumberedFilePath(dir.path(), "image.png"), dir.filePath("image 3.png"));
+    EXPECT_EQ(tl::uniqueNumberedFilePath(dir.path(), "fresh.png"), dir.filePath("fresh.png"));
+    ASSERT_TRUE(writeBytes(dir.filePath("archive.tar.gz"), "x"));
+    EXPECT_EQ(tl::uniqueNumberedFilePath(dir.path(), "archive.tar.gz"), dir.filePath("archive 2.tar.gz"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("README")));
+    EXPECT_EQ(tl::uniqueNumberedFilePath(dir.path(), "README"), dir.filePath("README 2"));
+}

@@ -1,0 +1,209 @@
+#include "prompt_library.h"
+#include "prompt_test_util.h"
+#include "snippet_collection.h"
+#include "snippet_multi_collection.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace prompt_test;
+
+namespace {
+
+QList<tl::PromptVariant> twoTabs()
+{
+    tl::PromptVariant a;
+    a.label = "A";
+    a.text = "  tab a text ";
+    a.aiModelId = "model-a";
+    a.aiModelName = "Model A";
+    a.aspectRatioW = 3;
+    a.aspectRatioH = 2;
+    tl::PromptVariant b;
+    b.label = "B";
+    b.text = "tab b text";
+    b.aiModelId = "model-b";
+    tl::SnippetPictureVariant hidden;
+    hidden.active = false;
+    hidden.rectCrop = QRectF(0.1, 0.2, 0.5, 0.5);
+    b.pictureStates.insert("ref1", hidden);
+    return {a, b};
+}
+
+tl::SnippetPictures onePicture()
+{
+    tl::SnippetPicture p;
+    p.base64image = "Zm9rZQ==";
+    p.slotNumber = 1;
+    return {{"ref1", p}};
+}
+
+} // namespace
+
+TEST(PromptLibrary, NameChecks)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    const tl::Snippet pet = c.addSnippet("t", "Pet Prompt", "", QDateTime(), "0");
+    EXPECT_TRUE(tl::promptNameExistsInCollection(&c, " pet prompt ", ""));
+    EXPECT_FALSE(tl::promptNameExistsInCollection(nullptr, "pet prompt", ""));
+    EXPECT_FALSE(tl::promptNameExistsInCollection(&c, "  ", ""));
+    EXPECT_FALSE(tl::promptNameExistsInCollection(&c, "pet prompt", pet.seed));
+
+    const tl::Snippet one = c.addSnippet("t", "ConflictName", "", QDateTime(), "0");
+    c.addSnippet("t", "conflictname", "", QDateTime(), "0");
+    tl::removePromptsWithName(&c, "ConflictName", one.seed);
+    EXPECT_EQ(c.size(), 2);
+    EXPECT_NE(c.findSnippetWithSeed(one.seed), nullptr);
+    tl::removePromptsWithName(nullptr, "x", "");
+}
+
+// Saved from two tabs and read back the same, in the library and in Quick Start.
+TEST(PromptLibrary, TwoTabSaveRoundTrip)
+{
+    QTemporaryDir dir;
+    for (const char* folder : {"library/Cats", "quickstart/Cats"}) {
+        SCOPED_TRACE(folder);
+        tl::SnippetCollection c;
+        c.setStoragePath(dir.filePath(folder));
+        c.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
+        tl::PromptSaveRequest request;
+        request.category = "Cats";
+        request.name = "Two tabs";
+        request.variants = twoTabs();
+        request.pictures = onePicture();
+        request.includeReferenceImages = true;
+        const tl::PromptSaveResult result = tl::savePromptRequest(&c, std::move(request));
+        ASSERT_TRUE(tl::savePromptRequestSucceeded(result));
+        EXPECT_EQ(result.snippet.text, "tab a text");
+
+        tl::SnippetCollection reader;
+        reader.setStoragePath(dir.filePath(folder));
+        reader.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
+        ASSERT_TRUE(reader.loadSnippets(tl::SnippetLoadDepth::IndexMetadata));
+        ASSERT_EQ(reader.size(), 1);
+        tl::Snippet stored;
+        ASSERT_TRUE(reader.tryGetFullyLoadedSnippet(reader.items()[0].seed, &stored));
+        const QList<tl::PromptVariant> tabs = tl::buildPromptVariantsFromSnippetAndPictures(
+            stored, reader.fetchReferencePicturesForSnippet(stored));
+        const QList<tl::PromptVariant> expected = twoTabs();
+        ASSERT_EQ(tabs.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(tabs[i].label, expected[i].label);
+            EXPECT_EQ(tabs[i].text, expected[i].text);
+            EXPECT_EQ(tabs[i].aiModelId, expected[i].aiModelId);
+            EXPECT_EQ(tabs[i].aspectRatioW, expected[i].aspectRatioW);
+            EXPECT_EQ(tabs[i].aspectRatioH, expected[i].aspectRatioH);
+        }
+        EXPECT_TRUE(tabs[0].pictureStates["ref1"].active);
+        EXPECT_EQ(tabs[0].pictureStates["ref1"].rectCrop, QRectF(0, 0, 1, 1));
+        EXPECT_FALSE(tabs[1].pictureStates["ref1"].active);
+        EXPECT_EQ(tabs[1].pictureStates["ref1"].rectCrop, QRectF(0.1, 0.2, 0.5, 0.5));
+    }
+}
+
+TEST(PromptLibrary, SaveRequestVariants)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+
+    tl::PromptSaveRequest noPictures;
+    noPictures.name = "no pictures";
+    noPictures.variants = twoTabs();
+    noPictures.pictures = onePicture();
+    const tl::PromptSaveResult r1 = tl::savePromptRequest(&c, std::move(noPictures));
+    ASSERT_TRUE(r1.success);
+    EXPECT_TRUE(readObject(r1.snippet.filePath).value("images").toArray().isEmpty());
+
+    tl::PromptSaveRequest fallback;
+    fallback.name = "fallback";
+    fallback.fallbackText = "fallback only text";
+    const tl::PromptSaveResult r2 = tl::savePromptRequest(&c, std::move(fallback));
+    ASSERT_EQ(r2.snippet.variants.size(), 1);
+    EXPECT_EQ(r2.snippet.variants[0].label, "A");
+    EXPECT_EQ(r2.snippet.variants[0].text, "fallback only text");
+    EXPECT_TRUE(r2.snippet.variants[0].enabled);
+
+    tl::PromptSaveRequest edit;
+    edit.name = "edited";
+    edit.uuid = "1b4e28ba-2fa1-11d2-883f-0016d3cca427";
+    edit.datetime = QDateTime(QDate(2026, 4, 2), QTime(10, 30, 0));
+    edit.fallbackText = "x";
+    const tl::PromptSaveResult r3 = tl::savePromptRequest(&c, std::move(edit));
+    const QJsonObject o = readObject(r3.snippet.filePath);
+    EXPECT_EQ(o.value("uuid").toString(), "1b4e28ba-2fa1-11d2-883f-0016d3cca427");
+    EXPECT_EQ(o.value("datetime").toString(), "2026-04-02T10:30:00");
+    EXPECT_EQ(o.value("formatVersion").toString(), "2.8");
+
+    EXPECT_FALSE(tl::savePromptRequest(nullptr, tl::PromptSaveRequest()).success);
+    EXPECT_FALSE(tl::savePromptRequestSucceeded(tl::PromptSaveResult()));
+    tl::PromptSaveResult flagOff = r3;
+    flagOff.success = false;
+    EXPECT_FALSE(tl::savePromptRequestSucceeded(flagOff));
+    EXPECT_TRUE(tl::appendPromptToHistoryCollection(nullptr, "t", {}, {}).seed.isEmpty());
+}
+
+TEST(PromptLibrary, PictureStatesFollowTabs)
+{
+    tl::SnippetPictures pictures = onePicture();
+    pictures["ref1"].variants = {tl::SnippetPictureVariant()};
+    tl::syncReferencePicturesToPromptVariants(pictures, {});
+    EXPECT_EQ(pictures["ref1"].variants.size(), 1);
+    tl::syncReferencePicturesToPromptVariants(pictures, twoTabs());
+    ASSERT_EQ(pictures["ref1"].variants.size(), 2);
+    EXPECT_TRUE(pictures["ref1"].variants[0].active); // tab A has no entry: default state
+    EXPECT_FALSE(pictures["ref1"].variants[1].active);
+
+    tl::Snippet old;
+    old.text = "old file";
+    tl::SnippetPictures oldPictures = onePicture();
+    oldPictures["ref1"].active = false;
+    old.variants = {tl::SnippetVariant()};
+    EXPECT_FALSE(tl::buildPromptVariantsFromSnippetAndPictures(old, oldPictures)[0].pictureStates["ref1"].active);
+    old.variants.clear();
+    EXPECT_TRUE(tl::buildPromptVariantsFromSnippetAndPictures(old, oldPictures).isEmpty());
+    const QList<tl::PromptVariant> opened = tl::buildPromptVariantsForMainUiOpen(old, {});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].label, "A");
+    EXPECT_EQ(opened[0].text, "old file");
+    EXPECT_TRUE(opened[0].enabled);
+}
+
+TEST(PromptLibrary, PathsAndLookups)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("library");
+    ASSERT_TRUE(writeBytes(root + "/Cats/a.json", R"({"text":"a","category":"Cats","uuid":"0"})"));
+    ASSERT_TRUE(writeBytes(root + "/Cats/stable.json", R"({"text":"s","uuid":" abc "})"));
+    ASSERT_TRUE(writeBytes(root + "/not-a-prompt.txt", "hello"));
+    const QString file = root + "/Cats/a.json";
+    EXPECT_TRUE(tl::localPathsReferToSameFile(file, root + "/Cats/./a.json"));
+    EXPECT_FALSE(tl::normalizedExistingLocalPath(file).isEmpty());
+    EXPECT_TRUE(tl::filePathIsUnderDirectory(file, root));
+    EXPECT_TRUE(tl::filePathIsUnderDirectory(root, root));
+    EXPECT_FALSE(tl::filePathIsUnderDirectory(root + "/missing.json", root));
+    EXPECT_FALSE(tl::filePathIsUnderDirectory(file, root + "/Cats/../../elsewhere"));
+    EXPECT_FALSE(tl::filePathIsUnderDirectory(dir.path(), root));
+
+    tl::SnippetMultiCollection multi;
+    multi.loadFromDirectoryLayout(root, 1, tl::SnippetLoadDepth::IndexMetadata);
+    QString category;
+    tl::Snippet found;
+    ASSERT_TRUE(tl::findSnippetByJsonPath(multi, file, &category, &found));
+    EXPECT_EQ(category, "Cats");
+    EXPECT_EQ(found.text, "a");
+    EXPECT_FALSE(tl::findSnippetByJsonPath(multi, root + "/Cats/missing.json", nullptr, nullptr));
+
+    const tl::SnippetUuidInfo zero = tl::readSnippetUuidInfo(file);
+    EXPECT_TRUE(zero.parsed);
+    EXPECT_FALSE(zero.hasStableUuid);
+    EXPECT_TRUE(zero.uuid.isEmpty());
+    const tl::SnippetUuidInfo stable = tl::readSnippetUuidInfo(root + "/Cats/stable.json");
+    EXPECT_TRUE(stable.hasStableUuid);
+    EXPECT_EQ(stable.uuid, "abc");
+    EXPECT_FALSE(tl::readSnippetUuidInfo(root + "/not-a-prompt.txt").parsed);
+}

@@ -1,0 +1,159 @@
+#include "prompt_test_util.h"
+#include "snippet_collection.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace prompt_test;
+
+namespace {
+
+QString fileNameOf(const tl::Snippet& s)
+{
+    return QFileInfo(s.filePath).fileName();
+}
+
+} // namespace
+
+TEST(SnippetCollection, FileNamesFromPromptNames)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.filePath("folder"));
+    EXPECT_TRUE(QDir(dir.filePath("folder")).exists());
+    EXPECT_EQ(fileNameOf(c.addSnippet("t", "a/b:c*d", "", QDateTime(), "0")), "a_b_c_d.json");
+    EXPECT_EQ(fileNameOf(c.addSnippet("named after text", "", "", QDateTime(), "0")), "named after text.json");
+    tl::Snippet unnamed;
+    EXPECT_EQ(QFileInfo(c.genereateSnippetFileNameNoSeed(unnamed)).fileName(), "snippet.json");
+    unnamed.options = tl::SnippetOptionZip;
+    EXPECT_EQ(QFileInfo(c.genereateSnippetFileNameNoSeed(unnamed)).fileName(), "snippet.zip");
+    EXPECT_EQ(fileNameOf(c.addSnippet("t", QString(250, 'n'), "", QDateTime(), "0")), QString(200, 'n') + ".json");
+
+    QStringList names;
+    for (int i = 0; i < 3; ++i)
+        names << fileNameOf(c.addSnippet("t", "Cats", "", QDateTime(), "0"));
+    EXPECT_EQ(names, (QStringList{"Cats.json", "Cats_2.json", "Cats_3.json"}));
+    c.removeSnippetWithSeed(tl::SnippetCollection::seedFromFilePath(dir.filePath("folder/Cats_2.json")));
+    EXPECT_EQ(fileNameOf(c.addSnippet("t", "Cats", "", QDateTime(), "0")), "Cats_2.json");
+    EXPECT_EQ(fileNameOf(c.addSnippet("t", "Portrait.large", "", QDateTime(), "0")), "Portrait.large.json");
+    EXPECT_EQ(fileNameOf(c.addSnippet("t", "Portrait.large", "", QDateTime(), "0")), "Portrait.large_2.json");
+}
+
+// When every numbered name is taken, adding fails instead of overwriting.
+TEST(SnippetCollection, AllNumberedNamesTakenFails)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    c.setMaximumFileNumber(3);
+    for (const char* name : {"Dogs.json", "Dogs_2.json", "Dogs_3.json"})
+        ASSERT_TRUE(writeBytes(dir.filePath(name), QByteArray("{\"text\":\"") + name + "\"}"));
+    QSignalSpy added(&c, &tl::SnippetCollection::snippetAdded);
+    const tl::Snippet s = c.addSnippet("new", "Dogs", "", QDateTime(), "0");
+    EXPECT_TRUE(s.seed.isEmpty());
+    EXPECT_TRUE(s.filePath.isEmpty());
+    EXPECT_EQ(c.size(), 0);
+    EXPECT_EQ(added.count(), 0);
+    for (const char* name : {"Dogs.json", "Dogs_2.json", "Dogs_3.json"})
+        EXPECT_EQ(readBytes(dir.filePath(name)), QByteArray("{\"text\":\"") + name + "\"}");
+}
+
+TEST(SnippetCollection, SeedIsCleanPathHash)
+{
+    const QString seed = tl::SnippetCollection::seedFromFilePath("/a/b/../c/x.json");
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{40}$").match(seed).hasMatch());
+    EXPECT_EQ(seed, tl::SnippetCollection::seedFromFilePath("/a/c/x.json"));
+    EXPECT_NE(seed, tl::SnippetCollection::seedFromFilePath("/a/c/X.json"));
+}
+
+TEST(SnippetCollection, AddSnippet)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    QSignalSpy added(&c, &tl::SnippetCollection::snippetAdded);
+    QSignalSpy changed(&c, &tl::SnippetCollection::collectionChanged);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const tl::Snippet s = c.addSnippet("the text", "The name", "Cat", QDateTime(), "0");
+    EXPECT_GE(s.datetime, before);
+    EXPECT_EQ(s.uuid.size(), 36);
+    ASSERT_EQ(s.variants.size(), 1);
+    EXPECT_EQ(s.variants[0].label, "A");
+    EXPECT_EQ(s.variants[0].text, "the text");
+    EXPECT_TRUE(s.variants[0].enabled);
+    EXPECT_TRUE(c.isSnippetFullyLoaded(s.seed));
+    ASSERT_EQ(added.count(), 1);
+    EXPECT_EQ(added[0][0].toString(), "the text");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(readObject(s.filePath).value("uuid").toString(), s.uuid);
+    tl::SnippetIndex index;
+    ASSERT_TRUE(index.loadFromDirectory(dir.path()));
+    ASSERT_NE(index.findByRelativePath("The name.json"), nullptr);
+    EXPECT_EQ(index.findByRelativePath("The name.json")->category, "Cat");
+
+    const QDateTime fixed(QDate(2026, 1, 1), QTime(12, 0));
+    EXPECT_EQ(c.addSnippet("t", "dated", "", fixed, "kept-uuid").datetime, fixed);
+    EXPECT_EQ(c.findSnippetWithSeed(c.items().last().seed)->uuid, "kept-uuid");
+}
+
+TEST(SnippetCollection, PictureCacheAndRemoval)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    c.setDefaultSnippetOptions(tl::SnippetOptionCachePictures);
+    tl::SnippetPictures pictures = examplePictures();
+    const tl::Snippet first = c.addSnippet("one", std::move(pictures), "one", "", QDateTime(), "0");
+    EXPECT_TRUE(pictures.isEmpty());
+    ASSERT_TRUE(tl::SnippetCollection::s_cachedPictures.contains(first.seed));
+    EXPECT_EQ(tl::SnippetCollection::s_cachedPictures[first.seed]["ref1"].base64image, "Zm9rZQ==");
+    const tl::Snippet second = c.addSnippet("two", "two", "", QDateTime(), "0");
+    const tl::Snippet third = c.addSnippet("three", "three", "", QDateTime(), "0");
+
+    QSignalSpy removed(&c, &tl::SnippetCollection::snippetRemoved);
+    c.removeSnippetWithSeed("unknown");
+    EXPECT_EQ(removed.count(), 0);
+    c.removeSnippetWithSeed(second.seed);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][0].toInt(), 1);
+    EXPECT_EQ(c.items()[1].seed, third.seed);
+    EXPECT_EQ(c.findSnippetWithSeed(third.seed), &c.items()[1]);
+    EXPECT_FALSE(QFileInfo::exists(second.filePath));
+    c.removeSnippetWithSeed(first.seed);
+    EXPECT_FALSE(tl::SnippetCollection::s_cachedPictures.contains(first.seed));
+    tl::SnippetIndex index;
+    ASSERT_TRUE(index.loadFromDirectory(dir.path()));
+    EXPECT_EQ(index.entries().size(), 1);
+}
+
+TEST(SnippetCollection, UpdatesAndUnknownSeeds)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    tl::Snippet out;
+    out.name = "dirty";
+    EXPECT_FALSE(c.ensureSnippetFullyLoaded("nope"));
+    EXPECT_FALSE(c.tryGetFullyLoadedSnippet("nope", &out));
+    EXPECT_TRUE(out.name.isEmpty());
+    EXPECT_FALSE(c.updateSnippetVariants("nope", {}));
+    EXPECT_FALSE(c.updateSnippetCategory("nope", "x"));
+
+    const tl::Snippet s = c.addSnippet("t", "p", "Old", QDateTime(), "0");
+    ASSERT_TRUE(c.updateSnippetCategory(s.seed, "New"));
+    EXPECT_EQ(readObject(s.filePath).value("category").toString(), "New");
+    EXPECT_EQ(c.findSnippetWithSeed(s.seed)->category, "New");
+    ASSERT_TRUE(c.updateSnippetCategory(s.seed, ""));
+    EXPECT_FALSE(readObject(s.filePath).contains("category"));
+
+    tl::SnippetVariant b;
+    b.label = "B";
+    b.text = "second tab";
+    ASSERT_TRUE(c.updateSnippetVariants(s.seed, {b}));
+    EXPECT_EQ(c.findSnippetWithSeed(s.seed)->text, "second tab");
+    EXPECT_EQ(readObject(s.filePath).value("variants").toArray().size(), 1);
+}

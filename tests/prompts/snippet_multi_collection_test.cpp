@@ -1,0 +1,174 @@
+#include "prompt_test_util.h"
+#include "snippet_multi_collection.h"
+#include "storage_paths.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace prompt_test;
+
+namespace {
+
+QByteArray prompt(const char* text, const char* category)
+{
+    return QByteArray(R"({"formatVersion":"2.8","text":")") + text + R"(","category":")" + category + "\"}";
+}
+
+} // namespace
+
+TEST(SnippetMultiCollection, EmptyAndMergedSignal)
+{
+    tl::SnippetMultiCollection multi;
+    EXPECT_TRUE(multi.isEmpty());
+    EXPECT_EQ(multi.size(), 0);
+    EXPECT_EQ(multi.totalCount(), 0);
+    EXPECT_TRUE(multi.keys().isEmpty());
+
+    QTemporaryDir dir;
+    auto* child = new tl::SnippetCollection(&multi);
+    child->setStoragePath(dir.path());
+    multi.insert("A", child);
+    multi.insert("A", child); // connected once
+    QSignalSpy spy(&multi, &tl::SnippetMultiCollection::collectionChanged);
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(spy.count(), 1);
+    spy.clear();
+    for (int i = 0; i < 10; ++i)
+        child->addSnippet("t", QStringLiteral("n%1").arg(i), "", QDateTime(), "0");
+    EXPECT_EQ(spy.count(), 0);
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(multi.totalCount(), 10);
+    EXPECT_FALSE(spy.wait(50)); // nothing more is queued
+}
+
+TEST(SnippetMultiCollection, LoadLayoutLightThenFull)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("library");
+    ASSERT_TRUE(writeBytes(root + "/a.json", prompt("a", "Cats")));
+    ASSERT_TRUE(writeBytes(root + "/b.json", prompt("b", "Dogs")));
+    tl::SnippetMultiCollection multi;
+    QSignalSpy spy(&multi, &tl::SnippetMultiCollection::collectionChanged);
+    multi.loadFromDirectoryLayout(root, 1, tl::SnippetLoadDepth::IndexMetadata);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(multi.keys(), (QStringList{"Cats", "Dogs"}));
+    multi.loadFromDirectoryLayout(root, 1, tl::SnippetLoadDepth::IndexMetadata);
+    ASSERT_EQ(multi.totalCount(), 2);
+    const tl::Snippet light = multi["Cats"]->items()[0];
+    EXPECT_FALSE(multi["Cats"]->isSnippetFullyLoaded(light.seed));
+    EXPECT_TRUE(light.variants.isEmpty());
+    tl::SnippetCollection* owner = nullptr;
+    tl::Snippet full;
+    ASSERT_TRUE(multi.tryGetBySeed("Dogs", light.seed, &owner, &full)); // wrong hint: found anyway
+    EXPECT_EQ(owner, multi["Cats"]);
+    EXPECT_EQ(full.variants.size(), 1);
+    EXPECT_FALSE(multi.tryGetBySeed("", &owner, &full));
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_FALSE(multi.tryGetBySeed("unknown", nullptr, nullptr));
+    EXPECT_EQ(multi.asSnippetList().size(), 2);
+    EXPECT_EQ(multi.keyForCollection(multi["Dogs"]), "Dogs");
+    EXPECT_TRUE(multi.keyForCollection(nullptr).isEmpty());
+}
+
+TEST(SnippetMultiCollection, RenameKey)
+{
+    tl::SnippetMultiCollection multi;
+    auto* a = new tl::SnippetCollection(&multi);
+    multi.insert("A", a);
+    multi.insert("B", nullptr);
+    EXPECT_FALSE(multi.renameKey("", "X"));
+    EXPECT_FALSE(multi.renameKey("A", "A"));
+    EXPECT_FALSE(multi.renameKey("missing", "X"));
+    EXPECT_FALSE(multi.renameKey("A", "B"));
+    ASSERT_TRUE(multi.renameKey("A", "X"));
+    EXPECT_EQ(multi["X"], a);
+    EXPECT_FALSE(multi.contains("A"));
+    const tl::SnippetMultiCollection& constMulti = multi;
+    EXPECT_EQ(constMulti["nope"], nullptr);
+    EXPECT_FALSE(multi.contains("nope"));
+}
+
+TEST(SnippetMultiCollection, RenameCategoryRewritesEveryFile)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("library");
+    tl::SnippetMultiCollection multi;
+    multi.reloadCategoryFromDirectoryLayout(root, "  OldCategory ", 1, tl::SnippetLoadDepth::Full);
+    tl::SnippetCollection* c = multi["OldCategory"];
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(multi.keyForCollection(c), "OldCategory");
+    for (const char* name : {"one", "two", "three"}) {
+        const tl::Snippet s = c->addSnippet(name, name, "OldCategory", QDateTime(), "0");
+        tl::SnippetVariant v;
+        v.label = "A";
+        v.text = name;
+        v.aiModelId = "model";
+        v.aspectRatioW = 4;
+        v.aspectRatioH = 3;
+        ASSERT_TRUE(c->updateSnippetVariants(s.seed, {v}));
+    }
+    const QString newFolder = multi.renameCategory("OldCategory", "NewCategory", root);
+    ASSERT_FALSE(newFolder.isEmpty());
+    EXPECT_TRUE(QDir(newFolder).exists());
+    EXPECT_FALSE(QDir(root + "/OldCategory").exists());
+    EXPECT_EQ(multi.keys(), QStringList{"NewCategory"});
+    ASSERT_EQ(multi["NewCategory"]->size(), 3);
+    for (const tl::Snippet& s : multi["NewCategory"]->items()) {
+        EXPECT_EQ(s.category, "NewCategory");
+        EXPECT_EQ(readObject(s.filePath).value("category").toString(), "NewCategory");
+        ASSERT_EQ(s.variants.size(), 1);
+        EXPECT_EQ(s.variants[0].aiModelId, "model");
+        EXPECT_EQ(s.variants[0].aspectRatioW, 4);
+    }
+    EXPECT_TRUE(multi.renameCategory("NewCategory", "NewCategory", root).isEmpty());
+}
+
+TEST(SnippetMultiCollection, RenameCategoryMergesIntoExistingFolder)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("library");
+    ASSERT_TRUE(writeBytes(root + "/Old/a.json", prompt("a", "Old")));
+    ASSERT_TRUE(writeBytes(root + "/Target/b.json", prompt("b", "Elsewhere")));
+    tl::SnippetMultiCollection multi;
+    multi.reloadCategoryFromDirectoryLayout(root, "Old", 1, tl::SnippetLoadDepth::Full);
+    const QString folder = multi.renameCategory("Old", "Target", root);
+    ASSERT_EQ(folder, QDir(root).absoluteFilePath("Target"));
+    EXPECT_FALSE(QDir(root + "/Old").exists());
+    EXPECT_EQ(multi["Target"]->size(), 2);
+    for (const tl::Snippet& s : multi["Target"]->items())
+        EXPECT_EQ(s.category, "Target");
+}
+
+TEST(SnippetMultiCollection, RemoveDeletesOnNextTurn)
+{
+    tl::SnippetMultiCollection multi;
+    QPointer<tl::SnippetCollection> c = new tl::SnippetCollection(&multi);
+    multi.insert("X", c);
+    QSignalSpy destroyed(c.data(), &QObject::destroyed);
+    multi.remove("X");
+    EXPECT_FALSE(multi.contains("X"));
+    EXPECT_FALSE(c.isNull());
+    ASSERT_TRUE(destroyed.wait(5000));
+    EXPECT_TRUE(c.isNull());
+}
+
+TEST(StoragePaths, FoldersUnderTheDataRoot)
+{
+    EXPECT_EQ(tl::storage_paths::pathUnder("/data/app/", tl::storage_paths::kLibrary), "/data/app/library");
+    EXPECT_EQ(tl::storage_paths::pathUnder("/data/./app", tl::storage_paths::kSystemPromptsAssistant),
+              "/data/app/systemprompts/assistant");
+    EXPECT_EQ(tl::storage_paths::kHistory, QStringList{"history"});
+    EXPECT_EQ(tl::storage_paths::kQuickstart, QStringList{"quickstart"});
+    EXPECT_EQ(tl::storage_paths::kSystemPromptsGeneral, (QStringList{"systemprompts", "general"}));
+    QStandardPaths::setTestModeEnabled(true);
+    const QString library = tl::storage_paths::path(tl::storage_paths::kLibrary);
+    QStandardPaths::setTestModeEnabled(false);
+    EXPECT_TRUE(library.endsWith("/library"));
+    EXPECT_TRUE(library.contains("qttest")) << library.toStdString();
+}

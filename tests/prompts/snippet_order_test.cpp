@@ -1,0 +1,143 @@
+#include "prompt_library.h"
+#include "prompt_test_util.h"
+#include "snippet_collection.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace prompt_test;
+
+namespace {
+
+QDateTime day(int d)
+{
+    return QDateTime(QDate(2026, 1, d), QTime(0, 0));
+}
+
+QStringList names(const QList<tl::Snippet>& list)
+{
+    QStringList out;
+    for (const tl::Snippet& s : list)
+        out << s.name;
+    return out;
+}
+
+} // namespace
+
+TEST(SnippetOrder, SortedCopies)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    c.addSnippet("t", "b", "", day(2), "0");
+    c.addSnippet("t", "A", "", day(1), "0");
+    c.addSnippet("t", "c", "", day(3), "0");
+    EXPECT_EQ(names(c.getSortedItems(true)), (QStringList{"A", "b", "c"}));
+    EXPECT_EQ(names(c.getSortedItems(false)), (QStringList{"A", "b", "c"}));
+    EXPECT_EQ(names(c.items()), (QStringList{"b", "A", "c"}));
+}
+
+// A mix of dated and undated prompts sorts without fault: dated ones by
+// time, undated ones by seed, the undated (older) ones first.
+TEST(SnippetOrder, MixedDatesSortConsistently)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 60; ++i) {
+        const QString body = i % 3 == 0 ? QStringLiteral(R"({"text":"u%1","name":"u%1"})").arg(i)
+                                        : QStringLiteral(R"({"text":"d%1","name":"d%1","datetime":"2026-01-%2T10:00:00"})")
+                                              .arg(i)
+                                              .arg(1 + (i * 7) % 28, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("p%1.json").arg(i)), body.toUtf8()));
+    }
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
+    const QList<tl::Snippet> sorted = c.getSortedItems(false);
+    ASSERT_EQ(sorted.size(), 60);
+    int firstDated = 0;
+    while (firstDated < sorted.size() && !sorted[firstDated].datetime.isValid())
+        ++firstDated;
+    EXPECT_EQ(firstDated, 20);
+    for (int i = 1; i < sorted.size(); ++i) {
+        if (i < firstDated)
+            EXPECT_LT(sorted[i - 1].seed, sorted[i].seed);
+        else if (i > firstDated)
+            EXPECT_LE(sorted[i - 1].datetime, sorted[i].datetime);
+        if (i >= firstDated)
+            EXPECT_TRUE(sorted[i].datetime.isValid());
+    }
+    // The oldest is the undated prompt with the smallest seed.
+    const QSet<QString> removed = c.removeOldest();
+    EXPECT_EQ(removed, QSet<QString>{sorted[0].seed});
+    EXPECT_EQ(c.size(), 59);
+}
+
+TEST(SnippetOrder, RemoveOldest)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    QSignalSpy removedSpy(&c, &tl::SnippetCollection::snippetRemoved);
+    EXPECT_TRUE(c.removeOldest().isEmpty());
+    EXPECT_EQ(removedSpy.count(), 0);
+    c.addSnippet("t", "r0", "", day(2), "0");
+    const tl::Snippet r1 = c.addSnippet("t", "r1", "", day(1), "0");
+    c.addSnippet("t", "r2", "", day(1), "0");
+    EXPECT_EQ(c.removeOldest(), QSet<QString>{r1.seed});
+    EXPECT_EQ(c.size(), 2);
+    EXPECT_EQ(names(c.items()), (QStringList{"r0", "r2"}));
+}
+
+TEST(SnippetOrder, RemoveDuplicatesComparesPictures)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    const tl::Snippet a = c.addSnippet("same", "Same A", "", QDateTime(), "0");
+    const tl::Snippet b = c.addSnippet("same", "Same B", "", QDateTime(), "0");
+    tl::SnippetPictures one = examplePictures();
+    const tl::Snippet withPictures = c.addSnippet("same", std::move(one), "Same C", "", QDateTime(), "0");
+    tl::SnippetPictures other = examplePictures();
+    other["ref1"].base64image = "b3RoZXI=";
+    c.addSnippet("same", std::move(other), "Same D", "", QDateTime(), "0");
+    c.addSnippet("different", "Other", "", QDateTime(), "0");
+
+    EXPECT_EQ(c.removeDuplicatesOf(a), QSet<QString>{b.seed});
+    EXPECT_EQ(names(c.items()), (QStringList{"Same A", "Same C", "Same D", "Other"}));
+    tl::Snippet lonely;
+    lonely.text = "nobody has this";
+    EXPECT_TRUE(c.removeDuplicatesOf(lonely).isEmpty());
+    EXPECT_TRUE(tl::SnippetCollection::compareEqualIncludingPictures(withPictures, withPictures));
+}
+
+TEST(SnippetOrder, HistoryPrunedToLimit)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    EXPECT_EQ(tl::promptHistoryLimitFromSettings(settings), 200);
+    settings.setValue(tl::kPromptHistoryLimitSetting, 3);
+    const int limit = tl::promptHistoryLimitFromSettings(settings);
+    ASSERT_EQ(limit, 3);
+
+    tl::SnippetCollection history;
+    history.setStoragePath(dir.filePath("history"));
+    history.setDefaultSnippetOptions(tl::SnippetOptionCachePictures);
+    QStringList sentSeeds;
+    for (const char* text : {"one", "two", "three", "two", "four", "five"}) {
+        tl::PromptVariant a;
+        a.label = "A";
+        a.text = text;
+        const tl::Snippet added = tl::appendPromptToHistoryCollection(&history, text, {a}, {});
+        ASSERT_FALSE(added.seed.isEmpty());
+        tl::pruneHistoryAfterAppend(&history, added, limit);
+        EXPECT_LE(history.size(), limit);
+    }
+    QStringList texts;
+    for (const tl::Snippet& s : history.getSortedItems(false))
+        texts << s.text;
+    EXPECT_EQ(texts, (QStringList{"two", "four", "five"}));
+    EXPECT_EQ(QDir(dir.filePath("history")).entryList({"*.json"}, QDir::Files).size(), 4); // three prompts and the index
+}

@@ -1,0 +1,116 @@
+#include "prompt_test_util.h"
+#include "snippet_collection.h"
+#include "snippets_utils.h"
+#include "storage_paths.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace prompt_test;
+
+namespace {
+
+QByteArray prompt(const char* text, const char* category = nullptr)
+{
+    QByteArray bytes = QByteArray(R"({"formatVersion":"2.8","text":")") + text + "\"";
+    if (category)
+        bytes += QByteArray(R"(,"category":")") + category + "\"";
+    return bytes + "}";
+}
+
+} // namespace
+
+TEST(SnippetsOrganize, MissingRootIsCreated)
+{
+    QTemporaryDir dir;
+    QObject parent;
+    EXPECT_TRUE(tl::SnippetsUtils::scanAndOrganizeSnippetsByCategory(dir.filePath("root"), &parent, 1).isEmpty());
+    EXPECT_TRUE(QDir(dir.filePath("root")).exists());
+}
+
+TEST(SnippetsOrganize, LooseFilesMoveIntoCategoryFolders)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(writeBytes(root + "/a.json", prompt("a", "Cats")));
+    ASSERT_TRUE(writeBytes(root + "/b.json", prompt("b")));
+    ASSERT_TRUE(writeBytes(root + "/Dogs/sub/c.json", prompt("c")));
+    ASSERT_TRUE(writeBytes(root + "/Dogs/d.json", prompt("d", "Cats")));
+    ASSERT_TRUE(writeBytes(root + "/e.json", prompt("e", "Faces: close-up")));
+    ASSERT_TRUE(writeBytes(root + "/f.json", prompt("f", " Spaced ")));
+    ASSERT_TRUE(writeBytes(root + "/Cats/taken.json", prompt("old", "Cats")));
+    ASSERT_TRUE(writeBytes(root + "/taken.json", prompt("new", "Cats")));
+    ASSERT_TRUE(writeBytes(root + "/Empty/.keep", ""));
+    ASSERT_TRUE(writeBytes(root + "/Cats/snippets.index.json", R"({"entries":[]})"));
+    tl::SnippetCollection zipWriter;
+    tl::Snippet z;
+    z.text = "zipped";
+    z.category = "Zips";
+    ASSERT_TRUE(zipWriter.serializeSnippetWithRefPicturesToZip(z, {}, root + "/z.zip"));
+
+    QObject parent;
+    auto noZip = tl::SnippetsUtils::scanAndOrganizeSnippetsByCategory(root, &parent, 0);
+    EXPECT_TRUE(QFileInfo::exists(root + "/z.zip"));
+    EXPECT_FALSE(noZip.contains("Zips"));
+
+    auto map = tl::SnippetsUtils::scanAndOrganizeSnippetsByCategory(root, &parent, 1);
+    EXPECT_EQ(map.keys(), (QStringList{" Spaced ", "Cats", "Dogs", "Faces: close-up", "Uncategorized", "Zips"}));
+    for (const char* path : {"Cats/a.json", "Uncategorized/b.json", "Dogs/c.json", "Cats/d.json",
+                             "Faces_ close-up/e.json", " Spaced /f.json", "Zips/z.zip", "Cats/snippets.index.json"})
+        EXPECT_TRUE(QFileInfo::exists(root + "/" + path)) << path;
+    // The destination was taken: the file stays where it was.
+    EXPECT_TRUE(QFileInfo::exists(root + "/taken.json"));
+    EXPECT_EQ(readBytes(root + "/Cats/taken.json"), prompt("old", "Cats"));
+    EXPECT_EQ(map["Cats"]->getStoragePath(), QDir(root).absoluteFilePath("Cats"));
+    EXPECT_EQ(map["Cats"]->getSnippetCollectionOptions(), 1u);
+    EXPECT_EQ(map["Cats"]->getDefaultSnippetOptions(), 0u);
+    EXPECT_EQ(map["Cats"]->parent(), &parent);
+    EXPECT_EQ(map["Faces: close-up"]->getStoragePath(), QDir(root).absoluteFilePath("Faces_ close-up"));
+}
+
+// A category read from a file names a folder directly under the root, whatever it says.
+TEST(SnippetsOrganize, CategoriesStayInsideTheRoot)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("library");
+    ASSERT_TRUE(writeBytes(root + "/dot.json", prompt("x", ".")));
+    ASSERT_TRUE(writeBytes(root + "/dotdot.json", prompt("x", "..")));
+    ASSERT_TRUE(writeBytes(root + "/up.json", prompt("x", "../../escape")));
+    ASSERT_TRUE(writeBytes(root + "/abs.json", prompt("x", "/tmp/escape")));
+    ASSERT_TRUE(writeBytes(root + "/q.json", prompt("x", "???")));
+    QObject parent;
+    auto map = tl::SnippetsUtils::scanAndOrganizeSnippetsByCategory(root, &parent, 1);
+    EXPECT_EQ(map.size(), 5);
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QString folder = it.value()->getStoragePath();
+        EXPECT_EQ(QFileInfo(folder).absolutePath(), QDir(root).absolutePath()) << it.key().toStdString();
+        EXPECT_NE(QDir::cleanPath(folder), QDir::cleanPath(root));
+    }
+    EXPECT_EQ(QFileInfo(map["???"]->getStoragePath()).fileName(), "___");
+    EXPECT_EQ(QFileInfo(map["."]->getStoragePath()).fileName(), "_");
+    EXPECT_EQ(QFileInfo(map[".."]->getStoragePath()).fileName(), "__");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"library"});
+    EXPECT_EQ(tl::folderNameForCategory(""), "category");
+    EXPECT_EQ(tl::folderNameForCategory("..."), "...");
+}
+
+// The sweep removes legacy lists only; a prompt named prompts.json is kept.
+TEST(SnippetsOrganize, LegacyListSweepSparesPrompts)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(writeBytes(root + "/prompts.json", R"([{"text":"old list"}])"));
+    ASSERT_TRUE(writeBytes(root + "/Old/PROMPTS.json", R"({"version":"1.0","text":"old"})"));
+    ASSERT_TRUE(writeBytes(root + "/Cats/Prompts.json", prompt("mine", "Cats")));
+    ASSERT_TRUE(writeBytes(root + "/prompts.json.bak", "x"));
+    QObject parent;
+    auto map = tl::SnippetsUtils::scanAndOrganizeSnippetsByCategory(root, &parent, 1);
+    EXPECT_FALSE(QFileInfo::exists(root + "/prompts.json"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/Old/PROMPTS.json"));
+    EXPECT_EQ(readBytes(root + "/Cats/Prompts.json"), prompt("mine", "Cats"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/prompts.json.bak"));
+    ASSERT_TRUE(map.contains("Cats"));
+    map["Cats"]->loadSnippets(tl::SnippetLoadDepth::Full);
+    EXPECT_EQ(map["Cats"]->size(), 1);
+}
