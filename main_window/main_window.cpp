@@ -11,7 +11,8 @@
 
 namespace {
 Q_LOGGING_CATEGORY(log_main_window, "vireo.main_window")
-}
+const QString toggle_expand_command = QStringLiteral("toggle_create_expand_aspect_ratio");
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -42,7 +43,7 @@ MainWindow::MainWindow(QWidget* parent)
     if (auto* log = tl::application_log::instance()) {
         log->add_shortcuts_to(this);
         log->add_command(
-            QStringLiteral("toggle_create_expand_aspect_ratio"),
+            toggle_expand_command,
             [this](QString) {
                 create_expand_aspect_ratio_ = !create_expand_aspect_ratio_;
                 qCInfo(log_main_window, "Expand for aspect ratio: %s", create_expand_aspect_ratio_ ? "on" : "off");
@@ -51,7 +52,11 @@ MainWindow::MainWindow(QWidget* parent)
     }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    if (auto* log = tl::application_log::instance())
+        log->remove_command(toggle_expand_command);
+}
 
 bool MainWindow::event(QEvent* e)
 {

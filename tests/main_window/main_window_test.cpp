@@ -30,6 +30,18 @@ TEST(MainWindow, registers_its_log_command)
     EXPECT_FALSE(window.create_expand_aspect_ratio());
 }
 
+TEST(MainWindow, command_goes_with_the_window)
+{
+    tl::application_log::init(qApp);
+    {
+        MainWindow first;
+    }
+    EXPECT_FALSE(tl::application_log::instance()->run_command("toggle_create_expand_aspect_ratio"));
+    MainWindow second;
+    ASSERT_TRUE(tl::application_log::instance()->run_command("toggle_create_expand_aspect_ratio"));
+    EXPECT_TRUE(second.create_expand_aspect_ratio());
+}
+
 TEST(MainWindow, accepts_file_open_events)
 {
     MainWindow window;

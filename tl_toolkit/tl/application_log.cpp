@@ -136,6 +136,11 @@ void application_log::add_command(QString name, std::function<void(QString)> han
     commands_.emplace(name.toLower(), command{std::move(handler), hidden});
 }
 
+void application_log::remove_command(QString const& name)
+{
+    commands_.erase(name.toLower());
+}
+
 QString application_log::apply_filter(QString const& text) const
 {
     QString filter = filter_->text();

@@ -66,6 +66,8 @@ public:
 
     void add_shortcuts_to(QWidget* widget) const;
     void add_command(QString name, std::function<void(QString)> handler, bool hidden);
+    // For an owner that goes away before the log (its handler would dangle).
+    void remove_command(QString const& name);
 
     QString apply_filter(QString const& text) const;
     source_entry& get_or_create_source(QString const& name);

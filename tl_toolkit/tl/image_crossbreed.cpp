@@ -1,0 +1,98 @@
+#include "tl/image_crossbreed.h"
+
+#include "tl/image_unified.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace tl {
+
+std::function<void(int, int)> image_out_of_memory_handler;
+
+void report_image_out_of_memory(int w, int h)
+{
+    if (image_out_of_memory_handler) {
+        image_out_of_memory_handler(w, h);
+        return;
+    }
+    QMessageBox::critical(
+        nullptr,
+        QCoreApplication::translate("tl::image_crossbreed", "Out Of Memory while creating an image of %1 x %2 pixels")
+            .arg(w)
+            .arg(h),
+        QCoreApplication::translate("tl::image_crossbreed",
+                                    "There seems to be not enough usable main memory (RAM) for an image of %1 x %2 "
+                                    "pixels.\nTry working with smaller images or try checking various settings to "
+                                    "see what could cause such big images.")
+            .arg(w)
+            .arg(h),
+        QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void image_crossbreed::create_unfilled(int w, int h)
+{
+    QImage::operator=(QImage(w, h, QImage::Format_ARGB32));
+    if (w != 0 && h != 0 && isNull())
+        report_image_out_of_memory(w, h);
+}
+
+image_crossbreed::image_crossbreed(int w, int h, pixel_argb value)
+{
+    create_unfilled(w, h);
+    if (!isNull())
+        QImage::fill(value.value());
+}
+
+image_crossbreed::image_crossbreed(QString const& path)
+    : QImage(QImage(path).convertToFormat(QImage::Format_ARGB32, Qt::ColorOnly))
+{
+}
+
+image_crossbreed::image_crossbreed(image_crossbreed const& other) : QImage(other.copy()), image_simple<4, unsigned char>()
+{
+}
+
+image_crossbreed& image_crossbreed::operator=(image_crossbreed const& other)
+{
+    if (this != &other)
+        QImage::operator=(other.copy());
+    return *this;
+}
+
+image_crossbreed::~image_crossbreed() = default;
+
+void image_crossbreed::assign_checked(QImage const& src)
+{
+    if (src.isNull()) {
+        QImage::operator=(QImage());
+        return;
+    }
+    QImage::operator=(src);
+    if (rect() != src.rect())
+        report_image_out_of_memory(src.width(), src.height());
+}
+
+pixel_argb const* image_crossbreed::get(int x, int y) const
+{
+    x = std::clamp(x, 0, width() - 1);
+    y = std::clamp(y, 0, height() - 1);
+    return reinterpret_cast<pixel_argb const*>(constBits()) + x + std::int64_t(width()) * y;
+}
+
+std::uint8_t const* image_crossbreed::get_8bit(int x, int y) const
+{
+    x = std::clamp(x, 0, width() - 1);
+    y = std::clamp(y, 0, height() - 1);
+    return constBits() + x + std::int64_t(bytesPerLine()) * y;
+}
+
+image_unified<image_crossbreed> image_crossbreed::to_crossbreed() const
+{
+    image_unified<image_crossbreed> result;
+    static_cast<QImage&>(result) = copy();
+    return result;
+}
+
+} // namespace tl

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "tl/pixel.h"
+
+#include <QImage>
+
+#include <cstdint>
+
+// FreeImage's handles, declared here so that users of the containers do not
+// pull FreeImage.h into their translation unit.
+struct FIBITMAP;
+struct FIICCPROFILE;
+
+namespace tl {
+
+template <typename Impl>
+class image_unified;
+class image_crossbreed;
+
+// An image held in a FreeImage bitmap, with its colour profile and two Little
+// CMS transforms (image profile to target and back). Rows are stored top row
+// first: scan line y is image row y counted from the top. Copies are deep;
+// nothing is shared between two images.
+class image_freeimage
+{
+public:
+    image_freeimage();
+    // 32-bit bitmap, pixels as FreeImage allocates them; the bool is unused.
+    image_freeimage(int w, int h, bool);
+    image_freeimage(int w, int h, pixel_argb value);
+    // 8-bit grey bitmaps filled with the value.
+    image_freeimage(int w, int h, pixel<1, unsigned char> value);
+    image_freeimage(int w, int h, pixel_w value);
+
+    image_freeimage(image_freeimage const& other);
+    image_freeimage(image_freeimage&& other) noexcept;
+    image_freeimage& operator=(image_freeimage const& src);
+    image_freeimage& operator=(image_freeimage&& src) noexcept;
+    ~image_freeimage();
+
+    // One-time FreeImage and Little CMS set-up; every constructor runs it.
+    static void init();
+
+    // A bitmap of at least 8 bits per pixel.
+    explicit operator bool() const;
+
+    int width() const;
+    int height() const;
+    int bytes_per_pixel() const;
+    int bytes_per_line() const;
+    int number_of_bitplanes() const;
+    std::uint8_t* data() const;
+    std::uint8_t* data_row(int y) const;
+    std::int64_t size() const;
+    // The pixel block as 32-bit pixels; no depth check (callers need 4 bytes per pixel).
+    pixel_argb* data_ptr() const;
+
+    // Clamped readers: coordinates outside the image read the nearest edge pixel.
+    pixel_argb& get(int x, int y) const;
+    std::uint8_t* get_8bit(int x, int y) const;
+
+    image_access<pixel_argb> to_image_access_argb32() const;
+    image_unified<image_crossbreed> to_crossbreed() const;
+
+    void convert_to_8_bits();
+    void convert_to_32_bits();
+    void convert_to_64_bits();
+    void set_bytes_per_pixel(int n);
+    QImage::Format get_qimage_format() const;
+
+    void flip_horizontal();
+    void flip_vertical();
+    void rotate_90();
+    void rotate_270();
+    void rotate_180();
+    void rotate(double angle);
+
+    // Colour profile (kept in step with the bitmap's ICC block) and transforms.
+    FIICCPROFILE* get_icc_profile() const;
+    void set_icc_profile(FIICCPROFILE* block);
+    void set_icc_profile(void* profile);
+    void create_transform(void* from, void* to, unsigned int flags);
+    void create_transform(void* to);
+    void destroy_transforms();
+    void* get_icc_profile_transform() const { return icc_profile_transform; }
+    void* get_icc_profile_transform_reverse() const { return icc_profile_transform_reverse; }
+    // Takes over the other image's profile, or sRGB when it has none.
+    void copy_impl_details(image_freeimage const& other);
+
+    // Replaces the bitmap (the old one is released); the profile stays.
+    void replace_bitmap(FIBITMAP* fresh);
+    // Releases bitmap, profile and transforms.
+    void clear();
+
+    FIBITMAP* bitmap = nullptr;
+    // EXIF Orientation numbering of the pixels relative to the file; not carried by copies.
+    int orientation = 1;
+    // 0 none, 1 file not readable, 2 nothing decoded.
+    int load_error = 0;
+    void* icc_profile_transform = nullptr;         // cmsHTRANSFORM
+    void* icc_profile_transform_reverse = nullptr; // cmsHTRANSFORM
+    void* icc_profile = nullptr;                   // cmsHPROFILE
+};
+
+// The region copy's read: the source pixel inside the image, else the fallback.
+struct policy_get_safe
+{
+    static pixel_argb get(image_freeimage const& src, int x, int y, pixel_argb const& fallback);
+};
+
+} // namespace tl

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "tl/exif_tag_map.h"
+#include "tl/image_crossbreed.h"
+#include "tl/image_freeimage.h"
+#include "tl/image_simple.h"
+#include "tl/pixel.h"
+
+#include <QImage>
+#include <QMetaType>
+
+#include <cstdint>
+#include <type_traits>
+
+namespace tl {
+
+// The pixel value of each container kind.
+template <typename Impl>
+struct unified_pixel
+{
+    using type = pixel_argb;
+};
+template <int N>
+struct unified_pixel<image_simple<N, unsigned char>>
+{
+    using type = pixel<N, unsigned char>;
+};
+
+// An image container: the pixel store Impl plus what every image carries
+// besides pixels (metadata tags and the kind of file it came from). The
+// operations run band by band on the worker pool.
+template <typename Impl>
+class image_unified : public Impl
+{
+public:
+    using pixel_type = typename unified_pixel<Impl>::type;
+    using plane = image_unified<image_simple<1, unsigned char>>;
+
+    exif_tag_map tags;
+    bool is_jpeg = false;
+    bool is_tiff = false;
+    bool is_raw = false;
+
+    using Impl::Impl;
+    image_unified() = default;
+    image_unified(image_unified const&) = default;
+    image_unified(image_unified&&) noexcept = default;
+    image_unified& operator=(image_unified const&) = default;
+    image_unified& operator=(image_unified&&) noexcept = default;
+
+    // w x h; with init the pixels are set (FreeImage and display images opaque
+    // black, plain stores 0), otherwise left as allocated.
+    image_unified(int w, int h, bool init);
+    // Display images only: a deep copy of the QImage.
+    explicit image_unified(QImage const& image);
+    // Conversions between kinds: FreeImage from a display image, plain stores
+    // from a FreeImage image.
+    template <typename Other, typename = std::enable_if_t<!std::is_same<Other, Impl>::value>>
+    explicit image_unified(image_unified<Other> const& src);
+
+    // Takes the source's profile (sRGB when it has none), flags and tags.
+    void copy_attributes_from(image_unified const* src);
+    void copy_flags_and_tags_from(image_unified const& src);
+
+    // Region copy: pixel (i, j) is the source's (x + i, y + j), fill outside it.
+    template <typename Result = image_unified, typename Policy = policy_get_safe>
+    Result copy(int x, int y, int w, int h, pixel_argb fill) const;
+
+    image_unified scaled_bilinear(int width, int height) const;
+    image_unified scaled_fast(int width, int height) const;
+    image_unified scaled_and_translated_fast(int x_offset, int y_offset, int width, int height, float scale,
+                                             bool centre) const;
+    image_unified translated(int dx, int dy, pixel_type fill) const;
+
+    void fill(pixel_type value);
+    void pack(plane const& red, plane const& green);
+    void pack(plane const& red, plane const& green, plane const& blue);
+    void unpack_rg(plane& red, plane& green) const;
+    void unpack_rgb(plane& red, plane& green, plane& blue) const;
+
+    void correct_orientation(int code, bool keep_state);
+};
+
+// The band position of the pixel-range runner: the pixel it stands on, pixel
+// (0, 0) of the image, and the image width in pixels.
+template <typename Impl>
+class unified_pixel_iterator
+{
+public:
+    unified_pixel_iterator() = default;
+    unified_pixel_iterator(std::uint8_t* element, std::uint8_t* origin, int width)
+        : element(element), origin(origin), width(width)
+    {
+    }
+    bool operator==(unified_pixel_iterator const& o) const { return element == o.element; }
+    bool operator!=(unified_pixel_iterator const& o) const { return element != o.element; }
+
+    std::uint8_t* element = nullptr;
+    std::uint8_t* origin = nullptr;
+    int width = 0;
+};
+
+// Bytes from one row to the next, padding included.
+inline std::int64_t row_pitch(image_freeimage const& image) { return image.bytes_per_line(); }
+inline std::int64_t row_pitch(image_crossbreed const& image) { return image.bytesPerLine(); }
+template <int N>
+std::int64_t row_pitch(image_simple<N, unsigned char> const& image)
+{
+    return image.bytes_per_line();
+}
+inline std::uint8_t* first_byte(image_freeimage const& image) { return image.data(); }
+inline std::uint8_t* first_byte(image_crossbreed const& image)
+{
+    return const_cast<std::uint8_t*>(image.constBits());
+}
+template <int N>
+std::uint8_t* first_byte(image_simple<N, unsigned char> const& image)
+{
+    return image.data();
+}
+
+// Used by the pixel-range runner: the first pixel of a row (row == height is
+// one past the last row) and its byte distance from pixel (0, 0).
+template <typename Impl>
+unified_pixel_iterator<Impl> pixel_range_iterator(image_unified<Impl>& image, int row)
+{
+    std::uint8_t* origin = first_byte(image);
+    return {origin ? origin + row * row_pitch(image) : nullptr, origin, image.width()};
+}
+template <typename Impl>
+unsigned int pixel_range_offset(image_unified<Impl> const& image, int row)
+{
+    return static_cast<unsigned int>(row * row_pitch(image));
+}
+
+using image_simple_1 = image_unified<image_simple<1, unsigned char>>;
+using image_simple_3 = image_unified<image_simple<3, unsigned char>>;
+using image_simple_4 = image_unified<image_simple<4, unsigned char>>;
+
+} // namespace tl
+
+Q_DECLARE_METATYPE(tl::image_unified<tl::image_freeimage>)
+Q_DECLARE_METATYPE(tl::image_unified<tl::image_crossbreed>)
