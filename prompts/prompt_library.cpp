@@ -26,6 +26,19 @@ void forEachOtherPromptNamed(SnippetCollection* collection, const QString& name,
     }
 }
 
+// The fields an editor tab and a stored tab share.
+template<typename From, typename To>
+void copyTabFields(const From& from, To& to)
+{
+    to.label = from.label;
+    to.text = from.text;
+    to.enabled = from.enabled;
+    to.aiModelId = from.aiModelId;
+    to.aiModelName = from.aiModelName;
+    to.aspectRatioW = from.aspectRatioW;
+    to.aspectRatioH = from.aspectRatioH;
+}
+
 QList<SnippetVariant> toSnippetVariants(const QList<PromptVariant>& variants)
 {
     QList<SnippetVariant> out;
@@ -60,13 +73,7 @@ void removePromptsWithName(SnippetCollection* collection, const QString& name, c
 SnippetVariant promptVariantToSnippetVariant(const PromptVariant& variant)
 {
     SnippetVariant v;
-    v.label = variant.label;
-    v.text = variant.text;
-    v.enabled = variant.enabled;
-    v.aiModelId = variant.aiModelId;
-    v.aiModelName = variant.aiModelName;
-    v.aspectRatioW = variant.aspectRatioW;
-    v.aspectRatioH = variant.aspectRatioH;
+    copyTabFields(variant, v);
     return v;
 }
 
@@ -144,13 +151,7 @@ QList<PromptVariant> buildPromptVariantsFromSnippetAndPictures(const Snippet& sn
     for (int i = 0; i < snippet.variants.size(); ++i) {
         const SnippetVariant& v = snippet.variants[i];
         PromptVariant tab;
-        tab.label = v.label;
-        tab.text = v.text;
-        tab.enabled = v.enabled;
-        tab.aiModelId = v.aiModelId;
-        tab.aiModelName = v.aiModelName;
-        tab.aspectRatioW = v.aspectRatioW;
-        tab.aspectRatioH = v.aspectRatioH;
+        copyTabFields(v, tab);
         for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
             const SnippetPicture& pic = it.value();
             SnippetPictureVariant state;

@@ -124,6 +124,7 @@ signals:
 
 private:
     int rowOfSeed(const QString& seed) const;
+    bool deserializeSnippetFile(const QString& path, Snippet& snippet, QString& version, bool zip);
     bool writeSnippetFile(Snippet& snippet, SnippetPictures&& pictures, const QString& path, bool zip);
 
     QList<Snippet> m_items;

@@ -345,10 +345,10 @@ bool readBoundedFile(const QString& path, QByteArray* bytes, QString* reason)
 
 } // namespace
 
-bool SnippetCollection::deserializeSnippetFromJsonFile(const QString& path, Snippet& snippet, QString& version)
+bool SnippetCollection::deserializeSnippetFile(const QString& path, Snippet& snippet, QString& version, bool zip)
 {
     if (!QFileInfo::exists(path)) {
-        qWarning() << "JSON file does not exist:" << path;
+        qWarning() << (zip ? "Zip file does not exist:" : "JSON file does not exist:") << path;
         return false;
     }
     snippet.filePath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -356,41 +356,34 @@ bool SnippetCollection::deserializeSnippetFromJsonFile(const QString& path, Snip
     version = QStringLiteral("");
     QByteArray bytes;
     QString reason;
-    if (!readBoundedFile(path, &bytes, &reason)) {
+    if (zip) {
+        bytes = readPromptJsonFromZip(path, &reason);
+        if (bytes.isEmpty()) {
+            qWarning() << "Failed to read JSON from zip:" << path << reason;
+            return false;
+        }
+    } else if (!readBoundedFile(path, &bytes, &reason)) {
         qWarning() << "Failed to open JSON file:" << path << reason;
         return false;
     }
     QJsonParseError perr;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &perr);
     if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
-        qWarning().nospace() << "Failed to parse JSON file (error: " << perr.errorString() << ") in: " << path;
+        qWarning().nospace() << (zip ? "Failed to parse JSON from zip (error: " : "Failed to parse JSON file (error: ")
+                             << perr.errorString() << ") in: " << path;
         return false;
     }
     return deserializeSnippetFromJsonObject(doc, snippet, version);
 }
 
+bool SnippetCollection::deserializeSnippetFromJsonFile(const QString& path, Snippet& snippet, QString& version)
+{
+    return deserializeSnippetFile(path, snippet, version, false);
+}
+
 bool SnippetCollection::deserializeSnippetFromZipFile(const QString& path, Snippet& snippet, QString& version)
 {
-    if (!QFileInfo::exists(path)) {
-        qWarning() << "Zip file does not exist:" << path;
-        return false;
-    }
-    snippet.filePath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    snippet.datetime = QDateTime();
-    version = QStringLiteral("");
-    QString reason;
-    const QByteArray bytes = readPromptJsonFromZip(path, &reason);
-    if (bytes.isEmpty()) {
-        qWarning() << "Failed to read JSON from zip:" << path << reason;
-        return false;
-    }
-    QJsonParseError perr;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &perr);
-    if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
-        qWarning().nospace() << "Failed to parse JSON from zip (error: " << perr.errorString() << ") in: " << path;
-        return false;
-    }
-    return deserializeSnippetFromJsonObject(doc, snippet, version);
+    return deserializeSnippetFile(path, snippet, version, true);
 }
 
 bool SnippetCollection::loadSnippetFromFile(const QString& path, Snippet& snippet, QString& version)
