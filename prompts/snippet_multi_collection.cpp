@@ -76,7 +76,10 @@ QString SnippetMultiCollection::renameCategory(const QString& oldKey, const QStr
     const QString oldFolder = collection->getStoragePath();
     const QString newFolder = QDir(rootPath).absoluteFilePath(folderNameForCategory(newKey));
 
-    if (QDir(oldFolder).exists()) {
+    const bool sameFolder = QDir::cleanPath(QFileInfo(oldFolder).absoluteFilePath()) == QDir::cleanPath(newFolder);
+    if (sameFolder) {
+        // Both keys name one folder: only the stored categories change.
+    } else if (QDir(oldFolder).exists()) {
         if (!QDir(rootPath).rename(QFileInfo(oldFolder).fileName(), folderNameForCategory(newKey))) {
             // The new folder exists already: merge the files into it. The
             // index files are not moved; loading the folder rebuilds its index.

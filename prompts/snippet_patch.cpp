@@ -19,7 +19,8 @@ bool SnippetCollection::patchPromptFile(const QString& path, const std::function
         if (json.isEmpty())
             return false;
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        // The whole archive is rebuilt in memory; refuse sizes no prompt has.
+        if (!file.open(QIODevice::ReadOnly) || file.size() > 2 * prompt_zip::kMaxEntryBytes)
             return false;
         original = file.readAll();
     } else {

@@ -145,6 +145,21 @@ TEST(SnippetMultiCollection, RenameCategoryMergesIntoExistingFolder)
         EXPECT_EQ(s.category, "Target");
 }
 
+// Two keys whose folder names coincide: the files stay, their categories change.
+TEST(SnippetMultiCollection, RenameCategoryWithinOneFolder)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("library");
+    ASSERT_TRUE(writeBytes(root + "/a_b/p.json", prompt("kept", "a/b")));
+    tl::SnippetMultiCollection multi;
+    multi.reloadCategoryFromDirectoryLayout(root, "a/b", 1, tl::SnippetLoadDepth::Full);
+    ASSERT_EQ(multi["a/b"]->size(), 1);
+    EXPECT_EQ(multi.renameCategory("a/b", "a:b", root), QDir(root).absoluteFilePath("a_b"));
+    const QJsonObject o = readObject(root + "/a_b/p.json");
+    EXPECT_EQ(o.value("text").toString(), "kept");
+    EXPECT_EQ(o.value("category").toString(), "a:b");
+}
+
 TEST(SnippetMultiCollection, RemoveDeletesOnNextTurn)
 {
     tl::SnippetMultiCollection multi;
