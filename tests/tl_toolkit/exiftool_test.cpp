@@ -1,0 +1,313 @@
+#include "exiftool_test_support.h"
+
+#include "tl/exiftool.h"
+#include "tl/exiftool_data.h"
+#include "tl/exiftool_worker.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <sys/stat.h>
+
+using exiftool_test::make_jpeg;
+using exiftool_test::run;
+
+namespace {
+
+class ExifTool : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString file(const QString& name) const { return dir.filePath(name); }
+    QString tagged_jpeg(const QString& name, const QStringList& assignments)
+    {
+        const QString path = file(name);
+        make_jpeg(path);
+        if (!assignments.isEmpty())
+            run(QStringList{"-q", "-overwrite_original"} + assignments + QStringList{path});
+        return path;
+    }
+};
+
+std::unique_ptr<tl::exif_response> own(tl::exif_response* r) { return std::unique_ptr<tl::exif_response>(r); }
+
+} // namespace
+
+TEST_F(ExifTool, ReadsAllTagsWithValuesKeptWholeAfterTheFirstEquals)
+{
+    const QString path = tagged_jpeg("a.jpg", {"-XMP-dc:Title=a=b = c", "-Artist=Somebody"});
+    const tl::exif_tag_map tags = tl::exiftool::read_tags(path, false, false);
+    EXPECT_EQ(tags.value("Title"), "a=b = c");
+    EXPECT_EQ(tags.value("Artist"), "Somebody");
+    EXPECT_EQ(tags.value("FileName"), "a.jpg");
+    EXPECT_EQ(tags.value("ImageWidth"), "40");
+
+    const tl::exif_tag_map grouped = tl::exiftool::read_tags(path, true, true);
+    EXPECT_EQ(grouped.value("XMP-dc:Title"), "a=b = c");
+    EXPECT_FALSE(grouped.contains("Title"));
+}
+
+TEST_F(ExifTool, ReadsNamedTagsOnlyWhenPresent)
+{
+    const QString path = tagged_jpeg("a.jpg", {"-XMP-dc:Title=x=y", "-Artist=Me"});
+    const tl::exif_tag_map tags = tl::exiftool::read_specific_tags(path, {"XMP-dc:Title", "Artist", "Copyright"});
+    ASSERT_EQ(tags.size(), 2);
+    EXPECT_EQ(tags.value("Title"), "x=y");
+    EXPECT_EQ(tags.value("Artist"), "Me");
+
+    EXPECT_TRUE(tl::exiftool::read_specific_tags(tagged_jpeg("b.jpg", {}), {"Copyright"}).isEmpty());
+    EXPECT_TRUE(tl::exiftool::read_tags(file("missing.jpg"), false, false).value("Title").isEmpty());
+}
+
+TEST_F(ExifTool, PromptAndModelRoundTripThroughDescription)
+{
+    const QString path = tagged_jpeg("result.jpg", {});
+    QJsonObject json;
+    json["prompt"] = QString::fromUtf8("A \"quoted\" cat,\nsecond line\t\u00e9\u00e8 \u732b \U0001F431 $HOME @me = {ready1}\\n");
+    json["model"] = "Model \"X\" 2.0";
+    const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(tl::exiftool::write_tags(path, {{"XMP-dc:Description", text}}));
+
+    const tl::exif_tag_map back = tl::exiftool::read_specific_tags(path, {"XMP-dc:Description"});
+    ASSERT_EQ(back.value("Description"), text);
+    EXPECT_EQ(QJsonDocument::fromJson(back.value("Description").toUtf8()).object(), json);
+    EXPECT_FALSE(QFile::exists(path + "_original"));
+}
+
+TEST_F(ExifTool, ValuesExifToolWouldAlterPassWhole)
+{
+    struct Case
+    {
+        QString value;
+        bool written;
+    };
+    const Case cases[] = {
+        {"  leading spaces", true},
+        {"line one\nline two\r\n", true},
+        {"#not a comment", true},
+        {"back\\slash \"quote\"", true},
+        {"cost $5 @ shop", true},
+        {"cost $5\nsecond line", false}, // no way to pass it unchanged: left out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        const QString path = tagged_jpeg("v.jpg", {"-XMP-dc:Title=before"});
+        ASSERT_TRUE(tl::exiftool::write_tags(path, {{"XMP-dc:Title", c.value}, {"Artist", "kept"}}));
+        const QByteArray stored = run({"-b", "-XMP-dc:Title", path});
+        EXPECT_EQ(QString::fromUtf8(stored), c.written ? c.value.trimmed() : QString("before"));
+        EXPECT_EQ(run({"-s3", "-Artist", path}), "kept");
+    }
+    // The raw bytes, untrimmed, for the value with leading spaces.
+    const QString path = tagged_jpeg("w.jpg", {});
+    ASSERT_TRUE(tl::exiftool::write_tags(path, {{"XMP-dc:Title", "  two"}}));
+    QProcess p;
+    p.start("exiftool", {"-b", "-XMP-dc:Title", path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.readAllStandardOutput(), "  two");
+}
+
+TEST_F(ExifTool, ForgedMarkersAndNewlinesInNamesLeaveNextReplyCorrect)
+{
+    const QString forged = tagged_jpeg("forged.jpg",
+        {"-XMP-dc:Title={ready0}", "-Artist={ready1}", "-Copyright={ready}", "-XMP-dc:Subject={ready2}\n{ready3}"});
+    const QString newline_name = file("new\nline.jpg");
+    make_jpeg(newline_name);
+    run({"-q", "-overwrite_original", "-Artist=newline file", newline_name});
+    const QString plain = tagged_jpeg("plain.jpg", {"-Artist=plain"});
+
+    for (int round = 0; round < 3; ++round) {
+        const tl::exif_tag_map f = tl::exiftool::read_tags(forged, false, false);
+        EXPECT_EQ(f.value("Title"), "{ready0}");
+        EXPECT_EQ(f.value("Artist"), "{ready1}");
+        EXPECT_EQ(f.value("Copyright"), "{ready}");
+        EXPECT_EQ(f.value("FileName"), "forged.jpg");
+
+        const tl::exif_tag_map n = tl::exiftool::read_tags(newline_name, false, false);
+        EXPECT_EQ(n.value("Artist"), "newline file");
+        EXPECT_EQ(n.value("ImageWidth"), "40");
+
+        const tl::exif_tag_map p = tl::exiftool::read_tags(plain, false, false);
+        EXPECT_EQ(p.value("Artist"), "plain");
+        EXPECT_EQ(p.value("FileName"), "plain.jpg");
+    }
+    ASSERT_TRUE(tl::exiftool::write_tags(newline_name, {{"Artist", "changed"}}));
+    EXPECT_EQ(tl::exiftool::read_specific_tags(newline_name, {"Artist"}).value("Artist"), "changed");
+    EXPECT_TRUE(QFile::exists(newline_name));
+}
+
+TEST_F(ExifTool, PathsThatLookLikeOptionsStayFiles)
+{
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    make_jpeg("-ver");
+    run({"-q", "-overwrite_original", "-Artist=dash", "./-ver"});
+    const tl::exif_tag_map tags = tl::exiftool::read_tags("-ver", false, false);
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(tags.value("Artist"), "dash");
+}
+
+TEST_F(ExifTool, WriteReportsFailedFiles)
+{
+    EXPECT_FALSE(tl::exiftool::write_tags(file("missing.jpg"), {{"Artist", "x"}}));
+    QFile text(file("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("hello");
+    text.close();
+    EXPECT_FALSE(tl::exiftool::write_tags(file("notes.txt"), {{"Artist", "x"}}));
+    // An empty map still runs a command and succeeds.
+    EXPECT_TRUE(tl::exiftool::write_tags(tagged_jpeg("a.jpg", {}), {}));
+}
+
+TEST_F(ExifTool, WritesOrientationNumberAndSkipsBadNames)
+{
+    const QString path = tagged_jpeg("o.jpg", {"-Orientation=Rotate 90 CW"});
+    ASSERT_TRUE(tl::exiftool::write_tags(path, {{"Orientation#", "1"}, {"Artist<", path}, {"Software", "v"}}));
+    EXPECT_EQ(run({"-n", "-s3", "-Orientation", path}), "1");
+    EXPECT_EQ(run({"-s3", "-Software", path}), "v");
+    EXPECT_EQ(run({"-s3", "-Artist", path}), "");
+}
+
+TEST_F(ExifTool, CommandsQueuedTogetherAllComplete)
+{
+    std::vector<std::unique_ptr<tl::exif_response>> responses;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = tagged_jpeg(QString("q%1.jpg").arg(i), {});
+        responses.push_back(own(tl::exiftool::write_tags_async(path, {{"Artist", QString("n%1").arg(i)}})));
+    }
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(responses[i]->await(tl::exiftool::timeout_ms));
+        EXPECT_TRUE(responses[i]->get_data().contains("1 image files updated"));
+        EXPECT_EQ(run({"-s3", "-Artist", file(QString("q%1.jpg").arg(i))}), QString("n%1").arg(i).toUtf8());
+    }
+    EXPECT_LT(responses[0]->id(), responses[1]->id());
+    EXPECT_LT(responses[1]->id(), responses[2]->id());
+}
+
+TEST_F(ExifTool, KilledBetweenCommandsRestartsForTheNext)
+{
+    const QString path = tagged_jpeg("a.jpg", {"-Artist=alive"});
+    ASSERT_EQ(tl::exiftool::read_tags(path, false, false).value("Artist"), "alive");
+    const qint64 pid = tl::exiftool::process_id();
+    ASSERT_GT(pid, 0);
+    ::kill(pid_t(pid), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(tl::exiftool::process_id() != pid, 20000);
+    EXPECT_EQ(tl::exiftool::read_tags(path, false, false).value("Artist"), "alive");
+    EXPECT_GT(tl::exiftool::process_id(), 0);
+}
+
+TEST_F(ExifTool, DeathMidCommandFailsThatCommandAtOnce)
+{
+    // ExifTool blocks opening a named pipe as an argument file: a command that never ends.
+    const QString fifo = file("never");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    tl::exiftool::start();
+    const qint64 pid = tl::exiftool::process_id();
+    ASSERT_GT(pid, 0);
+    auto stuck = own(tl::exiftool::start_task(fifo, "read", "-@\n" + fifo.toUtf8() + "\n"));
+    QTimer::singleShot(50, [pid] { ::kill(pid_t(pid), SIGKILL); });
+    EXPECT_FALSE(stuck->await(tl::exiftool::timeout_ms));
+    EXPECT_EQ(stuck->get_error(), tl::exif_error::aborted);
+
+    const QString path = tagged_jpeg("after.jpg", {"-Artist=fresh"});
+    EXPECT_EQ(tl::exiftool::read_tags(path, false, false).value("Artist"), "fresh");
+    EXPECT_NE(tl::exiftool::process_id(), pid);
+}
+
+TEST_F(ExifTool, ShutdownThenNextCommandStartsANewClient)
+{
+    const QString path = tagged_jpeg("a.jpg", {"-Artist=again"});
+    tl::exiftool::start();
+    tl::exiftool::shutdown(false);
+    EXPECT_EQ(tl::exiftool::process_id(), 0);
+    EXPECT_EQ(tl::exiftool::read_tags(path, false, false).value("Artist"), "again");
+    tl::exiftool::shutdown(true);
+    EXPECT_EQ(tl::exiftool::read_tags(path, false, false).value("Artist"), "again");
+}
+
+TEST(ExifResponse, FailuresAreFinal)
+{
+    tl::exif_response a;
+    a.abort();
+    EXPECT_TRUE(a.is_failed());
+    EXPECT_EQ(a.get_error(), tl::exif_error::aborted);
+    EXPECT_EQ(a.error_string(), "Aborted");
+
+    tl::exif_response b;
+    b.abort(tl::exif_error::timeout);
+    EXPECT_EQ(b.error_string(), "Timeout");
+
+    tl::exif_response c;
+    QSignalSpy finished(&c, &tl::exif_response::finished);
+    EXPECT_FALSE(c.await(1));
+    EXPECT_EQ(c.get_error(), tl::exif_error::timeout);
+    c.set_data("late");
+    c.mark_ready();
+    EXPECT_FALSE(c.is_ready());
+    EXPECT_EQ(c.get_error(), tl::exif_error::timeout);
+    EXPECT_EQ(finished.count(), 1);
+
+    tl::exif_response d;
+    EXPECT_EQ(d.error_string(), "No error");
+    EXPECT_EQ(d.id() + 0, c.id() + 1);
+    d.mark_ready();
+    EXPECT_TRUE(d.await(1));
+}
+
+TEST(ExifToolArguments, LinesExifToolReadsBackUnchanged)
+{
+    EXPECT_EQ(*tl::exiftool::argument_line("-Artist=Me"), "-Artist=Me\n");
+    EXPECT_EQ(*tl::exiftool::argument_line("-Artist= Me"), "#[CSTR]-Artist= Me\n");
+    EXPECT_EQ(*tl::exiftool::argument_line("a\nb\\c\"d"), "#[CSTR]a\\nb\\\\c\\\"d\n");
+    EXPECT_EQ(*tl::exiftool::argument_line("#x"), "#[CSTR]#x\n");
+    EXPECT_EQ(*tl::exiftool::argument_line("$5 @ x"), "$5 @ x\n");
+    EXPECT_FALSE(tl::exiftool::argument_line("$5\n"));
+    EXPECT_FALSE(tl::exiftool::argument_line(QString("a") + QChar(0)));
+    EXPECT_FALSE(tl::exiftool::path_line(""));
+    EXPECT_TRUE(tl::exiftool::path_line("-x.jpg")->startsWith("/"));
+}
+
+TEST(ExifToolTags, FilterDropsWhatIsNeverWrittenBack)
+{
+    const tl::exif_tag_map tags{{"FileName", "a"}, {"Directory", "b"}, {"ThumbnailImage", "c"}, {"ImageWidth", "d"},
+        {"LookName", "e"}, {"ExifToolVersion", "f"}, {"Artist", "g"}, {"XMP-dc:FileSize", "h"}};
+    EXPECT_EQ(tl::exiftool::remove_nonwriteable_tags(tags, false),
+        (tl::exif_tag_map{{"Artist", "g"}, {"XMP-dc:FileSize", "h"}}));
+    EXPECT_EQ(tl::exiftool::remove_nonwriteable_tags(tags, true),
+        (tl::exif_tag_map{{"Artist", "g"}, {"Directory", "b"}, {"FileName", "a"}, {"XMP-dc:FileSize", "h"}}));
+
+    tl::exif_tag_map info{{"Software", "old"}};
+    tl::exiftool::set_application_info(info);
+    const QString expected = QCoreApplication::organizationName() + " - " + QCoreApplication::applicationName();
+    EXPECT_EQ(info.value("Software"), expected);
+    EXPECT_EQ(info.value("CreatorTool"), expected);
+}
+
+TEST(ExifToolTags, ForbiddenListIsSortedUniqueAndHasTheKnownNames)
+{
+    const auto& names = tl::exiftool_data::forbidden_tags();
+    ASSERT_GT(names.size(), 10000u);
+    EXPECT_EQ(names.front(), "A100DataOffset");
+    EXPECT_TRUE(std::adjacent_find(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.toUtf8() >= b.toUtf8();
+    }) == names.end());
+    for (const char* n : {"ExifToolVersion", "FileSize", "FileType", "MIMEType", "ImageSize", "Megapixels", "Aperture",
+             "ShutterSpeed", "LightValue", "EncodingProcess", "ColorComponents", "FileAccessDate",
+             "FileInodeChangeDate"})
+        EXPECT_TRUE(tl::exiftool_data::is_forbidden_tag(n)) << n;
+    for (const char* n : {"FileName", "Directory", "FileCreateDate", "FileModifyDate", "ThumbnailImage", "ImageWidth",
+             "Artist", "Orientation", "ExifImageWidth", "Description", "Imagesize", ""})
+        EXPECT_FALSE(tl::exiftool_data::is_forbidden_tag(n)) << n;
+    EXPECT_EQ(tl::exiftool_data::look_tags().size(), 17);
+    EXPECT_EQ(tl::exiftool_data::layout_tags().size(), 13);
+    EXPECT_EQ(tl::exiftool_data::writable_file_extensions().size(), 104);
+}

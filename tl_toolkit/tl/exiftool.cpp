@@ -1,0 +1,306 @@
+#include "tl/exiftool.h"
+
+#include "tl/exiftool_data.h"
+#include "tl/exiftool_worker.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace tl {
+
+namespace {
+
+QMutex& client_mutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QThread* client_thread = nullptr;
+exiftool_worker* client_worker = nullptr;
+
+const char* const failed_write_text = "files weren't updated due to errors";
+
+bool valid_tag_name(const QString& name)
+{
+    // Anything else could turn "-name=value" into another operation ("<=" reads a file).
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_:-]*#?$"));
+    return pattern.match(name).hasMatch();
+}
+
+QString reply_text(const QByteArray& data)
+{
+    const int nul = data.indexOf('\0');
+    return QString::fromUtf8(nul < 0 ? data : data.left(nul));
+}
+
+exif_tag_map parse_reply(const QByteArray& data, bool keep_bare_names)
+{
+    exif_tag_map map;
+    const QStringList lines = reply_text(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            if (keep_bare_names)
+                map.insert(line.mid(1).trimmed(), QString());
+            continue;
+        }
+        // Everything after the first '=' is the value, further '=' included.
+        map.insert(line.mid(1, eq - 1).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return map;
+}
+
+exif_tag_map run_read(const QString& path, const QString& operation, const QByteArray& command)
+{
+    exif_response* response = exiftool::start_task(path, operation, command);
+    exif_tag_map map;
+    if (response->await(exiftool::timeout_ms))
+        map = parse_reply(response->get_data(), operation == QLatin1String("read specific tags"));
+    response->deleteLater();
+    return map;
+}
+
+} // namespace
+
+void exiftool_worker_init()
+{
+    QMutexLocker lock(&client_mutex());
+    if (client_worker)
+        return;
+    client_thread = new QThread;
+    client_thread->setObjectName(QStringLiteral("Exiftol IO Worker"));
+    client_thread->start(QThread::InheritPriority);
+    client_worker = new exiftool_worker;
+    client_worker->moveToThread(client_thread);
+    QObject::connect(client_thread, &QThread::finished, client_worker, &QObject::deleteLater);
+
+    bool started = false;
+    if (!QMetaObject::invokeMethod(client_worker, &exiftool_worker::start, Qt::BlockingQueuedConnection, &started))
+        qCWarning(exiftool_log, "Failed to call start method on exiftool worker");
+    qCInfo(exiftool_log, "%s: Worker started: %s (thread=%p).", Q_FUNC_INFO, started ? "Ok" : "Failed",
+        static_cast<void*>(client_thread));
+    if (auto* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, client_thread, [] { exiftool::shutdown(false); },
+            Qt::DirectConnection);
+}
+
+void exiftool::start()
+{
+    exiftool_worker_init();
+}
+
+void exiftool::shutdown(bool deferred)
+{
+    QMutexLocker lock(&client_mutex());
+    if (!client_thread)
+        return;
+    bool stopped = false;
+    if (!QMetaObject::invokeMethod(client_worker, &exiftool_worker::shutdown, Qt::BlockingQueuedConnection, &stopped))
+        qCWarning(exiftool_log, "Failed to call shutdown method on exiftool worker");
+    qCInfo(exiftool_log, "%s: Worker shutdown: %s", Q_FUNC_INFO, stopped ? "Ok" : "Failed");
+    // The worker is deleted on its own thread as the thread finishes.
+    client_worker = nullptr;
+    QThread* thread = client_thread;
+    client_thread = nullptr;
+    thread->quit();
+    if (!thread->wait(10000)) {
+        qCWarning(exiftool_log, "%s: Worker thread did not stop; leaving it.", Q_FUNC_INFO);
+        return;
+    }
+    if (deferred)
+        thread->deleteLater();
+    else
+        delete thread;
+}
+
+void exiftool::verbose(bool value)
+{
+    QMutexLocker lock(&client_mutex());
+    if (client_worker)
+        QMetaObject::invokeMethod(client_worker, [w = client_worker, value] { w->verbose(value); });
+}
+
+void exiftool::do_ping(bool value)
+{
+    QMutexLocker lock(&client_mutex());
+    if (client_worker)
+        QMetaObject::invokeMethod(client_worker, [w = client_worker, value] { w->do_ping(value); });
+}
+
+qint64 exiftool::process_id()
+{
+    QMutexLocker lock(&client_mutex());
+    qint64 pid = 0;
+    if (client_worker)
+        QMetaObject::invokeMethod(client_worker, &exiftool_worker::process_id, Qt::BlockingQueuedConnection, &pid);
+    return pid;
+}
+
+exif_response* exiftool::start_task(const QString& path, const QString& operation, const QByteArray& command)
+{
+    exiftool_worker_init();
+    auto* response = new exif_response;
+    response->set_path(path);
+    QMutexLocker lock(&client_mutex());
+    const bool on_worker_thread = client_thread && QThread::currentThread() == client_thread;
+    if (!client_worker || on_worker_thread
+        || !QMetaObject::invokeMethod(client_worker,
+            [w = client_worker, link = response->delivery(), operation, command] { w->add_task(link, operation, command); },
+            Qt::BlockingQueuedConnection)) {
+        qCWarning(exiftool_log, "%s: Failed to invoke add_task method in exiftool worker.", Q_FUNC_INFO);
+        response->abort(exif_error::aborted);
+    }
+    return response;
+}
+
+std::optional<QByteArray> exiftool::argument_line(const QString& argument)
+{
+    if (argument.contains(QChar(0)))
+        return std::nullopt;
+    // ExifTool strips leading white space and line ends, drops empty lines and
+    // comment lines, and eats one space after "-name=". Such arguments go in its
+    // C-string form, which keeps them whole.
+    const int eq = argument.startsWith(QLatin1Char('-')) ? argument.indexOf(QLatin1Char('=')) : -1;
+    const bool needs_cstr = argument.isEmpty() || argument.at(0).isSpace() || argument.startsWith(QLatin1Char('#'))
+        || argument.contains(QLatin1Char('\n')) || argument.contains(QLatin1Char('\r'))
+        || (eq >= 0 && eq + 1 < argument.size() && argument.at(eq + 1).isSpace());
+    if (!needs_cstr)
+        return argument.toUtf8() + '\n';
+    // ExifTool 12.57 leaves a backslash in front of '$' and '@' in C strings.
+    if (argument.contains(QLatin1Char('$')) || argument.contains(QLatin1Char('@')))
+        return std::nullopt;
+    QByteArray line = "#[CSTR]";
+    for (const char c : argument.toUtf8()) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        case '"': line += "\\\""; break;
+        default: line += c;
+        }
+    }
+    return line + '\n';
+}
+
+std::optional<QByteArray> exiftool::path_line(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    // Absolute: ExifTool keeps the working directory it was started in, and an
+    // absolute path never reads as an option.
+    return argument_line(QFileInfo(path).absoluteFilePath());
+}
+
+exif_tag_map exiftool::read_tags(const QString& path, bool group_names, bool log_map)
+{
+    const auto file = path_line(path);
+    if (!file) {
+        qCWarning(exiftool_log, "%s: Cannot pass the path '%s' to exiftool.", Q_FUNC_INFO, qUtf8Printable(path));
+        return {};
+    }
+    QByteArray command;
+    if (group_names)
+        command += "-G1\n";
+    command += *file;
+    exif_tag_map map = run_read(path, QStringLiteral("read"), command);
+    if (log_map)
+        qCDebug(exiftool_log) << path << map;
+    return map;
+}
+
+exif_tag_map exiftool::read_specific_tags(const QString& path, const std::vector<QString>& tags)
+{
+    const auto file = path_line(path);
+    if (!file) {
+        qCWarning(exiftool_log, "%s: Cannot pass the path '%s' to exiftool.", Q_FUNC_INFO, qUtf8Printable(path));
+        return {};
+    }
+    QByteArray command;
+    for (const QString& tag : tags) {
+        if (!valid_tag_name(tag)) {
+            qCWarning(exiftool_log, "%s: Skipping invalid tag name '%s'.", Q_FUNC_INFO, qUtf8Printable(tag));
+            continue;
+        }
+        command += '-' + tag.toUtf8() + '\n';
+    }
+    command += *file;
+    return run_read(path, QStringLiteral("read specific tags"), command);
+}
+
+exif_response* exiftool::write_tags_async(const QString& path, const exif_tag_map& tags)
+{
+    const auto file = path_line(path);
+    if (!file) {
+        qCWarning(exiftool_log, "%s: Cannot pass the path '%s' to exiftool.", Q_FUNC_INFO, qUtf8Printable(path));
+        auto* response = new exif_response;
+        response->set_path(path);
+        response->abort(exif_error::aborted);
+        return response;
+    }
+    QByteArray command = "\n" + *file + "-overwrite_original_in_place\n-m\n";
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
+        const auto line = valid_tag_name(it.key())
+            ? argument_line(QStringLiteral("-%1=%2").arg(it.key(), it.value()))
+            : std::nullopt;
+        if (!line) {
+            qCWarning(exiftool_log, "%s: Leaving out tag '%s': it cannot be passed to exiftool.", Q_FUNC_INFO,
+                qUtf8Printable(it.key()));
+            continue;
+        }
+        command += *line;
+    }
+    return start_task(path, QStringLiteral("write"), command);
+}
+
+bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
+{
+    exif_response* response = write_tags_async(path, tags);
+    bool ok = response->await(timeout_ms);
+    if (ok) {
+        const QString text = reply_text(response->get_data());
+        if (text.contains(QLatin1String(failed_write_text))) {
+            qCWarning(exiftool_log, "%s: Failed to execute command on '%s': '%s'.", Q_FUNC_INFO,
+                qUtf8Printable(path), qUtf8Printable(text));
+            ok = false;
+        }
+    }
+    response->deleteLater();
+    return ok;
+}
+
+void exiftool::set_application_info(exif_tag_map& tags)
+{
+    const QString info = QStringLiteral("%1 - %2").arg(QCoreApplication::organizationName(),
+        QCoreApplication::applicationName());
+    tags.insert(QStringLiteral("Software"), info);
+    tags.insert(QStringLiteral("CreatorTool"), info);
+}
+
+bool exiftool::write_application_info_to_exif(const QString& path)
+{
+    exif_tag_map tags;
+    set_application_info(tags);
+    return write_tags(path, tags);
+}
+
+exif_tag_map exiftool::remove_nonwriteable_tags(const exif_tag_map& tags, bool keep_location)
+{
+    exif_tag_map result;
+    const auto& location = exiftool_data::location_tags();
+    const auto& look = exiftool_data::look_tags();
+    const auto& layout = exiftool_data::layout_tags();
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
+        const QString& name = it.key();
+        if (exiftool_data::is_forbidden_tag(name) || look.contains(name) || layout.contains(name)
+            || (!keep_location && location.contains(name)))
+            continue;
+        result.insert(name, it.value());
+    }
+    return result;
+}
+
+} // namespace tl
