@@ -289,3 +289,11 @@ TEST(DisplayImage, OutOfMemoryReport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, Workers, ::testing::Values(1, 8), worker_name);
+
+TEST(Conversions, ImagesAreMetaTypes)
+{
+    EXPECT_NE(QMetaType::type("tl::image_unified<tl::image_freeimage>"), 0);
+    EXPECT_NE(QMetaType::type("tl::image_unified<tl::image_crossbreed>"), 0);
+    QVariant v = QVariant::fromValue(freeimage_32(2, 2, 1));
+    EXPECT_EQ(v.value<fi_image>().width(), 2);
+}

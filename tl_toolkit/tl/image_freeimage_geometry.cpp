@@ -62,28 +62,46 @@ FIBITMAP* allocate_like(FIBITMAP* src, int w, int h)
     return dst;
 }
 
-// Quarter turn of the source rows y1..y2 into dst: source pixel (x, y) goes to
-// dst(map(x, y)). Walks the band in strips of columns so that writes to the
-// destination rows stay in cache.
-template <typename Map>
-void turn_band(FIBITMAP* src, FIBITMAP* dst, int bpp, QRect band, Map map)
+// Quarter turn of the source rows of a band: source pixel (x, y) goes to
+// destination (h - 1 - y, x) when clockwise, else to (y, w - 1 - x). Works in
+// square tiles so that reads and writes both stay in cache.
+template <int BPP>
+void turn_band(std::uint8_t* src, std::int64_t src_pitch, std::uint8_t* dst, std::int64_t dst_pitch, int w, int h,
+               int bpp, QRect band, bool clockwise)
 {
-    constexpr int strip = 32;
-    int const w = int(FreeImage_GetWidth(src));
-    for (int x0 = 0; x0 < w; x0 += strip) {
-        int const x1 = std::min(w, x0 + strip);
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            std::uint8_t const* in = FreeImage_GetScanLine(src, y);
+    constexpr int tile = 16;
+    int const size = BPP ? BPP : bpp;
+    for (int y0 = band.top(); y0 <= band.bottom(); y0 += tile) {
+        int const y1 = std::min(y0 + tile, band.bottom() + 1);
+        for (int x0 = 0; x0 < w; x0 += tile) {
+            int const x1 = std::min(x0 + tile, w);
             for (int x = x0; x < x1; ++x) {
-                QPoint const to = map(x, y);
-                std::uint8_t* out = FreeImage_GetScanLine(dst, to.y()) + std::size_t(to.x()) * bpp;
-                if (bpp == 4)
-                    std::memcpy(out, in + std::size_t(x) * 4, 4);
-                else
-                    std::memcpy(out, in + std::size_t(x) * bpp, std::size_t(bpp));
+                std::uint8_t* out = clockwise ? dst + x * dst_pitch : dst + (w - 1 - x) * dst_pitch;
+                std::uint8_t const* in = src + std::int64_t(x) * size;
+                for (int y = y0; y < y1; ++y) {
+                    int const column = clockwise ? h - 1 - y : y;
+                    std::memcpy(out + std::int64_t(column) * size, in + y * src_pitch, std::size_t(size));
+                }
             }
         }
     }
+}
+
+void turn(FIBITMAP* src, FIBITMAP* dst, bool clockwise)
+{
+    int const w = int(FreeImage_GetWidth(src)), h = int(FreeImage_GetHeight(src));
+    int const bpp = int(FreeImage_GetBPP(src) / 8);
+    std::uint8_t* const in = FreeImage_GetBits(src);
+    std::uint8_t* const out = FreeImage_GetBits(dst);
+    std::int64_t const in_pitch = FreeImage_GetPitch(src), out_pitch = FreeImage_GetPitch(dst);
+    image_threaded_process<0>(QRect(0, 0, w, h), [=](QRect band) {
+        if (bpp == 4)
+            turn_band<4>(in, in_pitch, out, out_pitch, w, h, bpp, band, clockwise);
+        else if (bpp == 8)
+            turn_band<8>(in, in_pitch, out, out_pitch, w, h, bpp, band, clockwise);
+        else
+            turn_band<0>(in, in_pitch, out, out_pitch, w, h, bpp, band, clockwise);
+    }, false);
 }
 
 } // namespace
@@ -97,11 +115,17 @@ void image_freeimage::flip_horizontal()
     if (FreeImage_GetBPP(bitmap) % 8 != 0) {
         FreeImage_FlipHorizontal(bitmap);
     } else if (w > 1 && h > 0) {
-        FIBITMAP* bm = bitmap;
-        image_threaded_process<0>(QRect(0, 0, w, h), [bm, bpp, w](QRect band) {
+        std::uint8_t* const bits = FreeImage_GetBits(bitmap);
+        std::int64_t const pitch = FreeImage_GetPitch(bitmap);
+        image_threaded_process<0>(QRect(0, 0, w, h), [bits, pitch, bpp, w](QRect band) {
             scratch tmp{std::size_t(bpp)};
             for (int y = band.top(); y <= band.bottom(); ++y) {
-                std::uint8_t* row = FreeImage_GetScanLine(bm, y);
+                std::uint8_t* row = bits + y * pitch;
+                if (bpp == 4) {
+                    auto* px = reinterpret_cast<std::uint32_t*>(row);
+                    std::reverse(px, px + w);
+                    continue;
+                }
                 for (int k = 0; k < w / 2; ++k) {
                     std::uint8_t* a = row + std::size_t(k) * bpp;
                     std::uint8_t* b = row + std::size_t(w - 1 - k) * bpp;
@@ -124,14 +148,15 @@ void image_freeimage::flip_vertical()
     if (FreeImage_GetBPP(bitmap) % 8 != 0) {
         FreeImage_FlipVertical(bitmap);
     } else if (w > 0 && h > 1) {
-        FIBITMAP* bm = bitmap;
-        image_threaded_process<0>(QRect(0, 0, w, h), [bm, bpp, h](QRect band) {
+        std::uint8_t* const bits = FreeImage_GetBits(bitmap);
+        std::int64_t const pitch = FreeImage_GetPitch(bitmap);
+        image_threaded_process<0>(QRect(0, 0, w, h), [bits, pitch, bpp, h](QRect band) {
             std::size_t const offset = std::size_t(band.left()) * bpp;
             std::size_t const span = std::size_t(band.width()) * bpp;
             scratch tmp(span);
             for (int r = 0; r < h / 2; ++r) {
-                std::uint8_t* a = FreeImage_GetScanLine(bm, r) + offset;
-                std::uint8_t* b = FreeImage_GetScanLine(bm, h - 1 - r) + offset;
+                std::uint8_t* a = bits + r * pitch + offset;
+                std::uint8_t* b = bits + (h - 1 - r) * pitch + offset;
                 std::memcpy(tmp.data, a, span);
                 std::memcpy(a, b, span);
                 std::memcpy(b, tmp.data, span);
@@ -149,11 +174,7 @@ void image_freeimage::rotate_90()
     FIBITMAP* turned = allocate_like(bitmap, h, w);
     if (!turned)
         return;
-    FIBITMAP* src = bitmap;
-    int const bpp = bytes_per_pixel();
-    image_threaded_process<0>(QRect(0, 0, w, h), [src, turned, bpp, h](QRect band) {
-        turn_band(src, turned, bpp, band, [h](int x, int y) { return QPoint(h - 1 - y, x); });
-    }, false);
+    turn(bitmap, turned, true);
     replace_bitmap(turned);
     remap(orientation, rotate_90_table);
 }
@@ -166,11 +187,7 @@ void image_freeimage::rotate_270()
     FIBITMAP* turned = allocate_like(bitmap, h, w);
     if (!turned)
         return;
-    FIBITMAP* src = bitmap;
-    int const bpp = bytes_per_pixel();
-    image_threaded_process<0>(QRect(0, 0, w, h), [src, turned, bpp, w](QRect band) {
-        turn_band(src, turned, bpp, band, [w](int x, int y) { return QPoint(y, w - 1 - x); });
-    }, false);
+    turn(bitmap, turned, false);
     replace_bitmap(turned);
     remap(orientation, rotate_270_table);
 }
@@ -183,12 +200,14 @@ void image_freeimage::rotate_180()
     FIBITMAP* turned = allocate_like(bitmap, w, h);
     if (!turned)
         return;
-    FIBITMAP* src = bitmap;
+    std::uint8_t* const in_bits = FreeImage_GetBits(bitmap);
+    std::uint8_t* const out_bits = FreeImage_GetBits(turned);
+    std::int64_t const pitch = FreeImage_GetPitch(bitmap);
     int const bpp = bytes_per_pixel();
-    image_threaded_process<0>(QRect(0, 0, w, h), [src, turned, bpp, w, h](QRect band) {
+    image_threaded_process<0>(QRect(0, 0, w, h), [in_bits, out_bits, pitch, bpp, w, h](QRect band) {
         for (int y = band.top(); y <= band.bottom(); ++y) {
-            std::uint8_t const* in = FreeImage_GetScanLine(src, y);
-            std::uint8_t* out = FreeImage_GetScanLine(turned, h - 1 - y);
+            std::uint8_t const* in = in_bits + y * pitch;
+            std::uint8_t* out = out_bits + (h - 1 - y) * pitch;
             for (int x = 0; x < w; ++x)
                 std::memcpy(out + std::size_t(w - 1 - x) * bpp, in + std::size_t(x) * bpp, std::size_t(bpp));
         }

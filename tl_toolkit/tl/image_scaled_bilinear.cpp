@@ -5,6 +5,10 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -50,32 +54,63 @@ void area_reduce(int S, int D, Add add, Set set, Emit put, Clear clear)
     }
 }
 
+// Four floats in one register; the same per-lane operations as scalar
+// code, so results do not depend on the grouping.
+typedef float f4 __attribute__((vector_size(16)));
+typedef std::uint8_t u8x4 __attribute__((vector_size(4)));
+
+inline f4 load4(std::uint8_t const* p)
+{
+#ifdef __SSE2__
+    int word;
+    std::memcpy(&word, p, 4);
+    __m128i const zero = _mm_setzero_si128();
+    __m128i const v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    return f4(_mm_cvtepi32_ps(v));
+#else
+    u8x4 v;
+    std::memcpy(&v, p, 4);
+    return __builtin_convertvector(v, f4);
+#endif
+}
+
+// round_byte of each lane.
+inline void store4(std::uint8_t* p, f4 v)
+{
+#ifdef __SSE2__
+    __m128 const x = __m128(v);
+    __m128 const half = _mm_or_ps(_mm_set1_ps(0.49999997f), _mm_and_ps(x, _mm_set1_ps(-0.f)));
+    __m128i const i = _mm_cvttps_epi32(_mm_add_ps(x, half));
+    __m128i const bytes = _mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128());
+    int const word = _mm_cvtsi128_si32(bytes);
+    std::memcpy(p, &word, 4);
+#else
+    for (int c = 0; c < 4; ++c)
+        p[c] = round_byte(v[c]);
+#endif
+}
+
 // Pass 1: rows y1..y2 of the source reduced to the intermediate's width.
 template <int C>
 void area_rows(raster const& src, raster const& mid, QRect band)
 {
     int const S = src.width, D = mid.width;
     float const scale = float(D) / float(S);
-    float a[C];
     for (int y = band.top(); y <= band.bottom(); ++y) {
         std::uint8_t const* in = src.row(std::min(y, src.height - 1));
         std::uint8_t* out = mid.row(y);
-        std::fill_n(a, C, 0.f);
-        area_reduce(
-            S, D,
-            [&](int k, float w) {
-                for (int c = 0; c < C; ++c)
-                    a[c] += float(in[k * C + c]) * w;
-            },
-            [&](int k, float w) {
-                for (int c = 0; c < C; ++c)
-                    a[c] = float(in[k * C + c]) * w;
-            },
-            [&](int j) {
-                for (int c = 0; c < C; ++c)
-                    out[j * C + c] = round_byte(a[c] * scale);
-            },
-            [&] { std::fill_n(a, C, 0.f); });
+        if constexpr (C == 4) {
+            f4 a = {0, 0, 0, 0};
+            area_reduce(
+                S, D, [&](int k, float w) { a += load4(in + k * 4) * w; },
+                [&](int k, float w) { a = load4(in + k * 4) * w; }, [&](int j) { store4(out + j * 4, a * scale); },
+                [&] { a = f4{0, 0, 0, 0}; });
+        } else {
+            float a = 0.f;
+            area_reduce(
+                S, D, [&](int k, float w) { a += float(in[k]) * w; }, [&](int k, float w) { a = float(in[k]) * w; },
+                [&](int j) { out[j] = round_byte(a * scale); }, [&] { a = 0.f; });
+        }
     }
 }
 
@@ -87,61 +122,106 @@ void area_columns(raster const& mid, raster const& dst, QRect band)
     int const S = mid.height, D = dst.height;
     float const scale = float(D) / float(S);
     int const x1 = band.left(), n = (band.right() - band.left() + 1) * C;
-    std::vector<float> a(std::size_t(n), 0.f);
-    float* acc = a.data();
+    int const groups = n / 4;
+    std::vector<f4> a(std::size_t(groups + 1), f4{0, 0, 0, 0});
+    f4* acc = a.data();
+    float* tail = reinterpret_cast<float*>(acc + groups); // the last n % 4 values
     area_reduce(
         S, D,
         [&](int k, float w) {
             std::uint8_t const* in = mid.row(k) + x1 * C;
-            for (int i = 0; i < n; ++i)
-                acc[i] += float(in[i]) * w;
+            for (int g = 0; g < groups; ++g)
+                acc[g] += load4(in + g * 4) * w;
+            for (int i = groups * 4; i < n; ++i)
+                tail[i - groups * 4] += float(in[i]) * w;
         },
         [&](int k, float w) {
             std::uint8_t const* in = mid.row(k) + x1 * C;
-            for (int i = 0; i < n; ++i)
-                acc[i] = float(in[i]) * w;
+            for (int g = 0; g < groups; ++g)
+                acc[g] = load4(in + g * 4) * w;
+            for (int i = groups * 4; i < n; ++i)
+                tail[i - groups * 4] = float(in[i]) * w;
         },
         [&](int j) {
             std::uint8_t* out = dst.row(j) + x1 * C;
-            for (int i = 0; i < n; ++i)
-                out[i] = round_byte(acc[i] * scale);
+            for (int g = 0; g < groups; ++g)
+                store4(out + g * 4, acc[g] * scale);
+            for (int i = groups * 4; i < n; ++i)
+                out[i] = round_byte(tail[i - groups * 4] * scale);
         },
-        [&] { std::fill(a.begin(), a.end(), 0.f); });
+        [&] { std::fill(a.begin(), a.end(), f4{0, 0, 0, 0}); });
+}
+
+// The four channels of a pixel in 16-bit lanes, so one 64-bit multiply
+// weighs all of them: a lane holds at most 255 * 256, so nothing carries.
+inline std::uint64_t widen(std::uint32_t p)
+{
+    std::uint64_t v = p;
+    v = (v | v << 16) & 0x0000ffff0000ffffull;
+    return (v | v << 8) & 0x00ff00ff00ff00ffull;
+}
+inline std::uint32_t narrow(std::uint64_t v)
+{
+    v = (v | v >> 8) & 0x0000ffff0000ffffull;
+    return std::uint32_t(v | v >> 16);
+}
+// (a * (256 - f) + b * f) >> 8 in every channel.
+inline std::uint64_t mix(std::uint64_t a, std::uint64_t b, unsigned f)
+{
+    return ((a * (256 - f) + b * f) >> 8) & 0x00ff00ff00ff00ffull;
 }
 
 // Four bytes per pixel, 8-bit weights, no half-pixel shift. Coordinates are
 // full-width integers and clamped, so every read stays inside the source.
+// Each result row first mixes its two source rows, then the columns.
 void bilinear_4(raster const& src, raster const& dst, QRect band)
 {
     int const W = src.width, H = src.height;
     float const ax = float(W) / float(dst.width);
     float const ay = float(H) / float(dst.height);
     int const x1 = band.left(), x2 = band.right();
-    std::vector<int> col(std::size_t(x2 - x1 + 1)), fxs(col.size());
+    std::size_t const n = std::size_t(x2 - x1 + 1);
+    std::vector<int> col(n);
+    std::vector<unsigned> fxs(n);
     for (int x = x1; x <= x2; ++x) {
         float const xf = float(x) * ax;
         int const c = std::min(int(xf), W - 1);
         col[std::size_t(x - x1)] = c;
-        fxs[std::size_t(x - x1)] = std::clamp(int((xf - float(c)) * 256.f), 0, 256);
+        fxs[std::size_t(x - x1)] = unsigned(std::clamp(int((xf - float(c)) * 256.f), 0, 256));
     }
+    int const c_first = col.front(), c_last = std::min(col.back() + 1, W - 1);
+    std::vector<std::uint64_t> mixed(std::size_t(c_last - c_first + 1));
     for (int y = band.top(); y <= band.bottom(); ++y) {
         float const yf = float(y) * ay;
         int const r = std::min(int(yf), H - 1);
         unsigned const fy = unsigned(std::clamp(int((yf - float(r)) * 256.f), 0, 256));
-        std::uint8_t const* top = src.row(r);
-        std::uint8_t const* bottom = src.row(r < H - 1 ? r + 1 : r);
-        std::uint8_t* out = dst.row(y) + std::int64_t(x1) * 4;
-        for (int i = 0; i <= x2 - x1; ++i, out += 4) {
-            int const c = col[std::size_t(i)];
-            unsigned const fx = unsigned(fxs[std::size_t(i)]);
-            int const right = c < W - 1 ? 4 : 0;
-            std::uint8_t const* tl_ = top + c * 4;
-            std::uint8_t const* bl = bottom + c * 4;
-            for (int ch = 0; ch < 4; ++ch) {
-                unsigned const left = (tl_[ch] * (256 - fy) + bl[ch] * fy) >> 8;
-                unsigned const rgt = (tl_[ch + right] * (256 - fy) + bl[ch + right] * fy) >> 8;
-                out[ch] = std::uint8_t((left * (256 - fx) + rgt * fx) >> 8);
-            }
+        auto const* top = reinterpret_cast<std::uint32_t const*>(src.row(r));
+        auto const* bottom = reinterpret_cast<std::uint32_t const*>(src.row(r < H - 1 ? r + 1 : r));
+        for (int c = c_first; c <= c_last; ++c)
+            mixed[std::size_t(c - c_first)] = mix(widen(top[c]), widen(bottom[c]), fy);
+        auto* out = reinterpret_cast<std::uint32_t*>(dst.row(y)) + x1;
+        std::size_t i = 0;
+#ifdef __SSE2__
+        // Two result pixels per step, the same 16-bit lane arithmetic.
+        for (; i + 1 < n; i += 2) {
+            int const c0 = col[i], c1 = col[i + 1];
+            std::uint64_t const* m = mixed.data() - c_first;
+            __m128i const left = _mm_set_epi64x(std::int64_t(m[c1]), std::int64_t(m[c0]));
+            __m128i const right = _mm_set_epi64x(std::int64_t(c1 < W - 1 ? m[c1 + 1] : m[c1]),
+                                                 std::int64_t(c0 < W - 1 ? m[c0 + 1] : m[c0]));
+            short const f0 = short(fxs[i]), f1 = short(fxs[i + 1]);
+            __m128i const w = _mm_set_epi16(f1, f1, f1, f1, f0, f0, f0, f0);
+            __m128i const iw = _mm_sub_epi16(_mm_set1_epi16(256), w);
+            __m128i const sum = _mm_add_epi16(_mm_mullo_epi16(left, iw), _mm_mullo_epi16(right, w));
+            __m128i const v = _mm_srli_epi16(sum, 8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+        }
+#endif
+        for (; i < n; ++i) {
+            int const c = col[i];
+            std::uint64_t const left = mixed[std::size_t(c - c_first)];
+            std::uint64_t const right = c < W - 1 ? mixed[std::size_t(c + 1 - c_first)] : left;
+            out[i] = narrow(mix(left, right, fxs[i]));
         }
     }
 }

@@ -174,6 +174,17 @@ image_unified<image_freeimage> image_unified<image_freeimage>::copy<image_unifie
     return result;
 }
 
+namespace {
+
+// Images cross threads by value through queued signals.
+int const registered_metatypes = [] {
+    qRegisterMetaType<image_unified<image_freeimage>>("tl::image_unified<tl::image_freeimage>");
+    qRegisterMetaType<image_unified<image_crossbreed>>("tl::image_unified<tl::image_crossbreed>");
+    return 0;
+}();
+
+} // namespace
+
 template class image_unified<image_simple<1, unsigned char>>;
 template class image_unified<image_simple<3, unsigned char>>;
 template class image_unified<image_simple<4, unsigned char>>;
