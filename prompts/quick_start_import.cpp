@@ -1,5 +1,6 @@
 #include "quick_start_import.h"
 
+#include "prompt_library.h"
 #include "snippet_collection.h"
 #include "snippet_index.h"
 
@@ -36,18 +37,6 @@ void applyUuidRule(const QString& rawUuid, QuickStartFileMeta& meta)
     const QString uuid = rawUuid.trimmed();
     meta.hasStableUuid = !uuid.isEmpty() && uuid != Snippet::UUID_NONE;
     meta.uuid = meta.hasStableUuid ? uuid : QString();
-}
-
-QString normalizedPath(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.exists() ? info.canonicalFilePath() : QString();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-}
-
-bool referToSameFile(const QString& a, const QString& b)
-{
-    return normalizedPath(a) == normalizedPath(b);
 }
 
 // The folder indexes one operation works with: loaded on first use, changed
@@ -341,12 +330,12 @@ bool extractQuickStartPromptsFromDirectory(const QString& sourceRootIn, const QS
         QString target = destination;
         if (source.hasStableUuid && !existing.pathsByUuid.value(source.uuid).isEmpty())
             target = existing.pathsByUuid.value(source.uuid);
-        if (referToSameFile(target, destination) && !QFileInfo::exists(target)
+        if (localPathsReferToSameFile(target, destination) && !QFileInfo::exists(target)
             && !existing.pathsByFileName.value(lowerName).isEmpty())
             target = existing.pathsByFileName.value(lowerName);
 
         const bool targetExists = QFileInfo::exists(target);
-        if (targetExists && !referToSameFile(target, destination) && cache.crc32ForFile(target, &crc)
+        if (targetExists && !localPathsReferToSameFile(target, destination) && cache.crc32ForFile(target, &crc)
             && crc == sourceCrc) {
             cache.refreshEntry(target, crc);
             existing.pathsByFileName.insert(lowerName, target);
