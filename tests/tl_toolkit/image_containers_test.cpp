@@ -5,6 +5,7 @@
 #include <FreeImage.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace image_test;
 using fi_image = tl::image_unified<tl::image_freeimage>;
@@ -296,4 +297,24 @@ TEST(Conversions, ImagesAreMetaTypes)
     EXPECT_NE(QMetaType::type("tl::image_unified<tl::image_crossbreed>"), 0);
     QVariant v = QVariant::fromValue(freeimage_32(2, 2, 1));
     EXPECT_EQ(v.value<fi_image>().width(), 2);
+}
+
+TEST(PlainStore, FileConstructorsReadThroughQt)
+{
+    QTemporaryDir dir;
+    QString const path = dir.filePath("p.png");
+    QImage argb(2, 1, QImage::Format_ARGB32);
+    argb.setPixel(0, 0, qRgba(30, 20, 10, 200));
+    argb.setPixel(1, 0, qRgba(255, 255, 254, 255));
+    ASSERT_TRUE(argb.save(path));
+    tl::image_simple<1> grey("  " + path + " ");
+    ASSERT_EQ(grey.width(), 2);
+    EXPECT_EQ(grey.data()[0], (30 + 20 + 10) / 3);
+    EXPECT_EQ(grey.data()[1], (255 + 255 + 254) / 3);
+    tl::image_simple<3> rgb(path);
+    EXPECT_EQ(std::memcmp(rgb.data(), "\x1e\x14\x0a", 3), 0);
+    tl::image_simple<4> bgra(path);
+    EXPECT_EQ(std::memcmp(bgra.data(), "\x0a\x14\x1e\xc8", 4), 0);
+    tl::image_simple<4> missing(dir.filePath("none.png"));
+    EXPECT_EQ(missing.data(), nullptr);
 }

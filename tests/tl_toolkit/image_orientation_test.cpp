@@ -230,3 +230,23 @@ TEST(Orientation, EmptyImagesStayEmpty)
     shown.correct_orientation(3, true);
     EXPECT_TRUE(shown.isNull());
 }
+
+TEST(Orientation, CodesFromExifToolTexts)
+{
+    std::vector<std::pair<QString, std::optional<int>>> const cases = {
+        {"Horizontal (normal)", std::nullopt},
+        {"", std::nullopt},
+        {"Mirror horizontal", 2},
+        {"Rotate 180", 3},
+        {"Mirror vertical", 4},
+        {"Mirror horizontal and rotate 270 CW", 5},
+        {"Rotate 270 CW", 6},
+        {"Mirror horizontal and rotate 90 CW", 7},
+        {"Rotate 90 CW", 8},
+        {"rotate 90 cw", std::nullopt},
+        {"mirror horizontal and rotate 90 CW", std::nullopt},
+        {"  Rotate 90 CW (stored)", 8},
+    };
+    for (auto const& [text, code] : cases)
+        EXPECT_EQ(tl::orientation_code_from_text(text), code) << text.toStdString();
+}

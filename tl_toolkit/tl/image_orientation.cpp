@@ -30,6 +30,24 @@ void orient_band(raster const& src, raster const& dst, int code, QRect band)
 
 } // namespace
 
+std::optional<int> orientation_code_from_text(QString const& value)
+{
+    // First match wins: "Mirror horizontal" is part of the texts of 5 and 7.
+    static std::pair<char const*, int> const table[] = {
+        {"Rotate 180", 3},
+        {"Mirror vertical", 4},
+        {"Mirror horizontal and rotate 270 CW", 5},
+        {"Rotate 270 CW", 6},
+        {"Mirror horizontal and rotate 90 CW", 7},
+        {"Rotate 90 CW", 8},
+        {"Mirror horizontal", 2},
+    };
+    for (auto const& [text, code] : table)
+        if (value.contains(QLatin1String(text), Qt::CaseSensitive))
+            return code;
+    return std::nullopt;
+}
+
 template <typename Impl>
 void image_unified<Impl>::correct_orientation(int code, bool keep_state)
 {

@@ -10,6 +10,7 @@
 #include <QMetaType>
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 namespace tl {
@@ -80,6 +81,10 @@ public:
 
     void correct_orientation(int code, bool keep_state);
 };
+
+// The correct_orientation code for ExifTool's text of the Orientation tag
+// ("Rotate 90 CW" gives 8); none for the normal orientation or other texts.
+std::optional<int> orientation_code_from_text(QString const& value);
 
 // The band position of the pixel-range runner: the pixel it stands on, pixel
 // (0, 0) of the image, and the image width in pixels.
