@@ -1,6 +1,7 @@
 #include "bundle_resources.h"
 #include "quick_start_import.h"
 #include "snippet_collection.h"
+#include "snippet_multi_collection.h"
 
 #include <gtest/gtest.h>
 
@@ -81,4 +82,11 @@ TEST(ShippedQuickStart, MergesIntoAnEmptyDataFolderOnce)
     ASSERT_TRUE(tl::extractQuickStartPromptsFromDirectory(kShipped, data.path() + "/quickstart", &second));
     EXPECT_EQ(second.copied, 0);
     EXPECT_EQ(second.destinationExisted, first.examined);
+
+    // The merged folder loads as the Quick Start collection, one category per folder.
+    tl::SnippetMultiCollection cards;
+    cards.loadFromDirectoryLayout(data.path() + "/quickstart", tl::SnippetCollectionOptionListZip,
+                                  tl::SnippetLoadDepth::Full);
+    EXPECT_EQ(cards.totalCount(), first.copied);
+    EXPECT_TRUE(cards.keys().contains("Portraits"));
 }
