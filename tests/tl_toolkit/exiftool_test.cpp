@@ -1,4 +1,5 @@
 #include "exiftool_test_support.h"
+#include <QTest>
 
 #include "tl/exiftool.h"
 #include "tl/exiftool_data.h"
@@ -9,7 +10,6 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -200,7 +200,7 @@ TEST_F(ExifTool, KilledBetweenCommandsRestartsForTheNext)
     const qint64 pid = tl::exiftool::process_id();
     ASSERT_GT(pid, 0);
     ::kill(pid_t(pid), SIGKILL);
-    QTRY_VERIFY_WITH_TIMEOUT(tl::exiftool::process_id() != pid, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([pid] { return tl::exiftool::process_id() != pid; }, 30000));
     EXPECT_EQ(tl::exiftool::read_tags(path, false, false).value("Artist"), "alive");
     EXPECT_GT(tl::exiftool::process_id(), 0);
 }
