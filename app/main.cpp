@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     style->set_tooltip_delay(2000);
     QApplication::setStyle(style);
 
-    const QString language = tl::get_language_suffix(QStringLiteral("lang"));
+    const QString language = tl::get_language_suffix(QString::fromLatin1(tl::language_setting_key));
     tl::install_translator(&app, QStringLiteral("qt_") + language,
                            QLibraryInfo::location(QLibraryInfo::TranslationsPath));
     tl::install_translator(&app, QStringLiteral(":/translations/") + language);

@@ -2,12 +2,17 @@
 
 #include "tl/application_log.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QVBoxLayout>
+
+#include <iostream>
 
 namespace {
 Q_LOGGING_CATEGORY(log_main_window, "vireo.main_window")
@@ -46,7 +51,8 @@ MainWindow::MainWindow(QWidget* parent)
             toggle_expand_command,
             [this](QString) {
                 create_expand_aspect_ratio_ = !create_expand_aspect_ratio_;
-                qCInfo(log_main_window, "Expand for aspect ratio: %s", create_expand_aspect_ratio_ ? "on" : "off");
+                std::cout << "#### Set via command: " << "create_expand_aspect_ratio" << ": "
+                          << (create_expand_aspect_ratio_ ? 1 : 0) << " " << std::endl;
             },
             false);
     }
@@ -65,6 +71,13 @@ bool MainWindow::event(QEvent* e)
         if (!QFileInfo(file).isDir())
             qCInfo(log_main_window, "Open file requested: %s", qUtf8Printable(file));
         return true;
+    }
+    if (e->type() == QEvent::HoverMove) {
+        // Views below track the cursor through mouse moves, also while no button is down.
+        QPoint const global = QCursor::pos();
+        QMouseEvent move(QEvent::MouseMove, mapFromGlobal(global), global, Qt::NoButton,
+                         QApplication::mouseButtons(), QApplication::keyboardModifiers());
+        QMainWindow::event(&move);
     }
     return QMainWindow::event(e);
 }

@@ -6,7 +6,13 @@
 #include <QApplication>
 #include <QFileOpenEvent>
 
+#include <QMouseEvent>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -24,8 +30,13 @@ TEST(MainWindow, registers_its_log_command)
 {
     tl::application_log::init(qApp);
     MainWindow window;
-    ASSERT_TRUE(tl::application_log::instance()->run_command("toggle_create_expand_aspect_ratio"));
+    std::ostringstream out;
+    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+    bool const ran = tl::application_log::instance()->run_command("toggle_create_expand_aspect_ratio");
+    std::cout.rdbuf(old);
+    ASSERT_TRUE(ran);
     EXPECT_TRUE(window.create_expand_aspect_ratio());
+    EXPECT_EQ(out.str(), "#### Set via command: create_expand_aspect_ratio: 1 \n");
     tl::application_log::instance()->run_command("TOGGLE_create_expand_aspect_ratio");
     EXPECT_FALSE(window.create_expand_aspect_ratio());
 }
@@ -76,6 +87,33 @@ TEST(ApplicationEvent, visible_window_answers_otherwise_application)
     window.answer = false;
     EXPECT_FALSE(tl::forward_application_event(&window, &e, true));
     EXPECT_EQ(window.seen, 2);
+}
+
+} // namespace
+
+namespace {
+
+// Records the mouse moves the window itself receives.
+class MoveRecordingWindow : public MainWindow
+{
+public:
+    int moves = 0;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        ++moves;
+        MainWindow::mouseMoveEvent(e);
+    }
+};
+
+TEST(MainWindow, hover_move_becomes_a_mouse_move)
+{
+    tl::application_log::init(qApp);
+    MoveRecordingWindow window;
+    QHoverEvent hover(QEvent::HoverMove, QPointF(10, 10), QPointF(5, 5));
+    window.event(&hover);
+    EXPECT_EQ(window.moves, 1);
 }
 
 } // namespace

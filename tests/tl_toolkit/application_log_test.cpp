@@ -101,7 +101,7 @@ TEST_F(ApplicationLog, output_while_closed_shows_when_opened)
 {
     log->log_window()->hide();
     std::cout << "written while closed" << std::endl;
-    QTest::qWait(0);
+    QMetaObject::invokeMethod(log, "on_flush_timer");
     EXPECT_FALSE(app_text().contains("written while closed"));
     log->open_log_window();
     EXPECT_TRUE(log->log_window()->isVisible());

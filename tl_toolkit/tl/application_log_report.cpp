@@ -99,9 +99,8 @@ QString application_log::save_log_to(QString const& folder)
         message_box::warning(window_, title,
                              tr("Failed to write the complete application logs to\n%1\n\nCould only write %2/%3 "
                                 "bytes. The disk might be full.")
-                                 .arg(path)
-                                 .arg(qMax<qint64>(written, 0))
-                                 .arg(bytes.size()),
+                                 .arg(path, QString::number(qMax<qint64>(written, 0)),
+                                      QString::number(bytes.size())),
                              QMessageBox::Ok, QMessageBox::NoButton);
         file.cancelWriting();
         return QString();

@@ -15,7 +15,7 @@ namespace tl {
 
 QString open_help(QString const& path_template)
 {
-    QString code = get_language_suffix(QStringLiteral("lang"));
+    QString code = get_language_suffix(QString::fromLatin1(language_setting_key));
     QString path = path_template.arg(code);
     if (!QFile::exists(path)) {
         code = QStringLiteral("en");

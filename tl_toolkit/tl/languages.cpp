@@ -59,7 +59,7 @@ QString get_language_suffix(QString const& key, QLocale const& system)
 
 bool ask_for_application_restart_if_language_changed(QWidget* parent, QString const& code)
 {
-    if (get_language_suffix(QStringLiteral("lang")) == code)
+    if (get_language_suffix(QString::fromLatin1(language_setting_key)) == code)
         return false;
     auto answer = message_box::question(
         parent, QCoreApplication::translate("QObject", "Application language changed"),

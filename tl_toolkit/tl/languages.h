@@ -10,6 +10,9 @@ class QWidget;
 
 namespace tl {
 
+// Settings key of the user's language.
+inline constexpr char language_setting_key[] = "lang";
+
 // The UI languages offered, in menu order.
 QList<QLocale> const& supported_languages();
 

@@ -1,7 +1,7 @@
 #include "tl/thread_pool.h"
 
 #include <chrono>
-#include <cstdio>
+#include <iostream>
 #include <exception>
 #include <string>
 
@@ -66,11 +66,11 @@ void thread_pool<void>::worker_loop(tl::thread& self)
             try {
                 t(self);
             } catch (std::exception const& e) {
-                std::fprintf(stderr, "thread_pool: task failed: %s\n", e.what());
+                std::cerr << "thread_pool: task failed: " << e.what() << std::endl;
             } catch (std::string const& text) {
-                std::fprintf(stderr, "thread_pool: task failed: %s", text.c_str());
+                std::cerr << "thread_pool: task failed: " << text << std::flush;
             } catch (...) {
-                std::fprintf(stderr, "thread_pool: task failed\n");
+                std::cerr << "thread_pool: task failed" << std::endl;
             }
             t = nullptr;
             --busy_;
