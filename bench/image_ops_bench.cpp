@@ -49,40 +49,26 @@ void ours_bilinear(benchmark::State& state)
         benchmark::DoNotOptimize(small().scaled_bilinear(6000, 4000));
 }
 
-void ours_flip_horizontal(benchmark::State& state)
+// An in-place operation repeated on one large image.
+void ours_in_place(benchmark::State& state, void (tl::image_freeimage::*op)())
 {
     fi_image image = large();
     for (auto _ : state)
-        image.flip_horizontal();
-}
-
-void ours_flip_vertical(benchmark::State& state)
-{
-    fi_image image = large();
-    for (auto _ : state)
-        image.flip_vertical();
-}
-
-void ours_rotate_90(benchmark::State& state)
-{
-    fi_image image = large();
-    for (auto _ : state)
-        image.rotate_90();
-}
-
-void ours_rotate_270(benchmark::State& state)
-{
-    fi_image image = large();
-    for (auto _ : state)
-        image.rotate_270();
+        (image.*op)();
 }
 
 BENCHMARK(ours_area)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ours_bilinear)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ours_flip_horizontal)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ours_flip_vertical)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ours_rotate_90)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ours_rotate_270)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_in_place, flip_horizontal, &tl::image_freeimage::flip_horizontal)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ours_in_place, flip_vertical, &tl::image_freeimage::flip_vertical)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ours_in_place, rotate_90, &tl::image_freeimage::rotate_90)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_in_place, rotate_270, &tl::image_freeimage::rotate_270)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 #ifdef VIREO_HAVE_OPENCV
 cv::Mat as_mat(fi_image const& image)
@@ -168,10 +154,10 @@ int main(int argc, char** argv)
         {"area reduction 6000x4000 -> 1500x1000 (INTER_AREA)", "ours_area/real_time", "opencv_area/real_time"},
         {"bilinear enlargement 1500x1000 -> 6000x4000 (INTER_LINEAR)", "ours_bilinear/real_time",
          "opencv_bilinear/real_time"},
-        {"horizontal flip 6000x4000", "ours_flip_horizontal/real_time", "opencv_flip/horizontal/real_time"},
-        {"vertical flip 6000x4000", "ours_flip_vertical/real_time", "opencv_flip/vertical/real_time"},
-        {"quarter turn clockwise 6000x4000", "ours_rotate_90/real_time", "opencv_rotate/rotate_90/real_time"},
-        {"quarter turn counter-clockwise 6000x4000", "ours_rotate_270/real_time",
+        {"horizontal flip 6000x4000", "ours_in_place/flip_horizontal/real_time", "opencv_flip/horizontal/real_time"},
+        {"vertical flip 6000x4000", "ours_in_place/flip_vertical/real_time", "opencv_flip/vertical/real_time"},
+        {"quarter turn clockwise 6000x4000", "ours_in_place/rotate_90/real_time", "opencv_rotate/rotate_90/real_time"},
+        {"quarter turn counter-clockwise 6000x4000", "ours_in_place/rotate_270/real_time",
          "opencv_rotate/rotate_270/real_time"},
     };
     for (pair const& p : pairs)

@@ -119,58 +119,45 @@ std::uint8_t const* matching(Plane const* plane, raster const& target)
 
 } // namespace
 
+namespace {
+
+// Replaces the image by a new one of the first plane's size and writes each
+// plane of that size into its channel (first to red, second to green, third
+// to blue); the other channels keep the new image's values (0 for colours).
 template <typename Impl>
-void image_unified<Impl>::pack(plane const& red, plane const& green)
+void pack_planes(image_unified<Impl>& image, image_simple_1 const& red, image_simple_1 const& green,
+                 image_simple_1 const* blue)
 {
-    timer t("pack", true, timer_bytes(*this), timer::hierarchy_mode_default(), true);
-    image_unified fresh(red.width(), red.height(), true);
-    *this = std::move(fresh);
-    raster const r = writable_raster_of(static_cast<Impl&>(*this));
+    timer t("pack", true, timer_bytes(image), timer::hierarchy_mode_default(), true);
+    image = image_unified<Impl>(red.width(), red.height(), true);
+    raster const r = writable_raster_of(static_cast<Impl&>(image));
     if (r.empty())
         return;
-    std::uint8_t const* p1 = matching(&red, r);
-    std::uint8_t const* p2 = matching(&green, r);
-    if (!p1 && !p2)
-        return;
-    image_threaded_process<0>(r.rect(), [r, p1, p2](QRect band) {
+    std::uint8_t const* const planes[3] = {matching(&red, r), matching(&green, r), matching(blue, r)};
+    image_threaded_process<0>(r.rect(), [r, planes](QRect band) {
         for (int y = band.top(); y <= band.bottom(); ++y) {
             std::uint8_t* out = r.row(y);
             std::int64_t const at = std::int64_t(y) * r.width;
-            for (int x = 0; x < r.width; ++x, out += 4) {
-                if (p1)
-                    out[2] = p1[at + x];
-                if (p2)
-                    out[1] = p2[at + x];
-            }
+            for (int x = 0; x < r.width; ++x, out += 4)
+                for (int p = 0; p < 3; ++p)
+                    if (planes[p])
+                        out[2 - p] = planes[p][at + x];
         }
     }, false);
+}
+
+} // namespace
+
+template <typename Impl>
+void image_unified<Impl>::pack(plane const& red, plane const& green)
+{
+    pack_planes(*this, red, green, nullptr);
 }
 
 template <typename Impl>
 void image_unified<Impl>::pack(plane const& red, plane const& green, plane const& blue)
 {
-    timer t("pack", true, timer_bytes(*this), timer::hierarchy_mode_default(), true);
-    image_unified fresh(red.width(), red.height(), true);
-    *this = std::move(fresh);
-    raster const r = writable_raster_of(static_cast<Impl&>(*this));
-    if (r.empty())
-        return;
-    std::uint8_t const* p1 = matching(&red, r);
-    std::uint8_t const* p2 = matching(&green, r);
-    std::uint8_t const* p3 = matching(&blue, r);
-    if (!p1 && !p2 && !p3)
-        return;
-    image_threaded_process<0>(r.rect(), [r, p1, p2, p3](QRect band) {
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            std::uint8_t* out = r.row(y);
-            std::int64_t const at = std::int64_t(y) * r.width;
-            for (int x = 0; x < r.width; ++x, out += 4) {
-                out[2] = p1 ? p1[at + x] : 0;
-                out[1] = p2 ? p2[at + x] : 0;
-                out[0] = p3 ? p3[at + x] : 0;
-            }
-        }
-    }, false);
+    pack_planes(*this, red, green, &blue);
 }
 
 namespace {

@@ -48,6 +48,16 @@ void copy_icc_block(FIBITMAP* from, FIBITMAP* to)
         FreeImage_CreateICCProfile(to, block->data, long(block->size));
 }
 
+// Replaces the image's bitmap by a converted one that keeps the ICC block.
+bool take_converted(image_freeimage& image, FIBITMAP* converted)
+{
+    if (!converted)
+        return false;
+    copy_icc_block(image.bitmap, converted);
+    image.replace_bitmap(converted);
+    return true;
+}
+
 QByteArray profile_bytes(cmsHPROFILE profile)
 {
     cmsUInt32Number size = 0;
@@ -99,9 +109,7 @@ image_freeimage::image_freeimage(image_freeimage const& other) : load_error(othe
     FIICCPROFILE* block = bitmap ? FreeImage_GetICCProfile(bitmap) : nullptr;
     if (has_icc_data(block)) {
         icc_profile = cmsOpenProfileFromMem(block->data, block->size);
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        create_transform(icc_profile, srgb, 0);
-        cmsCloseProfile(srgb);
+        transforms_to_srgb();
     }
 }
 
@@ -131,14 +139,7 @@ image_freeimage& image_freeimage::operator=(image_freeimage const& src)
         bitmap = src.bitmap ? FreeImage_Clone(src.bitmap) : nullptr;
         load_error = src.load_error;
     }
-    FIICCPROFILE* block = src.get_icc_profile();
-    if (has_icc_data(block)) {
-        set_icc_profile(block);
-    } else {
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        set_icc_profile(static_cast<void*>(srgb));
-        cmsCloseProfile(srgb);
-    }
+    copy_impl_details(src);
     return *this;
 }
 
@@ -262,27 +263,14 @@ void image_freeimage::convert_to_8_bits()
 
 void image_freeimage::convert_to_32_bits()
 {
-    if (!bitmap || bytes_per_pixel() == 4)
-        return;
-    FIBITMAP* converted = FreeImage_ConvertTo32Bits(bitmap);
-    if (!converted)
-        return;
-    copy_icc_block(bitmap, converted);
-    replace_bitmap(converted);
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    create_transform(icc_profile, srgb, 0);
-    cmsCloseProfile(srgb);
+    if (bitmap && bytes_per_pixel() != 4 && take_converted(*this, FreeImage_ConvertTo32Bits(bitmap)))
+        transforms_to_srgb();
 }
 
 void image_freeimage::convert_to_64_bits()
 {
-    if (!bitmap || bytes_per_pixel() == 8)
-        return;
-    FIBITMAP* converted = FreeImage_ConvertToRGBA16(bitmap);
-    if (!converted)
-        return;
-    copy_icc_block(bitmap, converted);
-    replace_bitmap(converted);
+    if (bitmap && bytes_per_pixel() != 8)
+        take_converted(*this, FreeImage_ConvertToRGBA16(bitmap));
 }
 
 void image_freeimage::set_bytes_per_pixel(int n)
@@ -343,9 +331,7 @@ void image_freeimage::set_icc_profile(FIICCPROFILE* block)
     if (icc_profile)
         cmsCloseProfile(icc_profile);
     icc_profile = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    create_transform(icc_profile, srgb, 0);
-    cmsCloseProfile(srgb);
+    transforms_to_srgb();
 }
 
 void image_freeimage::set_icc_profile(void* profile)
@@ -363,9 +349,7 @@ void image_freeimage::set_icc_profile(void* profile)
     icc_profile = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
     if (bitmap)
         FreeImage_CreateICCProfile(bitmap, const_cast<char*>(bytes.constData()), long(bytes.size()));
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    create_transform(icc_profile, srgb, 0);
-    cmsCloseProfile(srgb);
+    transforms_to_srgb();
 }
 
 void image_freeimage::create_transform(void* from, void* to, unsigned int flags)
@@ -389,6 +373,13 @@ void image_freeimage::create_transform(void* from, void* to, unsigned int flags)
 }
 
 void image_freeimage::create_transform(void* to) { create_transform(icc_profile, to, 0); }
+
+void image_freeimage::transforms_to_srgb()
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    create_transform(icc_profile, srgb, 0);
+    cmsCloseProfile(srgb);
+}
 
 void image_freeimage::destroy_transforms()
 {

@@ -82,6 +82,8 @@ public:
     void create_transform(void* from, void* to, unsigned int flags);
     void create_transform(void* to);
     void destroy_transforms();
+    // Both transforms between the image profile and sRGB.
+    void transforms_to_srgb();
     void* get_icc_profile_transform() const { return icc_profile_transform; }
     void* get_icc_profile_transform_reverse() const { return icc_profile_transform_reverse; }
     // Takes over the other image's profile, or sRGB when it has none.

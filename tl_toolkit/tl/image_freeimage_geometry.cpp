@@ -166,30 +166,33 @@ void image_freeimage::flip_vertical()
     remap(orientation, flip_vertical_table);
 }
 
+namespace {
+
+// The bitmap turned a quarter, or null when it cannot be allocated.
+FIBITMAP* turned_quarter(FIBITMAP* bitmap, bool clockwise)
+{
+    FIBITMAP* turned = allocate_like(bitmap, int(FreeImage_GetHeight(bitmap)), int(FreeImage_GetWidth(bitmap)));
+    if (turned)
+        turn(bitmap, turned, clockwise);
+    return turned;
+}
+
+} // namespace
+
 void image_freeimage::rotate_90()
 {
-    if (!bitmap)
-        return;
-    int const w = width(), h = height();
-    FIBITMAP* turned = allocate_like(bitmap, h, w);
-    if (!turned)
-        return;
-    turn(bitmap, turned, true);
-    replace_bitmap(turned);
-    remap(orientation, rotate_90_table);
+    if (FIBITMAP* turned = bitmap ? turned_quarter(bitmap, true) : nullptr) {
+        replace_bitmap(turned);
+        remap(orientation, rotate_90_table);
+    }
 }
 
 void image_freeimage::rotate_270()
 {
-    if (!bitmap)
-        return;
-    int const w = width(), h = height();
-    FIBITMAP* turned = allocate_like(bitmap, h, w);
-    if (!turned)
-        return;
-    turn(bitmap, turned, false);
-    replace_bitmap(turned);
-    remap(orientation, rotate_270_table);
+    if (FIBITMAP* turned = bitmap ? turned_quarter(bitmap, false) : nullptr) {
+        replace_bitmap(turned);
+        remap(orientation, rotate_270_table);
+    }
 }
 
 void image_freeimage::rotate_180()

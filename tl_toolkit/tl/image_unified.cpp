@@ -88,20 +88,30 @@ void copy_rows(image_freeimage const& src, image_simple<N, unsigned char>& dst, 
 
 } // namespace
 
+namespace {
+
+// The source itself when it has bpp bytes per pixel, else a converted copy
+// kept in scratch.
+image_freeimage const& with_depth(image_freeimage const& src, int bpp, image_freeimage& scratch,
+                                  void (image_freeimage::*convert)())
+{
+    if (src.bytes_per_pixel() == bpp || !src.bitmap)
+        return src;
+    scratch = image_freeimage(src);
+    (scratch.*convert)();
+    return scratch;
+}
+} // namespace
+
 // Plain stores from a FreeImage image.
 template <>
 template <>
 image_unified<image_simple<1, unsigned char>>::image_unified(image_unified<image_freeimage> const& src)
 {
-    image_freeimage converted;
-    image_freeimage const* from = &src;
-    if (src.bytes_per_pixel() != 1 && src.bitmap) {
-        converted = image_freeimage(src);
-        converted.convert_to_8_bits();
-        from = &converted;
-    }
-    allocate(from->width(), from->height());
-    copy_rows<1>(*from, *this, 1, [](std::uint8_t const* in, std::uint8_t* out) { out[0] = in[0]; });
+    image_freeimage scratch;
+    image_freeimage const& from = with_depth(src, 1, scratch, &image_freeimage::convert_to_8_bits);
+    allocate(from.width(), from.height());
+    copy_rows<1>(from, *this, 1, [](std::uint8_t const* in, std::uint8_t* out) { out[0] = in[0]; });
 }
 
 template <>
@@ -122,15 +132,10 @@ template <>
 template <>
 image_unified<image_simple<4, unsigned char>>::image_unified(image_unified<image_freeimage> const& src)
 {
-    image_freeimage converted;
-    image_freeimage const* from = &src;
-    if (src.bytes_per_pixel() != 4 && src.bitmap) {
-        converted = image_freeimage(src);
-        converted.convert_to_32_bits();
-        from = &converted;
-    }
-    allocate(from->width(), from->height());
-    copy_rows<4>(*from, *this, 4, [](std::uint8_t const* in, std::uint8_t* out) { std::memcpy(out, in, 4); });
+    image_freeimage scratch;
+    image_freeimage const& from = with_depth(src, 4, scratch, &image_freeimage::convert_to_32_bits);
+    allocate(from.width(), from.height());
+    copy_rows<4>(from, *this, 4, [](std::uint8_t const* in, std::uint8_t* out) { std::memcpy(out, in, 4); });
 }
 
 template <>
