@@ -67,10 +67,12 @@ bool empty(pixel_plane const& p) { return !p.data || p.width <= 0 || p.height <=
 
 void force_filter_instruction_set(filter_instruction_set set) { forced = int(set); }
 
-filter_kernel_set const& filter_kernels()
+filter_kernel_set const& filter_kernels() { return filter_kernels_for(filter_instruction_set(forced.load())); }
+
+filter_kernel_set const& filter_kernels_for(filter_instruction_set set)
 {
     auto const& simd = simd_availability::instance();
-    switch (filter_instruction_set(forced.load())) {
+    switch (set) {
     case filter_instruction_set::scalar:
         return filter_kernels_scalar();
     case filter_instruction_set::sse2:
@@ -83,12 +85,11 @@ filter_kernel_set const& filter_kernels()
 }
 
 void blur_box_plane(pixel_plane const& image, int bytes_per_pixel, int r, bool rows, bool columns, int passes,
-                    char const* timer_name)
+                    char const* timer_name, filter_kernel_set const& k)
 {
     if (r < 1 || (!rows && !columns) || empty(image))
         return;
     bool const one_byte = bytes_per_pixel == 1;
-    auto const& k = filter_kernels();
     std::uint64_t const pixels = std::uint64_t(image.width) * std::uint64_t(image.height);
     tl::timer total(timer_name, !one_byte, pixels * std::uint64_t(one_byte ? 2 : bytes_per_pixel),
                     timer::hierarchy_mode_default(), true);
@@ -116,11 +117,11 @@ void blur_box_plane(pixel_plane const& image, int bytes_per_pixel, int r, bool r
     }
 }
 
-void blur_transparent_adjacent_plane(pixel_plane const& image, int bytes_per_pixel, int r, char const* timer_name)
+void blur_transparent_adjacent_plane(pixel_plane const& image, int bytes_per_pixel, int r, char const* timer_name,
+                                     filter_kernel_set const& k)
 {
     if (r < 1 || empty(image))
         return;
-    auto const& k = filter_kernels();
     bool const one_byte = bytes_per_pixel == 1;
     tl::timer total(timer_name, false,
                     std::uint64_t(image.width) * std::uint64_t(image.height) * std::uint64_t(bytes_per_pixel),
@@ -133,11 +134,10 @@ void blur_transparent_adjacent_plane(pixel_plane const& image, int bytes_per_pix
     total.step("columns");
 }
 
-void shrink_from_transparent_plane(pixel_plane const& image, int r, char const* timer_name)
+void shrink_from_transparent_plane(pixel_plane const& image, int r, char const* timer_name, filter_kernel_set const& k)
 {
     if (r < 1 || empty(image))
         return;
-    auto const& k = filter_kernels();
     tl::timer total(timer_name, false, std::uint64_t(image.width) * std::uint64_t(image.height),
                     timer::hierarchy_mode_default(), true);
     temporary_plane tmp(image, 1);

@@ -80,6 +80,12 @@ public:
     void unpack_rgb(plane& red, plane& green, plane& blue) const;
 
     void correct_orientation(int code, bool keep_state);
+
+    // Filters (image_filters.cpp): box blur, blur of transparent
+    // neighbourhoods, shrink from transparent edges; in place.
+    void blur_box(int r, bool rows, bool columns, int passes);
+    void blur_transparent_adjacent(int r);
+    void shrink_from_transparent(int r);
 };
 
 // The correct_orientation code for ExifTool's text of the Orientation tag
