@@ -1,9 +1,10 @@
 #include "tl/json.h"
 
+#include "tl/misc.h"
+
 #include <cerrno>
 #include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
@@ -321,15 +322,11 @@ void append_escaped(tl::string& out, tl::string const& s)
 
 tl::string format_floating(double d, char const* format)
 {
-    char buffer[100];
-    int length;
+    tl::string out;
     {
         c_numeric_scope scope;
-        length = std::snprintf(buffer, sizeof buffer, format, d);
+        out = tl::snprintf(100, format, d);
     }
-    if (length < 0)
-        return {};
-    tl::string out(buffer, std::min<std::size_t>(std::size_t(length), sizeof buffer - 1));
     for (char& c : out)
         if (c == ',')
             c = '.';
