@@ -1,0 +1,76 @@
+#include "api_proxy.h"
+
+#include "model_catalogue.h"
+
+#include <QTimer>
+#include <QTimerEvent>
+
+namespace tl::api_proxy {
+
+api_proxy::api_proxy(QObject* parent)
+    : base_service(parent)
+{
+}
+
+api_proxy::~api_proxy() = default;
+
+void api_proxy::request_info_updates()
+{
+    base_service::request_info_updates();
+    QTimer::singleShot(0, this, &api_proxy::refresh_model_info);
+}
+
+QMap<QString, QString> api_proxy::request_extra_headers() const
+{
+    return {};
+}
+
+void api_proxy::refresh_model_info()
+{
+    if (model_timer_id > 0)
+        return;
+    model_timer_id = startTimer(1, Qt::CoarseTimer);
+}
+
+void api_proxy::timerEvent(QTimerEvent* event)
+{
+    if (model_timer_id < 1 || event->timerId() != model_timer_id) {
+        base_service::timerEvent(event);
+        return;
+    }
+    killTimer(model_timer_id);
+    model_timer_id = 0;
+    QMap<QString, ai_model_info> built;
+    for (catalogue_entry const& e : model_catalogue())
+        built.insert(e.id, e.info);
+    models = built;
+    emit available_models_changed();
+}
+
+QMap<QString, ai_model_info> api_proxy::get_available_models(std::optional<ai_model_type> type) const
+{
+    if (!type)
+        return models;
+    QMap<QString, ai_model_info> out;
+    for (auto it = models.cbegin(); it != models.cend(); ++it)
+        if (it->type == *type)
+            out.insert(it.key(), it.value());
+    return out;
+}
+
+QSize api_proxy::constrain_to_edge_length(QSize size, int max_edge)
+{
+    return ::tl::api_proxy::constrain_to_edge_length(size, max_edge);
+}
+
+aspect_ratio api_proxy::find_closest_aspect_ratio(QVector<aspect_ratio> const& ratios, QSize size)
+{
+    return ::tl::api_proxy::find_closest_aspect_ratio(ratios, aspect_ratio(size.width(), size.height()));
+}
+
+aspect_ratio api_proxy::find_closest_aspect_ratio(QVector<aspect_ratio> const& ratios, aspect_ratio ratio)
+{
+    return ::tl::api_proxy::find_closest_aspect_ratio(ratios, ratio);
+}
+
+} // namespace tl::api_proxy

@@ -1,0 +1,83 @@
+// Text prompts to the text models of the catalogue.
+#include "api_proxy.h"
+
+#include "tl/network_request.h"
+
+#include <QJsonArray>
+#include <QNetworkReply>
+#include <QTimer>
+
+namespace tl::api_proxy {
+
+namespace {
+
+QList<json_utils::ExpectedFieldDef> const& text_reply_fields()
+{
+    using json_utils::ExpectedFieldDef;
+    static QList<ExpectedFieldDef> const fields{
+        {"token_limit", QJsonValue::Double, true, false},
+        {"token_used", QJsonValue::Double, true, false},
+        {"data", QList<ExpectedFieldDef>{{"texts", json_utils::TypedArrayDef{QJsonValue::String}, true, false}}, true,
+         false},
+        {"vendor_detail", QJsonValue::Object, false, false},
+    };
+    return fields;
+}
+
+} // namespace
+
+ai_model_info api_proxy::model_record(QString const& model_id) const
+{
+    return models.value(model_id);
+}
+
+QPointer<handle> api_proxy::send_prompt(QString model_id, QString prompt)
+{
+    if (!models.contains(model_id)) {
+        qCCritical(thirdparty_log, "request_send_prompt called with unknown model_id='%s'.", qUtf8Printable(model_id));
+        return nullptr;
+    }
+    auto* h = new handle(this);
+    save_debug_data(h, prompt.toUtf8(), "prompt", "txt");
+    QTimer::singleShot(0, this, [this, h, model_id, prompt] { start_send_prompt(h, model_id, prompt); });
+    return h;
+}
+
+void api_proxy::start_send_prompt(handle* h, QString const& model_id, QString const& prompt)
+{
+    if (!is_initialised)
+        return mark_error_with_default_description(h, ApiError::not_initialised);
+    ai_model_info const record = model_record(model_id);
+    if (record.type != ai_model_type::text)
+        return mark_error_with_default_description(h, ApiError::wrong_model_type);
+    if (prompt.isEmpty())
+        return mark_error_with_default_description(h, ApiError::empty_prompt);
+    network_request::Reply* reply = make_service_request("/proxy/" + model_id, {{"prompt", prompt}});
+    QPointer<handle> guarded(h);
+    connect(reply, &network_request::Reply::finished, this,
+            [this, guarded](network_request::Reply* r, QNetworkReply* raw) {
+                if (guarded)
+                    handle_send_prompt_response(guarded, r, raw);
+                else
+                    r->deleteLater(); // the caller deleted its handle
+            });
+}
+
+void api_proxy::handle_send_prompt_response(handle* h, network_request::Reply* reply, QNetworkReply* raw)
+{
+    bool resent = false;
+    auto const result = check_reply(h, reply, raw, text_reply_fields(), thirdparty_log(), resent);
+    if (resent)
+        return;
+    if (result) {
+        take_reply_tokens(h, result->object);
+        QJsonArray const texts = result->object.value("data").toObject().value("texts").toArray();
+        if (texts.isEmpty())
+            mark_error_with_default_description(h, ApiError::no_image_returned);
+        else
+            h->result_text = texts.first().toString();
+    }
+    finish_reply(h, reply, true);
+}
+
+} // namespace tl::api_proxy

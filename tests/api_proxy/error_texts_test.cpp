@@ -1,0 +1,40 @@
+#include "api_proxy.h"
+
+#include <gtest/gtest.h>
+
+using tl::api_proxy::ApiError;
+
+TEST(ErrorTexts, TableUnknownCodesAndWrapping)
+{
+    tl::api_proxy::api_proxy service;
+    QString const support = QString::fromLatin1(tl::api_proxy::support_address);
+    struct row { int code; QString server; QString expected; };
+    QString const internal = "An internal error happened: %1";
+    row const rows[] = {
+        {0, "", "No error"},
+        {101, "x", "You are not authorized to use this service. Please contact " + support + "."},
+        {104, "", "You are not authorized to use this service. Please contact " + support + "."},
+        {201, "", "The application sent invalid data."},
+        {500, "server words", "Your tokens are empty. Please purchase a new package or wait until your subscription renews."},
+        {703, "", "Service not available. Please contact " + support + "."},
+        {705, "", "The AI model does not understand the prompt. Please try a different prompt."},
+        {103, "Told by the server", "Told by the server"},
+        {103, "", "<TODO: Undescribed error code 103>"},
+        {701, "", "<TODO: Undescribed error code 701>"},
+        {-120, "", internal.arg("<TODO: Undescribed error code -120>")},
+        {-100, "", internal.arg("api_proxy not inizialized")},
+        {-89, "", internal.arg("Image couldn't be decoded")},
+        {-88, "", "Error reading/writing image file"},
+        {-86, "", "Network error"},
+        {-92, "", internal.arg("You must enter a prompt")},
+    };
+    for (row const& r : rows)
+        EXPECT_EQ(service.get_api_error_description(ApiError(r.code), r.server, true).toStdString(), r.expected.toStdString())
+            << r.code;
+    EXPECT_EQ(service.get_api_error_description(ApiError(-100), "", false), "api_proxy not inizialized");
+    // The wrapping keeps the inner placeholders for the caller.
+    QString const ratio = service.get_api_error_description(ApiError::aspect_ratio_not_supported, "", true).arg("7:3");
+    EXPECT_EQ(ratio, "An internal error happened: An aspect ratio of 7:3 is not supported by the select model.");
+    EXPECT_TRUE(ApiError(-93) < -89);
+    EXPECT_TRUE(700 == ApiError::service_retry);
+}

@@ -1,0 +1,71 @@
+#include "fake_ai_proxy.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace vireo_test {
+
+namespace {
+
+QByteArray to_json(QJsonObject const& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+fake_ai_proxy::fake_ai_proxy(QObject* parent)
+    : QObject(parent)
+{
+    http.set_handler([this](fake_http_request const& request) { return answer(request); });
+}
+
+void fake_ai_proxy::push_service_error(QString const& path_suffix, int message_id, QString const& text,
+                                       int retry_delay)
+{
+    QJsonObject o{{"ok", false}, {"message_id", message_id}, {"message_text", text}};
+    if (retry_delay >= 0)
+        o.insert("retry_delay", retry_delay);
+    push_response(path_suffix, fake_http_response::json(to_json(o)));
+}
+
+void fake_ai_proxy::push_response(QString const& path_suffix, fake_http_response response)
+{
+    scripted_[path_suffix].enqueue(std::move(response));
+}
+
+QList<QJsonObject> fake_ai_proxy::bodies(QString const& path_suffix) const
+{
+    QList<QJsonObject> out;
+    for (fake_http_request const& r : http.requests())
+        if (QString::fromUtf8(r.path).endsWith(path_suffix))
+            out.append(QJsonDocument::fromJson(r.body).object());
+    return out;
+}
+
+fake_http_response fake_ai_proxy::answer(fake_http_request const& request)
+{
+    QString const path = QString::fromUtf8(request.path);
+    for (auto it = scripted_.begin(); it != scripted_.end(); ++it)
+        if (path.endsWith(it.key()) && !it->isEmpty())
+            return it->dequeue();
+
+    QJsonObject const body = QJsonDocument::fromJson(request.body).object();
+    if (request.method != "POST" || !body.contains("license_id") || !body.contains("loomhub_token"))
+        return fake_http_response::json(to_json({{"ok", false}, {"message_id", 101}, {"message_text", "no credentials"}}));
+
+    if (path.endsWith("/token-info"))
+        return fake_http_response::json(to_json({{"ok", true},
+                                                 {"token_limit", token_limit},
+                                                 {"token_used", token_used},
+                                                 {"subscription_product", subscription},
+                                                 {"price_information", price_information}}));
+    if (path.contains("/proxy/")) {
+        QJsonObject data{{"images", QJsonArray::fromStringList(images)}, {"texts", QJsonArray::fromStringList(texts)}};
+        return fake_http_response::json(to_json(
+            {{"ok", true}, {"token_limit", reply_token_limit}, {"token_used", reply_token_used}, {"data", data}}));
+    }
+    return fake_http_response::json(to_json({{"ok", false}, {"message_id", 201}, {"message_text", "unknown path"}}), 404);
+}
+
+} // namespace vireo_test

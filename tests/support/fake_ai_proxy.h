@@ -1,0 +1,54 @@
+#pragma once
+
+#include "fake_http_server.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QQueue>
+#include <QStringList>
+
+namespace vireo_test {
+
+// The AI proxy service as the client sees it, on the fake HTTP server:
+// POST requests with a JSON body holding the credentials, replies in the
+// envelope "ok", "message_id", "message_text", "retry_delay".
+class fake_ai_proxy : public QObject
+{
+    Q_OBJECT
+public:
+    explicit fake_ai_proxy(QObject* parent = nullptr);
+
+    // The service root to pass to init: "http://127.0.0.1:<port>".
+    QString root() const { return http.url(); }
+
+    // The next request whose path ends with path_suffix gets this service
+    // error instead of its normal answer (queued, one per request).
+    void push_service_error(QString const& path_suffix, int message_id, QString const& text, int retry_delay = -1);
+    // The next request whose path ends with path_suffix gets this exact answer.
+    void push_response(QString const& path_suffix, fake_http_response response);
+
+    // Requests received so far whose path ends with path_suffix, as JSON bodies.
+    QList<QJsonObject> bodies(QString const& path_suffix) const;
+    int count(QString const& path_suffix) const { return bodies(path_suffix).size(); }
+
+    fake_http_server http;
+
+    // "/token-info"
+    int token_limit = 1000;
+    int token_used = 10;
+    QString subscription = QStringLiteral("Studio");
+    QJsonObject price_information;
+
+    // "/proxy/<model id>": the "data" member of the next successful replies.
+    QStringList images;  // Base64 texts
+    QStringList texts;
+    int reply_token_used = 12;
+    int reply_token_limit = 100;
+
+private:
+    fake_http_response answer(fake_http_request const& request);
+
+    QMap<QString, QQueue<fake_http_response>> scripted_;
+};
+
+} // namespace vireo_test
