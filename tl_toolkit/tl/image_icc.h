@@ -1,0 +1,58 @@
+#pragma once
+
+// Colour profiles of FreeImage bitmaps through Little CMS: the profile a
+// loaded image gets (embedded, else guessed from EXIF), the D50 check and
+// conversion, transform building and small fixed-point helpers.
+
+#include <FreeImage.h>
+#include <lcms2.h>
+
+#include <QByteArray>
+#include <QString>
+
+namespace tl {
+
+// The built-in AdobeRGB (1998) profile; the caller closes it. Null (with a
+// line on standard output) when the resource cannot be read.
+cmsHPROFILE load_adobe_rgb_profile();
+
+unsigned int cmsAdjustEndianess32(unsigned int v);
+double cms15Fixed16toDouble(int v);
+int cmsDoubleTo15Fixed16(double x);
+
+// The serialised bytes of a profile (empty for none).
+QByteArray icc_profile_bytes(cmsHPROFILE profile);
+
+// The EXIF tags that decide the fallback profile; null when absent.
+struct exif_colour_tags
+{
+    const QString* color_space = nullptr;
+    const QString* interop_index = nullptr;
+};
+
+// The profile of a freshly decoded bitmap: its embedded ICC block, else a
+// guess from the tags (sRGB or AdobeRGB). `who` is the path or "Image" for
+// the console lines. Always returns an open profile; `bytes` receives what
+// the bitmap's ICC block must hold.
+cmsHPROFILE determine_image_profile(FIBITMAP* dib, exif_colour_tags const& tags, QString const& who,
+                                    QByteArray& bytes);
+
+// Whether an ICC block's PCS illuminant is D50.
+bool icc_block_is_d50(const FIICCPROFILE* block);
+
+// Replaces the bitmap's ICC block by bytes (none when empty).
+void set_icc_block(FIBITMAP* dib, QByteArray const& bytes);
+
+// Builds the transforms between two profiles for the bitmap's pixel layout,
+// with the console lines on failure; both are null when they cannot be made.
+void create_transforms(cmsHPROFILE from, cmsHPROFILE to, unsigned bits_per_pixel, unsigned flags,
+                       cmsHTRANSFORM& forward, cmsHTRANSFORM& reverse);
+
+// Applies a transform to every pixel of the bitmap in place.
+void apply_transform_in_place(FIBITMAP* dib, cmsHTRANSFORM transform);
+
+// The target of the conversion of non-D50 profiles: 0 sRGB, 1 AdobeRGB,
+// anything else sRGB with a line on standard error.
+cmsHPROFILE non_d50_target_profile(int fallback);
+
+} // namespace tl
