@@ -356,3 +356,87 @@ TEST(ImageBands, SameResultWithOneAndEightWorkers)
         EXPECT_FALSE(one.empty()) << name;
     }
 }
+
+namespace {
+
+// The steps of the area averaging of one line, as written, one channel.
+std::vector<std::uint8_t> area_line_reference(std::vector<std::uint8_t> const& line, int D)
+{
+    int const S = int(line.size());
+    auto sample = [&](int k) { return float(line[std::size_t(std::min(k, S - 1))]); };
+    std::vector<std::uint8_t> out;
+    long g = S;
+    int k = 0;
+    float a = 0.f;
+    for (int j = 0; j < D; ++j) {
+        while (g >= D) {
+            a += sample(k) * 1.f;
+            g -= D;
+            ++k;
+        }
+        if (g > 0) {
+            a += sample(k) * (float(g) / float(D));
+            g -= D;
+        }
+        float const v = a * (float(D) / float(S));
+        out.push_back(std::uint8_t(std::clamp(int(v + (v < 0 ? -0.49999997f : 0.49999997f)), 0, 255)));
+        if (g != 0) {
+            a = sample(k) * (float(-g) / float(D));
+            ++k;
+        } else {
+            a = 0.f;
+        }
+        g += S;
+    }
+    return out;
+}
+
+} // namespace
+
+// The optimised passes against the steps as written, on noise.
+TEST_P(Workers, AreaAndBilinearMatchTheSteps)
+{
+    int const W = 203, H = 131, w = 61, h = 37;
+    tl::image_simple_4 source(W, H, false);
+    noise(source, 31, 4);
+    tl::image_simple_4 const reduced = source.scaled_bilinear(w, h);
+    for (int c = 0; c < 4; ++c) {
+        std::vector<std::vector<std::uint8_t>> mid(static_cast<std::size_t>(H));
+        for (int y = 0; y < H; ++y) {
+            std::vector<std::uint8_t> line;
+            for (int x = 0; x < W; ++x)
+                line.push_back(source.data()[(y * W + x) * 4 + c]);
+            mid[std::size_t(y)] = area_line_reference(line, w);
+        }
+        for (int x = 0; x < w; ++x) {
+            std::vector<std::uint8_t> column;
+            for (int y = 0; y < H; ++y)
+                column.push_back(mid[std::size_t(y)][std::size_t(x)]);
+            std::vector<std::uint8_t> const expected = area_line_reference(column, h);
+            for (int y = 0; y < h; ++y)
+                ASSERT_EQ(reduced.data()[(y * w + x) * 4 + c], expected[std::size_t(y)]) << x << "," << y << " c" << c;
+        }
+    }
+
+    int const bw = 411, bh = 129;
+    tl::image_simple_4 const grown = source.scaled_bilinear(bw, bh);
+    float const ax = float(W) / float(bw), ay = float(H) / float(bh);
+    for (int y = 0; y < bh; ++y) {
+        float const yf = float(y) * ay;
+        int const r = int(yf);
+        int const fy = int((yf - float(r)) * 256);
+        int const r2 = r < H - 1 ? r + 1 : r;
+        for (int x = 0; x < bw; ++x) {
+            float const xf = float(x) * ax;
+            int const c = int(xf);
+            int const fx = int((xf - float(c)) * 256);
+            int const c2 = c < W - 1 ? c + 1 : c;
+            for (int ch = 0; ch < 4; ++ch) {
+                auto p = [&](int cc, int rr) { return int(source.data()[(rr * W + cc) * 4 + ch]); };
+                int const left = (p(c, r) * (256 - fy) + p(c, r2) * fy) >> 8;
+                int const right = (p(c2, r) * (256 - fy) + p(c2, r2) * fy) >> 8;
+                ASSERT_EQ(grown.data()[(y * bw + x) * 4 + ch], (left * (256 - fx) + right * fx) >> 8) << x << "," << y;
+            }
+        }
+    }
+}

@@ -90,26 +90,74 @@ inline void store4(std::uint8_t* p, f4 v)
 #endif
 }
 
+// Pass 1 for R rows at once: the steps are the same for every row, and the
+// rows' sums are independent, so they run side by side without waiting on
+// each other's additions. Each row still adds its samples in the same order.
+template <int C, int R>
+void area_row_group(std::uint8_t const* const* in, std::uint8_t* const* out, int S, int D)
+{
+    float const scale = float(D) / float(S);
+    if constexpr (C == 4) {
+        f4 a[R] = {};
+        area_reduce(
+            S, D,
+            [&](int k, float w) {
+                for (int r = 0; r < R; ++r)
+                    a[r] += load4(in[r] + k * 4) * w;
+            },
+            [&](int k, float w) {
+                for (int r = 0; r < R; ++r)
+                    a[r] = load4(in[r] + k * 4) * w;
+            },
+            [&](int j) {
+                for (int r = 0; r < R; ++r)
+                    store4(out[r] + j * 4, a[r] * scale);
+            },
+            [&] {
+                for (int r = 0; r < R; ++r)
+                    a[r] = f4{0, 0, 0, 0};
+            });
+    } else {
+        float a[R] = {};
+        area_reduce(
+            S, D,
+            [&](int k, float w) {
+                for (int r = 0; r < R; ++r)
+                    a[r] += float(in[r][k]) * w;
+            },
+            [&](int k, float w) {
+                for (int r = 0; r < R; ++r)
+                    a[r] = float(in[r][k]) * w;
+            },
+            [&](int j) {
+                for (int r = 0; r < R; ++r)
+                    out[r][j] = round_byte(a[r] * scale);
+            },
+            [&] {
+                for (int r = 0; r < R; ++r)
+                    a[r] = 0.f;
+            });
+    }
+}
+
 // Pass 1: rows y1..y2 of the source reduced to the intermediate's width.
 template <int C>
 void area_rows(raster const& src, raster const& mid, QRect band)
 {
-    int const S = src.width, D = mid.width;
-    float const scale = float(D) / float(S);
-    for (int y = band.top(); y <= band.bottom(); ++y) {
-        std::uint8_t const* in = src.row(std::min(y, src.height - 1));
-        std::uint8_t* out = mid.row(y);
-        if constexpr (C == 4) {
-            f4 a = {0, 0, 0, 0};
-            area_reduce(
-                S, D, [&](int k, float w) { a += load4(in + k * 4) * w; },
-                [&](int k, float w) { a = load4(in + k * 4) * w; }, [&](int j) { store4(out + j * 4, a * scale); },
-                [&] { a = f4{0, 0, 0, 0}; });
+    constexpr int group = 4;
+    for (int y = band.top(); y <= band.bottom(); y += group) {
+        int const rows = std::min(group, band.bottom() - y + 1);
+        std::uint8_t const* in[group];
+        std::uint8_t* out[group];
+        for (int r = 0; r < rows; ++r) {
+            in[r] = src.row(std::min(y + r, src.height - 1));
+            out[r] = mid.row(y + r);
+        }
+        if (rows == group) {
+            area_row_group<C, group>(in, out, src.width, mid.width);
         } else {
-            float a = 0.f;
-            area_reduce(
-                S, D, [&](int k, float w) { a += float(in[k]) * w; }, [&](int k, float w) { a = float(in[k]) * w; },
-                [&](int j) { out[j] = round_byte(a * scale); }, [&] { a = 0.f; });
+            for (int r = 0; r < rows; ++r)
+                area_row_group<C, 1>(in + r, out + r, src.width, mid.width);
         }
     }
 }
