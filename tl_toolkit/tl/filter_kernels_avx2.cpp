@@ -42,37 +42,56 @@ inline __m256i narrow(__m256i a, __m256i b, __m256i c, __m256i d)
     return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
-// Slides 32 byte-columns down n rows; src and dst point at row 0.
-void box_block32(std::uint8_t const* src, std::ptrdiff_t ss, std::uint8_t* dst, std::ptrdiff_t ds, int n, window const& g)
+// Byte columns [0, bytes) of the band, bytes a multiple of 32, swept row by
+// row in chunks whose sums stay in the first-level cache; src and dst point
+// at the band's first byte of row 0.
+void box_columns_swept(std::uint8_t const* src, std::ptrdiff_t ss, std::uint8_t* dst, std::ptrdiff_t ds, int n, int bytes,
+                       window const& g)
 {
     int const r = g.r;
     __m256 const reciprocal = _mm256_set1_ps(g.reciprocal);
-    wide32 s = widen(src);
-    __m256i const rr = _mm256_set1_epi32(r);
-    for (auto& v : s.v)
-        v = _mm256_mullo_epi32(v, rr);
     int const inside = r < n ? r : n;
-    for (int k = 0; k < inside; ++k) {
-        wide32 const w = widen(src + k * ss);
-        for (int i = 0; i < 4; ++i)
-            s.v[i] = _mm256_add_epi32(s.v[i], w.v[i]);
-    }
-    if (r > n) {
-        wide32 const w = widen(src + std::ptrdiff_t(n - 1) * ss);
-        __m256i const extra = _mm256_set1_epi32(r - n);
-        for (int i = 0; i < 4; ++i)
-            s.v[i] = _mm256_add_epi32(s.v[i], _mm256_mullo_epi32(w.v[i], extra));
-    }
-    for (int y = 0; y < n; ++y) {
-        wide32 const in = widen(src + std::ptrdiff_t(y + r < n ? y + r : n - 1) * ss);
-        for (int i = 0; i < 4; ++i)
-            s.v[i] = _mm256_add_epi32(s.v[i], in.v[i]);
-        store32(dst + std::ptrdiff_t(y) * ds,
-                narrow(box_lanes(s.v[0], reciprocal), box_lanes(s.v[1], reciprocal), box_lanes(s.v[2], reciprocal),
-                       box_lanes(s.v[3], reciprocal)));
-        wide32 const out = widen(src + std::ptrdiff_t(y - r > 0 ? y - r : 0) * ss);
-        for (int i = 0; i < 4; ++i)
-            s.v[i] = _mm256_sub_epi32(s.v[i], out.v[i]);
+    constexpr int chunk = 1024;
+    alignas(32) std::int32_t sums[chunk];
+    auto row = [&](int y) { return src + std::ptrdiff_t(y) * ss; };
+    for (int c0 = 0; c0 < bytes; c0 += chunk) {
+        int const c1 = c0 + chunk < bytes ? c0 + chunk : bytes;
+        for (int i = c0; i < c1; i += 32) {
+            wide32 s = widen(row(0) + i);
+            __m256i const rr = _mm256_set1_epi32(r);
+            for (auto& v : s.v)
+                v = _mm256_mullo_epi32(v, rr);
+            for (int k = 0; k < inside; ++k) {
+                wide32 const w = widen(row(k) + i);
+                for (int j = 0; j < 4; ++j)
+                    s.v[j] = _mm256_add_epi32(s.v[j], w.v[j]);
+            }
+            if (r > n) {
+                wide32 const w = widen(row(n - 1) + i);
+                __m256i const extra = _mm256_set1_epi32(r - n);
+                for (int j = 0; j < 4; ++j)
+                    s.v[j] = _mm256_add_epi32(s.v[j], _mm256_mullo_epi32(w.v[j], extra));
+            }
+            for (int j = 0; j < 4; ++j)
+                _mm256_store_si256(reinterpret_cast<__m256i*>(sums + (i - c0) + 8 * j), s.v[j]);
+        }
+        for (int y = 0; y < n; ++y) {
+            std::uint8_t const* in = row(y + r < n ? y + r : n - 1);
+            std::uint8_t const* out = row(y - r > 0 ? y - r : 0);
+            std::uint8_t* d = dst + std::ptrdiff_t(y) * ds;
+            for (int i = c0; i < c1; i += 32) {
+                __m256i* sp = reinterpret_cast<__m256i*>(sums + (i - c0));
+                wide32 const a = widen(in + i);
+                wide32 s;
+                for (int j = 0; j < 4; ++j)
+                    s.v[j] = _mm256_add_epi32(_mm256_load_si256(sp + j), a.v[j]);
+                store32(d + i, narrow(box_lanes(s.v[0], reciprocal), box_lanes(s.v[1], reciprocal),
+                                      box_lanes(s.v[2], reciprocal), box_lanes(s.v[3], reciprocal)));
+                wide32 const b = widen(out + i);
+                for (int j = 0; j < 4; ++j)
+                    _mm256_store_si256(sp + j, _mm256_sub_epi32(s.v[j], b.v[j]));
+            }
+        }
     }
 }
 
@@ -80,8 +99,7 @@ void box_columns_bpp1(pixel_plane const& src, pixel_plane const& dst, int r, int
 {
     window const g(r);
     int const blocked = (x2 - x1 + 1) / 32 * 32;
-    for (int x = x1; x < x1 + blocked; x += 32)
-        box_block32(src.data + x, src.stride, dst.data + x, dst.stride, src.height, g);
+    box_columns_swept(src.data + x1, src.stride, dst.data + x1, dst.stride, src.height, blocked, g);
     box_columns_bpp1_scalar_range(src, dst, g, x1 + blocked, x2);
 }
 
@@ -89,8 +107,7 @@ void box_columns_bpp4(pixel_plane const& src, pixel_plane const& dst, int r, int
 {
     window const g(r);
     int const blocked = (x2 - x1 + 1) / 32 * 32;
-    for (int x = x1; x < x1 + blocked; x += 8)
-        box_block32(src.data + 4 * x, src.stride, dst.data + 4 * x, dst.stride, src.height, g);
+    box_columns_swept(src.data + 4 * x1, src.stride, dst.data + 4 * x1, dst.stride, src.height, 4 * blocked, g);
     box_columns_bpp4_scalar_range(src, dst, g, x1 + blocked, x2);
 }
 
@@ -262,75 +279,81 @@ void transparent_columns_bpp4(pixel_plane const& tmp, pixel_plane const& img, in
     transparent_columns_bpp4_scalar_range(tmp, img, g, x1 + blocked, x2);
 }
 
-// Erosion, rows in lanes of eight: 255 where a row's window has no zero.
-void shrink_rows_bpp1(pixel_plane const& src, pixel_plane const& dst, int r, int y1, int y2)
+// Erosion down the columns, swept row by row over chunks of columns whose
+// zero counts stay in the first-level cache: 8-bit counts for windows of up
+// to 127 rows, 16-bit ones up to 32767. The band's columns from x1 on, a
+// multiple of 32 of them.
+template <typename Count>
+void shrink_columns_swept(pixel_plane const& tmp, pixel_plane const& img, int r, int x1, int columns)
 {
-    int const n = src.width;
-    int const inside = r < n ? r : n;
-    __m256i const zero = _mm256_setzero_si256();
-    int y = y1;
-    for (; y + 7 <= y2; y += 8) {
-        std::uint8_t const* s[8];
-        std::uint8_t* d[8];
-        for (int k = 0; k < 8; ++k)
-            s[k] = src.row(y + k), d[k] = dst.row(y + k);
-        // cmpeq gives -1 per zero, so counts run negative.
-        auto zeros = [&](int x) { return _mm256_cmpeq_epi32(column_of_8(s, x), zero); };
-        __m256i count = _mm256_mullo_epi32(zeros(0), _mm256_set1_epi32(r));
-        for (int k = 0; k < inside; ++k)
-            count = _mm256_add_epi32(count, zeros(k));
-        if (r > n)
-            count = _mm256_add_epi32(count, _mm256_mullo_epi32(zeros(n - 1), _mm256_set1_epi32(r - n)));
-        alignas(32) std::int32_t clear[8];
-        for (int x = 0; x < n; ++x) {
-            count = _mm256_add_epi32(count, zeros(x + r < n ? x + r : n - 1));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(clear), _mm256_cmpeq_epi32(count, zero));
-            for (int k = 0; k < 8; ++k)
-                d[k][x] = std::uint8_t(clear[k]);
-            count = _mm256_sub_epi32(count, zeros(x - r > 0 ? x - r : 0));
-        }
-    }
-    shrink_rows_bpp1_scalar(src, dst, r, y, y2);
-}
-
-// Erosion down 32 adjacent columns, counts in 16-bit lanes.
-void shrink_block32(pixel_plane const& tmp, pixel_plane const& img, int x, int r)
-{
+    constexpr bool narrow_counts = sizeof(Count) == 1;
     int const n = tmp.height;
-    __m256i const zero = _mm256_setzero_si256();
-    // Per byte -1 for a zero; widened to 16 bits keeps the sign.
-    auto zeros_lo = [&](int y) { return _mm256_cvtepi8_epi16(_mm_cmpeq_epi8(load16(tmp.row(y) + x), _mm_setzero_si128())); };
-    auto zeros_hi = [&](int y) { return _mm256_cvtepi8_epi16(_mm_cmpeq_epi8(load16(tmp.row(y) + x + 16), _mm_setzero_si128())); };
-    __m256i const rr = _mm256_set1_epi16(short(r));
-    __m256i lo = _mm256_mullo_epi16(zeros_lo(0), rr), hi = _mm256_mullo_epi16(zeros_hi(0), rr);
     int const inside = r < n ? r : n;
-    for (int k = 0; k < inside; ++k)
-        lo = _mm256_add_epi16(lo, zeros_lo(k)), hi = _mm256_add_epi16(hi, zeros_hi(k));
-    if (r > n) {
-        __m256i const extra = _mm256_set1_epi16(short(r - n));
-        lo = _mm256_add_epi16(lo, _mm256_mullo_epi16(zeros_lo(n - 1), extra));
-        hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(zeros_hi(n - 1), extra));
-    }
-    for (int y = 0; y < n; ++y) {
-        int const in = y + r < n ? y + r : n - 1;
-        lo = _mm256_add_epi16(lo, zeros_lo(in)), hi = _mm256_add_epi16(hi, zeros_hi(in));
-        __m256i const keep = _mm256_permute4x64_epi64(
-            _mm256_packs_epi16(_mm256_cmpeq_epi16(lo, zero), _mm256_cmpeq_epi16(hi, zero)), _MM_SHUFFLE(3, 1, 2, 0));
-        std::uint8_t* out = img.row(y) + x;
-        store32(out, _mm256_and_si256(load32(out), keep));
-        int const gone = y - r > 0 ? y - r : 0;
-        lo = _mm256_sub_epi16(lo, zeros_lo(gone)), hi = _mm256_sub_epi16(hi, zeros_hi(gone));
+    constexpr int chunk = 1024;
+    alignas(32) Count counts[chunk];
+    __m256i const zero = _mm256_setzero_si256();
+    // -1 per zero byte, as 8- or 16-bit lanes (two vectors for 16 bits).
+    auto zeros = [&](std::uint8_t const* p, __m256i& lo, __m256i& hi) {
+        __m256i const z = _mm256_cmpeq_epi8(load32(p), zero);
+        if (narrow_counts) {
+            lo = z;
+        } else {
+            lo = _mm256_cvtepi8_epi16(_mm256_castsi256_si128(z));
+            hi = _mm256_cvtepi8_epi16(_mm256_extracti128_si256(z, 1));
+        }
+    };
+    auto add = [&](__m256i a, __m256i b) { return narrow_counts ? _mm256_add_epi8(a, b) : _mm256_add_epi16(a, b); };
+    auto sub = [&](__m256i a, __m256i b) { return narrow_counts ? _mm256_sub_epi8(a, b) : _mm256_sub_epi16(a, b); };
+    auto row = [&](int y) { return tmp.row(y) + x1; };
+    for (int c0 = 0; c0 < columns; c0 += chunk) {
+        int const c1 = c0 + chunk < columns ? c0 + chunk : columns;
+        for (int i = c0; i < c1; ++i) {
+            int c = r * (row(0)[i] == 0);
+            for (int k = 0; k < inside; ++k)
+                c += row(k)[i] == 0;
+            if (r > n)
+                c += (r - n) * (row(n - 1)[i] == 0);
+            counts[i - c0] = Count(-c);
+        }
+        for (int y = 0; y < n; ++y) {
+            std::uint8_t const* in = row(y + r < n ? y + r : n - 1);
+            std::uint8_t const* out = row(y - r > 0 ? y - r : 0);
+            std::uint8_t* d = img.row(y) + x1;
+            for (int i = c0; i < c1; i += 32) {
+                __m256i* cp = reinterpret_cast<__m256i*>(counts + (i - c0));
+                __m256i a_lo, a_hi = zero, b_lo, b_hi = zero;
+                zeros(in + i, a_lo, a_hi);
+                __m256i lo = add(_mm256_load_si256(cp), a_lo);
+                __m256i keep;
+                if (narrow_counts) {
+                    keep = _mm256_cmpeq_epi8(lo, zero);
+                } else {
+                    __m256i const hi = add(_mm256_load_si256(cp + 1), a_hi);
+                    keep = _mm256_permute4x64_epi64(_mm256_packs_epi16(_mm256_cmpeq_epi16(lo, zero), _mm256_cmpeq_epi16(hi, zero)),
+                                                    _MM_SHUFFLE(3, 1, 2, 0));
+                    zeros(out + i, b_lo, b_hi);
+                    _mm256_store_si256(cp + 1, sub(hi, b_hi));
+                }
+                store32(d + i, _mm256_and_si256(load32(d + i), keep));
+                if (narrow_counts)
+                    zeros(out + i, b_lo, b_hi);
+                _mm256_store_si256(cp, sub(lo, b_lo));
+            }
+        }
     }
 }
 
 void shrink_columns_bpp1(pixel_plane const& tmp, pixel_plane const& img, int r, int x1, int x2)
 {
-    int x = x1;
-    // 16-bit counts hold windows of up to 32767 rows.
-    if (2 * std::int64_t(r) + 1 <= 32767)
-        for (; x + 31 <= x2; x += 32)
-            shrink_block32(tmp, img, x, r);
-    shrink_columns_bpp1_scalar_range(tmp, img, r, x, x2);
+    int const window = 2 * r + 1;
+    int const blocked = (x2 - x1 + 1) / 32 * 32;
+    if (r < 64)
+        shrink_columns_swept<std::int8_t>(tmp, img, r, x1, blocked);
+    else if (window <= 32767)
+        shrink_columns_swept<std::int16_t>(tmp, img, r, x1, blocked);
+    else
+        return shrink_columns_bpp1_scalar_range(tmp, img, r, x1, x2);
+    shrink_columns_bpp1_scalar_range(tmp, img, r, x1 + blocked, x2);
 }
 
 } // namespace
@@ -347,7 +370,7 @@ filter_kernel_set const& filter_kernels_avx2()
         transparent_columns_bpp1_scalar,
         transparent_rows_bpp4,
         transparent_columns_bpp4,
-        shrink_rows_bpp1,
+        shrink_rows_bpp1_runs,
         shrink_columns_bpp1,
     };
     return set;

@@ -40,34 +40,53 @@ inline __m128i box_bytes(__m128i a, __m128i b, __m128i c, __m128i d, __m128 reci
     return _mm_packus_epi16(_mm_packs_epi32(q(a), q(b)), _mm_packs_epi32(q(c), q(d)));
 }
 
-// Slides 16 byte-columns down n rows; src and dst point at row 0.
-void box_block16(std::uint8_t const* src, std::ptrdiff_t ss, std::uint8_t* dst, std::ptrdiff_t ds, int n, window const& g)
+// Byte columns [0, bytes) of the band, bytes a multiple of 16, swept row by
+// row in chunks whose sums stay in the first-level cache; src and dst point
+// at the band's first byte of row 0.
+void box_columns_swept(std::uint8_t const* src, std::ptrdiff_t ss, std::uint8_t* dst, std::ptrdiff_t ds, int n, int bytes,
+                       window const& g)
 {
     int const r = g.r;
     __m128 const reciprocal = _mm_set1_ps(g.reciprocal);
-    wide16 s = widen(load16(src));
-    for (auto& v : s.v)
-        v = mul32(v, r);
     int const inside = r < n ? r : n;
-    for (int k = 0; k < inside; ++k) {
-        wide16 const w = widen(load16(src + k * ss));
-        for (int i = 0; i < 4; ++i)
-            s.v[i] = _mm_add_epi32(s.v[i], w.v[i]);
-    }
-    if (r > n) {
-        wide16 const w = widen(load16(src + std::ptrdiff_t(n - 1) * ss));
-        for (int i = 0; i < 4; ++i)
-            s.v[i] = _mm_add_epi32(s.v[i], mul32(w.v[i], r - n));
-    }
-    for (int y = 0; y < n; ++y) {
-        wide16 const in = widen(load16(src + std::ptrdiff_t(y + r < n ? y + r : n - 1) * ss));
-        for (int i = 0; i < 4; ++i)
-            s.v[i] = _mm_add_epi32(s.v[i], in.v[i]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + std::ptrdiff_t(y) * ds),
-                         box_bytes(s.v[0], s.v[1], s.v[2], s.v[3], reciprocal));
-        wide16 const out = widen(load16(src + std::ptrdiff_t(y - r > 0 ? y - r : 0) * ss));
-        for (int i = 0; i < 4; ++i)
-            s.v[i] = _mm_sub_epi32(s.v[i], out.v[i]);
+    constexpr int chunk = 1024;
+    alignas(16) std::int32_t sums[chunk];
+    auto row = [&](int y) { return src + std::ptrdiff_t(y) * ss; };
+    for (int c0 = 0; c0 < bytes; c0 += chunk) {
+        int const c1 = c0 + chunk < bytes ? c0 + chunk : bytes;
+        for (int i = c0; i < c1; i += 16) {
+            wide16 s = widen(load16(row(0) + i));
+            for (auto& v : s.v)
+                v = mul32(v, r);
+            for (int k = 0; k < inside; ++k) {
+                wide16 const w = widen(load16(row(k) + i));
+                for (int j = 0; j < 4; ++j)
+                    s.v[j] = _mm_add_epi32(s.v[j], w.v[j]);
+            }
+            if (r > n) {
+                wide16 const w = widen(load16(row(n - 1) + i));
+                for (int j = 0; j < 4; ++j)
+                    s.v[j] = _mm_add_epi32(s.v[j], mul32(w.v[j], r - n));
+            }
+            for (int j = 0; j < 4; ++j)
+                _mm_store_si128(reinterpret_cast<__m128i*>(sums + (i - c0) + 4 * j), s.v[j]);
+        }
+        for (int y = 0; y < n; ++y) {
+            std::uint8_t const* in = row(y + r < n ? y + r : n - 1);
+            std::uint8_t const* out = row(y - r > 0 ? y - r : 0);
+            std::uint8_t* d = dst + std::ptrdiff_t(y) * ds;
+            for (int i = c0; i < c1; i += 16) {
+                __m128i* sp = reinterpret_cast<__m128i*>(sums + (i - c0));
+                wide16 const a = widen(load16(in + i));
+                wide16 s;
+                for (int j = 0; j < 4; ++j)
+                    s.v[j] = _mm_add_epi32(_mm_load_si128(sp + j), a.v[j]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), box_bytes(s.v[0], s.v[1], s.v[2], s.v[3], reciprocal));
+                wide16 const b = widen(load16(out + i));
+                for (int j = 0; j < 4; ++j)
+                    _mm_store_si128(sp + j, _mm_sub_epi32(s.v[j], b.v[j]));
+            }
+        }
     }
 }
 
@@ -75,8 +94,7 @@ void box_columns_bpp1(pixel_plane const& src, pixel_plane const& dst, int r, int
 {
     window const g(r);
     int const blocked = (x2 - x1 + 1) / 16 * 16;
-    for (int x = x1; x < x1 + blocked; x += 16)
-        box_block16(src.data + x, src.stride, dst.data + x, dst.stride, src.height, g);
+    box_columns_swept(src.data + x1, src.stride, dst.data + x1, dst.stride, src.height, blocked, g);
     box_columns_bpp1_scalar_range(src, dst, g, x1 + blocked, x2);
 }
 
@@ -84,8 +102,7 @@ void box_columns_bpp4(pixel_plane const& src, pixel_plane const& dst, int r, int
 {
     window const g(r);
     int const blocked = (x2 - x1 + 1) / 16 * 16;
-    for (int x = x1; x < x1 + blocked; x += 4)
-        box_block16(src.data + 4 * x, src.stride, dst.data + 4 * x, dst.stride, src.height, g);
+    box_columns_swept(src.data + 4 * x1, src.stride, dst.data + 4 * x1, dst.stride, src.height, 4 * blocked, g);
     box_columns_bpp4_scalar_range(src, dst, g, x1 + blocked, x2);
 }
 

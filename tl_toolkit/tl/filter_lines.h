@@ -250,6 +250,39 @@ inline void shrink_rows_bpp1_scalar(pixel_plane const& src, pixel_plane const& d
     }
 }
 
+// Rows by runs of zeros: every output within r of a zero is 0. The same
+// result as the running count, at the speed of memchr and memset where zeros
+// are few.
+inline void shrink_rows_bpp1_runs(pixel_plane const& src, pixel_plane const& dst, int r, int y1, int y2)
+{
+    int const n = src.width;
+    for (int y = y1; y <= y2; ++y) {
+        std::uint8_t const* s = src.row(y);
+        std::uint8_t* d = dst.row(y);
+        std::memset(d, 255, size_t(n));
+        int x = 0, cleared = 0;
+        while (x < n) {
+            void const* hit = std::memchr(s + x, 0, size_t(n - x));
+            if (!hit)
+                break;
+            int const a = int(static_cast<std::uint8_t const*>(hit) - s);
+            int b = a + 1;
+            while (b < n && s[b] == 0)
+                ++b;
+            std::int64_t lo = std::int64_t(a) - r, hi = std::int64_t(b) - 1 + r;
+            if (lo < cleared)
+                lo = cleared;
+            if (hi > n - 1)
+                hi = n - 1;
+            if (hi >= lo) {
+                std::memset(d + lo, 0, size_t(hi - lo + 1));
+                cleared = int(hi + 1);
+            }
+            x = b;
+        }
+    }
+}
+
 // Columns: a pixel with a zero of the temporary in its window becomes 0.
 inline void shrink_columns_bpp1_scalar_range(pixel_plane const& tmp, pixel_plane const& img, int r, int x1, int x2)
 {
