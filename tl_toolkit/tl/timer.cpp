@@ -44,6 +44,12 @@ bool& timer::hierarchy_mode_default()
     return hierarchy_mode;
 }
 
+timer::now_function& timer::now_source()
+{
+    static now_function source = &clock::now;
+    return source;
+}
+
 timer::timer(char const* name, bool print, std::uint64_t bytes, bool hierarchy, bool make_current)
     : timer(std::string(name ? name : ""), print, bytes, hierarchy, make_current)
 {
@@ -64,7 +70,7 @@ timer::timer(std::string name, bool print, std::uint64_t bytes, bool hierarchy, 
     }
     if (make_current)
         instance() = this;
-    start_ = clock::now();
+    start_ = now_source()();
 }
 
 void timer::step(std::string name, int bytes)
@@ -72,7 +78,7 @@ void timer::step(std::string name, int bytes)
     std::string text = std::to_string(steps_.size());
     if (!name.empty())
         text += " " + name;
-    steps_.push_back({std::move(text), clock::now(), bytes, false});
+    steps_.push_back({std::move(text), now_source()(), bytes, false});
 }
 
 std::string timer::report(clock::time_point now) const
@@ -127,7 +133,7 @@ timer::~timer()
     if (instance() == this)
         instance() = parent_;
     if (print_) {
-        auto const now = clock::now();
+        auto const now = now_source()();
         std::string text = report(now);
         if (!text.empty()) {
             if (hierarchy_ && parent_) {

@@ -29,6 +29,11 @@ public:
     static double& minimum_time();
     static bool& hierarchy_mode_default();
 
+    // Where every timer reads the time: the steady clock, unless a test
+    // puts a scripted clock here to get exact reports.
+    using now_function = clock::time_point (*)();
+    static now_function& now_source();
+
 private:
     struct step_record
     {
