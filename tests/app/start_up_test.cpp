@@ -1,0 +1,189 @@
+#include "start_up.h"
+
+#include "build_config.h"
+#include "loomhub_api.h"
+#include "main_window.h"
+
+#include "tl/application_log.h"
+#include "tl/global_storage.h"
+#include "tl/proxy_style.h"
+#include "tl/qt_message_handler.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QString yes_no(bool value)
+{
+    return value ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+// Runs the program's start-up once per process on the test application, with
+// the user's settings kept out of the way and "lang" set to German so every
+// catalogue name carries the language code.
+class StartUp : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static QTemporaryDir settings_dir;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());
+        platform_cooldown = QApplication::style()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay);
+        // Values that differ from what start-up sets, so each check means something.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        tl::global_strings::erase("image_logo");
+
+        vireo::start_up_before_application();
+        QSettings().setValue("lang", "de");
+        window = vireo::start_up_with_application(*qApp, [](MainWindow* w) {
+            kept = w;
+            visible_when_kept = w->isVisible();
+        });
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete window.data();
+        tl::install_qt_message_handler(false, false);
+    }
+
+    static QList<QTranslator*> translators()
+    {
+        return qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    static int platform_cooldown;
+    static QPointer<MainWindow> window;
+    static QPointer<MainWindow> kept;
+    static bool visible_when_kept;
+};
+
+int StartUp::platform_cooldown = 0;
+QPointer<MainWindow> StartUp::window;
+QPointer<MainWindow> StartUp::kept;
+bool StartUp::visible_when_kept = true;
+
+struct effect
+{
+    const char* what;
+    std::function<QString()> actual;
+    QString expected;
+};
+
+TEST_F(StartUp, sets_up_the_process_and_shows_the_window)
+{
+    QString const thread = QString::number(quintptr(QThread::currentThread()), 16);
+    QString const qt_catalogue = QLibraryInfo::location(QLibraryInfo::TranslationsPath) + "/qt_de.qm";
+    // Qt's own German catalogue is only there when the system ships it.
+    QString const qt_loaded = QFileInfo::exists(qt_catalogue) ? qt_catalogue : QString();
+
+    std::vector<effect> const effects = {
+        {"log line format",
+         [] {
+             QMessageLogContext context("file.cpp", 1, "f", "vireo.start_up");
+             QString line = qFormatLogMessage(QtInfoMsg, context, "hello");
+             return line.replace(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "), "TIME ");
+         },
+         "TIME [0x" + thread + "] vireo.start_up: hello"},
+        {"message handler is the program's",
+         [] {
+             QtMessageHandler const current = qInstallMessageHandler(nullptr);
+             qInstallMessageHandler(current);
+             return yes_no(current == &tl::qt_message_handler);
+         },
+         "yes"},
+        {"organisation name", [] { return QCoreApplication::organizationName(); }, "Tessaloom"},
+        {"organisation domain", [] { return QCoreApplication::organizationDomain(); },
+         vireo::build_config::organization_domain},
+        {"application name", [] { return QCoreApplication::applicationName(); }, "Vireo"},
+        {"application version", [] { return QCoreApplication::applicationVersion(); }, "1.7.5"},
+        {"logo in the string store",
+         [] { return QString::fromStdString(tl::global_strings::value("image_logo", "")); }, ":/images/Logo.png"},
+        {"high-DPI scaling", [] { return yes_no(QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling)); },
+         "yes"},
+        {"window icon from the icon file",
+         [] {
+             QImage const set = QGuiApplication::windowIcon().pixmap(32).toImage();
+             QImage const file = QIcon(":images/icon_sp.png").pixmap(32).toImage();
+             return yes_no(!set.isNull() && set == file);
+         },
+         "yes"},
+        {"application style", [] { return QString(QApplication::style()->metaObject()->className()); },
+         "tl::proxy_style"},
+        {"style owned by the application", [] { return yes_no(QApplication::style()->parent() == qApp); }, "yes"},
+        {"tool-tip wake-up delay",
+         [] { return QString::number(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay)); }, "2000"},
+        {"tool-tip fall-asleep delay stays the platform's",
+         [] { return QString::number(QApplication::style()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay)); },
+         QString::number(platform_cooldown)},
+        {"catalogues loaded, in order",
+         [] {
+             QStringList files;
+             for (QTranslator* t : translators())
+                 files << t->filePath();
+             return files.join('\n');
+         },
+         QStringList{qt_loaded, ":/translations/de", ":/translations/toolkit_de", ":/translations/loomhub_de"}.join(
+             '\n')},
+        {"in-app log",
+         [] {
+             auto* log = tl::application_log::instance();
+             return log ? "parent application: " + yes_no(log->parent() == qApp) + ", copies output: " +
+                              yes_no(log->is_installed())
+                        : QString("none");
+         },
+         "parent application: yes, copies output: yes"},
+        {"account client root",
+         [] { return loomhub_api::instance() ? loomhub_api::instance()->root() : QString("none"); },
+         vireo::build_config::account_service_root},
+        {"account client has no parent",
+         [] { return yes_no(loomhub_api::instance() && !loomhub_api::instance()->parent()); }, "yes"},
+        {"account client time-out",
+         [] { return loomhub_api::instance() ? QString::number(loomhub_api::instance()->default_timeout()) : ""; },
+         "5000"},
+        {"quit on last window closed", [] { return yes_no(QGuiApplication::quitOnLastWindowClosed()); }, "yes"},
+        {"window kept before it is shown",
+         [] { return yes_no(kept && kept == window && !visible_when_kept); }, "yes"},
+        {"window", [] { return window ? QString(window->metaObject()->className()) : QString("none"); },
+         "MainWindow"},
+        {"window is top level", [] { return yes_no(window && !window->parent()); }, "yes"},
+        {"window deleted on close", [] { return yes_no(window && window->testAttribute(Qt::WA_DeleteOnClose)); },
+         "yes"},
+        {"window shown", [] { return yes_no(window && window->isVisible()); }, "yes"},
+    };
+    for (auto const& e : effects)
+        EXPECT_EQ(e.actual().toStdString(), e.expected.toStdString()) << e.what;
+}
+
+TEST_F(StartUp, installs_every_translator)
+{
+    QList<QTranslator*> const all = translators();
+    ASSERT_EQ(all.size(), 4);
+    for (QTranslator* t : all)
+        EXPECT_TRUE(QCoreApplication::removeTranslator(t)) << t->filePath().toStdString();
+}
+
+TEST_F(StartUp, closing_the_window_deletes_it)
+{
+    ASSERT_TRUE(window);
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return window.isNull(); }, 5000));
+}
+
+} // namespace
