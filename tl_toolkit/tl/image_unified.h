@@ -86,6 +86,12 @@ public:
     void blur_box(int r, bool rows, bool columns, int passes);
     void blur_transparent_adjacent(int r);
     void shrink_from_transparent(int r);
+
+    // Tone (image_tone.cpp): every colour channel raised to the power g
+    // (alpha kept), and a levels stretch that clips percent of the pixels at
+    // each end.
+    void gamma(float g);
+    void adjust_black_white(float percent);
 };
 
 // The correct_orientation code for ExifTool's text of the Orientation tag
