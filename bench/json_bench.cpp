@@ -1,4 +1,6 @@
 // The toolkit JSON reader against QJsonDocument on one 5 MB document.
+#include "ratio_reporter.h"
+
 #include "tl/json.h"
 
 #include <QByteArray>
@@ -51,19 +53,6 @@ void qjsondocument_reader(benchmark::State& state)
 
 BENCHMARK(toolkit_reader)->Unit(benchmark::kMillisecond);
 BENCHMARK(qjsondocument_reader)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration so the ratio can be printed at the end.
-class ratio_reporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(std::vector<Run> const& runs) override
-    {
-        for (Run const& r : runs)
-            seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 } // namespace
 

@@ -28,6 +28,32 @@ inline wide32 widen(std::uint8_t const* p)
              _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(p + 24)))}};
 }
 
+// The window before the first output of eight lines at once: r times the
+// first values plus values 0 .. r-1, the last repeated past the end.
+template <typename F>
+inline __m256i first_window8(int n, int r, F at)
+{
+    int const inside = r < n ? r : n;
+    __m256i sum = _mm256_mullo_epi32(at(0), _mm256_set1_epi32(r));
+    for (int k = 0; k < inside; ++k)
+        sum = _mm256_add_epi32(sum, at(k));
+    if (r > n)
+        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(at(n - 1), _mm256_set1_epi32(r - n)));
+    return sum;
+}
+
+template <typename F>
+inline __m128i first_window4(int n, int r, F at)
+{
+    int const inside = r < n ? r : n;
+    __m128i sum = _mm_mullo_epi32(at(0), _mm_set1_epi32(r));
+    for (int k = 0; k < inside; ++k)
+        sum = _mm_add_epi32(sum, at(k));
+    if (r > n)
+        sum = _mm_add_epi32(sum, _mm_mullo_epi32(at(n - 1), _mm_set1_epi32(r - n)));
+    return sum;
+}
+
 inline __m256i box_lanes(__m256i sum, __m256 reciprocal)
 {
     return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), reciprocal));
@@ -122,18 +148,13 @@ void box_rows_bpp1(pixel_plane const& src, pixel_plane const& dst, int r, int y1
     window const g(r);
     __m256 const reciprocal = _mm256_set1_ps(g.reciprocal);
     int const n = src.width;
-    int const inside = r < n ? r : n;
     int y = y1;
     for (; y + 7 <= y2; y += 8) {
         std::uint8_t const* s[8];
         std::uint8_t* d[8];
         for (int k = 0; k < 8; ++k)
             s[k] = src.row(y + k), d[k] = dst.row(y + k);
-        __m256i sum = _mm256_mullo_epi32(column_of_8(s, 0), _mm256_set1_epi32(r));
-        for (int k = 0; k < inside; ++k)
-            sum = _mm256_add_epi32(sum, column_of_8(s, k));
-        if (r > n)
-            sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(column_of_8(s, n - 1), _mm256_set1_epi32(r - n)));
+        __m256i sum = first_window8(n, r, [&](int k) { return column_of_8(s, k); });
         alignas(32) std::int32_t q[8];
         for (int x = 0; x < n; ++x) {
             sum = _mm256_add_epi32(sum, column_of_8(s, x + r < n ? x + r : n - 1));
@@ -159,18 +180,13 @@ void box_rows_bpp4(pixel_plane const& src, pixel_plane const& dst, int r, int y1
     window const g(r);
     __m256 const reciprocal = _mm256_set1_ps(g.reciprocal);
     int const n = src.width;
-    int const inside = r < n ? r : n;
     int y = y1;
     for (; y + 1 <= y2; y += 2) {
         std::uint8_t const* a = src.row(y);
         std::uint8_t const* b = src.row(y + 1);
         std::uint8_t* da = dst.row(y);
         std::uint8_t* db = dst.row(y + 1);
-        __m256i sum = _mm256_mullo_epi32(pixel_pair(a, b), _mm256_set1_epi32(r));
-        for (int k = 0; k < inside; ++k)
-            sum = _mm256_add_epi32(sum, pixel_pair(a + 4 * k, b + 4 * k));
-        if (r > n)
-            sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(pixel_pair(a + 4 * (n - 1), b + 4 * (n - 1)), _mm256_set1_epi32(r - n)));
+        __m256i sum = first_window8(n, r, [&](int k) { return pixel_pair(a + 4 * k, b + 4 * k); });
         for (int x = 0; x < n; ++x) {
             int const in = 4 * (x + r < n ? x + r : n - 1);
             sum = _mm256_add_epi32(sum, pixel_pair(a + in, b + in));
@@ -187,11 +203,7 @@ void box_rows_bpp4(pixel_plane const& src, pixel_plane const& dst, int r, int y1
         std::uint8_t const* s = src.row(y);
         std::uint8_t* d = dst.row(y);
         __m128 const rec = _mm_set1_ps(g.reciprocal);
-        __m128i sum = _mm_mullo_epi32(pixel_sums(s), _mm_set1_epi32(r));
-        for (int k = 0; k < inside; ++k)
-            sum = _mm_add_epi32(sum, pixel_sums(s + 4 * k));
-        if (r > n)
-            sum = _mm_add_epi32(sum, _mm_mullo_epi32(pixel_sums(s + 4 * (n - 1)), _mm_set1_epi32(r - n)));
+        __m128i sum = first_window4(n, r, [&](int k) { return pixel_sums(s + 4 * k); });
         for (int x = 0; x < n; ++x) {
             sum = _mm_add_epi32(sum, pixel_sums(s + 4 * (x + r < n ? x + r : n - 1)));
             __m128i const q = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), rec));
@@ -218,7 +230,6 @@ void transparent_rows_bpp4(pixel_plane const& src, pixel_plane const& dst, int r
 {
     window const g(r);
     int const n = src.width;
-    int const inside = r < n ? r : n;
     __m256i const offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int(src.stride)));
     __m256i const colour = _mm256_set1_epi32(0x00FFFFFF);
     int y = y1;
@@ -227,11 +238,7 @@ void transparent_rows_bpp4(pixel_plane const& src, pixel_plane const& dst, int r
         std::uint8_t const* base = src.row(y);
         auto pixels = [&](int x) { return _mm256_i32gather_epi32(reinterpret_cast<int const*>(base + 4 * x), offsets, 1); };
         auto alphas = [&](int x) { return _mm256_srli_epi32(pixels(x), 24); };
-        __m256i sum = _mm256_mullo_epi32(alphas(0), _mm256_set1_epi32(r));
-        for (int k = 0; k < inside; ++k)
-            sum = _mm256_add_epi32(sum, alphas(k));
-        if (r > n)
-            sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(alphas(n - 1), _mm256_set1_epi32(r - n)));
+        __m256i sum = first_window8(n, r, alphas);
         alignas(32) std::uint32_t out[8];
         for (int x = 0; x < n; ++x) {
             sum = _mm256_add_epi32(sum, alphas(x + r < n ? x + r : n - 1));
@@ -252,12 +259,7 @@ void transparent_block8(pixel_plane const& tmp, pixel_plane const& img, int x, w
 {
     int const r = g.r, n = tmp.height;
     auto alphas = [&](int y) { return _mm256_srli_epi32(load32(tmp.row(y) + 4 * x), 24); };
-    __m256i sum = _mm256_mullo_epi32(alphas(0), _mm256_set1_epi32(r));
-    int const inside = r < n ? r : n;
-    for (int k = 0; k < inside; ++k)
-        sum = _mm256_add_epi32(sum, alphas(k));
-    if (r > n)
-        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(alphas(n - 1), _mm256_set1_epi32(r - n)));
+    __m256i sum = first_window8(n, r, alphas);
     __m256i const colour = _mm256_set1_epi32(0x00FFFFFF);
     for (int y = 0; y < n; ++y) {
         sum = _mm256_add_epi32(sum, alphas(y + r < n ? y + r : n - 1));

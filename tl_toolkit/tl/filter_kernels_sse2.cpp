@@ -19,6 +19,20 @@ inline __m128i mul32(__m128i a, int k)
                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
+// The window before the first output of four values at once: r times the
+// first values plus values 0 .. r-1, the last repeated past the end.
+template <typename F>
+inline __m128i first_window4(int n, int r, F at)
+{
+    int const inside = r < n ? r : n;
+    __m128i sum = mul32(at(0), r);
+    for (int k = 0; k < inside; ++k)
+        sum = _mm_add_epi32(sum, at(k));
+    if (r > n)
+        sum = _mm_add_epi32(sum, mul32(at(n - 1), r - n));
+    return sum;
+}
+
 // 16 bytes as four vectors of four 32-bit values.
 struct wide16
 {
@@ -117,15 +131,10 @@ void box_rows_bpp4(pixel_plane const& src, pixel_plane const& dst, int r, int y1
     window const g(r);
     __m128 const reciprocal = _mm_set1_ps(g.reciprocal);
     int const n = src.width;
-    int const inside = r < n ? r : n;
     for (int y = y1; y <= y2; ++y) {
         std::uint8_t const* s = src.row(y);
         std::uint8_t* d = dst.row(y);
-        __m128i sum = mul32(pixel_sums(s), r);
-        for (int k = 0; k < inside; ++k)
-            sum = _mm_add_epi32(sum, pixel_sums(s + 4 * k));
-        if (r > n)
-            sum = _mm_add_epi32(sum, mul32(pixel_sums(s + 4 * (n - 1)), r - n));
+        __m128i sum = first_window4(n, r, [&](int k) { return pixel_sums(s + 4 * k); });
         for (int x = 0; x < n; ++x) {
             sum = _mm_add_epi32(sum, pixel_sums(s + 4 * (x + r < n ? x + r : n - 1)));
             __m128i const q = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), reciprocal));
@@ -152,12 +161,7 @@ void transparent_block4(pixel_plane const& tmp, pixel_plane const& img, int x, w
 {
     int const r = g.r, n = tmp.height;
     auto alphas = [&](int y) { return _mm_srli_epi32(load16(tmp.row(y) + 4 * x), 24); };
-    __m128i sum = mul32(alphas(0), r);
-    int const inside = r < n ? r : n;
-    for (int k = 0; k < inside; ++k)
-        sum = _mm_add_epi32(sum, alphas(k));
-    if (r > n)
-        sum = _mm_add_epi32(sum, mul32(alphas(n - 1), r - n));
+    __m128i sum = first_window4(n, r, alphas);
     __m128i const colour = _mm_set1_epi32(0x00FFFFFF);
     for (int y = 0; y < n; ++y) {
         sum = _mm_add_epi32(sum, alphas(y + r < n ? y + r : n - 1));
