@@ -3,10 +3,13 @@
 #include "tl/exception.h"
 #include "tl/filter_planes.h"
 #include "tl/image_filters.h"
+#include "tl/threaded_process.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include <atomic>
 
 using namespace image_test;
 
@@ -183,4 +186,24 @@ TEST(ImageFilters, NamedKernelsGiveTheSameResult)
     tl::shrink_from_transparent_bpp4_avx2_freeimage(d, 3);
     tl::blur_transparent_adjacent_bpp4_sse2_freeimage(e, 3);
     EXPECT_EQ(pixels_of(d), pixels_of(e));
+}
+
+TEST(ImageFilters, BandRunnerFormsOnRealContainers)
+{
+    // The single-band display form and the pixel-range form over a plain mask.
+    std::atomic<int> bands{0};
+    tl::image_threaded_process<tl::image_crossbreed, 1>(QRect(0, 0, 30, 20), [&](QRect r) { bands += r.height() == 20; }, false);
+    EXPECT_EQ(bands, 1);
+
+    worker_count four(4);
+    tl::image_unified<tl::image_simple<1, unsigned char>> m(5, 10, true);
+    tl::image_threaded_process<tl::image_simple<1, unsigned char>, 0>(
+        m, [](tl::image_unified<tl::image_simple<1, unsigned char>>&, tl::unified_pixel_iterator<tl::image_simple<1, unsigned char>> b,
+              tl::unified_pixel_iterator<tl::image_simple<1, unsigned char>> e, unsigned offset) {
+            for (std::uint8_t* p = b.element; p != e.element; ++p)
+                *p = std::uint8_t(offset);
+        });
+    EXPECT_EQ(m.data_row(0)[0], 0);
+    EXPECT_EQ(m.data_row(3)[4], 10);
+    EXPECT_EQ(m.data_row(9)[4], 30);
 }
