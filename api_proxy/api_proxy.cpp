@@ -2,6 +2,8 @@
 
 #include "model_catalogue.h"
 
+#include "tl/network_request.h"
+
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -45,6 +47,25 @@ void api_proxy::timerEvent(QTimerEvent* event)
         built.insert(e.id, e.info);
     models = built;
     emit available_models_changed();
+}
+
+void api_proxy::send_proxy_request(handle* h, QString const& model_id, QMap<QString, QVariant> const& body,
+                                   reply_step step)
+{
+    network_request::Reply* reply = make_service_request("/proxy/" + model_id, body);
+    QPointer<handle> guarded(h);
+    connect(reply, &network_request::Reply::finished, this,
+            [this, guarded, step](network_request::Reply* r, QNetworkReply* raw) {
+                if (guarded)
+                    (this->*step)(guarded, r, raw);
+                else
+                    r->deleteLater(); // the caller deleted its handle
+            });
+}
+
+ai_model_info api_proxy::model_record(QString const& model_id) const
+{
+    return models.value(model_id);
 }
 
 QMap<QString, ai_model_info> api_proxy::get_available_models(std::optional<ai_model_type> type) const

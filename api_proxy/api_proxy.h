@@ -5,9 +5,11 @@
 #include "handle.h"
 
 #include <QMap>
+#include <QNetworkReply>
 #include <QPointer>
 
 #include <optional>
+#include <variant>
 
 namespace tl::api_proxy {
 
@@ -28,8 +30,23 @@ public:
     static aspect_ratio find_closest_aspect_ratio(QVector<aspect_ratio> const& ratios, QSize size);
     static aspect_ratio find_closest_aspect_ratio(QVector<aspect_ratio> const& ratios, aspect_ratio ratio);
 
+    using image = image_unified<image_freeimage>;
+    using base_image = std::variant<image const, QString const>; // an image or a file path
+
+    // Whether the image meets the model's size limits; marks the handle when not.
+    bool check_image_constraints(handle* h, image const& img, ai_model_info const& record, QString const& label) const;
+
 public slots:
     void refresh_model_info();
+    QPointer<tl::api_proxy::handle> generate_image(QString model_id, QString prompt, tl::api_proxy::aspect_ratio ratio,
+                                                   QList<tl::image_unified<tl::image_freeimage>> reference_images);
+    QPointer<tl::api_proxy::handle> edit_image(QString model_id, QString prompt,
+                                               tl::image_unified<tl::image_freeimage> input_image,
+                                               QList<tl::image_unified<tl::image_freeimage>> reference_images);
+    QPointer<tl::api_proxy::handle> edit_image(QString model_id, QString prompt, QString input_image_path,
+                                               QList<tl::image_unified<tl::image_freeimage>> reference_images);
+    void handle_gen_or_edit_response(tl::api_proxy::handle* handle, tl::network_request::Reply* reply,
+                                     QNetworkReply* raw);
     QPointer<tl::api_proxy::handle> send_prompt(QString model_id, QString prompt);
     void handle_send_prompt_response(tl::api_proxy::handle* handle, tl::network_request::Reply* reply,
                                      QNetworkReply* raw);
@@ -38,6 +55,16 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    QPointer<handle> request_image_gen_or_edit(QString const& model_id, QString const& prompt,
+                                               std::optional<aspect_ratio> ratio, std::optional<base_image> base,
+                                               QList<image> const& references);
+    void start_image_gen_or_edit(handle* h, QString const& model_id, QString const& prompt,
+                                 std::optional<aspect_ratio> ratio, std::optional<base_image> const& base,
+                                 QList<image> const& references);
+    bool check_size_constraints(handle* h, QSize size, ai_model_info const& record, QString const& label) const;
+    using reply_step = void (api_proxy::*)(handle*, network_request::Reply*, QNetworkReply*);
+    // Sends body to "/proxy/<id>" and hands the reply to step while the handle lives.
+    void send_proxy_request(handle* h, QString const& model_id, QMap<QString, QVariant> const& body, reply_step step);
     void start_send_prompt(handle* h, QString const& model_id, QString const& prompt);
     // Copy of the model's record; the value-initialised record when it is unknown.
     ai_model_info model_record(QString const& model_id) const;

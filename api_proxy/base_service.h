@@ -11,7 +11,10 @@
 #include <QTimer>
 #include <QVariant>
 
+#include "tl/image_unified.h"
 #include "tl/json_utils.h"
+
+#include <optional>
 
 class QNetworkReply;
 
@@ -63,6 +66,16 @@ public:
     virtual QString get_api_error_description(ApiError code, QString const& server_text, bool wrap_internal) const;
     virtual void request_info_updates();
     virtual QMap<QString, QString> request_extra_headers() const;
+    // Image transport: uploads flattened onto white as JPEG, downloads decoded
+    // into 32-bit images. Failures are marked on the handle with the label.
+    virtual std::optional<QString> encode_image_base64(base_handle* handle, image_unified<image_freeimage> const& image,
+                                                       QString const& label, bool main_image) const;
+    virtual std::optional<QByteArray> encode_image_binary(base_handle* handle, image_unified<image_freeimage> const& image,
+                                                          QString const& label, bool main_image) const;
+    virtual std::optional<image_unified<image_freeimage>> decode_image_base64(base_handle* handle, QByteArray const& data,
+                                                                              QString const& label) const;
+    virtual std::optional<image_unified<image_freeimage>> decode_image_binary(base_handle* handle, QByteArray const& data,
+                                                                              QString const& label) const;
     virtual bool init(QString const& service_root);
     virtual void set_service_url(QString const& service_root);
     virtual void set_auth(QString const& token, QString const& account_identifier);
@@ -80,6 +93,8 @@ public:
     void set_token_refresh_interval(int ms) { token_timer->setInterval(ms); }
     int token_refresh_interval() const { return token_timer->interval(); }
     bool token_refresh_pending() const { return token_timer->isActive(); }
+
+    QNetworkAccessManager* service_network_manager() const { return network_manager; }
 
     // Folder for copies of what is sent and received; empty (the default) writes nothing.
     void set_debug_data_folder(QString const& folder) { debug_data_folder = folder; }

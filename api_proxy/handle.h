@@ -20,6 +20,7 @@ public:
     bool has_receiver() const override;
 
     std::optional<QByteArray> result_bytes; // the returned image's file bytes
+    std::optional<image_unified<image_freeimage>> result_image;
     std::optional<QString> result_text;
 
 signals:

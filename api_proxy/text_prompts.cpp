@@ -26,11 +26,6 @@ QList<json_utils::ExpectedFieldDef> const& text_reply_fields()
 
 } // namespace
 
-ai_model_info api_proxy::model_record(QString const& model_id) const
-{
-    return models.value(model_id);
-}
-
 QPointer<handle> api_proxy::send_prompt(QString model_id, QString prompt)
 {
     if (!models.contains(model_id)) {
@@ -52,15 +47,7 @@ void api_proxy::start_send_prompt(handle* h, QString const& model_id, QString co
         return mark_error_with_default_description(h, ApiError::wrong_model_type);
     if (prompt.isEmpty())
         return mark_error_with_default_description(h, ApiError::empty_prompt);
-    network_request::Reply* reply = make_service_request("/proxy/" + model_id, {{"prompt", prompt}});
-    QPointer<handle> guarded(h);
-    connect(reply, &network_request::Reply::finished, this,
-            [this, guarded](network_request::Reply* r, QNetworkReply* raw) {
-                if (guarded)
-                    handle_send_prompt_response(guarded, r, raw);
-                else
-                    r->deleteLater(); // the caller deleted its handle
-            });
+    send_proxy_request(h, model_id, {{"prompt", prompt}}, &api_proxy::handle_send_prompt_response);
 }
 
 void api_proxy::handle_send_prompt_response(handle* h, network_request::Reply* reply, QNetworkReply* raw)

@@ -50,6 +50,16 @@ fake_http_response fake_ai_proxy::answer(fake_http_request const& request)
         if (path.endsWith(it.key()) && !it->isEmpty())
             return it->dequeue();
 
+    if (request.method == "GET" && path.contains("/thumb/")) {
+        QString const id = path.section('/', -3, -3);
+        if (!vis_thumbnails.contains(id))
+            return fake_http_response::json("not found", 404);
+        fake_http_response r;
+        r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/png")));
+        r.body = vis_thumbnails.value(id);
+        return r;
+    }
+
     QJsonObject const body = QJsonDocument::fromJson(request.body).object();
     if (request.method != "POST" || !body.contains("license_id") || !body.contains("loomhub_token"))
         return fake_http_response::json(to_json({{"ok", false}, {"message_id", 101}, {"message_text", "no credentials"}}));
@@ -60,6 +70,24 @@ fake_http_response fake_ai_proxy::answer(fake_http_request const& request)
                                                  {"token_used", token_used},
                                                  {"subscription_product", subscription},
                                                  {"price_information", price_information}}));
+    if (path.startsWith("/vis/")) {
+        QString const id = path.section('/', -2, -2);
+        QJsonObject reply{{"ok", true}};
+        if (path.endsWith("/categories")) {
+            reply.insert("categories", vis_categories);
+        } else if (path.endsWith("/visualizer/id") || path.endsWith("/visualizer/image")) {
+            reply.insert("ids", QJsonArray::fromStringList(vis_ids));
+        } else if (path.endsWith("/full") && vis_full_images.contains(id)) {
+            reply.insert("image_b64", QString::fromLatin1(vis_full_images.value(id).toBase64()));
+        } else if (path.endsWith("/prompt") && vis_prompts.contains(id)) {
+            reply.insert("prompt", vis_prompts.value(id));
+        } else {
+            return fake_http_response::json(to_json({{"ok", false}, {"message_id", 201}, {"message_text", "unknown entry"}}));
+        }
+        reply.insert("token_used", reply_token_used);
+        reply.insert("token_limit", reply_token_limit);
+        return fake_http_response::json(to_json(reply));
+    }
     if (path.contains("/proxy/")) {
         QJsonObject data{{"images", QJsonArray::fromStringList(images)}, {"texts", QJsonArray::fromStringList(texts)}};
         return fake_http_response::json(to_json(

@@ -2,6 +2,7 @@
 
 #include "fake_http_server.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QQueue>
@@ -44,6 +45,13 @@ public:
     QStringList texts;
     int reply_token_used = 12;
     int reply_token_limit = 100;
+
+    // The visualizer under "<root>/vis".
+    QJsonArray vis_categories;               // the "categories" member
+    QStringList vis_ids;                     // the "ids" member
+    QMap<QString, QByteArray> vis_thumbnails; // entry id -> image file bytes (GET, no credentials)
+    QMap<QString, QByteArray> vis_full_images; // entry id -> image file bytes
+    QMap<QString, QString> vis_prompts;       // entry id -> prompt
 
 private:
     fake_http_response answer(fake_http_request const& request);

@@ -1,0 +1,171 @@
+// Images to and from the service: Base64 JPEG uploads, decoded downloads.
+#include "base_service.h"
+
+#include <FreeImage.h>
+
+#include <memory>
+
+namespace tl::api_proxy {
+
+namespace {
+
+struct bitmap_deleter
+{
+    void operator()(FIBITMAP* b) const { FreeImage_Unload(b); }
+};
+struct memory_deleter
+{
+    void operator()(FIMEMORY* m) const { FreeImage_CloseMemory(m); }
+};
+using bitmap_ptr = std::unique_ptr<FIBITMAP, bitmap_deleter>;
+using memory_ptr = std::unique_ptr<FIMEMORY, memory_deleter>;
+
+constexpr int jpeg_main_image_flags = JPEG_SUBSAMPLING_422 | 85;  // 0x8055
+constexpr int jpeg_other_image_flags = JPEG_SUBSAMPLING_411 | 85; // 0x1055
+
+// Semi-transparent pixels blended onto white, transparent ones white.
+void flatten_on_white(image_unified<image_freeimage>& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint8_t* p = image.data_row(y);
+        for (int x = 0; x < image.width(); ++x, p += 4) {
+            float const a = float(p[3]) / 255.0f;
+            if (a > 0.999f)
+                continue;
+            if (a < 0.001f) {
+                p[0] = p[1] = p[2] = p[3] = 255;
+                continue;
+            }
+            float const o = a + (1.0f - a);
+            for (int c = 0; c < 3; ++c)
+                p[c] = std::uint8_t((float(p[c]) * a + 255.0f * (1.0f - a)) / o);
+            p[3] = std::uint8_t(o * 255.0f);
+        }
+    }
+}
+
+} // namespace
+
+std::optional<QByteArray> base_service::encode_image_binary(base_handle* handle,
+                                                            image_unified<image_freeimage> const& image,
+                                                            QString const& label, bool main_image) const
+{
+    image_freeimage::init();
+    bitmap_ptr rgb;
+    if (image.bitmap && FreeImage_GetBPP(image.bitmap) == 32) {
+        image_unified<image_freeimage> flat = image;
+        flatten_on_white(flat);
+        rgb.reset(FreeImage_ConvertTo24Bits(flat.bitmap));
+    } else if (image.bitmap) {
+        rgb.reset(FreeImage_ConvertTo24Bits(image.bitmap));
+    }
+    QByteArray bytes;
+    if (rgb && FreeImage_FlipVertical(rgb.get())) {
+        memory_ptr memory(FreeImage_OpenMemory());
+        if (FreeImage_SaveToMemory(FIF_JPEG, rgb.get(), memory.get(),
+                                   main_image ? jpeg_main_image_flags : jpeg_other_image_flags)) {
+            BYTE* data = nullptr;
+            DWORD size = 0;
+            if (FreeImage_AcquireMemory(memory.get(), &data, &size))
+                bytes = QByteArray(reinterpret_cast<char const*>(data), int(size));
+        }
+    }
+    if (bytes.isEmpty()) {
+        qCWarning(ai_api_common_log, "FreeImage failed so save image data");
+        handle->mark_error(ApiError::encoding_failed,
+                           label + ": " + get_api_error_description(ApiError::encoding_failed, QString(), true));
+        return std::nullopt;
+    }
+    save_debug_data(handle, bytes, label, "jpg");
+    return bytes;
+}
+
+std::optional<QString> base_service::encode_image_base64(base_handle* handle,
+                                                         image_unified<image_freeimage> const& image,
+                                                         QString const& label, bool main_image) const
+{
+    std::optional<QByteArray> const bytes = encode_image_binary(handle, image, label, main_image);
+    if (!bytes)
+        return std::nullopt;
+    return QString::fromLatin1(bytes->toBase64());
+}
+
+std::optional<image_unified<image_freeimage>> base_service::decode_image_base64(base_handle* handle,
+                                                                                QByteArray const& data,
+                                                                                QString const& label) const
+{
+    if (data.isEmpty()) {
+        qCWarning(ai_api_common_log, "Encoded data is empty");
+        handle->mark_error(ApiError::decoding_failed,
+                           label + ": " + get_api_error_description(ApiError::decoding_failed, QString(), true));
+        return std::nullopt;
+    }
+    QByteArray const bytes = QByteArray::fromBase64(data);
+    if (bytes.isEmpty()) {
+        qCWarning(ai_api_common_log, "Failed to decode base64");
+        return std::nullopt;
+    }
+    return decode_image_binary(handle, bytes, label);
+}
+
+std::optional<image_unified<image_freeimage>> base_service::decode_image_binary(base_handle* handle,
+                                                                                QByteArray const& data,
+                                                                                QString const& label) const
+{
+    auto const fail = [&] {
+        handle->mark_error(ApiError::decoding_failed,
+                           label + ": " + get_api_error_description(ApiError::decoding_failed, QString(), true));
+    };
+    if (data.isEmpty()) {
+        qCWarning(ai_api_common_log, "Binary data is empty");
+        fail();
+        return std::nullopt;
+    }
+    image_freeimage::init();
+    // FreeImage only reads from this memory.
+    memory_ptr memory(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(data.constData())),
+                                           DWORD(data.size())));
+    FREE_IMAGE_FORMAT const type = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
+    QString extension = "bin";
+    int flags = 0;
+    if (type == FIF_PNG) {
+        extension = "png";
+    } else if (type == FIF_JPEG) {
+        extension = "jpg";
+        flags = JPEG_ACCURATE;
+    }
+    save_debug_data(handle, data, label, extension);
+    bitmap_ptr bitmap(type == FIF_UNKNOWN ? nullptr : FreeImage_LoadFromMemory(type, memory.get(), flags));
+    if (!bitmap) {
+        fail();
+        qCWarning(ai_api_common_log, "FreeImage failed to load image data");
+        return std::nullopt;
+    }
+    unsigned const bpp = FreeImage_GetBPP(bitmap.get());
+    if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP || (bpp != 24 && bpp != 32)) {
+        qCWarning(ai_api_common_log, "Unsupported BPP value: %d", int(bpp));
+        return std::nullopt;
+    }
+    int const w = int(FreeImage_GetWidth(bitmap.get()));
+    int const h = int(FreeImage_GetHeight(bitmap.get()));
+    image_unified<image_freeimage> out(w, h, false);
+    for (int i = 0; i < h; ++i) {
+        BYTE const* src = FreeImage_GetScanLine(bitmap.get(), h - 1 - i);
+        std::uint8_t* dst = out.data_row(i);
+        for (int x = 0; x < w; ++x, dst += 4) {
+            if (bpp == 32) {
+                std::copy(src, src + 4, dst);
+                src += 4;
+            } else {
+                dst[0] = src[FI_RGBA_BLUE];
+                dst[1] = src[FI_RGBA_GREEN];
+                dst[2] = src[FI_RGBA_RED];
+                dst[3] = 255;
+                src += 3;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace tl::api_proxy

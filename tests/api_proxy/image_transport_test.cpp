@@ -1,0 +1,117 @@
+#include "api_proxy.h"
+#include "image_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using tl::api_proxy::ApiError;
+using tl::api_proxy::handle;
+using namespace vireo_test;
+
+namespace {
+
+class ImageTransport : public ::testing::Test
+{
+protected:
+    // Encoded and decoded again.
+    fi_image round_trip(fi_image const& img, bool main_image = false)
+    {
+        handle h(&service);
+        auto const text = service.encode_image_base64(&h, img, "Test", main_image);
+        EXPECT_TRUE(text.has_value());
+        auto back = service.decode_image_base64(&h, text.value_or(QString()).toUtf8(), "Back");
+        EXPECT_TRUE(back.has_value());
+        EXPECT_EQ(h.error, ApiError::no_error);
+        return back.value_or(fi_image());
+    }
+
+    tl::api_proxy::api_proxy service;
+};
+
+bool near(std::array<int, 4> const& p, int b, int g, int r, int tolerance = 3)
+{
+    return std::abs(p[0] - b) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - r) <= tolerance
+        && p[3] == 255;
+}
+
+} // namespace
+
+TEST_F(ImageTransport, UploadsAreFlattenedOntoWhite)
+{
+    struct row { std::uint8_t alpha; int expected; };
+    // Black pixels: transparent becomes white, half transparent a truncated blend.
+    row const rows[] = {{0, 255}, {128, 126}, {254, 0}, {255, 0}};
+    for (row const& r : rows) {
+        fi_image const back = round_trip(solid(32, 32, 0, 0, 0, r.alpha));
+        EXPECT_TRUE(near(pixel_at(back, 16, 16), r.expected, r.expected, r.expected)) << int(r.alpha);
+    }
+    fi_image const red = round_trip(solid(32, 32, 0, 0, 255, 255));
+    EXPECT_TRUE(near(pixel_at(red, 16, 16), 0, 0, 254));
+}
+
+TEST_F(ImageTransport, OpaqueImageEncodesLikeItsOpaqueForm)
+{
+    fi_image const img = make_image(64, 48, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 4), std::uint8_t(y * 5), std::uint8_t(x + y), 255};
+    });
+    fi_image rgb = img;
+    rgb.set_bytes_per_pixel(3);
+    handle h(&service);
+    auto const a = service.encode_image_binary(&h, img, "a", false);
+    auto const b = service.encode_image_binary(&h, rgb, "b", false);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b);
+    auto const main = service.encode_image_binary(&h, img, "main", true);
+    ASSERT_TRUE(main);
+    EXPECT_NE(*main, *a); // 4:2:2 against 4:1:1
+    EXPECT_TRUE(a->startsWith("\xFF\xD8")); // a JPEG
+}
+
+TEST_F(ImageTransport, DecodedImagesAreUprightWithOpaqueAlpha)
+{
+    for (char const* format : {"PNG", "JPEG"}) {
+        handle h(&service);
+        auto const img = service.decode_image_binary(&h, file_bytes(red_over_blue(40, 20), format), "Out");
+        ASSERT_TRUE(img.has_value()) << format;
+        EXPECT_EQ(img->width(), 40);
+        EXPECT_EQ(img->height(), 20);
+        EXPECT_TRUE(near(pixel_at(*img, 5, 2), 0, 0, 255, 8)) << format;  // red on top
+        EXPECT_TRUE(near(pixel_at(*img, 5, 17), 255, 0, 0, 8)) << format; // blue below
+    }
+    QImage argb = red_over_blue(8, 8, QImage::Format_ARGB32);
+    argb.setPixel(0, 0, qRgba(10, 20, 30, 40));
+    handle h(&service);
+    auto const with_alpha = service.decode_image_binary(&h, file_bytes(argb, "PNG"), "Out");
+    ASSERT_TRUE(with_alpha);
+    EXPECT_EQ(pixel_at(*with_alpha, 0, 0), (std::array<int, 4>{30, 20, 10, 40}));
+}
+
+TEST_F(ImageTransport, DecodeFailuresMarkOrStaySilentAsTheTableSays)
+{
+    struct row { char const* name; QByteArray base64; bool marked; };
+    QImage palette = red_over_blue(8, 8).convertToFormat(QImage::Format_Indexed8);
+    QImage deep = red_over_blue(8, 8).convertToFormat(QImage::Format_RGBA64);
+    row const rows[] = {
+        {"empty", QByteArray(), true},
+        {"not an image", QByteArray("hello world").toBase64(), true},
+        {"not base64", "!!!!", false},
+        {"palette png", file_bytes(palette, "PNG").toBase64(), false},
+        {"16-bit png", file_bytes(deep, "PNG").toBase64(), false},
+    };
+    for (row const& r : rows) {
+        handle h(&service);
+        EXPECT_FALSE(service.decode_image_base64(&h, r.base64, "Output Image").has_value()) << r.name;
+        EXPECT_EQ(h.error == ApiError::decoding_failed, r.marked) << r.name;
+        if (r.marked)
+            EXPECT_EQ(h.error_text, "Output Image: An internal error happened: Image couldn't be decoded");
+    }
+}
+
+TEST_F(ImageTransport, EmptyImageCannotBeEncoded)
+{
+    handle h(&service);
+    EXPECT_FALSE(service.encode_image_base64(&h, fi_image(), "Main Image", true));
+    EXPECT_EQ(h.error, ApiError::encoding_failed);
+    EXPECT_EQ(h.error_text, "Main Image: An internal error happened: Image couldn't be encoded");
+}

@@ -1,0 +1,172 @@
+#include "fake_ai_proxy.h"
+#include "image_helpers.h"
+#include "prompt_visualizer_service.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using tl::api_proxy::ApiError;
+using tl::api_proxy::prompt_visualizer_handle;
+using tl::api_proxy::prompt_visualizer_service;
+namespace thumbnail = tl::api_proxy::prompt_visualizer;
+using namespace vireo_test;
+
+namespace {
+
+class Visualizer : public ::testing::Test
+{
+protected:
+    Visualizer()
+    {
+        tl::api_proxy::base_service::register_metatypes();
+        auto const record = [this](QNetworkReply* r) { urls.append(r->url().toString()); };
+        QObject::connect(service.service_network_manager(), &QNetworkAccessManager::finished, record);
+        QObject::connect(service.thumbnail_manager(), &QNetworkAccessManager::finished, record);
+    }
+
+    void ready()
+    {
+        ASSERT_TRUE(service.init(proxy.root() + "/vis"));
+        service.set_auth("token-1", "account-1");
+    }
+
+    static bool wait(prompt_visualizer_handle* h)
+    {
+        QSignalSpy spy(h, &prompt_visualizer_handle::finished);
+        return spy.wait(10000);
+    }
+
+    fake_ai_proxy proxy;
+    prompt_visualizer_service service;
+    QStringList urls; // as the client built them
+};
+
+} // namespace
+
+TEST_F(Visualizer, BeforeInitEveryOperationGivesNothing)
+{
+    EXPECT_TRUE(service.get_categories().isNull());
+    EXPECT_TRUE(service.get_similarity(QString(), 0.5f, 0.1f).isNull());
+    EXPECT_TRUE(service.get_similarity(solid(8, 8, 0, 0, 0), 0.5f, 0.1f).isNull());
+    EXPECT_TRUE(service.get_thumbnail("a", thumbnail::small).isNull());
+    EXPECT_TRUE(service.get_full_size("a").isNull());
+    EXPECT_TRUE(service.get_prompt("a").isNull());
+    EXPECT_EQ(proxy.http.request_count(), 0);
+}
+
+TEST_F(Visualizer, UrlsAndResults)
+{
+    ready();
+    QString const root = proxy.root() + "/vis/";
+    proxy.vis_categories = QJsonArray{
+        QJsonArray{"group", QJsonArray{QJsonObject{{"name", "Portraits"}, {"id", "c1"}}, QJsonObject{{"name", "Odd"}}}},
+        QJsonArray{"lonely"},
+    };
+    proxy.vis_ids = QStringList{"e1", "e2"};
+    QByteArray const thumb = file_bytes(red_over_blue(20, 10), "PNG");
+    proxy.vis_thumbnails.insert("e1", thumb);
+    proxy.vis_full_images.insert("e1", "full bytes");
+    proxy.vis_prompts.insert("e1", "a red roof");
+
+    QPointer<prompt_visualizer_handle> categories = service.get_categories();
+    ASSERT_TRUE(wait(categories));
+    ASSERT_TRUE(categories->categories.has_value());
+    QList<QPair<QString, QString>> const expected{{"Portraits", "c1"}, {"Odd", ""}};
+    EXPECT_EQ(*categories->categories, expected);
+    EXPECT_FALSE(categories->reply_token_info.valid);
+
+    QPointer<prompt_visualizer_handle> similar = service.get_similarity(QString(), 0.18f, 0.5f);
+    ASSERT_TRUE(wait(similar));
+    EXPECT_EQ(similar->ids, (QStringList{"e1", "e2"}));
+    QJsonObject const sent = proxy.bodies("/visualizer/id").last();
+    EXPECT_EQ(sent.value("id").toString(), "");
+    EXPECT_EQ(sent.value("alpha").toDouble(), double(0.18f));
+    EXPECT_EQ(sent.value("randomness").toDouble(), 0.5);
+
+    QPointer<prompt_visualizer_handle> by_image = service.get_similarity(solid(32, 32, 0, 0, 255), 1.0f, 0.0f);
+    ASSERT_TRUE(wait(by_image));
+    EXPECT_TRUE(by_image->ids.has_value());
+    EXPECT_TRUE(QByteArray::fromBase64(proxy.bodies("/visualizer/image").last().value("image_b64").toString().toLatin1())
+                    .startsWith("\xFF\xD8"));
+
+    QPointer<prompt_visualizer_handle> small = service.get_thumbnail("e1", thumbnail::small);
+    ASSERT_TRUE(wait(small));
+    ASSERT_TRUE(small->image_data.has_value());
+    EXPECT_EQ(small->image_data->width(), 20);
+    EXPECT_GT(pixel_at(*small->image_data, 2, 1)[2], 200); // red on top
+    auto const& thumb_request = proxy.http.requests().last();
+    EXPECT_EQ(thumb_request.method, "GET");
+    EXPECT_TRUE(thumb_request.body.isEmpty());
+    EXPECT_FALSE(thumb_request.has_header("Authorization"));
+
+    QSignalSpy tokens(&service, &tl::api_proxy::base_service::token_info_updated);
+    QPointer<prompt_visualizer_handle> full = service.get_full_size("e1");
+    ASSERT_TRUE(wait(full));
+    EXPECT_EQ(full->raw_data, QByteArray("full bytes"));
+    EXPECT_TRUE(full->reply_token_info.valid);
+    EXPECT_GE(tokens.count(), 1);
+
+    QPointer<prompt_visualizer_handle> prompt = service.get_prompt("e1");
+    ASSERT_TRUE(wait(prompt));
+    EXPECT_EQ(prompt->prompt, QString("a red roof"));
+
+    QPointer<prompt_visualizer_handle> large = service.get_thumbnail("e1", thumbnail::large);
+    ASSERT_TRUE(wait(large));
+    QPointer<prompt_visualizer_handle> medium = service.get_thumbnail("e2", thumbnail::medium);
+    ASSERT_TRUE(wait(medium));
+    EXPECT_EQ(medium->error, ApiError::network_error); // the fake has no such thumbnail
+
+    for (QString const& url : {root + "/categories", root + "/visualizer/id", root + "/visualizer/image",
+                               root + "/e1/thumb/135", root + "e1/full", root + "e1/prompt", root + "/e1/thumb/540",
+                               root + "/e2/thumb/270", root + "/token-info"})
+        EXPECT_TRUE(urls.contains(url)) << url.toStdString() << "\n in " << urls.join("\n").toStdString();
+}
+
+TEST_F(Visualizer, FailuresAndResends)
+{
+    ready();
+    proxy.vis_ids = QStringList{"e1"};
+    struct row { char const* name; fake_http_response response; int code; };
+    QByteArray const bad_ids = R"({"ok":true,"ids":["a",3]})";
+    QByteArray const no_tokens = R"({"ok":true,"image_b64":"AAAA","token_limit":3})";
+    row const rows[] = {
+        {"ids not strings", fake_http_response::json(bad_ids), -99},
+        {"service error", fake_http_response::json(R"({"ok":false,"message_id":703})"), 703},
+    };
+    for (row const& r : rows) {
+        proxy.push_response("/visualizer/id", r.response);
+        QPointer<prompt_visualizer_handle> h = service.get_similarity("x", 0.5f, 0.5f);
+        ASSERT_TRUE(wait(h)) << r.name;
+        EXPECT_EQ(int(h->error), r.code) << r.name;
+    }
+    proxy.push_response("/full", fake_http_response::json(no_tokens));
+    QPointer<prompt_visualizer_handle> full = service.get_full_size("e1");
+    ASSERT_TRUE(wait(full));
+    EXPECT_EQ(full->error, ApiError::schema_error);
+
+    proxy.push_service_error("/visualizer/id", 700, "busy", 300);
+    int const before = proxy.count("/visualizer/id");
+    QPointer<prompt_visualizer_handle> again = service.get_similarity("x", 0.5f, 0.5f);
+    ASSERT_TRUE(wait(again));
+    EXPECT_TRUE(again->ok);
+    EXPECT_EQ(proxy.count("/visualizer/id"), before + 2);
+}
+
+TEST_F(Visualizer, CancelledOrUnheardHandlesAreDeletedAndNeverEmit)
+{
+    ready();
+    int const before = proxy.count("/categories");
+    QPointer<prompt_visualizer_handle> cancelled = service.get_categories();
+    QSignalSpy never(cancelled.data(), &prompt_visualizer_handle::finished);
+    cancelled->cancel();
+    QSignalSpy gone(cancelled.data(), &QObject::destroyed);
+    ASSERT_TRUE(gone.wait(5000));
+    EXPECT_EQ(never.count(), 0);
+    EXPECT_EQ(proxy.count("/categories"), before); // nothing sent
+
+    QPointer<prompt_visualizer_handle> unheard = service.get_categories();
+    QSignalSpy unheard_gone(unheard.data(), &QObject::destroyed);
+    ASSERT_TRUE(unheard_gone.wait(5000));
+}
