@@ -63,6 +63,18 @@ void api_proxy::send_proxy_request(handle* h, QString const& model_id, QMap<QStr
             });
 }
 
+QList<json_utils::ExpectedFieldDef> api_proxy::proxy_reply_fields(QString const& results)
+{
+    using json_utils::ExpectedFieldDef;
+    return {
+        {"token_limit", QJsonValue::Double, true, false},
+        {"token_used", QJsonValue::Double, true, false},
+        {"data", QList<ExpectedFieldDef>{{results, json_utils::TypedArrayDef{QJsonValue::String}, true, false}}, true,
+         false},
+        {"vendor_detail", QJsonValue::Object, false, false},
+    };
+}
+
 ai_model_info api_proxy::model_record(QString const& model_id) const
 {
     return models.value(model_id);

@@ -62,6 +62,8 @@ private:
                                  std::optional<aspect_ratio> ratio, std::optional<base_image> const& base,
                                  QList<image> const& references);
     bool check_size_constraints(handle* h, QSize size, ai_model_info const& record, QString const& label) const;
+    // The reply members of an image or text request; results is "images" or "texts".
+    static QList<json_utils::ExpectedFieldDef> proxy_reply_fields(QString const& results);
     using reply_step = void (api_proxy::*)(handle*, network_request::Reply*, QNetworkReply*);
     // Sends body to "/proxy/<id>" and hands the reply to step while the handle lives.
     void send_proxy_request(handle* h, QString const& model_id, QMap<QString, QVariant> const& body, reply_step step);

@@ -15,19 +15,6 @@ namespace tl::api_proxy {
 
 namespace {
 
-QList<json_utils::ExpectedFieldDef> const& image_reply_fields()
-{
-    using json_utils::ExpectedFieldDef;
-    static QList<ExpectedFieldDef> const fields{
-        {"token_limit", QJsonValue::Double, true, false},
-        {"token_used", QJsonValue::Double, true, false},
-        {"data", QList<ExpectedFieldDef>{{"images", json_utils::TypedArrayDef{QJsonValue::String}, true, false}}, true,
-         false},
-        {"vendor_detail", QJsonValue::Object, false, false},
-    };
-    return fields;
-}
-
 // The size of the image in a file (the embedded preview of camera RAW files);
 // 0 x 0 when it cannot be read.
 QSize image_file_size(QString const& path)
@@ -208,7 +195,7 @@ bool api_proxy::check_size_constraints(handle* h, QSize size, ai_model_info cons
 void api_proxy::handle_gen_or_edit_response(handle* h, network_request::Reply* reply, QNetworkReply* raw)
 {
     bool resent = false;
-    auto const result = check_reply(h, reply, raw, image_reply_fields(), thirdparty_log(), resent);
+    auto const result = check_reply(h, reply, raw, proxy_reply_fields("images"), thirdparty_log(), resent);
     if (resent)
         return;
     if (result) {

@@ -9,23 +9,6 @@
 
 namespace tl::api_proxy {
 
-namespace {
-
-QList<json_utils::ExpectedFieldDef> const& text_reply_fields()
-{
-    using json_utils::ExpectedFieldDef;
-    static QList<ExpectedFieldDef> const fields{
-        {"token_limit", QJsonValue::Double, true, false},
-        {"token_used", QJsonValue::Double, true, false},
-        {"data", QList<ExpectedFieldDef>{{"texts", json_utils::TypedArrayDef{QJsonValue::String}, true, false}}, true,
-         false},
-        {"vendor_detail", QJsonValue::Object, false, false},
-    };
-    return fields;
-}
-
-} // namespace
-
 QPointer<handle> api_proxy::send_prompt(QString model_id, QString prompt)
 {
     if (!models.contains(model_id)) {
@@ -53,7 +36,7 @@ void api_proxy::start_send_prompt(handle* h, QString const& model_id, QString co
 void api_proxy::handle_send_prompt_response(handle* h, network_request::Reply* reply, QNetworkReply* raw)
 {
     bool resent = false;
-    auto const result = check_reply(h, reply, raw, text_reply_fields(), thirdparty_log(), resent);
+    auto const result = check_reply(h, reply, raw, proxy_reply_fields("texts"), thirdparty_log(), resent);
     if (resent)
         return;
     if (result) {
