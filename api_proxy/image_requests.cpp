@@ -9,25 +9,18 @@
 #include <QNetworkReply>
 #include <QTimer>
 
-#include <FreeImage.h>
+#include "tl/freeimage_codec.h"
 
 namespace tl::api_proxy {
 
 namespace {
 
-// The size of the image in a file (the embedded preview of camera RAW files);
-// 0 x 0 when it cannot be read.
+// The size of the image in a file, decoded as the loader does (camera RAW
+// files as their embedded preview); 0 x 0 when it cannot be decoded.
 QSize image_file_size(QString const& path)
 {
-    image_freeimage::init();
-    QByteArray const native = QFile::encodeName(path);
-    FREE_IMAGE_FORMAT type = FreeImage_GetFileType(native.constData(), 0);
-    if (type == FIF_UNKNOWN)
-        type = FreeImage_GetFIFFromFilename(native.constData());
-    if (type == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(type))
-        return {};
-    int const flags = type == FIF_RAW ? RAW_PREVIEW : FIF_LOAD_NOPIXELS;
-    FIBITMAP* bitmap = FreeImage_Load(type, native.constData(), flags);
+    int load_error = 0;
+    FIBITMAP* bitmap = freeimage_decode_file(path, true, load_error);
     if (!bitmap)
         return {};
     QSize const size(int(FreeImage_GetWidth(bitmap)), int(FreeImage_GetHeight(bitmap)));

@@ -1,7 +1,7 @@
 // Images to and from the service: Base64 JPEG uploads, decoded downloads.
 #include "base_service.h"
 
-#include <FreeImage.h>
+#include "tl/freeimage_codec.h"
 
 #include <memory>
 
@@ -13,12 +13,7 @@ struct bitmap_deleter
 {
     void operator()(FIBITMAP* b) const { FreeImage_Unload(b); }
 };
-struct memory_deleter
-{
-    void operator()(FIMEMORY* m) const { FreeImage_CloseMemory(m); }
-};
 using bitmap_ptr = std::unique_ptr<FIBITMAP, bitmap_deleter>;
-using memory_ptr = std::unique_ptr<FIMEMORY, memory_deleter>;
 
 constexpr int jpeg_main_image_flags = JPEG_SUBSAMPLING_422 | 85;  // 0x8055
 constexpr int jpeg_other_image_flags = JPEG_SUBSAMPLING_411 | 85; // 0x1055
@@ -50,7 +45,7 @@ std::optional<QByteArray> base_service::encode_image_binary(base_handle* handle,
                                                             image_unified<image_freeimage> const& image,
                                                             QString const& label, bool main_image) const
 {
-    image_freeimage::init();
+    freeimage_init();
     bitmap_ptr rgb;
     if (image.bitmap && FreeImage_GetBPP(image.bitmap) == 32) {
         image_unified<image_freeimage> flat = image;
@@ -61,14 +56,12 @@ std::optional<QByteArray> base_service::encode_image_binary(base_handle* handle,
     }
     QByteArray bytes;
     if (rgb && FreeImage_FlipVertical(rgb.get())) {
-        memory_ptr memory(FreeImage_OpenMemory());
-        if (FreeImage_SaveToMemory(FIF_JPEG, rgb.get(), memory.get(),
-                                   main_image ? jpeg_main_image_flags : jpeg_other_image_flags)) {
-            BYTE* data = nullptr;
-            DWORD size = 0;
-            if (FreeImage_AcquireMemory(memory.get(), &data, &size))
-                bytes = QByteArray(reinterpret_cast<char const*>(data), int(size));
-        }
+        FreeImageIO io;
+        setQByteArrayIO(&io, true);
+        QByteArrayIOHandle out{&bytes, 0};
+        if (!FreeImage_SaveToHandle(FIF_JPEG, rgb.get(), &io, &out,
+                                    main_image ? jpeg_main_image_flags : jpeg_other_image_flags))
+            bytes.clear();
     }
     if (bytes.isEmpty()) {
         qCWarning(ai_api_common_log, "FreeImage failed so save image data");
@@ -121,11 +114,13 @@ std::optional<image_unified<image_freeimage>> base_service::decode_image_binary(
         fail();
         return std::nullopt;
     }
-    image_freeimage::init();
-    // FreeImage only reads from this memory.
-    memory_ptr memory(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(data.constData())),
-                                           DWORD(data.size())));
-    FREE_IMAGE_FORMAT const type = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
+    freeimage_init();
+    QByteArray source = data;
+    FreeImageIO io;
+    setQByteArrayIO(&io, false);
+    QByteArrayIOHandle in{&source, 0};
+    FREE_IMAGE_FORMAT const type = FreeImage_GetFileTypeFromHandle(&io, &in, 0);
+    in.pos = 0;
     QString extension = "bin";
     int flags = 0;
     if (type == FIF_PNG) {
@@ -135,7 +130,7 @@ std::optional<image_unified<image_freeimage>> base_service::decode_image_binary(
         flags = JPEG_ACCURATE;
     }
     save_debug_data(handle, data, label, extension);
-    bitmap_ptr bitmap(type == FIF_UNKNOWN ? nullptr : FreeImage_LoadFromMemory(type, memory.get(), flags));
+    bitmap_ptr bitmap(type == FIF_UNKNOWN ? nullptr : FreeImage_LoadFromHandle(type, &io, &in, flags));
     if (!bitmap) {
         fail();
         qCWarning(ai_api_common_log, "FreeImage failed to load image data");
