@@ -1,5 +1,7 @@
 #include "api_proxy.h"
 
+#include <QTranslator>
+
 #include <gtest/gtest.h>
 
 using tl::api_proxy::ApiError;
@@ -37,4 +39,12 @@ TEST(ErrorTexts, TableUnknownCodesAndWrapping)
     EXPECT_EQ(ratio, "An internal error happened: An aspect ratio of 7:3 is not supported by the select model.");
     EXPECT_TRUE(ApiError(-93) < -89);
     EXPECT_TRUE(700 == ApiError::service_retry);
+}
+
+TEST(ErrorTexts, GermanCatalogueTranslatesTheTable)
+{
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(":/translations/corvane_de"));
+    EXPECT_EQ(translator.translate("tl::api_proxy::base_service", "Network error"), "Netzwerkfehler");
+    EXPECT_EQ(translator.translate("tl::api_proxy::api_proxy", "Main Image"), "Hauptbild");
 }
