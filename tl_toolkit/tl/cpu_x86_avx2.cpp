@@ -1,9 +1,10 @@
 // Built with AVX enabled so that 256-bit values are passed as AVX code
-// passes them.
+// passes them. No iostream here: its static initialiser would be AVX code
+// run at start-up on every processor.
 #include "tl/cpu_x86.h"
 
 #include <cstring>
-#include <iostream>
+#include <cstdio>
 
 #ifdef TL_CPU_X86
 namespace FeatureDetector {
@@ -22,8 +23,8 @@ std::string stringify_m256i(char const* label, __m256i value)
 
 void print_m256i(__m256i value)
 {
-    std::cout << stringify_m256i(value) << '\n';
-    std::cout.flush();
+    std::printf("%s\n", stringify_m256i(value).c_str());
+    std::fflush(stdout);
 }
 
 } // namespace FeatureDetector
