@@ -1,10 +1,14 @@
 #pragma once
 
+#include "tl/exif_tag_map.h"
 #include "tl/pixel.h"
+#include "tl/save_libraries.h"
 
+#include <QByteArray>
 #include <QImage>
 
 #include <cstdint>
+#include <string>
 
 // FreeImage's handles, declared here so that users of the containers do not
 // pull FreeImage.h into their translation unit.
@@ -40,6 +44,22 @@ public:
 
     // One-time FreeImage and Little CMS set-up; every constructor runs it.
     static void init();
+
+    // Files and in-memory files (image_freeimage_codec.cpp). The tags are the
+    // file's metadata; they choose the profile of files that embed none.
+    image_freeimage(QString const& path, bool, exif_tag_map const& tags);
+    explicit image_freeimage(std::string const& path);
+    explicit image_freeimage(char const* path);
+    void load(QString path, exif_tag_map const& tags, bool raw_preview);
+    void loadFromData(QByteArray const& data, exif_tag_map const& tags);
+    // quality -1: each format's preferred setting; format empty: by the
+    // path's suffix. Written under a temporary name and renamed.
+    bool save(QString const& path, int quality, save_libraries library, QString const& format) const;
+
+    // Loads skip the D50 check when true; the conversion target of non-D50
+    // profiles: 0 sRGB, 1 AdobeRGB.
+    static bool ignore_non_d50_profile;
+    static int non_d50_profile_fallback;
 
     // A bitmap of at least 8 bits per pixel.
     explicit operator bool() const;
@@ -82,6 +102,8 @@ public:
     void create_transform(void* from, void* to, unsigned int flags);
     void create_transform(void* to);
     void destroy_transforms();
+    void create_dummy_transform();
+    bool profile_is_d50() const;
     // Both transforms between the image profile and sRGB.
     void transforms_to_srgb();
     void* get_icc_profile_transform() const { return icc_profile_transform; }

@@ -4,6 +4,7 @@
 #include "tl/image_crossbreed.h"
 #include "tl/image_freeimage.h"
 #include "tl/image_simple.h"
+#include "tl/memory_plain.h"
 #include "tl/pixel.h"
 
 #include <QImage>
@@ -92,6 +93,13 @@ public:
     // each end.
     void gamma(float g);
     void adjust_black_white(float percent);
+
+    // The pixels exactly as they lie in memory as a PNG file of the fast
+    // encoder, without profile (image_fpng_memory.cpp); an empty block when
+    // the pixel size has no PNG form. The load replaces the pixel store and
+    // returns whether the block decoded.
+    memory_plain<char> save_to_memory_fpng() const;
+    bool load_from_memory_fpng(memory_plain<char> const& block);
 };
 
 // The correct_orientation code for ExifTool's text of the Orientation tag
@@ -149,6 +157,28 @@ unsigned int pixel_range_offset(image_unified<Impl> const& image, int row)
 {
     return static_cast<unsigned int>(row * row_pitch(image));
 }
+
+// One save and load per pixel store (image_fpng_memory.cpp).
+template <>
+memory_plain<char> image_unified<image_freeimage>::save_to_memory_fpng() const;
+template <>
+bool image_unified<image_freeimage>::load_from_memory_fpng(memory_plain<char> const& block);
+template <>
+memory_plain<char> image_unified<image_crossbreed>::save_to_memory_fpng() const;
+template <>
+bool image_unified<image_crossbreed>::load_from_memory_fpng(memory_plain<char> const& block);
+template <>
+memory_plain<char> image_unified<image_simple<1, unsigned char>>::save_to_memory_fpng() const;
+template <>
+bool image_unified<image_simple<1, unsigned char>>::load_from_memory_fpng(memory_plain<char> const& block);
+template <>
+memory_plain<char> image_unified<image_simple<3, unsigned char>>::save_to_memory_fpng() const;
+template <>
+bool image_unified<image_simple<3, unsigned char>>::load_from_memory_fpng(memory_plain<char> const& block);
+template <>
+memory_plain<char> image_unified<image_simple<4, unsigned char>>::save_to_memory_fpng() const;
+template <>
+bool image_unified<image_simple<4, unsigned char>>::load_from_memory_fpng(memory_plain<char> const& block);
 
 using image_simple_1 = image_unified<image_simple<1, unsigned char>>;
 using image_simple_3 = image_unified<image_simple<3, unsigned char>>;
