@@ -386,3 +386,28 @@ TEST(FilterPlanes, NothingHappensBelowRadiusOneOrWithoutPixels)
     tl::shrink_from_transparent_plane(empty.plane(), 3, "t");
     tl::blur_box_plane(empty.plane(), 1, 3, true, true, 1, "t");
 }
+
+TEST(FilterPlanes, WideBandsSweptInSeveralChunks)
+{
+    struct Case
+    {
+        filter f;
+        int w, bpp, r;
+    };
+    Case const cases[] = {{filter::box, 2100, 4, 3}, {filter::box, 9000, 1, 2}, {filter::shrink, 9000, 1, 1},
+                          {filter::shrink, 9000, 1, 90}, {filter::transparent, 2100, 4, 2}};
+    for (auto const& c : cases) {
+        buffer const original = random_image(c.w, 6, c.bpp, 0, unsigned(c.w + c.r), c.f != filter::box);
+        buffer expect = original;
+        {
+            Scope s(filter_instruction_set::scalar, 1);
+            apply(c.f, expect, c.r);
+        }
+        for (auto set : vector_sets()) {
+            Scope s(set, 1);
+            buffer b = original;
+            apply(c.f, b, c.r);
+            EXPECT_EQ(b.pixels(), expect.pixels()) << int(c.f) << " " << name(set) << " w " << c.w << " r " << c.r;
+        }
+    }
+}

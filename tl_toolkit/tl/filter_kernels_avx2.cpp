@@ -77,7 +77,7 @@ void box_columns_swept(std::uint8_t const* src, std::ptrdiff_t ss, std::uint8_t*
     int const r = g.r;
     __m256 const reciprocal = _mm256_set1_ps(g.reciprocal);
     int const inside = r < n ? r : n;
-    constexpr int chunk = 1024;
+    constexpr int chunk = 4096;
     alignas(32) std::int32_t sums[chunk];
     auto row = [&](int y) { return src + std::ptrdiff_t(y) * ss; };
     for (int c0 = 0; c0 < bytes; c0 += chunk) {
@@ -291,7 +291,7 @@ void shrink_columns_swept(pixel_plane const& tmp, pixel_plane const& img, int r,
     constexpr bool narrow_counts = sizeof(Count) == 1;
     int const n = tmp.height;
     int const inside = r < n ? r : n;
-    constexpr int chunk = 1024;
+    constexpr int chunk = 4096;
     alignas(32) Count counts[chunk];
     __m256i const zero = _mm256_setzero_si256();
     // -1 per zero byte, as 8- or 16-bit lanes (two vectors for 16 bits).

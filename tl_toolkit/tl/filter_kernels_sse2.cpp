@@ -63,7 +63,7 @@ void box_columns_swept(std::uint8_t const* src, std::ptrdiff_t ss, std::uint8_t*
     int const r = g.r;
     __m128 const reciprocal = _mm_set1_ps(g.reciprocal);
     int const inside = r < n ? r : n;
-    constexpr int chunk = 1024;
+    constexpr int chunk = 4096;
     alignas(16) std::int32_t sums[chunk];
     auto row = [&](int y) { return src + std::ptrdiff_t(y) * ss; };
     for (int c0 = 0; c0 < bytes; c0 += chunk) {
