@@ -1,6 +1,7 @@
 #include "tl/image_freeimage.h"
 
 #include "tl/exception.h"
+#include "tl/image_icc.h"
 #include "tl/image_unified.h"
 #include "tl/timer.h"
 
@@ -56,17 +57,6 @@ bool take_converted(image_freeimage& image, FIBITMAP* converted)
     copy_icc_block(image.bitmap, converted);
     image.replace_bitmap(converted);
     return true;
-}
-
-QByteArray profile_bytes(cmsHPROFILE profile)
-{
-    cmsUInt32Number size = 0;
-    if (!profile || !cmsSaveProfileToMem(profile, nullptr, &size) || size == 0)
-        return {};
-    QByteArray bytes(int(size), '\0');
-    if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
-        return {};
-    return bytes;
 }
 
 } // namespace
@@ -337,7 +327,7 @@ void image_freeimage::set_icc_profile(FIICCPROFILE* block)
 void image_freeimage::set_icc_profile(void* profile)
 {
     // Serialise first: the caller may pass the image's own handle.
-    QByteArray const bytes = profile_bytes(profile);
+    QByteArray const bytes = icc_profile_bytes(profile);
     if (icc_profile)
         cmsCloseProfile(icc_profile);
     icc_profile = nullptr;
@@ -354,22 +344,10 @@ void image_freeimage::set_icc_profile(void* profile)
 
 void image_freeimage::create_transform(void* from, void* to, unsigned int flags)
 {
-    destroy_transforms();
-    if (!from) {
-        std::cerr << "create_transform" << " from_profile is nullptr. Can't create transform!" << std::endl;
-        return;
-    }
-    if (!to) {
-        std::cerr << "create_transform" << " to_profile is nullptr. Can't create transform!" << std::endl;
-        return;
-    }
-    cmsUInt32Number const type = bitmap && FreeImage_GetBPP(bitmap) > 32 ? TYPE_RGBA_16 : TYPE_BGRA_8;
-    icc_profile_transform = cmsCreateTransform(from, type, to, type, INTENT_PERCEPTUAL, flags);
-    icc_profile_transform_reverse = cmsCreateTransform(to, type, from, type, INTENT_PERCEPTUAL, flags);
-    if (!icc_profile_transform)
-        std::cerr << "create_transform" << " failed to create icc_profile_transform!" << std::endl;
-    if (!icc_profile_transform_reverse)
-        std::cerr << "create_transform" << " failed to create icc_profile_transform_reverse!" << std::endl;
+    cmsHTRANSFORM forward = icc_profile_transform, reverse = icc_profile_transform_reverse;
+    create_transforms(from, to, bitmap ? FreeImage_GetBPP(bitmap) : 32, flags, forward, reverse);
+    icc_profile_transform = forward;
+    icc_profile_transform_reverse = reverse;
 }
 
 void image_freeimage::create_transform(void* to) { create_transform(icc_profile, to, 0); }
