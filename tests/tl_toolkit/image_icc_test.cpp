@@ -5,7 +5,9 @@
 
 #include "xvfb_server.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -200,5 +202,46 @@ TEST(image_icc, primary_display_profile_from_the_x_root_window)
     EXPECT_EQ(desc(p), "Adobe RGB (1998)");
     EXPECT_EQ(tl::monitor_profile_helper::get_profile_copyright(p), "No copyright, use freely");
     cmsCloseProfile(p);
-    qputenv("DISPLAY", old_display);
+    if (old_display.isNull())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", old_display);
+}
+
+TEST(image_icc, display_profile_of_a_widget_and_window_moves)
+{
+    xvfb_server server;
+    if (server.name().isEmpty())
+        GTEST_SKIP() << "Xvfb is not available";
+    const QByteArray old_display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", server.name());
+    QWidget widget;
+    widget.setGeometry(10, 10, 50, 40);
+    tl::monitor_profile_helper helper;
+    bool found = false;
+    EXPECT_EQ(helper.get_display_profile(&widget, &found), nullptr);
+    EXPECT_FALSE(found);
+
+    Display* d = XOpenDisplay(server.name().constData());
+    ASSERT_NE(d, nullptr);
+    const QByteArray adobe = adobe_bytes();
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_ICC_PROFILE", False), XA_CARDINAL, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(adobe.constData()), adobe.size());
+    XSync(d, False);
+    XCloseDisplay(d);
+    cmsHPROFILE p = helper.get_display_profile(&widget, &found);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(desc(p), "Adobe RGB (1998)");
+    cmsCloseProfile(p);
+
+    // The first move only learns the screen; staying on it announces nothing.
+    QSignalSpy changed(&helper, &tl::monitor_profile_helper::profile_changed);
+    helper.window_moved(&widget);
+    helper.window_moved(&widget);
+    EXPECT_EQ(changed.count(), 0);
+    if (old_display.isNull())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", old_display);
 }
