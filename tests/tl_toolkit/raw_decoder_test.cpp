@@ -5,7 +5,9 @@
 #include "tl/freeimage_raw_plugin.h"
 #include "tl/raw_decoder.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -171,4 +173,50 @@ TEST(raw_decoder, broken_file_fails_with_a_message)
     EXPECT_NE(err.find("LibRaw : failed to open input stream (unknown format)"), std::string::npos) << err;
     tl::freeimage_loaded loaded = tl::freeimage_load_file(path, {});
     EXPECT_EQ(loaded.load_error, 2);
+}
+
+namespace {
+
+// A 16 x 8 baseline JPEG whose EXIF says Orientation 6 (turn 90 degrees
+// clockwise to view).
+std::vector<uint8_t> preview_jpeg_orientation_6()
+{
+    QImage img(16, 8, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPEG", 90);
+    const uint8_t tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, uint8_t(2 + 6 + sizeof(tiff)), 'E', 'x', 'i', 'f', 0, 0};
+    app1.insert(app1.end(), tiff, tiff + sizeof(tiff));
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), app1.begin(), app1.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+} // namespace
+
+TEST(raw_decoder, embedded_preview_and_its_exif)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("with_preview.dng");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(test_dng::make(64, 48, preview_jpeg_orientation_6()));
+    f.close();
+
+    FIBITMAP* preview = load_raw(path, 0x1);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(preview), 8u) << "turned by its EXIF orientation";
+    EXPECT_EQ(FreeImage_GetHeight(preview), 16u);
+    FreeImage_Unload(preview);
+
+    FIBITMAP* full = load_raw(path, 0x100);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(FreeImage_GetImageType(full), FIT_RGB16);
+    EXPECT_EQ(FreeImage_GetWidth(full), 64u);
+    EXPECT_GT(FreeImage_GetMetadataCount(FIMD_EXIF_MAIN, full), 0u) << "the preview's EXIF";
+    FreeImage_Unload(full);
 }
