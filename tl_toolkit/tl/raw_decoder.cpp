@@ -1,4 +1,5 @@
 #include "tl/raw_decoder.h"
+#include "tl/raw_datastream.h"
 
 #include <libraw/libraw.h>
 
@@ -8,72 +9,6 @@
 #include <new>
 
 namespace {
-
-// LibRaw reads FreeImage's input through this adapter.
-class LibRaw_freeimage_datastream : public LibRaw_abstract_datastream
-{
-public:
-    explicit LibRaw_freeimage_datastream(const tl::raw::input& in) : in_(in)
-    {
-        const long start = in_.tell(in_.handle);
-        in_.seek(in_.handle, 0, SEEK_END);
-        eof_ = in_.tell(in_.handle);
-        size_ = static_cast<INT64>(eof_) - start;
-        in_.seek(in_.handle, start, SEEK_SET);
-    }
-
-    int valid() override { return in_.read && in_.seek && in_.tell && in_.handle; }
-    int read(void* buffer, size_t size, size_t count) override
-    {
-        return static_cast<int>(
-            in_.read(buffer, static_cast<unsigned>(size), static_cast<unsigned>(count), in_.handle));
-    }
-    int seek(INT64 offset, int origin) override { return in_.seek(in_.handle, static_cast<long>(offset), origin); }
-    INT64 tell() override { return in_.tell(in_.handle); }
-    INT64 size() override { return size_; }
-    int get_char() override
-    {
-        unsigned char c;
-        return in_.read(&c, 1, 1, in_.handle) == 1 ? c : -1;
-    }
-    char* gets(char* buffer, int length) override
-    {
-        if (length <= 0)
-            return nullptr;
-        std::memset(buffer, 0, static_cast<size_t>(length));
-        for (int i = 0; i < length - 1; ++i)
-        {
-            unsigned char c;
-            if (in_.read(&c, 1, 1, in_.handle) != 1)
-                return nullptr;
-            buffer[i] = static_cast<char>(c);
-            if (c == '\n')
-                break;
-        }
-        return buffer;
-    }
-    int scanf_one(const char* format, void* value) override
-    {
-        std::string text;
-        for (;;)
-        {
-            unsigned char c;
-            if (in_.read(&c, 1, 1, in_.handle) != 1)
-                return 0;
-            text.push_back(static_cast<char>(c));
-            if (c == 0 || c == ' ' || c == '\t' || c == '\n')
-                break;
-        }
-        return std::sscanf(text.c_str(), format, value);
-    }
-    int eof() override { return in_.tell(in_.handle) >= eof_; }
-    void* make_jas_stream() override { return nullptr; }
-
-private:
-    tl::raw::input in_;
-    long eof_ = 0;
-    INT64 size_ = 0;
-};
 
 struct processor_deleter
 {
