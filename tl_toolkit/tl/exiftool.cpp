@@ -140,6 +140,16 @@ qint64 exiftool::process_id()
     return pid;
 }
 
+int exiftool::pending_commands()
+{
+    QMutexLocker lock(&client_mutex());
+    int count = 0;
+    if (client_worker)
+        QMetaObject::invokeMethod(client_worker, &exiftool_worker::pending_commands, Qt::BlockingQueuedConnection,
+            &count);
+    return count;
+}
+
 exif_response* exiftool::start_task(const QString& path, const QString& operation, const QByteArray& command)
 {
     exiftool_worker_init();

@@ -46,8 +46,10 @@ public:
     // A file path as an argument; never read as an option.
     static std::optional<QByteArray> path_line(const QString& path);
 
-    // The running ExifTool's process id, 0 when none (for diagnostics and tests).
+    // The running ExifTool's process id, 0 when none, and the number of
+    // commands queued or in flight (for diagnostics and tests).
     static qint64 process_id();
+    static int pending_commands();
 };
 
 } // namespace tl

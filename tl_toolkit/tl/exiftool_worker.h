@@ -50,6 +50,7 @@ public:
 
     qint64 process_id() const { return process_->processId(); }
     bool is_busy() const { return busy_; }
+    int pending_commands() const { return int(queue_.size()); }
 
 public slots:
     bool start();

@@ -6,6 +6,7 @@
 #include "tl/image_simple.h"
 #include "tl/memory_plain.h"
 #include "tl/pixel.h"
+#include "tl/save_libraries.h"
 
 #include <QImage>
 #include <QMetaType>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace tl {
 
@@ -100,6 +102,27 @@ public:
     // returns whether the block decoded.
     memory_plain<char> save_to_memory_fpng() const;
     bool load_from_memory_fpng(memory_plain<char> const& block);
+
+    // Loads a file: is_jpeg and is_tiff from the suffix, then load().
+    image_unified(QString const& path, bool skip_metadata, bool unused, bool apply_orientation);
+    // Decodes the file with its metadata read through ExifTool (unless
+    // skip_metadata or a resource path) and its orientation corrected.
+    bool load(QString const& path, bool skip_metadata, bool unused, bool apply_orientation);
+    // Encodes into path, then writes the tags through ExifTool unless skip_exif.
+    // False when nothing was written.
+    bool save(QString const& path, QString const& format, int quality, save_libraries library, bool copy_exif,
+        bool reset_orientation, bool skip_exif) const;
+    // The pixel store's own load and save stay reachable.
+    template <typename... Args, typename I = Impl>
+    auto load(Args&&... args) -> decltype(std::declval<I&>().load(std::forward<Args>(args)...))
+    {
+        return I::load(std::forward<Args>(args)...);
+    }
+    template <typename... Args, typename I = Impl>
+    auto save(Args&&... args) const -> decltype(std::declval<I const&>().save(std::forward<Args>(args)...))
+    {
+        return I::save(std::forward<Args>(args)...);
+    }
 };
 
 // The correct_orientation code for ExifTool's text of the Orientation tag
