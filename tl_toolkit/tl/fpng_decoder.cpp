@@ -275,68 +275,58 @@ bool prepare_dynamic_block(bit_reader& r, uint32_t* lit_table, uint32_t file_cha
     return build_table(lit_lengths, kMaxHuffSymbols, lit_table, true);
 }
 
-template <uint32_t FileChannels, uint32_t DesiredChannels>
+template <uint32_t FileChannels, uint32_t DesiredChannels, bool Up>
 inline void put_pixel(uint8_t* dst, const uint8_t* filtered, const uint8_t* above)
 {
-    if (above)
-    {
-        for (uint32_t c = 0; c < 3; ++c)
-            dst[c] = static_cast<uint8_t>(filtered[c] + above[c]);
-        if (DesiredChannels == 4)
-            dst[3] = FileChannels == 4 ? static_cast<uint8_t>(filtered[3] + above[3]) : 255;
-    }
-    else
-    {
-        for (uint32_t c = 0; c < 3; ++c)
-            dst[c] = filtered[c];
-        if (DesiredChannels == 4)
-            dst[3] = FileChannels == 4 ? filtered[3] : 255;
-    }
+    for (uint32_t c = 0; c < 3; ++c)
+        dst[c] = static_cast<uint8_t>(filtered[c] + (Up ? above[c] : 0));
+    if (DesiredChannels == 4)
+        dst[3] = FileChannels == 4 ? static_cast<uint8_t>(filtered[3] + (Up ? above[3] : 0)) : 255;
 }
 
+// The Huffman-coded pixel stream of one file channel count, written with the
+// desired channel count; the Up filter is undone while writing.
 template <uint32_t FileChannels, uint32_t DesiredChannels>
-bool fpng_pixel_zlib_decompress(bit_reader& r, const uint32_t* table, uint32_t width, uint32_t height,
-                                uint8_t* out)
+class pixel_stream_decoder
 {
-    const size_t out_row = static_cast<size_t>(width) * DesiredChannels;
-    uint32_t pending = 0;
-    bool has_pending = false;
-    auto next = [&](uint32_t& sym) -> bool {
-        if (has_pending)
+public:
+    pixel_stream_decoder(bit_reader& r, const uint32_t* table) : r_(r), table_(table) {}
+
+    // The next symbol; a second symbol packed into the same table entry is
+    // kept for the following call.
+    inline bool next(uint32_t& sym)
+    {
+        if (has_pending_)
         {
-            sym = pending;
-            has_pending = false;
+            sym = pending_;
+            has_pending_ = false;
             return true;
         }
-        r.refill();
-        const uint32_t e = table[r.buf & kTableMask];
+        r_.refill();
+        const uint32_t e = table_[r_.buf & kTableMask];
         const uint32_t l = (e >> 9) & 15;
-        if (!l || l > r.bits)
+        if (!l || l > r_.bits)
             return false;
         sym = e & 511;
         const uint32_t e2 = e >> 16;
         const uint32_t l2 = (e2 >> 9) & 15;
-        if (e2 && l + l2 <= r.bits)
+        uint32_t used = l;
+        if (e2 && l + l2 <= r_.bits)
         {
-            pending = e2 & 511;
-            has_pending = true;
-            r.buf >>= l + l2;
-            r.bits -= l + l2;
+            pending_ = e2 & 511;
+            has_pending_ = true;
+            used += l2;
         }
-        else
-        {
-            r.buf >>= l;
-            r.bits -= l;
-        }
+        r_.buf >>= used;
+        r_.bits -= used;
         return true;
-    };
+    }
 
-    for (uint32_t y = 0; y < height; ++y)
+    template <bool Up>
+    bool row(uint8_t* out, const uint8_t* above, uint32_t width)
     {
-        uint8_t* row = out + y * out_row;
-        const uint8_t* above = y ? row - out_row : nullptr;
         uint32_t sym;
-        if (!next(sym) || sym != (y ? 2u : 0u))
+        if (!next(sym) || sym != (Up ? 2u : 0u))
             return false;
         uint8_t ref[4] = {};
         bool have_ref = false;
@@ -354,29 +344,58 @@ bool fpng_pixel_zlib_decompress(bit_reader& r, const uint32_t* table, uint32_t w
                     ref[c] = static_cast<uint8_t>(sym);
                 }
                 have_ref = true;
-                put_pixel<FileChannels, DesiredChannels>(row + x * DesiredChannels, ref,
-                                                         above ? above + x * DesiredChannels : nullptr);
+                put_pixel<FileChannels, DesiredChannels, Up>(out + x * DesiredChannels, ref,
+                                                             Up ? above + x * DesiredChannels : nullptr);
                 ++x;
+                continue;
             }
-            else if (sym >= 257 && sym <= 285)
-            {
-                const uint32_t i = sym - 257;
-                uint32_t extra = 0, dist_bit;
-                if ((kLenExtra[i] && !r.get(kLenExtra[i], extra)) || !r.get(1, dist_bit))
-                    return false;
-                const uint32_t len = kLenBase[i] + extra;
-                if (!have_ref || len % FileChannels || x + len / FileChannels > width)
-                    return false;
-                for (uint32_t k = len / FileChannels; k > 0; --k, ++x)
-                    put_pixel<FileChannels, DesiredChannels>(row + x * DesiredChannels, ref,
-                                                             above ? above + x * DesiredChannels : nullptr);
-            }
-            else
+            if (sym < 257 || sym > 285)
                 return false;
+            const uint32_t i = sym - 257;
+            uint32_t extra = 0, dist_bit;
+            if ((kLenExtra[i] && !r_.get(kLenExtra[i], extra)) || !r_.get(1, dist_bit))
+                return false;
+            const uint32_t len = kLenBase[i] + extra;
+            if (!have_ref || len % FileChannels || x + len / FileChannels > width)
+                return false;
+            const uint32_t n = len / FileChannels;
+            bool zero = ref[0] == 0 && ref[1] == 0 && ref[2] == 0 && (FileChannels == 3 || ref[3] == 0);
+            if (Up && zero)
+                std::memcpy(out + x * DesiredChannels, above + x * DesiredChannels, n * DesiredChannels);
+            else
+                for (uint32_t k = 0; k < n; ++k)
+                    put_pixel<FileChannels, DesiredChannels, Up>(out + (x + k) * DesiredChannels, ref,
+                                                                 Up ? above + (x + k) * DesiredChannels : nullptr);
+            x += n;
         }
+        return true;
     }
-    uint32_t sym;
-    return next(sym) && sym == 256 && !has_pending;
+
+    bool finished()
+    {
+        uint32_t sym;
+        return next(sym) && sym == 256 && !has_pending_;
+    }
+
+private:
+    bit_reader& r_;
+    const uint32_t* table_;
+    uint32_t pending_ = 0;
+    bool has_pending_ = false;
+};
+
+template <uint32_t FileChannels, uint32_t DesiredChannels>
+bool fpng_pixel_zlib_decompress(bit_reader& r, const uint32_t* table, uint32_t width, uint32_t height,
+                                uint8_t* out)
+{
+    const size_t out_row = static_cast<size_t>(width) * DesiredChannels;
+    pixel_stream_decoder<FileChannels, DesiredChannels> d(r, table);
+    if (!d.template row<false>(out, nullptr, width))
+        return false;
+    for (uint32_t y = 1; y < height; ++y)
+        if (!d.template row<true>(out + y * out_row, out + (y - 1) * out_row, width))
+            return false;
+    return d.finished();
 }
 
 bool fpng_pixel_zlib_raw_decompress(const uint8_t* src, uint32_t src_len, uint32_t zlib_len, uint8_t* dst,
