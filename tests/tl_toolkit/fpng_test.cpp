@@ -471,3 +471,18 @@ TEST(fpng, checksums)
     EXPECT_EQ(fpng::fpng_adler32(nullptr, 9, 5), 1u);
     EXPECT_FALSE(fpng::fpng_cpu_supports_sse41());
 }
+
+TEST(fpng, one_pass_block_header_sizes)
+{
+    // HLIT and HDIST of the fixed tables: 286 and 4 codes for 3 channels,
+    // 285 and 5 for 4 channels.
+    for (uint32_t ch : {3u, 4u})
+    {
+        const std::vector<uint8_t> px = synthetic_photo(40, 30, ch);
+        const std::vector<uint8_t> idat = split_chunks(encode(px, 40, 30, ch, 0))[2].data;
+        const uint32_t bits = idat[2] | (uint32_t(idat[3]) << 8) | (uint32_t(idat[4]) << 16);
+        EXPECT_EQ(bits & 7, 5u);
+        EXPECT_EQ(((bits >> 3) & 31) + 257, ch == 3 ? 286u : 285u);
+        EXPECT_EQ(((bits >> 8) & 31) + 1, ch == 3 ? 4u : 5u);
+    }
+}
