@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -208,4 +209,24 @@ TEST(image_files, memory_png_from_another_writer_is_refused)
     tl::image_simple_1 grey;
     EXPECT_FALSE(grey.load_from_memory_fpng(block));
     EXPECT_EQ(grey.width(), 6);
+}
+
+TEST(image_files, broken_profile_loads_as_srgb_on_another_thread)
+{
+    QTemporaryDir dir;
+    fi_image img = pattern(4, 4);
+    QByteArray garbage(400, '\x5A');
+    FreeImage_CreateICCProfile(img.bitmap, garbage.data(), garbage.size());
+    const QString path = dir.filePath("broken.tif");
+    ASSERT_TRUE(img.save(path, -1, tl::save_libraries::freeimage, QString()));
+    QString profile;
+    bool valid = false;
+    std::thread loader([&] {
+        tl::image_freeimage back(path, false, {});
+        valid = bool(back);
+        profile = description(back.icc_profile);
+    });
+    loader.join();
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(profile, "sRGB built-in");
 }
