@@ -84,6 +84,18 @@ TEST_F(ImageFile, OrientationIsAppliedOnlyWhenAsked)
     EXPECT_TRUE(reddish(tl::pixel_argb(*shown.get(10, 5))));
 }
 
+TEST_F(ImageFile, RotatedTiffIsTurnedByTheFreeImageKind)
+{
+    const freeimage_image unturned(rotated_jpeg("in.jpg"), false, false, false);
+    const QString tif = file("in.tif");
+    ASSERT_TRUE(unturned.save(tif, QString(), -1, freeimage_library, 0, 0));
+    run({"-q", "-overwrite_original", "-Orientation=Rotate 90 CW", tif});
+    const freeimage_image img(tif, false, false, true);
+    EXPECT_TRUE(img.is_tiff);
+    ASSERT_EQ(img.width(), 20);
+    EXPECT_TRUE(reddish(img.get(10, 5)));
+}
+
 TEST_F(ImageFile, SaveWithoutCopyWritesOnlyOrientationAndSizes)
 {
     const freeimage_image img(rotated_jpeg("in.jpg"), false, false, true);

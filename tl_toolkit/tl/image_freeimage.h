@@ -55,6 +55,8 @@ public:
     // quality -1: each format's preferred setting; format empty: by the
     // path's suffix. Written under a temporary name and renamed.
     bool save(QString const& path, int quality, save_libraries library, QString const& format) const;
+    // The same in the argument order of the containers' save; the two ints are unused.
+    bool save(QString const& path, QString const& format, int quality, save_libraries library, int, int) const;
 
     // Loads skip the D50 check when true; the conversion target of non-D50
     // profiles: 0 sRGB, 1 AdobeRGB.

@@ -181,6 +181,12 @@ bool image_unified<Impl>::save(QString const& path, QString const& format, int q
     return true;
 }
 
+bool image_freeimage::save(QString const& path, QString const& format, int quality, save_libraries library, int,
+    int) const
+{
+    return save(path, quality, library, format);
+}
+
 #define TL_IMAGE_FILE_MEMBERS(Impl)                                                                                    \
     template image_unified<Impl>::image_unified(QString const&, bool, bool, bool);                                    \
     template bool image_unified<Impl>::load(QString const&, bool, bool, bool);                                       \
