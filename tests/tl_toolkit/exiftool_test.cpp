@@ -311,3 +311,28 @@ TEST(ExifToolTags, ForbiddenListIsSortedUniqueAndHasTheKnownNames)
     EXPECT_EQ(tl::exiftool_data::layout_tags().size(), 13);
     EXPECT_EQ(tl::exiftool_data::writable_file_extensions().size(), 104);
 }
+
+TEST_F(ExifTool, AbandonedCommandsNeverShiftLaterReplies)
+{
+    const QString a = tagged_jpeg("a.jpg", {"-Artist=first"});
+    const QString b = tagged_jpeg("b.jpg", {"-Artist=second"});
+    const QString fifo = file("hold");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto hold = own(tl::exiftool::start_task(fifo, "read", "-@\n" + fifo.toUtf8() + "\n"));
+
+    // One caller gives up waiting, another drops its response before its turn.
+    auto timed_out = own(tl::exiftool::start_task(a, "read", a.toUtf8() + "\n"));
+    EXPECT_FALSE(timed_out->await(1));
+    EXPECT_EQ(timed_out->get_error(), tl::exif_error::timeout);
+    delete tl::exiftool::start_task(a, "read", a.toUtf8() + "\n");
+    auto waiting = own(tl::exiftool::start_task(b, "read", b.toUtf8() + "\n"));
+
+    QFile pipe(fifo);
+    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
+    pipe.close();
+    ASSERT_TRUE(hold->await(tl::exiftool::timeout_ms));
+    ASSERT_TRUE(waiting->await(tl::exiftool::timeout_ms));
+    EXPECT_TRUE(waiting->get_data().contains("-Artist=second\n"));
+    EXPECT_FALSE(waiting->get_data().contains("first"));
+    EXPECT_EQ(tl::exiftool::read_tags(a, false, false).value("Artist"), "first");
+}
