@@ -5,8 +5,13 @@
 #include <QFileInfo>
 #include <QRegExp>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 namespace tl {
+
+namespace {
+constexpr int kMaxGeneratedNameBytes = 200;
+}
 
 QString generatedImageTimestampSuffix()
 {
@@ -25,8 +30,12 @@ QString sanitizeFilenameComponent(const QString& text, int maxLength, const QStr
     static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|]"));
     QString out = text.simplified();
     out.remove(forbidden);
-    if (out.size() > maxLength)
-        out = out.left(maxLength).trimmed();
+    if (out.size() > maxLength) {
+        out.truncate(maxLength);
+        if (!out.isEmpty() && out.at(out.size() - 1).isHighSurrogate())
+            out.chop(1);
+        out = out.trimmed();
+    }
     while (!out.isEmpty() && (out.endsWith(QLatin1Char(' ')) || out.endsWith(QLatin1Char('.'))))
         out.chop(1);
     return out.isEmpty() ? fallback : out;
@@ -44,7 +53,30 @@ QString buildGeneratedImageBasename(const QString& stemSource, const QString& ti
     if (budget < 2)
         budget = 1;
     const int limit = qMin(budget, 80);
-    return sanitizeFilenameComponent(stemSource, limit, QStringLiteral("Image")) + timestampSuffix + marker;
+    const QString fallback = QStringLiteral("Image");
+    QString stem = sanitizeFilenameComponent(stemSource, limit, fallback);
+    // Linux allows 255 bytes per name; the callers still add a number and an
+    // extension, and the atomic writer a temporary suffix.
+    const int byteBudget = qMax(1, kMaxGeneratedNameBytes - (timestampSuffix + marker).toUtf8().size());
+    if (stem.toUtf8().size() > byteBudget)
+        stem = sanitizeFilenameComponent(leftWithinUtf8Bytes(stem, byteBudget), limit, fallback);
+    return stem + timestampSuffix + marker;
+}
+
+QString leftWithinUtf8Bytes(const QString& text, int maxBytes)
+{
+    if (text.toUtf8().size() <= maxBytes)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    int end = 0;
+    int bytes = 0;
+    for (int next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        bytes += text.midRef(end, next - end).toUtf8().size();
+        if (bytes > maxBytes)
+            break;
+        end = next;
+    }
+    return text.left(end);
 }
 
 QString uniqueNumberedFilePath(const QString& folder, const QString& fileName)

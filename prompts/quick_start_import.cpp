@@ -144,11 +144,13 @@ public:
 
     void forget(const QString& path) { m_changed |= m_crcs.remove(relative(path)) > 0; }
 
-    bool isUntouchedCopy(const QString& path, FolderIndexCache& cache) const
+    // Read from the file itself: an edit that keeps size and time would
+    // pass the index check, and this decides about deleting the file.
+    bool isUntouchedCopy(const QString& path) const
     {
         const auto it = m_crcs.constFind(relative(path));
         quint32 crc = 0;
-        return it != m_crcs.cend() && cache.crc32ForFile(path, &crc) && crc == *it;
+        return it != m_crcs.cend() && computeFileCrc32(path, &crc) && crc == *it;
     }
 
     void saveIfChanged() const
@@ -275,7 +277,7 @@ bool extractQuickStartPromptsFromDirectory(const QString& sourceRootIn, const QS
     // Prompts without a stable uuid: untouched shipped copies give way to the
     // shipped set; anything the user imported or edited stays.
     for (const QString& path : qAsConst(existing.filesWithoutStableUuid)) {
-        if (QFileInfo::exists(path) && manifest.isUntouchedCopy(path, cache)) {
+        if (QFileInfo::exists(path) && manifest.isUntouchedCopy(path)) {
             if (!QFile::remove(path)) {
                 qWarning("Quick Start extract: failed to remove '%s'.", qUtf8Printable(path));
                 return fail();
@@ -353,7 +355,7 @@ bool extractQuickStartPromptsFromDirectory(const QString& sourceRootIn, const QS
                 continue;
             // Only an untouched earlier copy is replaced; the user's edits and
             // imports win over the shipped version.
-            if (!manifest.isUntouchedCopy(target, cache)) {
+            if (!manifest.isUntouchedCopy(target)) {
                 qInfo("Quick Start extract: keeping '%s', changed since it was shipped.", qUtf8Printable(target));
                 continue;
             }
@@ -394,6 +396,9 @@ QString quickStartCategoryFolderFromPayloadCategory(const QString& category)
     folder.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
     if (folder == QLatin1String(".") || folder == QLatin1String(".."))
         return QStringLiteral("Uncategorized");
+    // A leading dot hides the folder from the next scan.
+    if (folder.startsWith(QLatin1Char('.')))
+        folder[0] = QLatin1Char('_');
     return folder;
 }
 

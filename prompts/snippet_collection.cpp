@@ -1,5 +1,7 @@
 #include "snippet_collection.h"
 
+#include "generated_file_names.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -56,8 +58,17 @@ QString SnippetCollection::sanitizeFileName(const QString& name) const
 QString SnippetCollection::getBaseFileName(const Snippet& snippet) const
 {
     QString stem = sanitizeFileName(snippet.name.isEmpty() ? QStringLiteral("snippet") : snippet.name);
-    if (stem.size() > 200)
+    if (stem.size() > 200) {
         stem.truncate(200);
+        if (stem.at(stem.size() - 1).isHighSurrogate())
+            stem.chop(1);
+    }
+    // Linux allows 255 bytes per name: room stays for "_999999", the
+    // extension and the temporary suffix of the atomic writer.
+    stem = leftWithinUtf8Bytes(stem, 200);
+    // A leading dot would hide the file from the next scan.
+    if (stem.startsWith(QLatin1Char('.')))
+        stem[0] = QLatin1Char('_');
     return stem;
 }
 

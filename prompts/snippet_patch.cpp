@@ -34,13 +34,23 @@ bool SnippetCollection::patchPromptFile(const QString& path, const std::function
     if (perr.error != QJsonParseError::NoError || !doc.isObject())
         return false;
 
-    QJsonObject obj = doc.object();
+    QJsonObject root = doc.object();
+    // The readers take the inner "data" object when the root is no prompt;
+    // edits must land where they will be read.
+    const QJsonValue data = root.value(QLatin1String("data"));
+    const bool envelope = !validatePromptContent(root, nullptr) && data.isObject()
+                          && validatePromptContent(data.toObject(), nullptr);
+    QJsonObject obj = envelope ? data.toObject() : root;
     const QJsonValue uuid = obj.value(QLatin1String("uuid"));
     if (!uuid.isString() || uuid.toString().trimmed().isEmpty() || uuid.toString() == Snippet::UUID_NONE)
         obj.insert(QLatin1String("uuid"), generateSnippetUuid());
     obj.insert(QLatin1String("formatVersion"), QStringLiteral("2.8"));
     if (edit)
         edit(obj);
+    if (envelope) {
+        root.insert(QLatin1String("data"), obj);
+        obj = root;
+    }
     const QByteArray bytes = QJsonDocument(obj).toJson(QJsonDocument::Indented);
 
     if (!zip)

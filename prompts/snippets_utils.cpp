@@ -43,15 +43,24 @@ bool SnippetsUtils::isCurrentPromptFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > prompt_zip::kMaxEntryBytes)
         return false;
-    const QByteArray bytes = file.readAll();
-    if (!SnippetCollection::validatePromptJson(bytes, nullptr, nullptr))
+    return SnippetCollection::validatePromptJson(file.readAll(), nullptr, nullptr);
+}
+
+bool SnippetsUtils::isLegacyPromptList(const QString& path)
+{
+    // Only what was read and understood may go: a file that cannot be read
+    // or is too large to check could be anything, a prompt included.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > prompt_zip::kMaxEntryBytes)
         return false;
-    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
-    QString version = SnippetCollection::readPromptFormatVersion(root);
-    if (version.isEmpty() && root.value(QLatin1String("data")).isObject())
-        version = SnippetCollection::readPromptFormatVersion(root.value(QLatin1String("data")).toObject());
-    // The validator already refused versions below 2; a file must name one.
-    return !version.isEmpty();
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        return false;
+    QJsonParseError perr;
+    QJsonDocument::fromJson(bytes, &perr);
+    if (perr.error != QJsonParseError::NoError)
+        return false;
+    return !SnippetCollection::validatePromptJson(bytes, nullptr, nullptr);
 }
 
 QMap<QString, SnippetCollection*> SnippetsUtils::scanAndOrganizeSnippetsByCategory(const QString& rootPath,
@@ -119,7 +128,7 @@ QMap<QString, SnippetCollection*> SnippetsUtils::scanAndOrganizeSnippetsByCatego
     QDirIterator sweep(rootPath, {kLegacyListName}, QDir::Files, QDirIterator::Subdirectories);
     while (sweep.hasNext()) {
         const QString path = sweep.next();
-        if (!isCurrentPromptFile(path))
+        if (isLegacyPromptList(path))
             QFile::remove(path);
     }
     return result;

@@ -18,9 +18,11 @@ public:
     static QMap<QString, SnippetCollection*> scanAndOrganizeSnippetsByCategory(const QString& rootPath, QObject* parent,
                                                                                unsigned int option);
 
-    // Whether the file at path is a prompt of format 2 or later; legacy
-    // "prompts.json" files that are not are swept away.
+    // Whether the file at path is a prompt file the collections can read.
     static bool isCurrentPromptFile(const QString& path);
+    // Whether the file at path was read, is JSON and is no prompt: only such
+    // "prompts.json" files are swept away.
+    static bool isLegacyPromptList(const QString& path);
 };
 
 } // namespace tl

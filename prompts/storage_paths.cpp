@@ -46,6 +46,9 @@ QString folderNameForCategory(const QString& key)
         return QStringLiteral("category");
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         name.fill(QLatin1Char('_'));
+    // A leading dot hides the folder from the next scan.
+    if (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
     return name;
 }
 

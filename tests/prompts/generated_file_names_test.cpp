@@ -35,6 +35,36 @@ TEST(GeneratedFileNames, TimestampAndBaseNames)
     EXPECT_EQ(tl::sanitizeFilenameComponent("abc def", 4, "x"), "abc");
 }
 
+// Linux allows 255 bytes per name: long non-Latin stems and labels are cut
+// by bytes, between whole characters, and the numbered file can be written.
+TEST(GeneratedFileNames, NonLatinNamesFitTheByteLimit)
+{
+    const QString cjk = QString::fromUtf8("\xe7\x8c\xab");
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x90\x88");
+    const QString suffix = " 2026-01-01 12-00-00-000";
+    const struct { const char* label; QString stem; QString variant; int count; } cases[] = {
+        {"cjk stem", cjk.repeated(120), "", 1},
+        {"emoji stem", emoji.repeated(100), "", 1},
+        {"odd emoji stem", "a" + emoji.repeated(60), "", 1},
+        {"cjk stem and label", cjk.repeated(120), cjk.repeated(60), 2},
+        {"emoji stem and label", emoji.repeated(100), emoji.repeated(30), 3},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString base = tl::buildGeneratedImageBasename(c.stem, suffix, c.variant, 0, c.count);
+        EXPECT_LE(base.toUtf8().size(), 200);
+        EXPECT_EQ(QString::fromUtf8(base.toUtf8()), base) << "no half characters";
+        EXPECT_TRUE(base.contains(suffix));
+        EXPECT_FALSE(base.startsWith("Image"));
+        EXPECT_TRUE(writeBytes(tl::uniqueNumberedFilePath(dir.path(), base + " 999999.jpeg"), "x"));
+    }
+    EXPECT_EQ(tl::leftWithinUtf8Bytes(cjk.repeated(3), 8), cjk.repeated(2));
+    EXPECT_EQ(tl::leftWithinUtf8Bytes(emoji.repeated(3), 7), emoji);
+    EXPECT_EQ(tl::leftWithinUtf8Bytes("abc", 3), "abc");
+    EXPECT_EQ(tl::leftWithinUtf8Bytes(emoji, 3), "");
+}
+
 TEST(GeneratedFileNames, StrippingAndRebuilding)
 {
     EXPECT_EQ(tl::stripGeneratedImageTimestampAndVariantSuffix("foto 2026-01-01 12-00-00-000"), "foto");

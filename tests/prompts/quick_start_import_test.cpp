@@ -201,6 +201,34 @@ TEST_F(QuickStartMerge, UntouchedShippedCopyWithoutUuidGivesWay)
     EXPECT_EQ(textOf(dst + "/Portraits/old.json"), "old card, new text");
 }
 
+// An edit that keeps the size and the time passes the index's quick check;
+// the copy is still the user's and must be neither replaced nor deleted.
+TEST_F(QuickStartMerge, EditWithSameSizeAndTimeIsKept)
+{
+    const struct { const char* label; const char* uuid; const char* file; } cases[] = {
+        {"with uuid", "11111111-0000-4000-8000-000000000002", "/Portraits/b.json"},
+        {"without uuid", "0", "/Portraits/old.json"},
+    };
+    writePrompt(src + "/Portraits/old.json", "0", "studio v1");
+    run();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = dst + c.file;
+        ASSERT_EQ(textOf(path), "studio v1");
+        const QDateTime shippedTime = QFileInfo(path).lastModified();
+        writePrompt(path, c.uuid, "studio v9");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(shippedTime, QFileDevice::FileModificationTime));
+        file.close();
+        ASSERT_EQ(QFileInfo(path).lastModified(), shippedTime);
+        writePrompt(src + c.file, c.uuid, "studio v2");
+    }
+    run();
+    for (const auto& c : cases)
+        EXPECT_EQ(textOf(dst + c.file), "studio v9") << c.label;
+}
+
 TEST_F(QuickStartMerge, PromptFoundByUuidElsewhereIsUpdatedThere)
 {
     run();
@@ -242,7 +270,10 @@ TEST(QuickStartCategoryFolder, OneFolderBelowTheQuickStartFolder)
         {"a/b\\c", "a_b_c"},
         {" .. ", "Uncategorized"},
         {".", "Uncategorized"},
-        {"../x", ".._x"},
+        {"../x", "_._x"},
+        {".hidden", "_hidden"},
+        {" .hidden ", "_hidden"},
+        {"a.b", "a.b"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(quickStartCategoryFolderFromPayloadCategory(c.category), QString(c.folder)) << c.category;

@@ -43,6 +43,58 @@ TEST(SnippetCollection, FileNamesFromPromptNames)
     EXPECT_EQ(fileNameOf(c.addSnippet("t", "Portrait.large", "", QDateTime(), "0")), "Portrait.large_2.json");
 }
 
+// Linux allows 255 bytes per name: long non-Latin names are cut by bytes,
+// between whole characters, and both the first and a numbered file save.
+TEST(SnippetCollection, LongNonLatinNamesSave)
+{
+    const QString cjk = QString::fromUtf8("\xe7\x8c\xab"); // 3 bytes
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x90\x88"); // 4 bytes, a surrogate pair
+    const QString accented = QString::fromUtf8("e\xcc\x81"); // e and a combining accent
+    const struct { const char* label; QString name; QString stem; } cases[] = {
+        {"cjk", cjk.repeated(120), cjk.repeated(66)},
+        {"emoji", emoji.repeated(100), emoji.repeated(50)},
+        {"combining", accented.repeated(100), accented.repeated(66)},
+        {"mixed", "a" + emoji.repeated(100), "a" + emoji.repeated(49)},
+        {"latin", QString(250, 'n'), QString(200, 'n')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        tl::SnippetCollection collection;
+        collection.setStoragePath(dir.path());
+        const tl::Snippet first = collection.addSnippet(c.name, "", "", QDateTime(), "0");
+        const tl::Snippet second = collection.addSnippet(c.name, "", "", QDateTime(), "0");
+        EXPECT_EQ(fileNameOf(first), c.stem + ".json");
+        EXPECT_EQ(fileNameOf(second), c.stem + "_2.json");
+        EXPECT_TRUE(QFileInfo::exists(first.filePath));
+        EXPECT_TRUE(QFileInfo::exists(second.filePath));
+        EXPECT_LE(c.stem.toUtf8().size(), 200);
+        tl::SnippetCollection reread;
+        reread.setStoragePath(dir.path());
+        ASSERT_TRUE(reread.loadSnippets(tl::SnippetLoadDepth::Full));
+        EXPECT_EQ(reread.size(), 2);
+    }
+}
+
+// A name with a leading dot would give a hidden file that the next scan skips.
+TEST(SnippetCollection, LeadingDotNamesStayVisible)
+{
+    const struct { const char* name; const char* file; } cases[] = {
+        {".hidden", "_hidden.json"},
+        {"...", "_...json"},
+        {"a.b", "a.b.json"},
+    };
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    for (const auto& row : cases)
+        EXPECT_EQ(fileNameOf(c.addSnippet("t", row.name, "", QDateTime(), "0")), row.file) << row.name;
+    tl::SnippetCollection reread;
+    reread.setStoragePath(dir.path());
+    ASSERT_TRUE(reread.loadSnippets(tl::SnippetLoadDepth::Full));
+    EXPECT_EQ(reread.size(), 3);
+}
+
 // When every numbered name is taken, adding fails instead of overwriting.
 TEST(SnippetCollection, AllNumberedNamesTakenFails)
 {

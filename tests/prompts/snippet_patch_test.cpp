@@ -104,3 +104,38 @@ TEST(PromptPatch, CategoryEditRemovesKeyKeepsRest)
     EXPECT_EQ(o.value("images").toArray().size(), 2);
     EXPECT_EQ(o.value("variants").toArray().size(), 2);
 }
+
+// A prompt kept inside a "data" envelope is read from the inner object, so
+// edits, the uuid and the version go there and the envelope stays.
+TEST(PromptPatch, EnvelopePromptsAreEditedInside)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("wrapped.json");
+    ASSERT_TRUE(writeBytes(path, R"({"source":"export","data":{"text":"inner","name":"Old","category":"Cats"}})"));
+    ASSERT_TRUE(tl::SnippetCollection::updateCardTextFields(path, "New name", "New description"));
+    const QJsonObject root = readObject(path);
+    EXPECT_EQ(root.value("source").toString(), "export");
+    EXPECT_FALSE(root.contains("name"));
+    EXPECT_FALSE(root.contains("uuid"));
+    const QJsonObject inner = root.value("data").toObject();
+    EXPECT_EQ(inner.value("name").toString(), "New name");
+    EXPECT_EQ(inner.value("formatVersion").toString(), "2.8");
+    EXPECT_EQ(inner.value("uuid").toString().size(), 36);
+
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
+    ASSERT_EQ(c.size(), 1);
+    const tl::Snippet held = c.items().first();
+    EXPECT_EQ(held.name, "New name");
+    EXPECT_EQ(held.titleDescription, "New description");
+    EXPECT_EQ(held.uuid, inner.value("uuid").toString());
+    ASSERT_TRUE(c.updateSnippetCategory(held.seed, "Dogs"));
+    tl::SnippetCollection reread;
+    reread.setStoragePath(dir.path());
+    ASSERT_TRUE(reread.loadSnippets(tl::SnippetLoadDepth::Full));
+    ASSERT_EQ(reread.size(), 1);
+    EXPECT_EQ(reread.items().first().category, "Dogs");
+    EXPECT_EQ(reread.items().first().uuid, held.uuid);
+    EXPECT_EQ(tl::peekCategoryFromJsonBytes(readBytes(path)), "Dogs");
+}

@@ -1,4 +1,5 @@
 #include "prompt_test_util.h"
+#include "prompt_zip.h"
 #include "snippet_collection.h"
 #include "snippets_utils.h"
 #include "storage_paths.h"
@@ -92,7 +93,10 @@ TEST(SnippetsOrganize, CategoriesStayInsideTheRoot)
     EXPECT_EQ(QFileInfo(map[".."]->getStoragePath()).fileName(), "__");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"library"});
     EXPECT_EQ(tl::folderNameForCategory(""), "category");
-    EXPECT_EQ(tl::folderNameForCategory("..."), "...");
+    // A leading dot would hide the folder from the next scan.
+    for (const auto& row : {std::pair<const char*, const char*>{"...", "_.."}, {".hidden", "_hidden"},
+                            {"a.b", "a.b"}, {"./x", "__x"}})
+        EXPECT_EQ(tl::folderNameForCategory(row.first), row.second) << row.first;
 }
 
 // The sweep removes legacy lists only; a prompt named prompts.json is kept.
@@ -113,4 +117,40 @@ TEST(SnippetsOrganize, LegacyListSweepSparesPrompts)
     ASSERT_TRUE(map.contains("Cats"));
     map["Cats"]->loadSnippets(tl::SnippetLoadDepth::Full);
     EXPECT_EQ(map["Cats"]->size(), 1);
+}
+
+// Only a "prompts.json" that was read, parsed and is no prompt is swept.
+TEST(SnippetsOrganize, LegacyListSweepKeepsWhatItCannotJudge)
+{
+    const struct { const char* folder; QByteArray bytes; bool kept; } cases[] = {
+        {"list", R"([{"text":"old list"}])", false},
+        {"versionOne", R"({"version":"1.0","text":"old"})", false},
+        {"emptyObject", "{}", false},
+        {"noVersion", R"({"text":"a prompt without a version"})", true},
+        {"tabsOnly", R"({"variants":[{"text":"tab"}]})", true},
+        {"envelope", R"({"data":{"text":"wrapped"}})", true},
+        {"current", R"({"formatVersion":"2.8","text":"x"})", true},
+        {"unparsable", "{\"text\": \"cut off", true},
+    };
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    for (const auto& c : cases)
+        ASSERT_TRUE(writeBytes(root + "/" + c.folder + "/prompts.json", c.bytes));
+    // Too large to check: kept unread (a sparse file costs no space).
+    {
+        QDir().mkpath(root + "/huge");
+        QFile huge(root + "/huge/prompts.json");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(tl::prompt_zip::kMaxEntryBytes + 1));
+    }
+    QObject parent;
+    tl::SnippetsUtils::scanAndOrganizeSnippetsByCategory(root, &parent, 1);
+    for (const auto& c : cases) {
+        const QString path = root + "/" + c.folder + "/prompts.json";
+        EXPECT_EQ(QFileInfo::exists(path), c.kept) << c.folder;
+        if (c.kept)
+            EXPECT_EQ(readBytes(path), c.bytes) << c.folder;
+    }
+    EXPECT_EQ(QFileInfo(root + "/huge/prompts.json").size(), tl::prompt_zip::kMaxEntryBytes + 1);
+    EXPECT_FALSE(tl::SnippetsUtils::isLegacyPromptList(root + "/missing/prompts.json"));
+    EXPECT_FALSE(tl::SnippetsUtils::isLegacyPromptList(root + "/list"));
 }
