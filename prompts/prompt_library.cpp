@@ -249,7 +249,10 @@ SnippetUuidInfo readSnippetUuidInfo(const QString& path)
 
 int promptHistoryLimitFromSettings(const QSettings& settings)
 {
-    return settings.value(QLatin1String(kPromptHistoryLimitSetting), kPromptHistoryLimitDefault).toInt();
+    bool ok = false;
+    const int limit = settings.value(QLatin1String(kPromptHistoryLimitSetting), kPromptHistoryLimitDefault).toInt(&ok);
+    // Below 1 every send would delete the oldest entry.
+    return ok && limit >= 1 ? limit : kPromptHistoryLimitDefault;
 }
 
 QSet<QString> pruneHistoryAfterAppend(SnippetCollection* history, const Snippet& appended, int limit)

@@ -55,9 +55,16 @@ QSet<QString> SnippetCollection::removeDuplicatesOf(const Snippet& prompt)
     for (int row = m_items.size() - 1; row >= 0; --row) {
         if (row >= m_items.size())
             continue;
-        const Snippet other = m_items[row];
+        Snippet other = m_items[row];
         if (other.seed == prompt.seed)
             continue;
+        // A prompt from the index holds only its preview as text (one line,
+        // cut short): compare the full prompt before deleting anything.
+        if (other.text == prompt.text && !isSnippetFullyLoaded(other.seed)) {
+            if (!ensureSnippetFullyLoaded(other.seed))
+                continue;
+            other = m_items[rowOfSeed(other.seed)];
+        }
         if (compareEqualIncludingPictures(prompt, other)) {
             removed.insert(other.seed);
             removeSnippetWithSeed(other.seed);

@@ -11,6 +11,7 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 #include <QSettings>
+#include <QUuid>
 #include <QVariant>
 
 namespace tl {
@@ -219,16 +220,25 @@ int SystemPromptFileStore::migrateFromLegacyQSettings(QSettings* settings, const
         return 0;
     const QVariantList legacy = settings->value(key).toList();
     int count = 0;
+    int failed = 0;
     for (const QVariant& element : legacy) {
         const QVariantMap map = element.toMap();
         SystemPromptRecord record;
         record.id = map.value(QStringLiteral("id")).toString().trimmed();
         record.name = map.value(QStringLiteral("name")).toString().trimmed();
         record.text = map.value(QStringLiteral("text")).toString().trimmed();
-        if (complete(record) && upsert(record))
+        if (!complete(record))
+            continue;
+        // A repeated id would overwrite the earlier record's file.
+        if (m_indexById.contains(record.id))
+            record.id = QUuid::createUuid().toString();
+        if (upsert(record))
             ++count;
+        else
+            ++failed;
     }
-    if (count > 0)
+    // The settings are the only other copy: keep them while any record is missing.
+    if (count > 0 && failed == 0)
         settings->remove(key);
     return count;
 }

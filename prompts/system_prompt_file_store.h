@@ -39,7 +39,8 @@ public:
     bool remove(const QString& id);
 
     // Takes the records an older version kept in the settings under `key`
-    // over into files, once: only while the store is empty.
+    // over into files, once: only while the store is empty. The key goes only
+    // when every complete record was written; a repeated id gets a new one.
     int migrateFromLegacyQSettings(QSettings* settings, const QString& key);
 
     static QString sanitizeNameForFile(const QString& name);

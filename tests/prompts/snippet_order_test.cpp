@@ -113,11 +113,53 @@ TEST(SnippetOrder, RemoveDuplicatesComparesPictures)
     EXPECT_TRUE(tl::SnippetCollection::compareEqualIncludingPictures(withPictures, withPictures));
 }
 
+// A prompt loaded from the index holds only its preview as text; a new
+// prompt equal to that preview is no duplicate of it.
+TEST(SnippetOrder, RemoveDuplicatesComparesFullTextOfIndexedPrompts)
+{
+    const struct { const char* label; QString older; QString newer; bool removed; } cases[] = {
+        {"line breaks", "line one\nline two", "line one line two", false},
+        {"long text", QString(250, 'x'), QString(200, 'x'), false},
+        {"runs of blanks", "a    b", "a b", false},
+        {"same text", "same", "same", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        {
+            tl::SnippetCollection writer;
+            writer.setStoragePath(dir.path());
+            writer.addSnippet(c.older, "older", "", day(1), "0");
+            ASSERT_TRUE(writer.loadSnippets(tl::SnippetLoadDepth::Full)); // writes the index
+        }
+        tl::SnippetCollection history;
+        history.setStoragePath(dir.path());
+        ASSERT_TRUE(history.loadSnippets(tl::SnippetLoadDepth::IndexMetadata));
+        ASSERT_EQ(history.size(), 1);
+        const QString olderSeed = history.items().first().seed;
+        ASSERT_FALSE(history.isSnippetFullyLoaded(olderSeed));
+        ASSERT_EQ(history.items().first().text, c.newer) << "the preview equals the new text";
+        const tl::Snippet added = history.addSnippet(c.newer, "newer", "", day(2), "0");
+        const QSet<QString> removed = history.removeDuplicatesOf(added);
+        EXPECT_EQ(removed.contains(olderSeed), c.removed);
+        EXPECT_EQ(removed.size(), c.removed ? 1 : 0);
+        EXPECT_EQ(history.size(), c.removed ? 1 : 2);
+        EXPECT_EQ(QFileInfo::exists(dir.filePath("older.json")), !c.removed);
+    }
+}
+
 TEST(SnippetOrder, HistoryPrunedToLimit)
 {
     QTemporaryDir dir;
     QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
     EXPECT_EQ(tl::promptHistoryLimitFromSettings(settings), 200);
+    // Values that would empty the history on every send fall back to the default.
+    for (const QVariant& bad : {QVariant(0), QVariant(-5), QVariant("garbage"), QVariant("")}) {
+        settings.setValue(tl::kPromptHistoryLimitSetting, bad);
+        EXPECT_EQ(tl::promptHistoryLimitFromSettings(settings), 200) << bad.toString().toStdString();
+    }
+    settings.setValue(tl::kPromptHistoryLimitSetting, "7");
+    EXPECT_EQ(tl::promptHistoryLimitFromSettings(settings), 7);
     settings.setValue(tl::kPromptHistoryLimitSetting, 3);
     const int limit = tl::promptHistoryLimitFromSettings(settings);
     ASSERT_EQ(limit, 3);

@@ -176,6 +176,61 @@ TEST_F(SystemPromptStore, LegacySettingsAreTakenOverOnce)
     EXPECT_EQ(reopened.migrateFromLegacyQSettings(&settings, key), 0);
 }
 
+// The settings are the only other copy of a legacy record: they go only when
+// every complete record has its file, and a repeated id overwrites nothing.
+TEST(SystemPromptMigration, NoRecordIsLost)
+{
+    const QString tooLong(300, 'n'); // no file name can hold it
+    const struct {
+        const char* label;
+        QVariantList legacy;
+        int migrated;
+        bool keyKept;
+        QStringList files;
+    } cases[] = {
+        {"repeated id",
+         {QVariantMap{{"id", "g1"}, {"name", "Warm"}, {"text", "warm"}},
+          QVariantMap{{"id", "g1"}, {"name", "Also warm"}, {"text", "also warm"}},
+          QVariantMap{{"id", "g2"}, {"name", "Cold"}, {"text", "cold"}}},
+         3, false, {"Also warm.json", "Cold.json", "Warm.json"}},
+        {"one write fails",
+         {QVariantMap{{"id", "g1"}, {"name", "Warm"}, {"text", "warm"}},
+          QVariantMap{{"id", "g2"}, {"name", tooLong}, {"text", "lost?"}},
+          QVariantMap{{"id", "g3"}, {"name", "Cold"}, {"text", "cold"}}},
+         2, true, {"Cold.json", "Warm.json"}},
+        {"incomplete records do not count",
+         {QVariantMap{{"id", "g1"}, {"name", "Warm"}, {"text", "warm"}},
+          QVariantMap{{"id", "g2"}, {"name", "Empty"}, {"text", " "}}},
+         1, false, {"Warm.json"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir tmp;
+        QSettings settings(tmp.path() + "/legacy.ini", QSettings::IniFormat);
+        const QString key = "image_system_prompts/items";
+        settings.setValue(key, c.legacy);
+        SystemPromptFileStore store;
+        ASSERT_TRUE(store.setStoragePath(tmp.path() + "/general"));
+        ASSERT_TRUE(store.load());
+        EXPECT_EQ(store.migrateFromLegacyQSettings(&settings, key), c.migrated);
+        EXPECT_EQ(settings.contains(key), c.keyKept);
+        EXPECT_EQ(QDir(tmp.path() + "/general").entryList({"*.json"}, QDir::Files, QDir::Name), c.files);
+        QStringList texts;
+        for (const SystemPromptRecord& r : store.items())
+            texts << r.text;
+        SystemPromptFileStore reopened;
+        ASSERT_TRUE(reopened.setStoragePath(tmp.path() + "/general"));
+        ASSERT_TRUE(reopened.load());
+        QStringList reread;
+        for (const SystemPromptRecord& r : reopened.items())
+            reread << r.text;
+        texts.sort();
+        reread.sort();
+        EXPECT_EQ(reread, texts);
+        EXPECT_EQ(reread.size(), c.migrated);
+    }
+}
+
 TEST(SystemPromptFileStorePaths, EmptyFolderIsRefused)
 {
     SystemPromptFileStore store;
