@@ -105,6 +105,33 @@ TEST(Json, Writing)
             << "the process-wide locale is left alone";
 }
 
+// A number whose "%f" text would not fit the 99-character buffer is written
+// whole in "%.17g" instead of being cut.
+TEST(Json, LargeNumbersAreNotCut)
+{
+    comma_locale locale;
+    struct row { double number; char const* expected; };
+    row const rows[] = {
+        {-1e91, "-1.0000000000000001e+91"}, // "%f" needs 100 characters
+        {1e92, "1e+92"},
+        {1.5e200, "1.5e+200"},
+        {1e300, "1.0000000000000001e+300"},
+        {-1e300, "-1.0000000000000001e+300"},
+    };
+    for (row const& r : rows) {
+        EXPECT_EQ(value(r.number).to_json(true, 0, "%f"), r.expected) << r.number;
+        EXPECT_EQ(value(r.number).to_json(false, 0, "%f"), r.expected) << r.number;
+    }
+    // 99 characters still fit: "%f" is kept, every digit of it.
+    std::string const fits = value(1e91).to_json(true, 0, "%f");
+    EXPECT_EQ(fits.size(), 99u);
+    EXPECT_EQ(fits.substr(0, 20), "10000000000000000795");
+    EXPECT_EQ(fits.substr(92), ".000000");
+    // Inside an array the same holds.
+    EXPECT_EQ(value(value::elements_type{value(1e300), value(2.5)}).to_json(false, 0, "%f"),
+              "[1.0000000000000001e+300,2.500000]");
+}
+
 TEST(Json, RoundTripKeepsAwkwardStrings)
 {
     for (char const* s : {"back\\slash", "\\n literal", "ends with \\", "quote \" and 'apostrophe'", "a\rb\vc\bd\fe"}) {

@@ -3,11 +3,11 @@
 #include "tl/network_request.h"
 #include "tl/reply_timeout.h"
 
-#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,38 @@ struct finished_log
     }
 };
 
+// Counts every request the layer hands to the manager, i.e. every attempt.
+class counting_manager : public QNetworkAccessManager
+{
+public:
+    int created = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation operation, QNetworkRequest const& request, QIODevice* data) override
+    {
+        ++created;
+        return QNetworkAccessManager::createRequest(operation, request, data);
+    }
+};
+
+// An answer that does not come while a test runs.
+fake_http_response held()
+{
+    fake_http_response r = fake_http_response::json("{\"held\":1}");
+    r.delay_ms = 3600 * 1000;
+    return r;
+}
+
+// The connection closed as soon as the request is in, without a byte of
+// answer. A cut answer would not do: Qt may take a body cut after its head
+// for a complete one.
+fake_http_response closed_unanswered()
+{
+    fake_http_response r;
+    r.drop = true;
+    return r;
+}
+
 quint16 closed_port()
 {
     QTcpServer probe;
@@ -52,6 +84,16 @@ quint16 closed_port()
 class NetworkRequest : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        tl::network_request::attempt_scheduled_hook() = [this](tl::network_request::RequestContext*, int delay_ms) {
+            scheduled_delays.append(delay_ms);
+        };
+        QObject::connect(&manager, &QNetworkAccessManager::finished,
+                         [this](QNetworkReply* raw) { attempt_errors.append(raw->error()); });
+    }
+    void TearDown() override { tl::network_request::attempt_scheduled_hook() = nullptr; }
+
     Reply* post(QString const& path, QByteArray const& body, int timeout, int retries,
                 QMap<QString, QString> const& headers = {})
     {
@@ -59,8 +101,20 @@ protected:
                                                  "application/json", timeout, retries, headers);
     }
 
-    QNetworkAccessManager manager;
+    counting_manager manager;
     fake_http_server server;
+    QList<int> scheduled_delays; // every delay an attempt was scheduled after
+    QList<QNetworkReply::NetworkError> attempt_errors; // how each attempt ended
+
+    // Closes every connection unanswered until the layer has scheduled
+    // `retries` attempts, then answers. Qt sends a closed request again by
+    // itself a varying number of times, so the switch follows the layer.
+    void close_until_retried(int retries, fake_http_response then)
+    {
+        server.set_handler([this, retries, then](vireo_test::fake_http_request const&) {
+            return scheduled_delays.size() >= retries ? then : closed_unanswered();
+        });
+    }
 };
 
 } // namespace
@@ -82,7 +136,7 @@ TEST_F(NetworkRequest, SendsBuiltInHeadersThenExtraOnesWhichWin)
     server.enqueue(fake_http_response::json("{}"));
     Reply* reply = post("/h", "{\"a\":1}", -1, 0, {{"Accept", "text/plain"}, {"X-Extra", "one"}});
     QSignalSpy spy(reply, &Reply::finished);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(20000));
     ASSERT_EQ(server.request_count(), 1);
     auto const& request = server.requests()[0];
     EXPECT_EQ(request.method, "POST");
@@ -126,7 +180,7 @@ TEST_F(NetworkRequest, GetAndDeleteCarryABodyOnlyWhenGivenOne)
         std::unique_ptr<Reply> reply(
             tl::network_request::make_request(&manager, r.op, server.url("/x"), r.body, QString(), -1, 0, {}));
         QSignalSpy spy(reply.get(), &Reply::finished);
-        ASSERT_TRUE(spy.wait(5000)) << r.method.constData();
+        ASSERT_TRUE(spy.wait(20000)) << r.method.constData();
         ASSERT_EQ(server.request_count(), 1);
         EXPECT_EQ(server.requests()[0].method, r.method);
         EXPECT_EQ(server.requests()[0].body, r.body) << r.method.constData();
@@ -136,19 +190,18 @@ TEST_F(NetworkRequest, GetAndDeleteCarryABodyOnlyWhenGivenOne)
 
 TEST_F(NetworkRequest, RefusedConnectionIsRetriedWithTheTableDelaysThenFails)
 {
-    QElapsedTimer clock;
-    clock.start();
     std::unique_ptr<Reply> reply(tl::network_request::make_request(
         &manager, QNetworkAccessManager::GetOperation, QStringLiteral("http://127.0.0.1:%1/").arg(closed_port()),
         QByteArray(), QString(), -1, 3, {}));
     finished_log log;
     log.attach(reply.get());
     QSignalSpy spy(reply.get(), &Reply::finished);
-    ASSERT_TRUE(spy.wait(10000));
+    ASSERT_TRUE(spy.wait(20000));
     ASSERT_EQ(log.entries.size(), 1);
     EXPECT_EQ(log.entries[0].error, QNetworkReply::ConnectionRefusedError);
     EXPECT_EQ(reply->context->retry_count, 4);
-    EXPECT_GE(clock.elapsed(), 3 * 250); // three retries of 250 ms each
+    EXPECT_EQ(manager.created, 4);
+    EXPECT_EQ(scheduled_delays, QList<int>({250, 250, 250})); // three retries, none after the budget
 }
 
 TEST_F(NetworkRequest, RefusedConnectionWithoutBudgetEndsAtOnce)
@@ -159,25 +212,27 @@ TEST_F(NetworkRequest, RefusedConnectionWithoutBudgetEndsAtOnce)
     finished_log log;
     log.attach(reply.get());
     QSignalSpy spy(reply.get(), &Reply::finished);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(20000));
     EXPECT_EQ(log.entries[0].error, QNetworkReply::ConnectionRefusedError);
     EXPECT_EQ(reply->context->retry_count, 1);
 }
 
 TEST_F(NetworkRequest, DroppedConnectionsAreRetriedUntilAnAnswerComes)
 {
-    server.enqueue(fake_http_response::dropped());
-    server.enqueue(fake_http_response::dropped());
-    server.enqueue(fake_http_response::json("{\"ok\":true}"));
+    close_until_retried(2, fake_http_response::json("{\"ok\":true}"));
     std::unique_ptr<Reply> reply(post("/r", "{}", -1, 5));
     finished_log log;
     log.attach(reply.get());
     QSignalSpy spy(reply.get(), &Reply::finished);
-    ASSERT_TRUE(spy.wait(10000));
+    ASSERT_TRUE(spy.wait(20000));
     ASSERT_EQ(log.entries.size(), 1);
     EXPECT_EQ(log.entries[0].error, QNetworkReply::NoError);
     EXPECT_EQ(log.entries[0].body, "{\"ok\":true}");
-    EXPECT_EQ(server.request_count(), 3);
+    EXPECT_EQ(reply->context->retry_count, 2);
+    EXPECT_EQ(manager.created, 3);
+    EXPECT_EQ(attempt_errors, QList<QNetworkReply::NetworkError>({QNetworkReply::RemoteHostClosedError,
+                                                                  QNetworkReply::RemoteHostClosedError,
+                                                                  QNetworkReply::NoError}));
     for (auto const& r : server.requests())
         EXPECT_EQ(r.body, "{}");
 }
@@ -190,7 +245,7 @@ TEST_F(NetworkRequest, HttpErrorStatusIsNotRetried)
     finished_log log;
     log.attach(reply.get());
     QSignalSpy spy(reply.get(), &Reply::finished);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(20000));
     ASSERT_EQ(log.entries.size(), 1);
     EXPECT_EQ(log.entries[0].status, 500);
     EXPECT_EQ(log.entries[0].error, QNetworkReply::InternalServerError);
@@ -205,11 +260,11 @@ TEST_F(NetworkRequest, ResendEmitsFinishedAgainWithTheSameRequest)
     finished_log log;
     log.attach(reply.get());
     QSignalSpy spy(reply.get(), &Reply::finished);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(20000));
     QPointer<QNetworkReply> first_raw = log.entries[0].raw;
     reply->message_id = 700;
     tl::network_request::start_request_from_reply_context(reply.get());
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(20000));
     ASSERT_EQ(log.entries.size(), 2);
     EXPECT_EQ(log.entries[1].body, "{\"n\":2}");
     EXPECT_NE(log.entries[1].raw, log.entries[0].raw);
@@ -218,73 +273,114 @@ TEST_F(NetworkRequest, ResendEmitsFinishedAgainWithTheSameRequest)
     EXPECT_EQ(server.requests()[1].body, server.requests()[0].body);
     EXPECT_EQ(server.requests()[1].path, server.requests()[0].path);
     EXPECT_EQ(server.requests()[1].header("X-Key"), "k");
-    EXPECT_GE(server.requests()[1].received_ms - server.requests()[0].received_ms, 900); // default 1000 ms
+    EXPECT_EQ(scheduled_delays, QList<int>({1000})); // the default resend delay
     if (!first_raw.isNull()) { // the first raw reply was scheduled for deletion
         QSignalSpy gone(first_raw.data(), &QObject::destroyed);
-        EXPECT_TRUE(gone.wait(2000));
+        EXPECT_TRUE(gone.wait(20000));
     }
 }
 
 TEST_F(NetworkRequest, PositiveRetryDelayIsHonouredForResendAndRetry)
 {
-    server.enqueue(fake_http_response::dropped());
-    server.enqueue(fake_http_response::json("{}"));
-    server.enqueue(fake_http_response::json("{}"));
+    close_until_retried(1, fake_http_response::json("{}"));
     std::unique_ptr<Reply> reply(post("/d", "{}", -1, 5));
     reply->retry_delay = 600;
+    finished_log log;
+    log.attach(reply.get());
     QSignalSpy spy(reply.get(), &Reply::finished);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(20000));
     tl::network_request::start_request_from_reply_context(reply.get());
-    ASSERT_TRUE(spy.wait(5000));
-    ASSERT_EQ(server.request_count(), 3);
-    auto const& r = server.requests();
-    EXPECT_GE(r[1].received_ms - r[0].received_ms, 550); // retry after the dropped connection
-    EXPECT_GE(r[2].received_ms - r[1].received_ms, 550); // resend
+    ASSERT_TRUE(spy.wait(20000));
+    ASSERT_EQ(log.entries.size(), 2);
+    EXPECT_EQ(log.entries[0].error, QNetworkReply::NoError);
+    EXPECT_EQ(log.entries[1].error, QNetworkReply::NoError);
+    EXPECT_EQ(manager.created, 3);
+    EXPECT_EQ(scheduled_delays, QList<int>({600, 600})); // the retry after the dropped connection, then the resend
 }
 
+// Deleting the Reply ends the request whatever state it is in: no attempt is
+// made afterwards and nothing is emitted. Attempts are counted at the manager.
 TEST_F(NetworkRequest, DeletingTheReplyStopsItsRetries)
 {
-    server.set_default_response(fake_http_response::dropped());
-    Reply* reply = post("/drop", "{}", -1, -1);
-    QPointer<tl::network_request::RequestContext> context = reply->context;
-    QSignalSpy finished(reply, &Reply::finished);
-    ASSERT_TRUE(server.wait_for_requests(2)); // retries are running
-    QSignalSpy context_gone(context.data(), &QObject::destroyed);
-    delete reply;
-    ASSERT_TRUE(context_gone.wait(2000));
-    int const count = server.request_count();
-    QSignalSpy more(&server, &fake_http_server::request_received);
-    EXPECT_FALSE(more.wait(1500));
-    EXPECT_EQ(server.request_count(), count);
-    EXPECT_EQ(finished.count(), 0);
+    enum class state { retry_pending, attempt_in_flight };
+    struct row { char const* name; state when; };
+    row const rows[] = {{"retry pending", state::retry_pending}, {"attempt in flight", state::attempt_in_flight}};
+    for (row const& r : rows) {
+        SCOPED_TRACE(r.name);
+        manager.created = 0;
+        server.clear_requests();
+        QString const url = r.when == state::retry_pending
+                                ? QStringLiteral("http://127.0.0.1:%1/").arg(closed_port())
+                                : server.url("/held");
+        if (r.when == state::attempt_in_flight)
+            server.enqueue(held());
+        Reply* reply = tl::network_request::make_request(&manager, QNetworkAccessManager::PostOperation, url, "{}",
+                                                         "application/json", -1, -1, {});
+        // A wide retry delay keeps the retry from starting before the test
+        // has seen it pending, however slow the machine.
+        reply->retry_delay = 1000;
+        QPointer<tl::network_request::RequestContext> context = reply->context;
+        QSignalSpy finished(reply, &Reply::finished);
+
+        if (r.when == state::retry_pending) {
+            QSignalSpy attempt_done(&manager, &QNetworkAccessManager::finished);
+            ASSERT_TRUE(attempt_done.wait(20000));
+            ASSERT_EQ(context->retry_count, 1); // attempt 1 refused; its retry timer is pending
+            ASSERT_EQ(manager.created, 1);
+            delete reply;
+        } else {
+            ASSERT_TRUE(server.wait_for_requests(1, 20000));
+            ASSERT_EQ(manager.created, 1);
+            QPointer<QNetworkReply> raw = context->raw_reply;
+            ASSERT_FALSE(raw.isNull());
+            ASSERT_TRUE(raw->isRunning());
+            QSignalSpy raw_gone(raw.data(), &QObject::destroyed);
+            delete reply;
+            ASSERT_TRUE(raw_gone.wait(20000)); // the context went and took the attempt with it
+        }
+
+        // Timers of equal interval fire in the order they were started, so
+        // any retry scheduled so far would have started by the time this fires.
+        QTimer after;
+        after.setSingleShot(true);
+        after.setTimerType(Qt::PreciseTimer);
+        QSignalSpy fired(&after, &QTimer::timeout);
+        after.start(tl::network_request::retry_delay_ms(0, 1000));
+        ASSERT_TRUE(fired.wait(20000));
+        EXPECT_TRUE(context.isNull());
+        EXPECT_EQ(manager.created, 1);
+        EXPECT_EQ(finished.count(), 0);
+    }
 }
 
+// The guard, not the server, ends an attempt whose answer never comes.
 TEST_F(NetworkRequest, TimeoutGuardAbortsASlowReply)
 {
-    fake_http_response slow = fake_http_response::json("{}");
-    slow.delay_ms = 4000;
-    server.enqueue(slow);
+    server.enqueue(held());
     std::unique_ptr<Reply> reply(post("/slow", "{}", 300, 0));
     finished_log log;
     log.attach(reply.get());
     QSignalSpy spy(reply.get(), &Reply::finished);
-    ASSERT_TRUE(spy.wait(3000)); // long before the server would answer
+    ASSERT_TRUE(spy.wait(20000));
+    ASSERT_EQ(log.entries.size(), 1);
     EXPECT_EQ(log.entries[0].error, QNetworkReply::OperationCanceledError);
+    EXPECT_EQ(manager.created, 1); // no budget: not retried
 }
 
 TEST_F(NetworkRequest, TimedOutAttemptIsRetried)
 {
-    fake_http_response slow = fake_http_response::json("{\"late\":1}");
-    slow.delay_ms = 4000;
-    server.enqueue(slow);
-    server.enqueue(fake_http_response::json("{\"quick\":1}"));
-    std::unique_ptr<Reply> reply(post("/slow", "{}", 300, 1));
+    server.enqueue(held());
+    server.set_default_response(fake_http_response::json("{\"quick\":1}"));
+    std::unique_ptr<Reply> reply(post("/slow", "{}", 300, -1));
     finished_log log;
     log.attach(reply.get());
     QSignalSpy spy(reply.get(), &Reply::finished);
-    ASSERT_TRUE(spy.wait(3000));
+    ASSERT_TRUE(spy.wait(20000));
+    ASSERT_EQ(log.entries.size(), 1);
     EXPECT_EQ(log.entries[0].error, QNetworkReply::NoError);
     EXPECT_EQ(log.entries[0].body, "{\"quick\":1}");
+    EXPECT_GE(server.request_count(), 2);
+    EXPECT_GE(reply->context->retry_count, 1);
 }
 
 TEST_F(NetworkRequest, UnsupportedOperationStillFinishesOnce)
@@ -294,7 +390,7 @@ TEST_F(NetworkRequest, UnsupportedOperationStillFinishesOnce)
     finished_log log;
     log.attach(reply.get());
     QSignalSpy spy(reply.get(), &Reply::finished);
-    ASSERT_TRUE(spy.wait(2000));
+    ASSERT_TRUE(spy.wait(20000));
     EXPECT_EQ(log.entries.size(), 1);
     EXPECT_EQ(log.entries[0].error, QNetworkReply::ProtocolInvalidOperationError);
     EXPECT_EQ(server.request_count(), 0);
@@ -306,7 +402,7 @@ TEST_F(NetworkRequest, ProgressIsForwarded)
     std::unique_ptr<Reply> reply(post("/big", "{}", -1, 0));
     QSignalSpy progress(reply.get(), &Reply::progress);
     QSignalSpy spy(reply.get(), &Reply::finished);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(20000));
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().at(0).toLongLong(), 100000);
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
@@ -325,7 +326,10 @@ tl::string format_floating(double d, char const* format)
     tl::string out;
     {
         c_numeric_scope scope;
-        out = tl::snprintf(100, format, d);
+        // A large number in "%f" would be cut at the buffer; "%.17g" always
+        // fits and still gives the double exactly.
+        int const length = std::snprintf(nullptr, 0, format, d);
+        out = length >= 0 && length < 100 ? tl::snprintf(100, format, d) : tl::snprintf(100, "%.17g", d);
     }
     for (char& c : out)
         if (c == ',')

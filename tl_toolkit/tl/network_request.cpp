@@ -48,6 +48,8 @@ bool is_retryable(QNetworkReply::NetworkError e)
 
 void schedule_attempt(RequestContext* context, int delay_ms)
 {
+    if (auto const& hook = attempt_scheduled_hook())
+        hook(context, delay_ms);
     QTimer::singleShot(delay_ms, context, [context] { start_request_from_context(context); });
 }
 
@@ -114,6 +116,12 @@ void Reply::disable_retry_limit()
 {
     if (context)
         context->retries_left = -1;
+}
+
+attempt_scheduled_observer& attempt_scheduled_hook()
+{
+    static attempt_scheduled_observer hook;
+    return hook;
 }
 
 QString const& user_agent()

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QNetworkReply;
 
 namespace tl::network_request {
@@ -76,6 +78,11 @@ void start_request_from_reply_context(Reply* reply);
 // Wait before the next attempt after a connection-level failure, given the
 // retries decided before this one and the Reply's retry delay.
 int retry_delay_ms(int retry_count, int reply_retry_delay);
+
+// Test seam: when set, called with the delay of every attempt scheduled for
+// later (retries and resends), so tests check delays without timing them.
+using attempt_scheduled_observer = std::function<void(RequestContext* context, int delay_ms)>;
+attempt_scheduled_observer& attempt_scheduled_hook();
 
 // "<application name>/<version> (<operating system>)", made once per process.
 QString const& user_agent();
