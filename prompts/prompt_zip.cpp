@@ -129,6 +129,8 @@ struct MemoryArchive
         zip_source_keep(source);
         za = zip_open_from_source(source, flags, &err);
         if (!za) {
+            // A failed open takes no reference: drop the one meant for the archive.
+            zip_source_free(source);
             setError(error, QStringLiteral("libzip zip_open error %1: %2")
                                 .arg(zip_error_code_zip(&err)).arg(QString::fromUtf8(zip_error_strerror(&err))));
             zip_error_fini(&err);

@@ -4,6 +4,9 @@
 
 #include <FreeImage.h>
 
+#include <QRect>
+
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -30,16 +33,16 @@ bool valid(const image& img, int w, int h)
     return img.bitmap && img.width() == w && img.height() == h && img.bytes_per_pixel() == 4;
 }
 
-// The smallest size of the image's aspect that covers the frame.
-QSize coverSize(int w, int h)
+// The centred 16:9 region of a w x h image, at least one pixel each way.
+// Cropping before scaling keeps the intermediate image small for any shape.
+QRect centredFrame(int w, int h)
 {
-    const double a = h < 1 ? kAspect : double(w) / double(h);
-    if (a >= kAspect) {
-        const double width = std::ceil(kHeight * a);
-        return {width <= kWidth ? kWidth : int(width), kHeight};
+    if (double(w) / double(h) >= kAspect) {
+        const int cw = int(std::clamp(std::round(h * kAspect), 1.0, double(w)));
+        return {(w - cw) / 2, 0, cw, h};
     }
-    const double height = std::ceil(kWidth / a);
-    return {kWidth, height <= kHeight ? kHeight : int(height)};
+    const int ch = int(std::clamp(std::round(w / kAspect), 1.0, double(h)));
+    return {0, (h - ch) / 2, w, ch};
 }
 
 // A copy with the ICC profile of the source carried over, when it has one.
@@ -92,30 +95,29 @@ bool encodeDataUrl(const QImage& source, QString* dataUrl, QString* errorText)
     if (!valid(working, source.width(), source.height()))
         return fail(errorText, "failed to convert source image");
 
-    const QSize cover = coverSize(working.width(), working.height());
-    image scaled;
-    try {
-        scaled = cover == QSize(working.width(), working.height())
-                     ? working
-                     : working.scaled_bilinear(cover.width(), cover.height());
-    } catch (...) {
-        scaled = image();
-    }
-    if (!valid(scaled, cover.width(), cover.height()))
-        return fail(errorText, "failed to scale image");
-
+    const QRect frame = centredFrame(working.width(), working.height());
     image cropped;
     try {
-        const int x = std::max(0, (scaled.width() - kWidth) / 2);
-        const int y = std::max(0, (scaled.height() - kHeight) / 2);
-        cropped = scaled.copy(x, y, kWidth, kHeight, tl::pixel_argb(0xFF000000u));
+        cropped = frame.size() == QSize(working.width(), working.height())
+                      ? working
+                      : working.copy(frame.x(), frame.y(), frame.width(), frame.height(),
+                                     tl::pixel_argb(0xFF000000u));
     } catch (...) {
         cropped = image();
     }
-    if (!valid(cropped, kWidth, kHeight))
+    if (!valid(cropped, frame.width(), frame.height()))
         return fail(errorText, "failed to crop image");
 
-    FIBITMAP* bitmap = cropped.bitmap;
+    image scaled;
+    try {
+        scaled = frame.size() == QSize(kWidth, kHeight) ? cropped : cropped.scaled_bilinear(kWidth, kHeight);
+    } catch (...) {
+        scaled = image();
+    }
+    if (!valid(scaled, kWidth, kHeight))
+        return fail(errorText, "failed to scale image");
+
+    FIBITMAP* bitmap = scaled.bitmap;
     const bool png = source.hasAlphaChannel() || FreeImage_IsTransparent(bitmap);
     const unsigned bpp = FreeImage_GetBPP(bitmap);
     FIBITMAP* converted = nullptr;

@@ -6,6 +6,10 @@
 
 #include <QTemporaryDir>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <gtest/gtest.h>
 
 using namespace prompt_test;
@@ -101,3 +105,25 @@ TEST(HostilePromptFiles, RejectedWithReasonNothingChanges)
     }
     EXPECT_EQ(listAll(dir.path()), files);
 }
+
+#if defined(__GLIBC__)
+// Bytes that are no archive are refused without keeping memory: each failed
+// open used to leave its buffer source behind.
+TEST(HostilePromptFiles, RefusedArchivesLeaveNoMemoryBehind)
+{
+    const QByteArray notAZip("this is not a zip archive");
+    auto refuse = [&] {
+        QString error;
+        EXPECT_TRUE(tl::prompt_zip::replacePromptEntry(notAZip, "p.json", "{}", &error).isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+    };
+    for (int i = 0; i < 100; ++i)
+        refuse();
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 5000; ++i)
+        refuse();
+    const size_t after = mallinfo2().uordblks;
+    // A leak of even one small block per call would exceed this many times over.
+    EXPECT_LT(after > before ? after - before : 0, size_t(64 * 1024)) << "bytes still allocated";
+}
+#endif

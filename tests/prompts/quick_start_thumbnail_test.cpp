@@ -71,6 +71,8 @@ TEST(QuickStartThumbnail, OverhangIsCutEquallyOnBothSides)
         {{1000, 1000}, QRect(0, 200, 1000, 600)}, // 800x800, rows 175..624 kept
         {{450, 800}, QRect(0, 260, 450, 280)},    // 800x1423, rows 486..935 kept
         {{801, 450}, QRect(0, 0, 800, 450)},      // columns 0..799 kept
+        {{4000, 100}, QRect(1900, 0, 200, 100)},  // columns 1911..2088 kept
+        {{100, 4000}, QRect(0, 1960, 100, 80)},   // rows 1972..2027 kept
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
@@ -80,6 +82,35 @@ TEST(QuickStartThumbnail, OverhangIsCutEquallyOnBothSides)
         ASSERT_EQ(back.size(), QSize(800, 450));
         for (const QPoint p : {QPoint(0, 0), QPoint(799, 0), QPoint(400, 225), QPoint(0, 449), QPoint(799, 449)})
             EXPECT_EQ(back.pixel(p), QColor(Qt::green).rgba()) << p.x() << "," << p.y();
+    }
+}
+
+// Very thin or very flat images: the frame is cut from the source before it
+// is scaled, so no size overflows and no huge intermediate image is needed.
+TEST(QuickStartThumbnail, ExtremeShapesGiveTheCentre)
+{
+    for (const QSize size : {QSize(5000000, 1), QSize(1, 5000000), QSize(200000, 3), QSize(3, 200000)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        // The centre pixels are green, the rest red.
+        const bool flat = size.width() > size.height();
+        const QRect centre = flat ? QRect(size.width() / 2 - 4, 0, 8, size.height())
+                                  : QRect(0, size.height() / 2 - 4, size.width(), 8);
+        // Set directly: the painter does not reach coordinates this large.
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        for (int y = centre.top(); y <= centre.bottom(); ++y)
+            for (int x = centre.left(); x <= centre.right(); ++x)
+                img.setPixel(x, y, qRgb(0, 255, 0));
+        QString url;
+        QString error;
+        ASSERT_TRUE(encodeDataUrl(img, &url, &error))
+            << error.toStdString();
+        EXPECT_TRUE(url.startsWith(kJpeg));
+        const QImage back = decode(url);
+        ASSERT_EQ(back.size(), QSize(800, 450));
+        const QColor middle = back.pixelColor(400, 225);
+        EXPECT_GT(middle.green(), 200);
+        EXPECT_LT(middle.red(), 60);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "snippet_multi_collection.h"
 #include "storage_paths.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QPointer>
 #include <QSignalSpy>
@@ -44,7 +45,8 @@ TEST(SnippetMultiCollection, EmptyAndMergedSignal)
     ASSERT_TRUE(spy.wait(5000));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(multi.totalCount(), 10);
-    EXPECT_FALSE(spy.wait(50)); // nothing more is queued
+    QCoreApplication::processEvents(); // runs anything still queued
+    EXPECT_EQ(spy.count(), 1);
 }
 
 TEST(SnippetMultiCollection, LoadLayoutLightThenFull)
