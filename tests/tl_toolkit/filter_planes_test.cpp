@@ -411,3 +411,39 @@ TEST(FilterPlanes, WideBandsSweptInSeveralChunks)
         }
     }
 }
+
+// The vector sets shrink small radii in one pass over bands of rows; the rows
+// next to band edges are shared with the neighbour band, and bands may be
+// shorter than the radius.
+TEST(FilterPlanes, SinglePassShrinkMatchesScalarAcrossBandEdges)
+{
+    int const widths[] = {1, 5, 31, 33, 70};
+    int const heights[] = {2, 3, 17, 40, 100};
+    int const radii[] = {1, 2, 3, 7, 8, 15, 16, 17};
+    for (int w : widths)
+        for (int h : heights)
+            for (int r : radii)
+                for (int sparse : {0, 1}) {
+                    unsigned const seed = unsigned(w * 131 + h * 17 + r * 3 + sparse);
+                    buffer original(w, h, 1, (w % 2) * 3);
+                    std::mt19937 gen(seed);
+                    for (auto& v : original.bytes) { // few zeros, or a zero in about one of six
+                        unsigned const g = gen();
+                        v = std::uint8_t(g % (sparse ? 97 : 6) == 0 ? 0 : 1 + (g >> 8) % 255);
+                    }
+                    original.bytes.back() = 0xCD;
+                    buffer reference = original;
+                    {
+                        Scope s(filter_instruction_set::scalar, 1);
+                        tl::shrink_from_transparent_plane(reference.plane(), r, "t");
+                    }
+                    for (auto set : vector_sets())
+                        for (int workers : {1, 2, 3, 5, 8, 13}) {
+                            Scope s(set, workers);
+                            buffer b = original;
+                            tl::shrink_from_transparent_plane(b.plane(), r, "t");
+                            ASSERT_EQ(b.bytes, reference.bytes) << name(set) << " " << w << "x" << h << " r " << r
+                                                                << " workers " << workers << " sparse " << sparse;
+                        }
+                }
+}

@@ -23,6 +23,13 @@ struct pixel_plane
 using filter_rows_function = void (*)(pixel_plane const& src, pixel_plane const& dst, int r, int y1, int y2);
 using filter_columns_function = void (*)(pixel_plane const& src, pixel_plane const& dst, int r, int x1, int x2);
 
+// The single-pass shrink's pieces. Row minima: dst[x] is the least of src's
+// values x - r .. x + r (ends repeated); scratch holds n + 2r + 64 bytes.
+// Apply: img bytes whose least value over the count rows is 0 become 0.
+using shrink_row_minima_function = void (*)(std::uint8_t const* src, std::uint8_t* dst, std::uint8_t* scratch, int n,
+                                            int r);
+using shrink_apply_function = void (*)(std::uint8_t* img, std::uint8_t const* const* rows, int count, int n);
+
 struct filter_kernel_set
 {
     char const* name;
@@ -36,6 +43,9 @@ struct filter_kernel_set
     filter_columns_function transparent_columns_bpp4;
     filter_rows_function shrink_rows_bpp1;
     filter_columns_function shrink_columns_bpp1;
+    // Null where the set runs the shrink as the two passes above.
+    shrink_row_minima_function shrink_row_minima = nullptr;
+    shrink_apply_function shrink_apply = nullptr;
 };
 
 // The plain C++ reference, and the vector sets (each only on x86).

@@ -358,6 +358,28 @@ void shrink_columns_bpp1(pixel_plane const& tmp, pixel_plane const& img, int r, 
     shrink_columns_bpp1_scalar_range(tmp, img, r, x1 + blocked, x2);
 }
 
+struct bytes32
+{
+    static constexpr int width = 32;
+    static __m256i load(std::uint8_t const* p) { return load32(p); }
+    static void store(std::uint8_t* p, __m256i v) { store32(p, v); }
+    static __m256i min(__m256i a, __m256i b) { return _mm256_min_epu8(a, b); }
+    static __m256i keep_nonzero(__m256i img, __m256i v)
+    {
+        return _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()), img);
+    }
+};
+
+void shrink_row_minima(std::uint8_t const* src, std::uint8_t* dst, std::uint8_t* scratch, int n, int r)
+{
+    shrink_row_minima_vec<bytes32>(src, dst, scratch, n, r);
+}
+
+void shrink_apply(std::uint8_t* img, std::uint8_t const* const* rows, int count, int n)
+{
+    shrink_apply_vec<bytes32>(img, rows, count, n);
+}
+
 } // namespace
 
 filter_kernel_set const& filter_kernels_avx2()
@@ -374,6 +396,8 @@ filter_kernel_set const& filter_kernels_avx2()
         transparent_columns_bpp4,
         shrink_rows_bpp1_runs,
         shrink_columns_bpp1,
+        shrink_row_minima,
+        shrink_apply,
     };
     return set;
 }

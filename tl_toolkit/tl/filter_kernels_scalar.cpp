@@ -40,6 +40,8 @@ filter_kernel_set const& filter_kernels_scalar()
         transparent_columns_bpp4,
         shrink_rows_bpp1_scalar,
         shrink_columns_bpp1,
+        nullptr, // the two passes are the reference
+        nullptr,
     };
     return set;
 }

@@ -189,6 +189,25 @@ void shrink_columns_bpp1(pixel_plane const& src, pixel_plane const& dst, int r, 
     shrink_columns_bpp1_scalar_range(src, dst, r, x1, x2);
 }
 
+struct bytes16
+{
+    static constexpr int width = 16;
+    static __m128i load(std::uint8_t const* p) { return load16(p); }
+    static void store(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static __m128i min(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
+    static __m128i keep_nonzero(__m128i img, __m128i v) { return _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), img); }
+};
+
+void shrink_row_minima(std::uint8_t const* src, std::uint8_t* dst, std::uint8_t* scratch, int n, int r)
+{
+    shrink_row_minima_vec<bytes16>(src, dst, scratch, n, r);
+}
+
+void shrink_apply(std::uint8_t* img, std::uint8_t const* const* rows, int count, int n)
+{
+    shrink_apply_vec<bytes16>(img, rows, count, n);
+}
+
 } // namespace
 
 filter_kernel_set const& filter_kernels_sse2()
@@ -205,6 +224,8 @@ filter_kernel_set const& filter_kernels_sse2()
         transparent_columns_bpp4,
         shrink_rows_bpp1_scalar,
         shrink_columns_bpp1,
+        shrink_row_minima,
+        shrink_apply,
     };
     return set;
 }

@@ -299,5 +299,61 @@ inline void shrink_columns_bpp1_scalar_range(pixel_plane const& tmp, pixel_plane
     }
 }
 
+// --- single-pass erosion --------------------------------------------------
+
+// Pieces of the single-pass shrink over a vector type V, which gives width
+// (bytes per register), load, store, min (of unsigned bytes) and
+// keep_nonzero(img, v): img where v is not 0, else 0.
+
+// m[i] = min(m[i], m[i + p]) for i < count; ascending, so in place.
+template <typename V>
+inline void min_step(std::uint8_t* m, int count, int p)
+{
+    int i = 0;
+    for (; i + V::width <= count; i += V::width)
+        V::store(m + i, V::min(V::load(m + i), V::load(m + i + p)));
+    for (; i < count; ++i)
+        m[i] = m[i + p] < m[i] ? m[i + p] : m[i];
+}
+
+// The window minimum by doubling: minima of 2, 4, .. p values, then two
+// overlapping windows of p cover the 2r + 1.
+template <typename V>
+inline void shrink_row_minima_vec(std::uint8_t const* src, std::uint8_t* dst, std::uint8_t* scratch, int n, int r)
+{
+    int const w = 2 * r + 1, length = n + 2 * r;
+    std::memset(scratch, src[0], size_t(r));
+    std::memcpy(scratch + r, src, size_t(n));
+    std::memset(scratch + r + n, src[n - 1], size_t(r));
+    int p = 1;
+    for (; 2 * p <= w; p *= 2)
+        min_step<V>(scratch, length - 2 * p + 1, p);
+    int const q = w - p;
+    int x = 0;
+    for (; x + V::width <= n; x += V::width)
+        V::store(dst + x, V::min(V::load(scratch + x), V::load(scratch + x + q)));
+    for (; x < n; ++x)
+        dst[x] = scratch[x + q] < scratch[x] ? scratch[x + q] : scratch[x];
+}
+
+template <typename V>
+inline void shrink_apply_vec(std::uint8_t* img, std::uint8_t const* const* rows, int count, int n)
+{
+    int x = 0;
+    for (; x + V::width <= n; x += V::width) {
+        auto v = V::load(rows[0] + x);
+        for (int k = 1; k < count; ++k)
+            v = V::min(v, V::load(rows[k] + x));
+        V::store(img + x, V::keep_nonzero(V::load(img + x), v));
+    }
+    for (; x < n; ++x) {
+        std::uint8_t v = rows[0][x];
+        for (int k = 1; k < count; ++k)
+            v = rows[k][x] < v ? rows[k][x] : v;
+        if (v == 0)
+            img[x] = 0;
+    }
+}
+
 } // namespace
 } // namespace tl

@@ -4,9 +4,12 @@
 #include "tl/threaded_process.h"
 #include "tl/timer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace tl {
 
@@ -62,6 +65,72 @@ void run_columns(filter_columns_function f, pixel_plane const& src, pixel_plane 
 }
 
 bool empty(pixel_plane const& p) { return !p.data || p.width <= 0 || p.height <= 0; }
+
+// Up to this radius the shrink runs in one pass; above it the 2r + 1 rows of
+// minima per output row cost more than the two passes' running counts.
+constexpr int fused_shrink_radius = 16;
+
+// The shrink in one pass over bands of rows, in place: each output row takes
+// the least of the row minima of its 2r + 1 neighbours, kept in a ring.
+// Neighbour bands overwrite the rows next to a band's edges, so the minima of
+// the r rows at each inner edge are made first, before any band writes.
+void shrink_single_pass(pixel_plane const& image, int r, filter_kernel_set const& k)
+{
+    int const h = image.height, n = image.width, w = 2 * r + 1;
+    int const bands = std::min(threaded_process_band_count(), h);
+    std::size_t const row_bytes = (std::size_t(n) + 63) / 64 * 64;
+    std::size_t const scratch_bytes = std::size_t(n) + 2 * std::size_t(r) + 64;
+    auto first_row = [&](int b) { return int(std::int64_t(h) * b / bands); };
+    std::vector<std::uint8_t const*> edge(std::size_t(h), nullptr);
+    std::vector<std::unique_ptr<std::uint8_t[]>> edge_blocks(static_cast<std::size_t>(bands));
+    // Every band is one index, so both runs cut the rows the same way.
+    QRect const indices(0, 0, 1, bands);
+    threaded_process(indices, [&](QRect q) {
+        int const b = q.top(), y1 = first_row(b), y2 = first_row(b + 1);
+        std::vector<int> rows;
+        for (int y = y1; y < y2; ++y)
+            if ((b > 0 && y < y1 + r) || (b + 1 < bands && y >= y2 - r))
+                rows.push_back(y);
+        if (rows.empty())
+            return;
+        std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[row_bytes * rows.size() + scratch_bytes]);
+        std::uint8_t* const scratch = block.get() + row_bytes * rows.size();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            std::uint8_t* const d = block.get() + row_bytes * i;
+            k.shrink_row_minima(image.row(rows[i]), d, scratch, n, r);
+            edge[std::size_t(rows[i])] = d;
+        }
+        edge_blocks[std::size_t(b)] = std::move(block);
+    }, false, bands);
+    threaded_process(indices, [&](QRect q) {
+        int const b = q.top(), y1 = first_row(b), y2 = first_row(b + 1);
+        std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[row_bytes * std::size_t(w) + scratch_bytes]);
+        std::uint8_t* const scratch = block.get() + row_bytes * std::size_t(w);
+        std::vector<std::uint8_t const*> ring(std::size_t(w), nullptr);
+        auto bring = [&](int y) { // the minima of row y into the ring, before row y is written
+            std::size_t const slot = std::size_t(y % w);
+            if (edge[std::size_t(y)]) {
+                ring[slot] = edge[std::size_t(y)];
+            } else {
+                std::uint8_t* const d = block.get() + row_bytes * slot;
+                k.shrink_row_minima(image.row(y), d, scratch, n, r);
+                ring[slot] = d;
+            }
+        };
+        int const top = std::max(0, y1 - r);
+        int next = top; // the first row not yet in the ring
+        std::vector<std::uint8_t const*> rows(std::size_t(w), nullptr);
+        for (int y = y1; y < y2; ++y) {
+            int const lo = std::max(0, y - r), hi = std::min(h - 1, y + r);
+            for (; next <= hi; ++next)
+                bring(next);
+            int count = 0;
+            for (int j = lo; j <= hi; ++j)
+                rows[std::size_t(count++)] = ring[std::size_t(j % w)];
+            k.shrink_apply(image.row(y), rows.data(), count, n);
+        }
+    }, false, bands);
+}
 
 } // namespace
 
@@ -140,6 +209,11 @@ void shrink_from_transparent_plane(pixel_plane const& image, int r, char const* 
         return;
     tl::timer total(timer_name, false, std::uint64_t(image.width) * std::uint64_t(image.height),
                     timer::hierarchy_mode_default(), true);
+    if (k.shrink_row_minima && k.shrink_apply && r <= fused_shrink_radius) {
+        shrink_single_pass(image, r, k);
+        total.step("single pass");
+        return;
+    }
     temporary_plane tmp(image, 1);
     total.step("init");
     run_rows(k.shrink_rows_bpp1, image, tmp.plane, r);
