@@ -50,7 +50,7 @@ base_service::base_service(QObject* parent)
     if (!translator_installed) {
         translator_installed = true;
         auto* translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(QStringLiteral(":/translations/corvane_%1").arg(tl::get_language_suffix("lang"))))
+        if (translator->load(QStringLiteral(":/translations/corvane_%1").arg(tl::get_language_suffix(QString::fromLatin1(tl::language_setting_key)))))
             QCoreApplication::installTranslator(translator);
     }
     token_timer->setSingleShot(true);

@@ -9,6 +9,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <cstdint>
+
 #include "tl/freeimage_codec.h"
 
 namespace tl::api_proxy {
@@ -63,7 +65,12 @@ QPointer<handle> api_proxy::request_image_gen_or_edit(QString const& model_id, Q
     auto* h = new handle(this);
     save_debug_data(h, prompt.toUtf8(), "prompt", "txt");
     auto shared_base = std::make_shared<std::optional<base_image>>(std::move(base));
-    QTimer::singleShot(0, this, [=] { start_image_gen_or_edit(h, model_id, prompt, ratio, *shared_base, references); });
+    // The caller may delete the handle before the start runs.
+    QPointer<handle> guarded(h);
+    QTimer::singleShot(0, this, [=] {
+        if (guarded)
+            start_image_gen_or_edit(guarded, model_id, prompt, ratio, *shared_base, references);
+    });
     return h;
 }
 
@@ -163,6 +170,7 @@ bool api_proxy::check_image_constraints(handle* h, image const& img, ai_model_in
 bool api_proxy::check_size_constraints(handle* h, QSize size, ai_model_info const& record, QString const& label) const
 {
     int const w = size.width(), h_px = size.height();
+    std::int64_t const pixels = std::int64_t(w) * h_px; // no int overflow for huge sizes
     auto const fail = [&](ApiError code, QString const& text) {
         h->mark_error(code, label + ": " + text);
         return false;
@@ -177,10 +185,10 @@ bool api_proxy::check_size_constraints(handle* h, QSize size, ai_model_info cons
                     get_api_error_description(ApiError::image_too_big, QString(), true)
                         .arg(QString::number(w), QString::number(h_px), QString::number(record.max_dimension),
                              QString::number(record.max_dimension)));
-    if (w * h_px > record.max_pixels)
+    if (pixels > record.max_pixels)
         return fail(ApiError::too_many_pixels,
                     get_api_error_description(ApiError::too_many_pixels, QString(), true)
-                        .arg(QString::number(double(w * h_px) / 1000000.0, 'f', 2),
+                        .arg(QString::number(double(pixels) / 1000000.0, 'f', 2),
                              QString::number(double(record.max_pixels) / 1000000.0, 'f', 2)));
     return true;
 }

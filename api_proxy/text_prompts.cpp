@@ -17,7 +17,12 @@ QPointer<handle> api_proxy::send_prompt(QString model_id, QString prompt)
     }
     auto* h = new handle(this);
     save_debug_data(h, prompt.toUtf8(), "prompt", "txt");
-    QTimer::singleShot(0, this, [this, h, model_id, prompt] { start_send_prompt(h, model_id, prompt); });
+    // The caller may delete the handle before the start runs.
+    QPointer<handle> guarded(h);
+    QTimer::singleShot(0, this, [this, guarded, model_id, prompt] {
+        if (guarded)
+            start_send_prompt(guarded, model_id, prompt);
+    });
     return h;
 }
 

@@ -3,6 +3,7 @@
 #include "tl/network_request.h"
 
 #include <QJsonArray>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTest>
 
@@ -33,7 +34,7 @@ TEST_F(ProxyTest, ServiceUrlChangeRequestsUpdatesOnlyWhenItDiffersFromTheStoredV
     EXPECT_EQ(proxy.count("/token-info"), before + 1);
 }
 
-TEST_F(ProxyTest, CredentialsAndPathsGoOutAsThePartsSay)
+TEST_F(ProxyTest, CredentialsAndPathsGoOutUnchanged)
 {
     ready();
     ASSERT_GE(proxy.http.request_count(), 1);
@@ -64,7 +65,8 @@ TEST_F(ProxyTest, SetAuthBeforeInitOnlyStoresAndIncompleteCredentialsInvalidate)
     service.set_auth("t", "a");
     QSignalSpy models(&service, &base_service::available_models_changed);
     EXPECT_TRUE(service.init(proxy.root()));
-    EXPECT_FALSE(models.wait(300)); // neither init nor the earlier set_auth asks for updates
+    ASSERT_TRUE(run_pending_timers());
+    EXPECT_EQ(models.count(), 0); // neither init nor the earlier set_auth asks for updates
     EXPECT_EQ(proxy.http.request_count(), 0);
 
     service.set_auth("token-1", "account-1");
@@ -108,11 +110,34 @@ TEST_F(ProxyTest, ServiceBusyResendsTheIdenticalRequestAfterItsDelay)
     QString const path = "/proxy/" + QString(text_model_id);
     ASSERT_EQ(proxy.count(path), 2);
     EXPECT_EQ(proxy.bodies(path)[0], proxy.bodies(path)[1]);
-    QList<qint64> times;
-    for (auto const& r : proxy.http.requests())
-        if (r.path.endsWith(path.toUtf8()))
-            times.append(r.received_ms);
-    EXPECT_GE(times[1] - times[0], 650);
+}
+
+namespace {
+class reply_checking_proxy : public tl::api_proxy::api_proxy
+{
+public:
+    using base_service::check_reply;
+};
+} // namespace
+
+TEST_F(ProxyTest, ServiceBusyReplyKeepsTheDelayTheResendWaitsFor)
+{
+    reply_checking_proxy checking;
+    ASSERT_TRUE(checking.init(proxy.root()));
+    checking.set_auth("token-1", "account-1");
+    proxy.push_service_error("/proxy/busy", 700, "busy", 700);
+    std::unique_ptr<tl::network_request::Reply> reply(checking.make_service_request("/proxy/busy", {{"a", 1}}));
+    QSignalSpy done(reply.get(), &tl::network_request::Reply::finished);
+    ASSERT_TRUE(done.wait(5000));
+    auto* raw = done.takeFirst().at(1).value<QNetworkReply*>();
+    handle h(&checking);
+    bool resent = false;
+    EXPECT_FALSE(checking.check_reply(&h, reply.get(), raw, {}, tl::api_proxy::thirdparty_log(), resent));
+    EXPECT_TRUE(resent);
+    // The network layer waits this long before the resend.
+    EXPECT_EQ(reply->retry_delay, 700);
+    EXPECT_EQ(reply->message_id, 700);
+    EXPECT_EQ(h.error, ApiError::no_error); // a resend is no failure
 }
 
 TEST_F(ProxyTest, FailuresBecomeCodesOnTheHandle)
@@ -176,6 +201,28 @@ TEST_F(ProxyTest, TextPromptRefusalsArriveLaterWithoutSending)
     EXPECT_EQ(proxy.http.request_count(), sent);
 }
 
+TEST_F(ProxyTest, PromptHandleDeletedBeforeItsStartIsLeftAlone)
+{
+    // Uninitialised: the start would mark the handle at once.
+    service.refresh_model_info();
+    QSignalSpy models(&service, &base_service::available_models_changed);
+    ASSERT_TRUE(models.wait(5000));
+    delete service.send_prompt(text_model_id, "early").data();
+    ASSERT_TRUE(run_pending_timers());
+
+    // Initialised: the start would send the request.
+    ready();
+    proxy.texts = QStringList{"answer"};
+    delete service.send_prompt(text_model_id, "deleted").data();
+    ASSERT_TRUE(run_pending_timers());
+    QPointer<handle> later = service.send_prompt(text_model_id, "later");
+    ASSERT_TRUE(wait_finished(later));
+    EXPECT_TRUE(later->ok);
+    QList<QJsonObject> const sent = proxy.bodies("/proxy/" + QString(text_model_id));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].value("prompt").toString(), "later");
+}
+
 TEST_F(ProxyTest, HandleWithoutReceiverOrCancelledIsDeletedAndNeverEmits)
 {
     ready();
@@ -206,7 +253,7 @@ TEST_F(ProxyTest, TokenInformationRefreshesAfterEachReply)
         {"m5", QJsonObject{{"cost_unit", "tokens"}, {"per_reference_image_price", 0}, {"service_price", 3},
                            {"pricing_mode", "auction"}}},
     };
-    service.set_token_refresh_interval(300);
+    service.set_token_refresh_interval(60000); // long enough to stay pending while the test looks
     QSignalSpy full(&service, &base_service::full_token_info_updated);
     ready();
     ASSERT_TRUE(full.count() > 0 || full.wait(5000));
@@ -219,11 +266,14 @@ TEST_F(ProxyTest, TokenInformationRefreshesAfterEachReply)
     EXPECT_EQ(info.prices["m1"], (tl::api_proxy::usage_price{tl::api_proxy::tokens, tl::api_proxy::static_pricing, 10, 2}));
     EXPECT_EQ(info.prices["m2"], (tl::api_proxy::usage_price{tl::api_proxy::credits, tl::api_proxy::dynamic_pricing, 3, 0}));
     EXPECT_TRUE(service.token_refresh_pending());
+    EXPECT_EQ(service.token_refresh_interval(), 60000);
+    EXPECT_EQ(proxy.count("/token-info"), 1);
 
     // The next refresh follows the interval after the reply, with new numbers.
     proxy.token_used = 55;
     proxy.price_information = QJsonObject{};
     full.clear();
+    service.set_token_refresh_interval(1); // restarts the pending timer
     ASSERT_TRUE(full.wait(5000));
     info = full.last().at(0).value<tl::api_proxy::full_token_info>();
     EXPECT_EQ(info.used, 55);

@@ -170,7 +170,7 @@ TEST_F(ProxyTest, CatalogueBuildsOncePerSchedulingAndAgainOnNewCredentials)
     service.refresh_model_info();
     service.refresh_model_info();
     ASSERT_TRUE(changed.wait(5000));
-    EXPECT_FALSE(changed.wait(200));
+    ASSERT_TRUE(run_pending_timers()); // a second build would be due by now
     EXPECT_EQ(changed.count(), 1);
     auto const first = service.get_available_models();
 

@@ -93,6 +93,31 @@ TEST_F(ImageRequests, RefusalsReachTheHandleWithoutAnyRequest)
     EXPECT_TRUE(service.generate_image("0123", "p", {1, 1}, {}).isNull()); // unknown model: no handle at all
 }
 
+TEST_F(ImageRequests, HandlesDeletedBeforeTheirStartSendNothing)
+{
+    ready();
+    proxy.images = QStringList{QString::fromLatin1(file_bytes(red_over_blue(16, 16), "PNG").toBase64())};
+    QTemporaryDir dir;
+    QString const path = dir.filePath("input.png");
+    ASSERT_TRUE(red_over_blue(32, 32).save(path));
+    struct row { char const* name; std::function<QPointer<handle>(QString const&)> request; };
+    std::vector<row> const rows{
+        {"generate", [&](QString const& p) { return service.generate_image(image_model_id, p, {1, 1}, {}); }},
+        {"edit image", [&](QString const& p) { return service.edit_image(image_model_id, p, solid(32, 32, 0, 0, 0), {}); }},
+        {"edit file", [&](QString const& p) { return service.edit_image(image_model_id, p, path, {}); }},
+    };
+    for (row const& r : rows) {
+        int const before = proxy.count("/proxy/" + QString(image_model_id));
+        delete r.request("deleted").data();
+        ASSERT_TRUE(run_pending_timers()) << r.name; // the start has had its turn
+        QPointer<handle> later = r.request("later");
+        ASSERT_TRUE(wait_finished(later)) << r.name;
+        EXPECT_TRUE(later->ok) << r.name;
+        ASSERT_EQ(proxy.count("/proxy/" + QString(image_model_id)), before + 1) << r.name;
+        EXPECT_EQ(last_body(image_model_id).value("prompt").toString(), "later") << r.name;
+    }
+}
+
 TEST_F(ImageRequests, LimitsAreInclusiveAndOneMoreReferenceWithoutABase)
 {
     ready();

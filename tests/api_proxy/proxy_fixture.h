@@ -4,6 +4,8 @@
 #include "fake_ai_proxy.h"
 
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,19 @@ namespace vireo_test {
 
 inline constexpr char const* text_model_id = "8d925826ce222c831e8b0c65e005b96c3539b945";  // "Chat GPT 4.1"
 inline constexpr char const* image_model_id = "795b657a5c5dc749d7e387dd54401467f5d325cd"; // "Nano Banana"
+
+// Lets the timers queued so far run: zero-delay calls first, then short
+// timers started by them, which expire before a later 5 ms timer. Ordering,
+// not elapsed time, makes this deterministic.
+inline bool run_pending_timers()
+{
+    bool zero = false, later = false;
+    QTimer::singleShot(0, [&] {
+        zero = true;
+        QTimer::singleShot(5, Qt::PreciseTimer, [&] { later = true; });
+    });
+    return QTest::qWaitFor([&] { return zero && later; }, 5000);
+}
 
 // A generation client talking to a fake AI proxy.
 class ProxyTest : public ::testing::Test
