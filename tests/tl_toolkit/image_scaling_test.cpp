@@ -263,8 +263,8 @@ TEST_P(Workers, TranslationTables)
         return s;
     };
     fi_image const source = freeimage_from({{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}});
-    EXPECT_EQ(row_of_letters(source.translated(2, 0, F), 0), "FFabc");
-    EXPECT_EQ(row_of_letters(source.translated(-2, 0, F), 0), "cdeFF");
+    EXPECT_EQ(row_of_letters(source.translated(2, 0, F), 0), "cdeFF");
+    EXPECT_EQ(row_of_letters(source.translated(-2, 0, F), 0), "FFabc");
     fi_image const down = source.translated(0, 1, F);
     EXPECT_EQ(row_of_letters(down, 0), "FFFFF");
     EXPECT_EQ(row_of_letters(down, 1), "abcde");
@@ -283,7 +283,7 @@ TEST_P(Workers, TranslationDoesNotDependOnBands)
         tl::image_simple_3 const moved = source.translated(dx, dy, fill);
         for (int y = 0; y < 53; ++y)
             for (int x = 0; x < 61; ++x) {
-                int const sx = x - dx, sy = y - dy;
+                int const sx = x + dx, sy = y - dy;
                 bool const inside = sx >= 0 && sy >= 0 && sx < 61 && sy < 53;
                 std::uint8_t const* expected = inside ? &source.pixel_ptr(sx, sy)->v[0] : fill.v;
                 ASSERT_EQ(std::memcmp(moved.pixel_ptr(x, y), expected, 3), 0) << dx << "," << dy << " at " << x << "," << y;

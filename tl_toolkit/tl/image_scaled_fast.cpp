@@ -71,8 +71,9 @@ void window_rows(raster const& src, raster const& dst, QRect band, int x, int y,
     }
 }
 
-// Result (x, y) takes source (x - dx, y - dy). Each band writes all of its
-// rows whatever rows of the source they come from.
+// Result (x, y) takes source (x + dx, y - dy): a positive dx moves the
+// picture left, a positive dy down. Each band writes all of its rows whatever
+// rows of the source they come from.
 void translate_rows(raster const& src, raster const& dst, QRect band, int dx, int dy)
 {
     int const n = src.width - std::abs(dx);
@@ -83,9 +84,9 @@ void translate_rows(raster const& src, raster const& dst, QRect band, int dx, in
         if (sy < 0 || sy >= src.height)
             continue;
         if (dx >= 0)
-            std::memcpy(dst.at(dx, y), src.row(sy), std::size_t(n) * src.bpp);
+            std::memcpy(dst.row(y), src.at(dx, sy), std::size_t(n) * src.bpp);
         else
-            std::memcpy(dst.row(y), src.at(-dx, sy), std::size_t(n) * src.bpp);
+            std::memcpy(dst.at(-dx, y), src.row(sy), std::size_t(n) * src.bpp);
     }
 }
 
