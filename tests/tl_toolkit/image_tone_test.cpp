@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -139,6 +140,38 @@ TEST(image_tone, levels_of_a_flat_grey_image)
     two.adjust_black_white(0.1f);
     EXPECT_EQ(tl::first_byte(two)[0], 0);
     EXPECT_EQ(tl::first_byte(two)[4], 254);
+}
+
+// A display image sharing its pixels with a QImage changes only itself; the
+// bands used to write into the shared pixels.
+TEST(image_tone, display_image_sharing_pixels_leaves_the_other_image)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(cb_image&)> op;
+    } cases[] = {
+        {"gamma", [](cb_image& d) { d.gamma(2.f); }},
+        {"adjust_black_white", [](cb_image& d) { d.adjust_black_white(0.1f); }},
+    };
+    for (const auto& c : cases)
+    {
+        QImage q(4, 1, QImage::Format_ARGB32);
+        const QRgb before[4] = {qRgba(10, 20, 30, 255), qRgba(100, 110, 120, 255), qRgba(200, 150, 60, 255),
+                                qRgba(240, 250, 230, 255)};
+        for (int x = 0; x < 4; ++x)
+            q.setPixel(x, 0, before[x]);
+        cb_image d;
+        d.assign_checked(q);
+        c.op(d);
+        bool changed = false;
+        for (int x = 0; x < 4; ++x)
+        {
+            EXPECT_EQ(q.pixel(x, 0), before[x]) << c.name << " " << x;
+            changed = changed || d.pixel(x, 0) != before[x];
+        }
+        EXPECT_TRUE(changed) << c.name;
+    }
 }
 
 TEST(image_tone, level_mapping_cases)

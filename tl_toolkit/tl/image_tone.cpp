@@ -67,9 +67,20 @@ template <typename Impl>
 using range_band = std::function<void(image_unified<Impl>&, unified_pixel_iterator<Impl>, unified_pixel_iterator<Impl>,
                                       unsigned int)>;
 
+// A display image may share its pixels with other QImages; detaching here, on
+// the calling thread, makes the bands write this image's own copy.
+template <typename Impl>
+void detach_pixels(image_unified<Impl>& image)
+{
+    if constexpr (std::is_same<Impl, image_crossbreed>::value)
+        if (!image.isNull())
+            image.bits();
+}
+
 template <typename Impl, typename F>
 void run_bands(image_unified<Impl>& image, F body)
 {
+    detach_pixels(image);
     image_threaded_process<Impl, 0>(
         image, range_band<Impl>([body](image_unified<Impl>&, unified_pixel_iterator<Impl> b,
                                        unified_pixel_iterator<Impl> e, unsigned int) { body(b.element, e.element); }));
