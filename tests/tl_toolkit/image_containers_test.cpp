@@ -1,11 +1,17 @@
 #include "image_test_support.h"
 
 #include "tl/exception.h"
+#include "tl/message_box.h"
 
 #include <FreeImage.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace image_test;
 using fi_image = tl::image_unified<tl::image_freeimage>;
@@ -152,6 +158,10 @@ TEST(FreeImageStore, ClampedReadersAndAccessView)
     EXPECT_NE(assertion_of([&] { grey.to_image_access_argb32(); }).find("\"bytes_per_pixel()==4\""),
               std::string::npos);
     EXPECT_NE(assertion_of([&] { grey.get(0, 0); }).find("assert \"bpp_==4\" failed"), std::string::npos);
+    std::string const text = assertion_of([&] { grey.get(0, 0); });
+    std::string const function = " in pixel_argb &tl::image_freeimage::get(int, int) const\n";
+    ASSERT_GE(text.size(), function.size());
+    EXPECT_EQ(text.substr(text.size() - function.size()), function);
 }
 
 TEST(FreeImageStore, QImageFormats)
@@ -268,10 +278,40 @@ TEST(Conversions, BetweenKinds)
     EXPECT_EQ(white.pixel(0, 0), 0u);
 }
 
+// Display images of other depths become opaque 32-bit FreeImage pixels; the
+// rows used to be copied as 4 bytes per pixel whatever the depth.
+TEST(Conversions, NarrowDisplayImageToFreeImage)
+{
+    struct Case {
+        char const* name;
+        int width;
+    } const cases[] = {{"small", 3}, {"one long row", 4194304}};
+    for (Case const& c : cases) {
+        QImage grey(c.width, 2, QImage::Format_Grayscale8);
+        ASSERT_FALSE(grey.isNull()) << c.name;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < c.width; ++x)
+                grey.scanLine(y)[x] = std::uint8_t((x + 7 * y) % 251);
+        display shown(grey);
+        shown.is_jpeg = true;
+        ASSERT_EQ(shown.depth(), 8);
+        fi_image const image(shown);
+        ASSERT_EQ(image.width(), c.width) << c.name;
+        ASSERT_EQ(image.height(), 2) << c.name;
+        ASSERT_EQ(image.bytes_per_pixel(), 4) << c.name;
+        EXPECT_TRUE(image.is_jpeg);
+        for (int y = 0; y < 2; ++y)
+            for (int x : {0, 1, c.width / 2, c.width - 1}) {
+                std::uint32_t const v = std::uint32_t((x + 7 * y) % 251);
+                EXPECT_EQ(word_at(image, x, y), 0xff000000u | v << 16 | v << 8 | v) << c.name << " " << x << "," << y;
+            }
+    }
+}
+
 TEST(DisplayImage, OutOfMemoryReport)
 {
     std::vector<std::pair<int, int>> reports;
-    tl::image_out_of_memory_handler = [&](int w, int h) { reports.emplace_back(w, h); };
+    tl::set_image_out_of_memory_handler([&](int w, int h) { reports.emplace_back(w, h); });
     display empty(0, 0, false);
     EXPECT_TRUE(reports.empty());
     display huge(100000, 100000, false);
@@ -280,13 +320,70 @@ TEST(DisplayImage, OutOfMemoryReport)
     EXPECT_EQ(reports[0], std::make_pair(100000, 100000));
     tl::image_crossbreed filled(100000, 100000, tl::pixel_argb(0));
     EXPECT_EQ(reports.size(), 2u);
-    tl::image_out_of_memory_handler = nullptr;
+    tl::set_image_out_of_memory_handler(nullptr);
 
     display black(2, 2, true);
     EXPECT_EQ(black.pixel(1, 1), 0xff000000u);
     display copy(black);
     copy.fill(0u);
     EXPECT_EQ(black.pixel(1, 1), 0xff000000u);
+}
+
+// Without a handler the report reaches the GUI thread as a queued call, from
+// the GUI thread and from a worker alike; nothing is shown where it is made.
+TEST(DisplayImage, OutOfMemoryBoxIsPostedToTheGuiThread)
+{
+    struct Shown {
+        QThread* thread;
+        QString title;
+    };
+    std::vector<Shown> shown;
+    tl::scoped_message_box_answerer answerer([&](QMessageBox& box) {
+        shown.push_back({QThread::currentThread(), box.windowTitle() + "|" + box.text()});
+        return QMessageBox::Ok;
+    });
+    auto const previous = tl::set_image_out_of_memory_handler(nullptr);
+    QCoreApplication::sendPostedEvents();
+
+    struct Case {
+        char const* name;
+        bool from_worker;
+    } const cases[] = {{"gui thread", false}, {"worker thread", true}};
+    for (Case const& c : cases) {
+        shown.clear();
+        if (c.from_worker) {
+            std::thread worker([] { tl::report_image_out_of_memory(123, 456); });
+            worker.join();
+        } else {
+            tl::report_image_out_of_memory(123, 456);
+        }
+        EXPECT_TRUE(shown.empty()) << c.name;
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_EQ(shown[0].thread, qApp->thread()) << c.name;
+        EXPECT_TRUE(shown[0].title.contains("123 x 456")) << c.name << " " << shown[0].title.toStdString();
+    }
+    tl::set_image_out_of_memory_handler(previous);
+}
+
+// The handler may be swapped while other threads report.
+TEST(DisplayImage, OutOfMemoryHandlerSwapsWhileReporting)
+{
+    std::atomic<int> reports{0};
+    auto const count = [&](int, int) { ++reports; };
+    auto const previous = tl::set_image_out_of_memory_handler(count);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([] {
+            for (int i = 0; i < 1000; ++i)
+                tl::report_image_out_of_memory(1, 1);
+        });
+    for (int i = 0; i < 1000; ++i)
+        tl::set_image_out_of_memory_handler(count);
+    for (std::thread& w : workers)
+        w.join();
+    EXPECT_EQ(reports.load(), 4000);
+    EXPECT_TRUE(tl::set_image_out_of_memory_handler(previous));
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, Workers, ::testing::Values(1, 8), worker_name);

@@ -3,32 +3,55 @@
 #include "tl/image_unified.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 
 #include <algorithm>
+#include <iostream>
+#include <mutex>
 
 namespace tl {
 
-std::function<void(int, int)> image_out_of_memory_handler;
+namespace {
+
+std::mutex& handler_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(int, int)>& handler()
+{
+    static std::function<void(int, int)> h;
+    return h;
+}
+
+} // namespace
+
+std::function<void(int, int)> set_image_out_of_memory_handler(std::function<void(int, int)> replacement)
+{
+    std::lock_guard<std::mutex> lock(handler_mutex());
+    std::swap(handler(), replacement);
+    return replacement;
+}
 
 void report_image_out_of_memory(int w, int h)
 {
-    if (image_out_of_memory_handler) {
-        image_out_of_memory_handler(w, h);
+    std::function<void(int, int)> installed;
+    {
+        std::lock_guard<std::mutex> lock(handler_mutex());
+        installed = handler();
+    }
+    if (installed) {
+        installed(w, h);
         return;
     }
-    QMessageBox::critical(
-        nullptr,
-        QCoreApplication::translate("tl::image_crossbreed", "Out Of Memory while creating an image of %1 x %2 pixels")
-            .arg(w)
-            .arg(h),
-        QCoreApplication::translate("tl::image_crossbreed",
-                                    "There seems to be not enough usable main memory (RAM) for an image of %1 x %2 "
-                                    "pixels.\nTry working with smaller images or try checking various settings to "
-                                    "see what could cause such big images.")
-            .arg(w)
-            .arg(h),
-        QMessageBox::Ok, QMessageBox::Ok);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        std::cerr << "Out of memory while creating an image of " << w << " x " << h << " pixels" << std::endl;
+        return;
+    }
+    // Queued even on the GUI thread: the box runs its own event loop, which
+    // must not start in the middle of an image operation.
+    QMetaObject::invokeMethod(app, [w, h] { show_image_out_of_memory_box(w, h); }, Qt::QueuedConnection);
 }
 
 void image_crossbreed::create_unfilled(int w, int h)

@@ -44,9 +44,15 @@ protected:
     void create_unfilled(int w, int h);
 };
 
-// Shows the out-of-memory box for an image of w x h pixels. Tests replace the
-// handler to keep the run headless.
+// Reports that an image of w x h pixels could not be created: through the
+// installed handler, else by posting the out-of-memory box to the GUI thread
+// (image code may run on worker threads, and holds no widgets).
 void report_image_out_of_memory(int w, int h);
-extern std::function<void(int, int)> image_out_of_memory_handler;
+// Installs the report handler (empty: the default) and returns the previous
+// one; safe from any thread. Tests install one to keep the run headless.
+std::function<void(int, int)> set_image_out_of_memory_handler(std::function<void(int, int)> handler);
+// Shows the out-of-memory box; defined with the message boxes, called on the
+// GUI thread only.
+void show_image_out_of_memory_box(int w, int h);
 
 } // namespace tl

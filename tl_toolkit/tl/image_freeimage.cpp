@@ -186,7 +186,8 @@ pixel_argb* image_freeimage::data_ptr() const { return reinterpret_cast<pixel_ar
 pixel_argb& image_freeimage::get(int x, int y) const
 {
     int const bpp_ = bytes_per_pixel();
-    TL_ASSERT(bpp_==4);
+    // The function text callers match on, whatever the compiler spells.
+    check_assertion(bpp_ == 4, __FILE__, __LINE__, "pixel_argb &tl::image_freeimage::get(int, int) const", "bpp_==4");
     x = std::clamp(x, 0, width() - 1);
     y = std::clamp(y, 0, height() - 1);
     return reinterpret_cast<pixel_argb*>(FreeImage_GetScanLine(bitmap, y))[x];

@@ -61,9 +61,12 @@ image_unified<image_freeimage>::image_unified(image_unified<image_crossbreed> co
     : image_freeimage(src.width(), src.height(), false)
 {
     if (bitmap && !src.isNull()) {
-        std::size_t const row = std::size_t(src.width()) * 4;
-        for (int y = 0; y < src.height(); ++y)
-            std::memcpy(data_row(y), src.constScanLine(y), row);
+        // Rows are copied as 4 bytes per pixel, so narrower display images
+        // (8-bit grey) are widened first.
+        QImage const wide = src.depth() == 32 ? QImage(src) : src.convertToFormat(QImage::Format_ARGB32);
+        std::size_t const row = std::size_t(wide.width()) * 4;
+        for (int y = 0; y < wide.height(); ++y)
+            std::memcpy(data_row(y), wide.constScanLine(y), row);
     }
     is_jpeg = src.is_jpeg;
     is_tiff = src.is_tiff;

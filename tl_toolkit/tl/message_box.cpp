@@ -1,6 +1,9 @@
 #include "tl/message_box.h"
 
+#include "tl/image_crossbreed.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPushButton>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -192,6 +195,28 @@ message_box::StandardButton message_box::showNewMessageBox(QWidget* parent, Icon
                                                            StandardButton default_button)
 {
     return run_box(icon, parent, title, text, buttons, default_button);
+}
+
+void show_image_out_of_memory_box(int w, int h)
+{
+    QString const title =
+        QCoreApplication::translate("tl::image_crossbreed", "Out Of Memory while creating an image of %1 x %2 pixels")
+            .arg(w)
+            .arg(h);
+    // Without a widget application (command-line tools) there is no box to show.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qWarning("%s", qPrintable(title));
+        return;
+    }
+    message_box::critical(nullptr, title,
+                          QCoreApplication::translate(
+                              "tl::image_crossbreed",
+                              "There seems to be not enough usable main memory (RAM) for an image of %1 x %2 "
+                              "pixels.\nTry working with smaller images or try checking various settings to "
+                              "see what could cause such big images.")
+                              .arg(w)
+                              .arg(h),
+                          message_box::Ok, message_box::Ok);
 }
 
 scoped_message_box_answerer::scoped_message_box_answerer(message_box::answerer a)
