@@ -5,7 +5,10 @@
 #include "tl/exiftool_data.h"
 #include "tl/exiftool_worker.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -97,7 +100,8 @@ TEST_F(ExifTool, ValuesExifToolWouldAlterPassWhole)
         {"#not a comment", true},
         {"back\\slash \"quote\"", true},
         {"cost $5 @ shop", true},
-        {"cost $5\nsecond line", false}, // no way to pass it unchanged: left out
+        {"cost $5\nsecond line", true}, // through a value file
+        {QString("nul") + QChar(0) + "inside", false}, // no way to pass it unchanged: left out
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.toStdString());
@@ -335,4 +339,239 @@ TEST_F(ExifTool, AbandonedCommandsNeverShiftLaterReplies)
     EXPECT_TRUE(waiting->get_data().contains("-Artist=second\n"));
     EXPECT_FALSE(waiting->get_data().contains("first"));
     EXPECT_EQ(tl::exiftool::read_tags(a, false, false).value("Artist"), "first");
+}
+
+namespace {
+
+// The exact bytes of one tag as ExifTool stores them, untrimmed.
+QByteArray stored_bytes(const QString& tag, const QString& path)
+{
+    QProcess p;
+    p.start("exiftool", {"-b", "-" + tag, path});
+    EXPECT_TRUE(p.waitForFinished(60000)) << "exiftool did not finish";
+    return p.readAllStandardOutput();
+}
+
+int mode_of(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Value files go to a temporary folder of the test's own, so what is left
+// behind can be seen.
+class ExifToolValueFiles : public ExifTool
+{
+protected:
+    void SetUp() override
+    {
+        had_tmpdir = qEnvironmentVariableIsSet("TMPDIR");
+        old_tmpdir = qgetenv("TMPDIR");
+        ASSERT_TRUE(QDir().mkpath(tmp()));
+        qputenv("TMPDIR", QFile::encodeName(tmp()));
+    }
+    void TearDown() override
+    {
+        if (had_tmpdir)
+            qputenv("TMPDIR", old_tmpdir);
+        else
+            qunsetenv("TMPDIR");
+    }
+    QString tmp() const { return file("tmp"); }
+    QStringList leftovers() const
+    {
+        QStringList found;
+        QDirIterator it(tmp(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+    // A command that blocks ExifTool until release() opens the pipe, so the
+    // commands behind it wait in the queue.
+    std::unique_ptr<tl::exif_response> hold()
+    {
+        fifo = file(QString("hold%1").arg(holds++));
+        EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        return own(tl::exiftool::start_task(fifo, "read", "-@\n" + fifo.toUtf8() + "\n"));
+    }
+    void release()
+    {
+        QFile pipe(fifo);
+        ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
+        pipe.close();
+    }
+
+    bool had_tmpdir = false;
+    QByteArray old_tmpdir;
+    QString fifo;
+    int holds = 0;
+};
+
+} // namespace
+
+TEST_F(ExifTool, ValuesWithDollarOrAtThatNeedCStrRoundTripByteForByte)
+{
+    const QString values[] = {
+        "a$b@c\nline2",
+        "trailing newline $\n",
+        "  leading spaces @home",
+        " \t$tab first",
+        "#hash $x",
+        "\n@ after a line break",
+        QString::fromUtf8("caf\u00e9 \u732b \U0001F431 $\r\nnext @"),
+        "{ready1}\n$ {ready0}\n{ready1}",
+        "back\\slash \"quoted\" $HOME\n\\n @",
+        "$\n-execute1\n-stay_open\n0\n",
+    };
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        const QString path = tagged_jpeg("d.jpg", {"-XMP-dc:Description=before"});
+        ASSERT_TRUE(tl::exiftool::write_tags(path, {{"XMP-dc:Description", value}, {"Artist", "kept"}}));
+        EXPECT_EQ(stored_bytes("XMP-dc:Description", path), value.toUtf8());
+        EXPECT_EQ(run({"-s3", "-Artist", path}), "kept");
+    }
+}
+
+TEST_F(ExifTool, ValueFilesKeepTheTagNameRules)
+{
+    struct Case
+    {
+        QString tag;
+        QString value;
+        QString read_tag; // where to look; empty when the tag must be left out
+        QByteArray stored;
+    };
+    const Case cases[] = {
+        {"XMP-dc:Title#", "raw $1\n@2", "XMP-dc:Title", "raw $1\n@2"},
+        {"Orientation#", "\n$6", "", ""}, // not a number: ExifTool refuses it
+        {"Artist<", "x$\ny", "", ""},
+        {"Bad name", " @x", "", ""},
+        {"Artist<=", " @x", "", ""},
+        {"#Artist", " @x", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag.toStdString());
+        const QString path = tagged_jpeg("n.jpg", {"-Orientation#=3"});
+        ASSERT_TRUE(tl::exiftool::write_tags(path, {{c.tag, c.value}, {"Software", "v"}}));
+        if (!c.read_tag.isEmpty())
+            EXPECT_EQ(stored_bytes(c.read_tag, path), c.stored);
+        EXPECT_EQ(run({"-s3", "-Artist", path}), "");
+        EXPECT_EQ(run({"-n", "-s3", "-Orientation", path}), "3");
+        EXPECT_EQ(run({"-s3", "-Software", path}), "v");
+    }
+}
+
+TEST_F(ExifToolValueFiles, PrivateWhileQueuedAndGoneWhenTheReplyArrives)
+{
+    const QString path = tagged_jpeg("p.jpg", {});
+    const QString value = "secret $ value\n@";
+    auto held = hold();
+    auto write = own(tl::exiftool::write_tags_async(path, {{"XMP-dc:Description", value}}));
+
+    const QStringList dirs = QDir(tmp()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(dirs.size(), 1);
+    const QString private_dir = QDir(tmp()).filePath(dirs.front());
+    EXPECT_EQ(mode_of(private_dir), 0700);
+    const QStringList files = QDir(private_dir).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 1);
+    const QString value_file = QDir(private_dir).filePath(files.front());
+    EXPECT_EQ(mode_of(value_file), 0600);
+    QFile f(value_file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), value.toUtf8());
+    f.close();
+
+    release();
+    ASSERT_TRUE(held->await(tl::exiftool::timeout_ms));
+    ASSERT_TRUE(write->await(tl::exiftool::timeout_ms));
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_EQ(stored_bytes("XMP-dc:Description", path), value.toUtf8());
+}
+
+TEST_F(ExifToolValueFiles, NoneForValuesThatNeedNoFile)
+{
+    const QString path = tagged_jpeg("p.jpg", {});
+    auto held = hold();
+    auto write = own(tl::exiftool::write_tags_async(path,
+        {{"XMP-dc:Description", "plain $ @"}, {"XMP-dc:Title", " lead\nno dollar"}, {"Bad name", "x$\n"}}));
+    EXPECT_EQ(leftovers(), QStringList());
+    release();
+    ASSERT_TRUE(held->await(tl::exiftool::timeout_ms));
+    ASSERT_TRUE(write->await(tl::exiftool::timeout_ms));
+    EXPECT_EQ(stored_bytes("XMP-dc:Title", path), " lead\nno dollar");
+}
+
+TEST_F(ExifToolValueFiles, GoneWhenTheCallerDropsTheCommandBeforeItsTurn)
+{
+    const QString path = tagged_jpeg("p.jpg", {"-XMP-dc:Description=before"});
+    auto held = hold();
+    delete tl::exiftool::write_tags_async(path, {{"XMP-dc:Description", "dropped $\n"}});
+    EXPECT_EQ(QDir(tmp()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    auto after = own(tl::exiftool::start_task(path, "read", path.toUtf8() + "\n"));
+    release();
+    ASSERT_TRUE(held->await(tl::exiftool::timeout_ms));
+    ASSERT_TRUE(after->await(tl::exiftool::timeout_ms));
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_EQ(stored_bytes("XMP-dc:Description", path), "before");
+}
+
+TEST_F(ExifToolValueFiles, GoneWhenExifToolDiesInTheCommand)
+{
+    tl::exiftool::start();
+    const qint64 pid = tl::exiftool::process_id();
+    ASSERT_GT(pid, 0);
+    auto files = std::make_shared<tl::exif_value_files>();
+    ASSERT_FALSE(files->add("x $\n").isEmpty());
+    const QString private_dir = files->directory();
+    ASSERT_TRUE(QFileInfo(private_dir).isDir());
+
+    // Blocks on the pipe with the files attached, then ExifTool dies.
+    const QString fifo = file("never");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto stuck = own(tl::exiftool::start_task(fifo, "read", "-@\n" + fifo.toUtf8() + "\n", std::move(files)));
+    ::kill(pid_t(pid), SIGKILL);
+    EXPECT_FALSE(stuck->await(tl::exiftool::timeout_ms));
+    EXPECT_EQ(stuck->get_error(), tl::exif_error::aborted);
+    EXPECT_FALSE(QFileInfo::exists(private_dir));
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST_F(ExifToolValueFiles, GoneWhenTheClientStopsWithTheCommandQueued)
+{
+    const QString path = tagged_jpeg("p.jpg", {});
+    auto held = hold();
+    auto write = own(tl::exiftool::write_tags_async(path, {{"XMP-dc:Description", "queued $\n"}}));
+    EXPECT_FALSE(leftovers().isEmpty());
+    tl::exiftool::shutdown(false);
+    EXPECT_TRUE(write->is_failed());
+    EXPECT_EQ(write->get_error(), tl::exif_error::aborted);
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST(ExifValueFiles, HoldExactBytesAndVanishTogether)
+{
+    QString dir;
+    QStringList paths;
+    const QString values[] = {"", "a$b@c\n", QString::fromUtf8("\u00e9\n\r\n \U0001F431"), "{ready1}"};
+    {
+        tl::exif_value_files files;
+        EXPECT_TRUE(files.directory().isEmpty());
+        for (const QString& v : values) {
+            const QString path = files.add(v);
+            ASSERT_FALSE(path.isEmpty());
+            EXPECT_TRUE(QFileInfo(path).isAbsolute());
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), v.toUtf8());
+            paths << path;
+        }
+        EXPECT_EQ(files.count(), 4);
+        EXPECT_EQ(paths.removeDuplicates(), 0);
+        dir = files.directory();
+        EXPECT_EQ(mode_of(dir), 0700);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir));
+    for (const QString& p : paths)
+        EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
 }

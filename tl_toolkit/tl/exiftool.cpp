@@ -31,6 +31,37 @@ bool valid_tag_name(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
+// ExifTool strips leading white space and line ends, drops empty lines and
+// comment lines, and eats one space after "-name=". Such arguments go in its
+// C-string form, which keeps them whole.
+bool needs_cstr(const QString& argument)
+{
+    const int eq = argument.startsWith(QLatin1Char('-')) ? argument.indexOf(QLatin1Char('=')) : -1;
+    return argument.isEmpty() || argument.at(0).isSpace() || argument.startsWith(QLatin1Char('#'))
+        || argument.contains(QLatin1Char('\n')) || argument.contains(QLatin1Char('\r'))
+        || (eq >= 0 && eq + 1 < argument.size() && argument.at(eq + 1).isSpace());
+}
+
+// ExifTool 12.57 leaves a backslash in front of '$' and '@' in C strings.
+bool cstr_keeps(const QString& argument)
+{
+    return !argument.contains(QLatin1Char('$')) && !argument.contains(QLatin1Char('@'));
+}
+
+// "-TAG<=FILE": ExifTool takes the value from the file byte for byte, for
+// values no argument line carries unchanged.
+std::optional<QByteArray> value_file_line(const QString& tag, const QString& value,
+    std::shared_ptr<exif_value_files>& files)
+{
+    if (!files)
+        files = std::make_shared<exif_value_files>();
+    const QString path = files->add(value);
+    // ExifTool expands '%' in the name (%d, %f, %e of the target file).
+    if (path.isEmpty() || path.contains(QLatin1Char('%')))
+        return std::nullopt;
+    return exiftool::argument_line(QStringLiteral("-%1<=%2").arg(tag, path));
+}
+
 QString reply_text(const QByteArray& data)
 {
     const int nul = data.indexOf('\0');
@@ -150,7 +181,8 @@ int exiftool::pending_commands()
     return count;
 }
 
-exif_response* exiftool::start_task(const QString& path, const QString& operation, const QByteArray& command)
+exif_response* exiftool::start_task(const QString& path, const QString& operation, const QByteArray& command,
+    std::shared_ptr<exif_value_files> files)
 {
     exiftool_worker_init();
     auto* response = new exif_response;
@@ -159,7 +191,10 @@ exif_response* exiftool::start_task(const QString& path, const QString& operatio
     const bool on_worker_thread = client_thread && QThread::currentThread() == client_thread;
     if (!client_worker || on_worker_thread
         || !QMetaObject::invokeMethod(client_worker,
-            [w = client_worker, link = response->delivery(), operation, command] { w->add_task(link, operation, command); },
+            // Moved on, so the task alone decides when the files go.
+            [w = client_worker, link = response->delivery(), operation, command, files = std::move(files)]() mutable {
+                w->add_task(link, operation, command, std::move(files));
+            },
             Qt::BlockingQueuedConnection)) {
         qCWarning(exiftool_log, "%s: Failed to invoke add_task method in exiftool worker.", Q_FUNC_INFO);
         response->abort(exif_error::aborted);
@@ -171,17 +206,9 @@ std::optional<QByteArray> exiftool::argument_line(const QString& argument)
 {
     if (argument.contains(QChar(0)))
         return std::nullopt;
-    // ExifTool strips leading white space and line ends, drops empty lines and
-    // comment lines, and eats one space after "-name=". Such arguments go in its
-    // C-string form, which keeps them whole.
-    const int eq = argument.startsWith(QLatin1Char('-')) ? argument.indexOf(QLatin1Char('=')) : -1;
-    const bool needs_cstr = argument.isEmpty() || argument.at(0).isSpace() || argument.startsWith(QLatin1Char('#'))
-        || argument.contains(QLatin1Char('\n')) || argument.contains(QLatin1Char('\r'))
-        || (eq >= 0 && eq + 1 < argument.size() && argument.at(eq + 1).isSpace());
-    if (!needs_cstr)
+    if (!needs_cstr(argument))
         return argument.toUtf8() + '\n';
-    // ExifTool 12.57 leaves a backslash in front of '$' and '@' in C strings.
-    if (argument.contains(QLatin1Char('$')) || argument.contains(QLatin1Char('@')))
+    if (!cstr_keeps(argument))
         return std::nullopt;
     QByteArray line = "#[CSTR]";
     for (const char c : argument.toUtf8()) {
@@ -252,10 +279,13 @@ exif_response* exiftool::write_tags_async(const QString& path, const exif_tag_ma
         return response;
     }
     QByteArray command = "\n" + *file + "-overwrite_original_in_place\n-m\n";
+    std::shared_ptr<exif_value_files> files;
     for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
-        const auto line = valid_tag_name(it.key())
-            ? argument_line(QStringLiteral("-%1=%2").arg(it.key(), it.value()))
-            : std::nullopt;
+        const QString argument = QStringLiteral("-%1=%2").arg(it.key(), it.value());
+        std::optional<QByteArray> line;
+        if (valid_tag_name(it.key()) && !it.value().contains(QChar(0)))
+            line = needs_cstr(argument) && !cstr_keeps(argument) ? value_file_line(it.key(), it.value(), files)
+                                                                   : argument_line(argument);
         if (!line) {
             qCWarning(exiftool_log, "%s: Leaving out tag '%s': it cannot be passed to exiftool.", Q_FUNC_INFO,
                 qUtf8Printable(it.key()));
@@ -263,7 +293,7 @@ exif_response* exiftool::write_tags_async(const QString& path, const exif_tag_ma
         }
         command += *line;
     }
-    return start_task(path, QStringLiteral("write"), command);
+    return start_task(path, QStringLiteral("write"), command, std::move(files));
 }
 
 bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)

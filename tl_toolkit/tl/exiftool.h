@@ -2,11 +2,13 @@
 
 #include "tl/exif_response.h"
 #include "tl/exif_tag_map.h"
+#include "tl/exif_value_files.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,8 +31,10 @@ public:
     static void verbose(bool value);
     static void do_ping(bool value);
 
-    // Queues a command; the caller owns the response.
-    static exif_response* start_task(const QString& path, const QString& operation, const QByteArray& command);
+    // Queues a command; the caller owns the response. The files the command
+    // reads are kept until it has finished, failed or been dropped.
+    static exif_response* start_task(const QString& path, const QString& operation, const QByteArray& command,
+        std::shared_ptr<exif_value_files> files = {});
 
     static exif_tag_map read_tags(const QString& path, bool group_names, bool log_map);
     static exif_tag_map read_specific_tags(const QString& path, const std::vector<QString>& tags);

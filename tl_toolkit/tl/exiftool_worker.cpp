@@ -99,12 +99,14 @@ exiftool_worker::WriteResult exiftool_worker::write(const QString& text)
     return write_ok;
 }
 
-void exiftool_worker::add_task(std::shared_ptr<exif_delivery> response, QString operation, QByteArray data)
+void exiftool_worker::add_task(std::shared_ptr<exif_delivery> response, QString operation, QByteArray data,
+    std::shared_ptr<exif_value_files> files)
 {
     task t;
     t.operation = operation;
     t.response = response;
     t.data = data;
+    t.files = std::move(files);
     t.address = response ? response->response : nullptr;
     if (exif_response::enable_trace)
         qDebug("Adding task for exif_response %p", t.address);
@@ -163,6 +165,8 @@ void exiftool_worker::finish_head(const QByteArray* reply)
     queue_.pop_front();
     busy_ = false;
     expected_marker_.clear();
+    // Gone before the caller hears the outcome.
+    head.files.reset();
     auto link = head.response.lock();
     QMutexLocker lock(link ? &link->mutex : nullptr);
     if (!link || !link->response) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tl/exif_response.h"
+#include "tl/exif_value_files.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -34,6 +35,8 @@ public:
         QString operation;
         std::weak_ptr<exif_delivery> response;
         QByteArray data;
+        // Files the command reads; removed as soon as the task is done.
+        std::shared_ptr<exif_value_files> files;
         const void* address = nullptr; // for log lines only
     };
 
@@ -55,7 +58,8 @@ public:
 public slots:
     bool start();
     bool shutdown();
-    void add_task(std::shared_ptr<tl::exif_delivery> response, QString operation, QByteArray data);
+    void add_task(std::shared_ptr<tl::exif_delivery> response, QString operation, QByteArray data,
+        std::shared_ptr<tl::exif_value_files> files = {});
     void execute_task();
     void read_output();
     bool send_restart();
