@@ -23,14 +23,4 @@ aspect_ratio_data_t const& aspect_ratio_data();
 QVector<QSize> sizes_in_bounds(int step, long pixels_min, long pixels_max, aspect_ratio ratio_min,
                                aspect_ratio ratio_max, int max_side);
 
-// A mirror-symmetric choice of count sizes from the candidates: every
-// shorter side first gets the entry whose pixel count is nearest to nominal,
-// then its next nearest, and so on.
-QVector<QSize> spread_sizes(QVector<QSize> const& candidates, int count, long nominal);
-
-// count sizes whose ratios are evenly spaced in logarithm from 1:extreme to
-// extreme:1, of about nominal pixels (the two extremes of extreme_pixels),
-// ascending by width, then height.
-QVector<QSize> log_spaced_sizes(int count, long nominal, long extreme_pixels, int extreme);
-
 } // namespace tl::api_proxy::internal

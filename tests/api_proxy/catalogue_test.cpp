@@ -2,7 +2,11 @@
 
 #include "aspect_ratio_data.h"
 
+#include <QMap>
 #include <QSet>
+
+#include <algorithm>
+#include <climits>
 
 #include <cmath>
 
@@ -242,11 +246,109 @@ TEST(ModelLists, RatioAndEditSizeListsKeepTheirBoundsCountsAndOrder)
     EXPECT_EQ(edit_list(1).last(), QSize(2048, 512));
     EXPECT_EQ(edit_list(12).first(), QSize(1280, 3840));
     EXPECT_EQ(edit_list(12).last(), QSize(3840, 2160));
-    EXPECT_GE(edit_list(2).first().width(), 1008); // starts at the wide entries
+    EXPECT_EQ(edit_list(2).first(), QSize(1008, 1040)); // starts at the wide entries
     EXPECT_EQ(edit_list(3).first(), QSize(352, 2816));
     EXPECT_TRUE(edit_list(4).contains(QSize(2816, 352)));
     int squares = 0;
     for (QSize const& s : edit_list(12))
         squares += s.width() == s.height();
     EXPECT_EQ(squares, 1);
+}
+
+TEST(ModelLists, EditSizeListsHoldTheirNamedEntriesAndEnds)
+{
+    using sizes = QVector<QSize>;
+    struct ends { int list; sizes head, tail; };
+    ends const rows[] = {
+        {1, {{512, 2048}, {528, 1984}, {528, 2000}}, {{1984, 528}, {2000, 528}, {2048, 512}}},
+        {2, {{1008, 1040}, {1008, 1057}, {1024, 1024}, {1024, 1040}}, {{992, 1073}}},
+        {3, {{352, 2816}, {367, 2928}, {368, 2703}}, {{2921, 368}}},
+        {4, {{352, 2816}, {367, 2928}, {368, 2703}}, {{2928, 367}}},
+        {6, {{512, 2000}}, {{2048, 512}}},
+        {11, {{592, 1728}}, {{1760, 592}}},
+        {12, {{1280, 3840}, {1296, 3840}, {1312, 3840}}, {{3840, 2096}, {3840, 2128}, {3840, 2160}}},
+    };
+    for (ends const& r : rows) {
+        SCOPED_TRACE("S" + std::to_string(r.list));
+        QVector<QSize> const& list = edit_list(r.list);
+        ASSERT_GE(list.size(), r.head.size() + r.tail.size());
+        EXPECT_EQ(list.mid(0, r.head.size()), r.head);
+        EXPECT_EQ(list.mid(list.size() - r.tail.size()), r.tail);
+    }
+
+    // S2 wraps from its widest entry to its narrowest.
+    QVector<QSize> const& s2 = edit_list(2);
+    int const wrap = s2.indexOf(QSize(352, 2816));
+    ASSERT_GT(wrap, 0);
+    EXPECT_EQ(s2[wrap - 1], QSize(2928, 367));
+    EXPECT_EQ(s2[wrap + 1], QSize(367, 2928));
+    EXPECT_TRUE(s2.contains(QSize(2816, 352)));
+
+    // S2, S3 and S4 overlap without one containing another.
+    auto const as_set = [](QVector<QSize> const& list) {
+        QSet<QPair<int, int>> out;
+        for (QSize const& s : list)
+            out.insert({s.width(), s.height()});
+        return out;
+    };
+    auto const s2_set = as_set(s2), s3_set = as_set(edit_list(3)), s4_set = as_set(edit_list(4));
+    auto shared = s2_set;
+    EXPECT_EQ(shared.intersect(s4_set).size(), 417);
+    for (auto const* a : {&s2_set, &s3_set, &s4_set})
+        for (auto const* b : {&s2_set, &s3_set, &s4_set})
+            if (a != b)
+                EXPECT_FALSE(b->contains(*a));
+
+    // Near the square of S1, and one width's heights.
+    QVector<QSize> const& s1 = edit_list(1);
+    int const square = s1.indexOf(QSize(1024, 1024));
+    ASSERT_GE(square, 0);
+    EXPECT_EQ(s1.mid(square + 1, 2), (sizes{{1024, 1040}, {1040, 1024}}));
+    sizes width_576;
+    for (QSize const& s : s1)
+        if (s.width() == 576)
+            width_576.append(s);
+    EXPECT_EQ(width_576, (sizes{{576, 1824}, {576, 1840}, {576, 1872}}));
+}
+
+TEST(ModelLists, EditSizeListsReachTheirPixelBoundsWithFewHeightsPerWidth)
+{
+    struct row { int list; long pixels_min, pixels_max; int most_heights; QSize only_square; };
+    row const rows[] = {
+        {1, 1047552, 1079808, 3, {1024, 1024}},
+        {2, 991232, 1081344, 0, {}},
+        {3, 991232, 1081344, 0, {}},
+        {4, 991232, 1081344, 0, {}},
+        {6, 1003520, 1048576, 4, {1024, 1024}},
+        {11, 1022976, 1048576, 3, {1024, 1024}},
+        {12, 4915200, 8294400, 0, {2880, 2880}},
+    };
+    for (row const& r : rows) {
+        SCOPED_TRACE("S" + std::to_string(r.list));
+        QVector<QSize> const& list = edit_list(r.list);
+        long low = LONG_MAX, high = 0;
+        QMap<int, int> heights;
+        QVector<QSize> squares;
+        bool mirrored = true;
+        for (QSize const& s : list) {
+            long const p = long(s.width()) * s.height();
+            low = std::min(low, p);
+            high = std::max(high, p);
+            ++heights[s.width()];
+            if (s.width() == s.height())
+                squares.append(s);
+            mirrored = mirrored && list.contains(s.transposed());
+        }
+        EXPECT_EQ(low, r.pixels_min);
+        EXPECT_EQ(high, r.pixels_max);
+        if (r.most_heights > 0)
+            for (auto it = heights.cbegin(); it != heights.cend(); ++it)
+                EXPECT_LE(it.value(), r.most_heights) << "width " << it.key();
+        if (r.only_square.isValid())
+            EXPECT_EQ(squares, QVector<QSize>{r.only_square});
+        EXPECT_EQ(mirrored, r.only_square.isValid()); // S2 to S4 are not mirror-symmetric
+    }
+    EXPECT_LE(std::max_element(edit_list(12).begin(), edit_list(12).end(),
+                               [](QSize const& a, QSize const& b) { return a.height() < b.height(); })->height(),
+              3840);
 }
