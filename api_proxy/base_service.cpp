@@ -183,13 +183,7 @@ base_service::check_reply(base_handle* handle, network_request::Reply* reply, QN
         mark_error_with_default_description(handle, ApiError::schema_error);
         return std::nullopt;
     }
-    reply->ok = result.ok;
-    if (result.message_id)
-        reply->message_id = *result.message_id;
-    if (result.message_text)
-        reply->message_text = *result.message_text;
-    if (result.retry_delay)
-        reply->retry_delay = *result.retry_delay;
+    json_utils::copy_envelope(result, *reply);
     if (result.ok)
         return result;
     qCWarning(log, "Request to %s failed with service error: %s (%d).", url.constData(),

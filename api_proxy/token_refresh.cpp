@@ -65,13 +65,7 @@ void base_service::handle_token_reply(network_request::Reply* reply, QNetworkRep
         qCWarning(ai_api_common_log, "Response: '%s'.", body.constData());
         return end();
     }
-    reply->ok = result.ok;
-    if (result.message_id)
-        reply->message_id = *result.message_id;
-    if (result.message_text)
-        reply->message_text = *result.message_text;
-    if (result.retry_delay)
-        reply->retry_delay = *result.retry_delay;
+    json_utils::copy_envelope(result, *reply);
 
     if (!result.ok) {
         qCWarning(ai_api_common_log, "Failed to fetch token-info with service error: %s (%d).",

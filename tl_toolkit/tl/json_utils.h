@@ -67,6 +67,20 @@ struct BaseReplyCheckResult
     std::optional<int> retry_delay;
 };
 
+// Copies the envelope values a reply carried onto the request's Reply (or any
+// object with the same members); absent values leave the old ones.
+template <typename Target>
+void copy_envelope(BaseReplyCheckResult const& result, Target& target)
+{
+    target.ok = result.ok;
+    if (result.message_id)
+        target.message_id = *result.message_id;
+    if (result.message_text)
+        target.message_text = *result.message_text;
+    if (result.retry_delay)
+        target.retry_delay = *result.retry_delay;
+}
+
 BaseReplyCheckResult check_base_derived_object_reply(QByteArray const& body, QList<ExpectedFieldDef> const& fields);
 ObjectCheckResult check_raw_object_reply(QByteArray const& body, QList<ExpectedFieldDef> const& fields);
 CheckResult check_json_object_fields(QJsonObject const& object, QList<ExpectedFieldDef> const& fields);
