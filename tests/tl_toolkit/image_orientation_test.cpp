@@ -250,3 +250,45 @@ TEST(Orientation, CodesFromExifToolTexts)
     for (auto const& [text, code] : cases)
         EXPECT_EQ(tl::orientation_code_from_text(text), code) << text.toStdString();
 }
+
+// Turn and scaling results are 32-bit bitmaps over pixel memory the image
+// owns: copies, moves, replacements and saves treat them as any other.
+TEST(Orientation, UnclearedResultsBehaveAsOwnedBitmaps)
+{
+    fi_image image = make<fi_image>(letters{{"ABC", "DEF"}}, 4);
+    image.rotate_90();
+    ASSERT_NE(image.pixel_block, nullptr);
+    EXPECT_EQ(static_cast<void*>(image.data()), image.pixel_block);
+    EXPECT_EQ(read_letters(image).rows, (std::vector<std::string>{"DA", "EB", "FC"}));
+    EXPECT_EQ(FreeImage_GetPitch(image.bitmap), FreeImage_GetLine(image.bitmap));
+
+    fi_image copy = image;
+    EXPECT_EQ(copy.pixel_block, nullptr) << "a copy holds FreeImage's own pixels";
+    EXPECT_EQ(pixels_of(copy), pixels_of(image));
+    fi_image moved = std::move(image);
+    ASSERT_NE(moved.pixel_block, nullptr);
+    EXPECT_EQ(image.pixel_block, nullptr);
+    EXPECT_EQ(pixels_of(moved), pixels_of(copy));
+    fi_image assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(pixels_of(assigned), pixels_of(copy));
+    assigned = copy; // same shape: pixels copied into the owned memory
+    EXPECT_EQ(pixels_of(assigned), pixels_of(copy));
+    assigned.rotate_180();
+    assigned.rotate_180();
+    EXPECT_EQ(pixels_of(assigned), pixels_of(copy));
+    assigned.convert_to_8_bits(); // replaced by FreeImage's own bitmap
+    EXPECT_EQ(assigned.pixel_block, nullptr);
+
+    fi_image const scaled = copy.scaled_bilinear(6, 9);
+    EXPECT_NE(scaled.pixel_block, nullptr);
+    fi_image const twice = copy.scaled_bilinear(6, 9);
+    EXPECT_EQ(pixels_of(scaled), pixels_of(twice));
+    FIBITMAP* clone = FreeImage_Clone(scaled.bitmap);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(FreeImage_GetBits(clone), FreeImage_GetBits(scaled.bitmap));
+    EXPECT_EQ(std::memcmp(FreeImage_GetBits(clone), scaled.data(), std::size_t(6 * 9 * 4)), 0);
+    FreeImage_Unload(clone);
+    copy.clear();
+    EXPECT_EQ(copy.pixel_block, nullptr);
+}

@@ -11,6 +11,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -59,7 +60,56 @@ bool take_converted(image_freeimage& image, FIBITMAP* converted)
     return true;
 }
 
+void free_block(void*& block)
+{
+    std::free(block);
+    block = nullptr;
+}
+
 } // namespace
+
+FIBITMAP* image_freeimage::allocate_uncleared(int type, int w, int h, int bits, unsigned red_mask, unsigned green_mask,
+                                              unsigned blue_mask, void*& block)
+{
+    block = nullptr;
+    if (w <= 0 || h <= 0 || bits <= 0)
+        return nullptr;
+    // FreeImage's pitch: the line rounded up to 4 bytes.
+    std::size_t const line = (std::size_t(w) * std::size_t(bits) + 7) / 8;
+    std::size_t const pitch = (line + 3) & ~std::size_t(3);
+    std::size_t const bytes = (pitch * std::size_t(h) + 63) & ~std::size_t(63);
+    if (pitch > 0x7FFFFFFFu)
+        return nullptr;
+    void* memory = std::aligned_alloc(64, bytes);
+    if (!memory)
+        return nullptr;
+    // Wraps the memory without copying it: the bitmap does not own it.
+    FIBITMAP* fresh = FreeImage_ConvertFromRawBitsEx(FALSE, static_cast<BYTE*>(memory), FREE_IMAGE_TYPE(type), w, h,
+                                                     int(pitch), unsigned(bits), red_mask, green_mask, blue_mask, FALSE);
+    if (!fresh || FreeImage_GetBits(fresh) != memory) {
+        if (fresh)
+            FreeImage_Unload(fresh);
+        std::free(memory);
+        return nullptr;
+    }
+    if (pitch > line)
+        for (int y = 0; y < h; ++y)
+            std::memset(static_cast<std::uint8_t*>(memory) + std::size_t(y) * pitch + line, 0, pitch - line);
+    block = memory;
+    return fresh;
+}
+
+image_freeimage image_freeimage::uncleared(int w, int h)
+{
+    image_freeimage image;
+    void* block = nullptr;
+    FIBITMAP* fresh = allocate_uncleared(FIT_BITMAP, w, h, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, block);
+    if (fresh)
+        image.replace_bitmap(fresh, block);
+    else
+        image.replace_bitmap(allocate_32(w, h));
+    return image;
+}
 
 image_freeimage::image_freeimage() { init(); }
 
@@ -104,7 +154,8 @@ image_freeimage::image_freeimage(image_freeimage const& other) : load_error(othe
 }
 
 image_freeimage::image_freeimage(image_freeimage&& other) noexcept
-    : bitmap(std::exchange(other.bitmap, nullptr)), load_error(other.load_error),
+    : bitmap(std::exchange(other.bitmap, nullptr)), pixel_block(std::exchange(other.pixel_block, nullptr)),
+      load_error(other.load_error),
       icc_profile_transform(std::exchange(other.icc_profile_transform, nullptr)),
       icc_profile_transform_reverse(std::exchange(other.icc_profile_transform_reverse, nullptr)),
       icc_profile(std::exchange(other.icc_profile, nullptr))
@@ -125,6 +176,7 @@ image_freeimage& image_freeimage::operator=(image_freeimage const& src)
     } else {
         if (bitmap)
             FreeImage_Unload(bitmap);
+        free_block(pixel_block);
         timer t("FreeImage_Clone", false, std::uint64_t(src.size()), timer::hierarchy_mode_default(), true);
         bitmap = src.bitmap ? FreeImage_Clone(src.bitmap) : nullptr;
         load_error = src.load_error;
@@ -139,6 +191,7 @@ image_freeimage& image_freeimage::operator=(image_freeimage&& src) noexcept
         return *this;
     clear();
     bitmap = std::exchange(src.bitmap, nullptr);
+    pixel_block = std::exchange(src.pixel_block, nullptr);
     load_error = src.load_error;
     icc_profile = std::exchange(src.icc_profile, nullptr);
     icc_profile_transform = std::exchange(src.icc_profile_transform, nullptr);
@@ -153,6 +206,7 @@ void image_freeimage::clear()
     if (bitmap)
         FreeImage_Unload(bitmap);
     bitmap = nullptr;
+    free_block(pixel_block);
     if (icc_profile)
         cmsCloseProfile(icc_profile);
     icc_profile = nullptr;
@@ -165,7 +219,16 @@ void image_freeimage::replace_bitmap(FIBITMAP* fresh)
         return;
     if (bitmap)
         FreeImage_Unload(bitmap);
+    free_block(pixel_block);
     bitmap = fresh;
+}
+
+void image_freeimage::replace_bitmap(FIBITMAP* fresh, void* block)
+{
+    if (fresh == bitmap)
+        return;
+    replace_bitmap(fresh);
+    pixel_block = block;
 }
 
 image_freeimage::operator bool() const { return bitmap && FreeImage_GetBPP(bitmap) >= 8; }

@@ -35,6 +35,15 @@ public:
     // 8-bit grey bitmaps filled with the value.
     image_freeimage(int w, int h, pixel<1, unsigned char> value);
     image_freeimage(int w, int h, pixel_w value);
+    // 32-bit bitmap whose pixels are not cleared: only for results whose
+    // every pixel is written next (clearing a large bitmap costs as much as
+    // a fast pass over it, on one thread).
+    static image_freeimage uncleared(int w, int h);
+    // A bitmap like FreeImage_AllocateT(type, w, h, bits, masks) whose pixel
+    // rows are not cleared (their padding is); block receives the memory to
+    // free with the bitmap (replace_bitmap(fresh, block)). Null on failure.
+    static FIBITMAP* allocate_uncleared(int type, int w, int h, int bits, unsigned red_mask, unsigned green_mask,
+                                        unsigned blue_mask, void*& block);
 
     image_freeimage(image_freeimage const& other);
     image_freeimage(image_freeimage&& other) noexcept;
@@ -115,10 +124,14 @@ public:
 
     // Replaces the bitmap (the old one is released); the profile stays.
     void replace_bitmap(FIBITMAP* fresh);
+    // The same for a bitmap from allocate_uncleared, whose block the image now frees.
+    void replace_bitmap(FIBITMAP* fresh, void* block);
     // Releases bitmap, profile and transforms.
     void clear();
 
     FIBITMAP* bitmap = nullptr;
+    // The pixel memory of a bitmap from allocate_uncleared, freed with it.
+    void* pixel_block = nullptr;
     // EXIF Orientation numbering of the pixels relative to the file; not carried by copies.
     int orientation = 1;
     // 0 none, 1 file not readable, 2 nothing decoded.

@@ -168,10 +168,27 @@ void image_freeimage::flip_vertical()
 
 namespace {
 
-// The bitmap turned a quarter, or null when it cannot be allocated.
-FIBITMAP* turned_quarter(FIBITMAP* bitmap, bool clockwise)
+// A bitmap like allocate_like's for a result whose every pixel is written:
+// 32-bit ones are not cleared first; block receives their pixel memory.
+FIBITMAP* allocate_result_like(FIBITMAP* src, int w, int h, void*& block)
 {
-    FIBITMAP* turned = allocate_like(bitmap, int(FreeImage_GetHeight(bitmap)), int(FreeImage_GetWidth(bitmap)));
+    block = nullptr;
+    if (FreeImage_GetImageType(src) != FIT_BITMAP || FreeImage_GetBPP(src) != 32)
+        return allocate_like(src, w, h);
+    FIBITMAP* dst = image_freeimage::allocate_uncleared(FIT_BITMAP, w, h, 32, FreeImage_GetRedMask(src),
+                                                        FreeImage_GetGreenMask(src), FreeImage_GetBlueMask(src), block);
+    if (!dst)
+        return allocate_like(src, w, h);
+    FIICCPROFILE* icc = FreeImage_GetICCProfile(src);
+    if (icc && icc->data && icc->size)
+        FreeImage_CreateICCProfile(dst, icc->data, long(icc->size));
+    return dst;
+}
+
+// The bitmap turned a quarter, or null when it cannot be allocated.
+FIBITMAP* turned_quarter(FIBITMAP* bitmap, bool clockwise, void*& block)
+{
+    FIBITMAP* turned = allocate_result_like(bitmap, int(FreeImage_GetHeight(bitmap)), int(FreeImage_GetWidth(bitmap)), block);
     if (turned)
         turn(bitmap, turned, clockwise);
     return turned;
@@ -181,16 +198,18 @@ FIBITMAP* turned_quarter(FIBITMAP* bitmap, bool clockwise)
 
 void image_freeimage::rotate_90()
 {
-    if (FIBITMAP* turned = bitmap ? turned_quarter(bitmap, true) : nullptr) {
-        replace_bitmap(turned);
+    void* block = nullptr;
+    if (FIBITMAP* turned = bitmap ? turned_quarter(bitmap, true, block) : nullptr) {
+        replace_bitmap(turned, block);
         remap(orientation, rotate_90_table);
     }
 }
 
 void image_freeimage::rotate_270()
 {
-    if (FIBITMAP* turned = bitmap ? turned_quarter(bitmap, false) : nullptr) {
-        replace_bitmap(turned);
+    void* block = nullptr;
+    if (FIBITMAP* turned = bitmap ? turned_quarter(bitmap, false, block) : nullptr) {
+        replace_bitmap(turned, block);
         remap(orientation, rotate_270_table);
     }
 }
@@ -200,7 +219,8 @@ void image_freeimage::rotate_180()
     if (!bitmap)
         return;
     int const w = width(), h = height();
-    FIBITMAP* turned = allocate_like(bitmap, w, h);
+    void* block = nullptr;
+    FIBITMAP* turned = allocate_result_like(bitmap, w, h, block);
     if (!turned)
         return;
     std::uint8_t* const in_bits = FreeImage_GetBits(bitmap);
@@ -215,7 +235,7 @@ void image_freeimage::rotate_180()
                 std::memcpy(out + std::size_t(w - 1 - x) * bpp, in + std::size_t(x) * bpp, std::size_t(bpp));
         }
     }, false);
-    replace_bitmap(turned);
+    replace_bitmap(turned, block);
     remap(orientation, rotate_180_table);
 }
 

@@ -343,6 +343,8 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
     if constexpr (std::is_same<Impl, image_freeimage>::value) {
         if (bpp == 1)
             static_cast<image_freeimage&>(result) = image_freeimage(W, H, pixel<1, unsigned char>(0));
+        else if (!raster_of(static_cast<Impl const&>(*this)).empty()) // the bands write every pixel
+            static_cast<image_freeimage&>(result) = image_freeimage::uncleared(W, H);
         else
             static_cast<image_freeimage&>(result) = image_freeimage(W, H, false);
         result.copy_attributes_from(this);
