@@ -152,6 +152,25 @@ TEST_P(Workers, ResultAttributes)
     EXPECT_EQ(shown.scaled_bilinear(2, 2).tags, shown.tags);
 }
 
+// The profile and transforms are made while the bands run; both are in
+// place when the result is returned, for 4-byte and 1-byte images.
+TEST_P(Workers, ResultTransformsAreReadyOnReturn)
+{
+    fi_image plain = freeimage_32(40, 30, 3);
+    for (auto const& size : {std::pair<int, int>{10, 7}, std::pair<int, int>{90, 61}}) {
+        fi_image const scaled = plain.scaled_bilinear(size.first, size.second);
+        EXPECT_NE(scaled.icc_profile, nullptr);
+        EXPECT_NE(scaled.get_icc_profile_transform(), nullptr);
+        EXPECT_NE(scaled.get_icc_profile_transform_reverse(), nullptr);
+        FIICCPROFILE* block = scaled.get_icc_profile();
+        EXPECT_TRUE(block && block->size);
+    }
+    fi_image grey = plain;
+    grey.convert_to_8_bits();
+    fi_image const small = grey.scaled_bilinear(9, 9);
+    EXPECT_NE(small.get_icc_profile_transform(), nullptr);
+}
+
 TEST_P(Workers, EmptySourcesKeepTheCreatedResult)
 {
     fi_image none_fi;

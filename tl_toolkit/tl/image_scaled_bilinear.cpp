@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 #include <cstring>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -340,6 +341,7 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
     int const H = height < 1 ? 10 : height;
 
     image_unified result;
+    std::future<void> attributes;
     if constexpr (std::is_same<Impl, image_freeimage>::value) {
         if (bpp == 1)
             static_cast<image_freeimage&>(result) = image_freeimage(W, H, pixel<1, unsigned char>(0));
@@ -347,7 +349,6 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
             static_cast<image_freeimage&>(result) = image_freeimage::uncleared(W, H);
         else
             static_cast<image_freeimage&>(result) = image_freeimage(W, H, false);
-        result.copy_attributes_from(this);
     } else if constexpr (std::is_same<Impl, image_crossbreed>::value) {
         static_cast<QImage&>(result) = image_crossbreed(W, H, pixel_argb(0xffffffff));
         result.copy_flags_and_tags_from(*this);
@@ -357,8 +358,19 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
     }
     raster const src = raster_of(static_cast<Impl const&>(*this));
     raster const dst = writable_raster_of(static_cast<Impl&>(result));
-    if (src.empty() || dst.empty())
+    if constexpr (std::is_same<Impl, image_freeimage>::value) {
+        // The profile and its two transforms take milliseconds on one thread;
+        // they are made beside the 4-byte bands, which see only the rasters.
+        if (bpp == 4)
+            attributes = std::async(std::launch::async, [&result, this] { result.copy_attributes_from(this); });
+        else
+            result.copy_attributes_from(this);
+    }
+    if (src.empty() || dst.empty()) {
+        if (attributes.valid())
+            attributes.get();
         return result;
+    }
 
     if (src.width >= W && src.height >= H) {
         std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[std::size_t(W) * src.height * bpp]);
@@ -386,6 +398,8 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
                 bilinear_1(src, dst, first, last_end);
             });
     }
+    if (attributes.valid())
+        attributes.get();
     return result;
 }
 
