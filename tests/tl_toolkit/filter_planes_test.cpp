@@ -447,3 +447,29 @@ TEST(FilterPlanes, SinglePassShrinkMatchesScalarAcrossBandEdges)
                         }
                 }
 }
+
+// Wide images with many bands make their edge rows on the pool rather than
+// on the calling thread.
+TEST(FilterPlanes, SinglePassShrinkOfWideImagesMatchesScalar)
+{
+    for (int r : {9, 16})
+        for (int workers : {5, 8}) {
+            buffer original(4200, 160, 1, 2);
+            std::mt19937 gen(unsigned(r * 10 + workers));
+            for (auto& v : original.bytes) {
+                unsigned const g = gen();
+                v = std::uint8_t(g % 4001 == 0 ? 0 : 1 + (g >> 8) % 255);
+            }
+            buffer reference = original;
+            {
+                Scope s(filter_instruction_set::scalar, 1);
+                tl::shrink_from_transparent_plane(reference.plane(), r, "t");
+            }
+            for (auto set : vector_sets()) {
+                Scope s(set, workers);
+                buffer b = original;
+                tl::shrink_from_transparent_plane(b.plane(), r, "t");
+                ASSERT_EQ(b.bytes, reference.bytes) << name(set) << " r " << r << " workers " << workers;
+            }
+        }
+}

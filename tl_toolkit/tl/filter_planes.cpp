@@ -85,8 +85,8 @@ void shrink_single_pass(pixel_plane const& image, int r, filter_kernel_set const
     std::vector<std::unique_ptr<std::uint8_t[]>> edge_blocks(static_cast<std::size_t>(bands));
     // Every band is one index, so both runs cut the rows the same way.
     QRect const indices(0, 0, 1, bands);
-    threaded_process(indices, [&](QRect q) {
-        int const b = q.top(), y1 = first_row(b), y2 = first_row(b + 1);
+    auto edges_of = [&](int b) {
+        int const y1 = first_row(b), y2 = first_row(b + 1);
         std::vector<int> rows;
         for (int y = y1; y < y2; ++y)
             if ((b > 0 && y < y1 + r) || (b + 1 < bands && y >= y2 - r))
@@ -101,7 +101,14 @@ void shrink_single_pass(pixel_plane const& image, int r, filter_kernel_set const
             edge[std::size_t(rows[i])] = d;
         }
         edge_blocks[std::size_t(b)] = std::move(block);
-    }, false, bands);
+    };
+    // A few edge rows are made here: a run on the pool costs more than they do.
+    if (std::int64_t(2 * r) * bands * n <= (1 << 20)) {
+        for (int b = 0; b < bands; ++b)
+            edges_of(b);
+    } else {
+        threaded_process(indices, [&](QRect q) { edges_of(q.top()); }, false, bands);
+    }
     threaded_process(indices, [&](QRect q) {
         int const b = q.top(), y1 = first_row(b), y2 = first_row(b + 1);
         std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[row_bytes * std::size_t(w) + scratch_bytes]);
