@@ -459,3 +459,50 @@ TEST_P(Workers, AreaAndBilinearMatchTheSteps)
         }
     }
 }
+
+// Area reductions by whole and uneven factors, each result band starting
+// part-way through a source row, on 4-byte and 1-byte images.
+TEST_P(Workers, AreaReductionsOfManyShapesMatchTheSteps)
+{
+    struct Case
+    {
+        int W, H, w, h, bpp;
+    };
+    Case const cases[] = {{240, 160, 60, 40, 4}, {97, 301, 96, 13, 4}, {333, 77, 5, 76, 4},
+                          {64, 64, 64, 63, 4},   {181, 203, 17, 29, 1}, {50, 900, 7, 899, 1}};
+    for (auto const& c : cases) {
+        std::vector<std::uint8_t> source_bytes;
+        std::vector<std::uint8_t> reduced_bytes;
+        if (c.bpp == 4) {
+            tl::image_simple_4 source(c.W, c.H, false);
+            noise(source, unsigned(c.W + c.h), 4);
+            tl::image_simple_4 const reduced = source.scaled_bilinear(c.w, c.h);
+            source_bytes.assign(source.data(), source.data() + std::size_t(c.W) * c.H * 4);
+            reduced_bytes.assign(reduced.data(), reduced.data() + std::size_t(c.w) * c.h * 4);
+        } else {
+            tl::image_simple_1 source(c.W, c.H, false);
+            noise(source, unsigned(c.W + c.h), 1);
+            tl::image_simple_1 const reduced = source.scaled_bilinear(c.w, c.h);
+            source_bytes.assign(source.data(), source.data() + std::size_t(c.W) * c.H);
+            reduced_bytes.assign(reduced.data(), reduced.data() + std::size_t(c.w) * c.h);
+        }
+        for (int ch = 0; ch < c.bpp; ++ch) {
+            std::vector<std::vector<std::uint8_t>> mid(static_cast<std::size_t>(c.H));
+            for (int y = 0; y < c.H; ++y) {
+                std::vector<std::uint8_t> line;
+                for (int x = 0; x < c.W; ++x)
+                    line.push_back(source_bytes[std::size_t((y * c.W + x) * c.bpp + ch)]);
+                mid[std::size_t(y)] = area_line_reference(line, c.w);
+            }
+            for (int x = 0; x < c.w; ++x) {
+                std::vector<std::uint8_t> column;
+                for (int y = 0; y < c.H; ++y)
+                    column.push_back(mid[std::size_t(y)][std::size_t(x)]);
+                std::vector<std::uint8_t> const expected = area_line_reference(column, c.h);
+                for (int y = 0; y < c.h; ++y)
+                    ASSERT_EQ(reduced_bytes[std::size_t((y * c.w + x) * c.bpp + ch)], expected[std::size_t(y)])
+                        << c.W << "x" << c.H << " -> " << c.w << "x" << c.h << " at " << x << "," << y << " c" << ch;
+            }
+        }
+    }
+}

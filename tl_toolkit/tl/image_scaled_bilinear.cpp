@@ -91,7 +91,7 @@ inline void store4(std::uint8_t* p, f4 v)
 #endif
 }
 
-// Pass 1 for R rows at once: the steps are the same for every row, and the
+// The rows step for R rows at once: the steps are the same for every row, and the
 // rows' sums are independent, so they run side by side without waiting on
 // each other's additions. Each row still adds its samples in the same order.
 template <int C, int R>
@@ -141,58 +141,97 @@ void area_row_group(std::uint8_t const* const* in, std::uint8_t* const* out, int
     }
 }
 
-// Pass 1: rows y1..y2 of the source reduced to the intermediate's width.
-template <int C>
-void area_rows(raster const& src, raster const& mid, QRect band)
+// area_reduce's steps for results j1 .. j2 - 1 only: the steps before j1 are
+// followed without reading, and the last of them restarts the accumulators
+// exactly as a full run would.
+template <typename Add, typename Set, typename Emit, typename Clear>
+void area_reduce_range(int S, int D, int j1, int j2, Add add, Set set, Emit put, Clear clear)
 {
-    constexpr int group = 4;
-    for (int y = band.top(); y <= band.bottom(); y += group) {
-        int const rows = std::min(group, band.bottom() - y + 1);
-        std::uint8_t const* in[group];
-        std::uint8_t* out[group];
-        for (int r = 0; r < rows; ++r) {
-            in[r] = src.row(std::min(y + r, src.height - 1));
-            out[r] = mid.row(y + r);
+    std::int64_t g = S;
+    int k = 0;
+    for (int j = 0; j < j2; ++j) {
+        bool const live = j >= j1;
+        while (g >= D) {
+            if (live)
+                add(std::min(k, S - 1), 1.f);
+            g -= D;
+            ++k;
         }
-        if (rows == group) {
-            area_row_group<C, group>(in, out, src.width, mid.width);
-        } else {
-            for (int r = 0; r < rows; ++r)
-                area_row_group<C, 1>(in + r, out + r, src.width, mid.width);
+        if (g > 0) {
+            if (live)
+                add(std::min(k, S - 1), float(g) / float(D));
+            g -= D;
         }
+        if (live)
+            put(j);
+        bool const next_live = j + 1 >= j1 && j + 1 < j2;
+        if (g != 0) {
+            if (next_live)
+                set(k, float(-g) / float(D));
+            ++k;
+        } else if (next_live) {
+            clear();
+        }
+        g += S;
     }
 }
 
-// Pass 2: columns x1..x2 of the intermediate reduced to the result's height,
-// walking the intermediate row by row for all columns of the band at once.
+// Both passes for result rows j1 .. j2 - 1: the source rows they cover are
+// reduced to the result's width when the column sums first need them, four
+// at a time, so no intermediate image goes through memory. The same
+// operations in the same order as a rows pass into an intermediate image
+// followed by a columns pass over it.
 template <int C>
-void area_columns(raster const& mid, raster const& dst, QRect band)
+void area_band(raster const& src, raster const& dst, int j1, int j2)
 {
-    int const S = mid.height, D = dst.height;
+    int const S = src.height, D = dst.height, W = dst.width;
+    int const n = W * C;
     float const scale = float(D) / float(S);
-    int const x1 = band.left(), n = (band.right() - band.left() + 1) * C;
     int const groups = n / 4;
     std::vector<f4> a(std::size_t(groups + 1), f4{0, 0, 0, 0});
     f4* acc = a.data();
     float* tail = reinterpret_cast<float*>(acc + groups); // the last n % 4 values
-    area_reduce(
-        S, D,
+    constexpr int group = 4;
+    std::vector<std::uint8_t> cache(std::size_t(group) * std::size_t(n) + 16);
+    int cached_first = 0, cached_count = 0;
+    auto reduced = [&](int k) -> std::uint8_t const* {
+        if (k < cached_first || k >= cached_first + cached_count) {
+            int const rows = std::min(group, S - k);
+            std::uint8_t const* in[group];
+            std::uint8_t* out[group];
+            for (int r = 0; r < rows; ++r) {
+                in[r] = src.row(k + r);
+                out[r] = cache.data() + std::size_t(r) * std::size_t(n);
+            }
+            if (rows == group) {
+                area_row_group<C, group>(in, out, src.width, W);
+            } else {
+                for (int r = 0; r < rows; ++r)
+                    area_row_group<C, 1>(in + r, out + r, src.width, W);
+            }
+            cached_first = k;
+            cached_count = rows;
+        }
+        return cache.data() + std::size_t(k - cached_first) * std::size_t(n);
+    };
+    area_reduce_range(
+        S, D, j1, j2,
         [&](int k, float w) {
-            std::uint8_t const* in = mid.row(k) + x1 * C;
+            std::uint8_t const* in = reduced(k);
             for (int g = 0; g < groups; ++g)
                 acc[g] += load4(in + g * 4) * w;
             for (int i = groups * 4; i < n; ++i)
                 tail[i - groups * 4] += float(in[i]) * w;
         },
         [&](int k, float w) {
-            std::uint8_t const* in = mid.row(k) + x1 * C;
+            std::uint8_t const* in = reduced(k);
             for (int g = 0; g < groups; ++g)
                 acc[g] = load4(in + g * 4) * w;
             for (int i = groups * 4; i < n; ++i)
                 tail[i - groups * 4] = float(in[i]) * w;
         },
         [&](int j) {
-            std::uint8_t* out = dst.row(j) + x1 * C;
+            std::uint8_t* out = dst.row(j);
             for (int g = 0; g < groups; ++g)
                 store4(out + g * 4, acc[g] * scale);
             for (int i = groups * 4; i < n; ++i)
@@ -373,20 +412,12 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
     }
 
     if (src.width >= W && src.height >= H) {
-        std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[std::size_t(W) * src.height * bpp]);
-        raster const mid{block.get(), std::int64_t(W) * bpp, W, src.height, bpp};
-        image_threaded_process<0>(mid.rect(), [src, mid, bpp](QRect band) {
+        image_threaded_process<0>(dst.rect(), [src, dst, bpp](QRect band) {
             if (bpp == 4)
-                area_rows<4>(src, mid, band);
+                area_band<4>(src, dst, band.top(), band.bottom() + 1);
             else
-                area_rows<1>(src, mid, band);
+                area_band<1>(src, dst, band.top(), band.bottom() + 1);
         }, false);
-        image_threaded_process<0>(mid.rect(), [mid, dst, bpp](QRect band) {
-            if (bpp == 4)
-                area_columns<4>(mid, dst, band);
-            else
-                area_columns<1>(mid, dst, band);
-        }, true);
     } else if (bpp == 4) {
         image_threaded_process<0>(dst.rect(), [src, dst](QRect band) { bilinear_4(src, dst, band); }, false);
     } else {
