@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -178,6 +179,66 @@ TEST(image_icc, non_d50_profiles_are_converted_unless_ignored)
     tl::freeimage_loaded kept = tl::freeimage_load_file(path, ignore);
     EXPECT_FALSE(tl::icc_block_is_d50(FreeImage_GetICCProfile(kept.bitmap)));
     tl::release(kept);
+    FreeImage_Unload(dib);
+}
+
+TEST(image_icc, layouts_kept_as_decoded_get_no_transforms)
+{
+    // AdobeRGB with a D65 header illuminant, which asks for a conversion.
+    QByteArray d65 = adobe_bytes();
+    const int xyz[3] = {tl::cmsDoubleTo15Fixed16(0.9505), tl::cmsDoubleTo15Fixed16(1.0), tl::cmsDoubleTo15Fixed16(1.089)};
+    for (int i = 0; i < 3; ++i)
+        for (int b = 0; b < 4; ++b)
+            d65[68 + 4 * i + b] = char(xyz[i] >> (24 - 8 * b));
+
+    tl::freeimage_init();
+    const unsigned w = 64, h = 64;
+    FIBITMAP* dib = FreeImage_AllocateT(FIT_INT16, w, h, 16);
+    ASSERT_NE(dib, nullptr);
+    for (unsigned y = 0; y < h; ++y)
+    {
+        auto* row = reinterpret_cast<int16_t*>(FreeImage_GetScanLine(dib, y));
+        for (unsigned x = 0; x < w; ++x)
+            row[x] = int16_t(int(x * 517 + y * 131) - 16000);
+    }
+    tl::set_icc_block(dib, d65);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("int16.tif");
+    ASSERT_TRUE(FreeImage_Save(FIF_TIFF, dib, path.toUtf8().constData(), 0));
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    tl::freeimage_loaded loaded = tl::freeimage_load_file(path, tl::freeimage_load_options());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(loaded.bitmap, nullptr);
+    EXPECT_EQ(FreeImage_GetImageType(loaded.bitmap), FIT_INT16);
+    ASSERT_NE(loaded.profile, nullptr);
+    EXPECT_FALSE(tl::icc_block_is_d50(FreeImage_GetICCProfile(loaded.bitmap)));
+    EXPECT_EQ(loaded.forward, nullptr);
+    EXPECT_EQ(loaded.reverse, nullptr);
+    ASSERT_EQ(FreeImage_GetWidth(loaded.bitmap), w);
+    ASSERT_EQ(FreeImage_GetHeight(loaded.bitmap), h);
+    // The loader keeps rows top first.
+    auto expect_same_rows = [&] {
+        for (unsigned y = 0; y < h; ++y)
+            ASSERT_EQ(memcmp(FreeImage_GetScanLine(loaded.bitmap, y), FreeImage_GetScanLine(dib, h - 1 - y), w * 2), 0)
+                << y;
+    };
+    expect_same_rows();
+
+    // A transform of 4-byte pixels is not run over 2-byte rows.
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM fwd = nullptr, rev = nullptr;
+    tl::create_transforms(loaded.profile, srgb, 32, 0, fwd, rev);
+    ASSERT_NE(fwd, nullptr);
+    tl::apply_transform_in_place(loaded.bitmap, fwd);
+    expect_same_rows();
+    EXPECT_FALSE(tl::icc_transformable(loaded.bitmap));
+    cmsDeleteTransform(fwd);
+    cmsDeleteTransform(rev);
+    cmsCloseProfile(srgb);
+    tl::release(loaded);
     FreeImage_Unload(dib);
 }
 

@@ -23,6 +23,9 @@ void finish(freeimage_loaded& r, FIBITMAP* dib, freeimage_load_options const& op
     r.profile = determine_image_profile(dib, options.tags, who, icc);
     r.bitmap = freeimage_normalise(dib);
     set_icc_block(r.bitmap, icc);
+    // Layouts kept as decoded (signed, complex) have no matching pixel type.
+    if (!icc_transformable(r.bitmap))
+        return;
 
     if (!options.ignore_non_d50_profile && r.profile && !icc_block_is_d50(FreeImage_GetICCProfile(r.bitmap)))
     {

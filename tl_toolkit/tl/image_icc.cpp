@@ -150,9 +150,24 @@ void create_transforms(cmsHPROFILE from, cmsHPROFILE to, unsigned bits_per_pixel
         std::cerr << "create_transform" << " failed to create icc_profile_transform_reverse!" << std::endl;
 }
 
+bool icc_transformable(FIBITMAP* dib)
+{
+    if (!dib)
+        return false;
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(dib);
+    return (type == FIT_BITMAP && FreeImage_GetBPP(dib) == 32) || type == FIT_RGBA16;
+}
+
 void apply_transform_in_place(FIBITMAP* dib, cmsHTRANSFORM transform)
 {
     if (!dib || !transform)
+        return;
+    // The transform walks width times its pixel size on every row: a format
+    // wider than the bitmap's pixels would run past the rows.
+    const auto pixel_bytes = [](cmsUInt32Number f) { return T_BYTES(f) * (T_CHANNELS(f) + T_EXTRA(f)); };
+    const cmsUInt32Number in = cmsGetTransformInputFormat(transform), out = cmsGetTransformOutputFormat(transform);
+    const unsigned bytes = FreeImage_GetBPP(dib) / 8;
+    if (!icc_transformable(dib) || pixel_bytes(in) != bytes || pixel_bytes(out) != bytes)
         return;
     const cmsUInt32Number pitch = FreeImage_GetPitch(dib);
     BYTE* bits = FreeImage_GetBits(dib);

@@ -48,7 +48,12 @@ void set_icc_block(FIBITMAP* dib, QByteArray const& bytes);
 void create_transforms(cmsHPROFILE from, cmsHPROFILE to, unsigned bits_per_pixel, unsigned flags,
                        cmsHTRANSFORM& forward, cmsHTRANSFORM& reverse);
 
-// Applies a transform to every pixel of the bitmap in place.
+// Whether the bitmap has a layout the transforms handle: 32-bit FIT_BITMAP
+// or FIT_RGBA16.
+bool icc_transformable(FIBITMAP* dib);
+
+// Applies a transform to every pixel of the bitmap in place; does nothing
+// when the transform's pixel size is not the bitmap's.
 void apply_transform_in_place(FIBITMAP* dib, cmsHTRANSFORM transform);
 
 // The target of the conversion of non-D50 profiles: 0 sRGB, 1 AdobeRGB,
