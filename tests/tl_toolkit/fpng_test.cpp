@@ -450,6 +450,32 @@ TEST(fpng, decoder_rejects_runs_outside_the_restricted_form)
     }
 }
 
+TEST(fpng, header_claiming_more_pixels_than_the_idat_holds)
+{
+    // A tiny file whose IHDR says 32768 x 32767: refused before the output
+    // is sized, for the dynamic and the stored form.
+    const std::vector<uint8_t> px = synthetic_photo(1, 1, 4);
+    for (uint32_t flags : {0u, 2u})
+    {
+        SCOPED_TRACE(flags);
+        std::vector<chunk> c = split_chunks(encode(px, 1, 1, 4, flags));
+        ASSERT_EQ(c[0].type, "IHDR");
+        const uint8_t dims[8] = {0, 0, 0x80, 0, 0, 0, 0x7F, 0xFF};
+        std::memcpy(&c[0].data[0], dims, 8);
+        const std::vector<uint8_t> file = join_chunks(c);
+        EXPECT_LT(file.size(), 200u);
+        std::vector<uint8_t> out;
+        uint32_t w, h, ch;
+        ASSERT_EQ(fpng::fpng_get_info(file.data(), uint32_t(file.size()), w, h, ch), 0u);
+        EXPECT_EQ(w, 32768u);
+        EXPECT_EQ(h, 32767u);
+        EXPECT_EQ(decode(file, out), 1u);
+        EXPECT_EQ(out.capacity(), 0u);
+        EXPECT_EQ(decode(file, out, 3), 1u);
+        EXPECT_EQ(out.capacity(), 0u);
+    }
+}
+
 TEST(fpng, file_entry_points)
 {
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace fpng {
 
@@ -479,12 +480,27 @@ unsigned fpng_decode_memory(const void* data, uint32_t size, std::vector<uint8_t
     const uint64_t out_size = static_cast<uint64_t>(info.width) * info.height * desired_channels;
     if (out_size > 0xFFFFFFFFull)
         return FPNG_DECODE_FAILED_DIMENSIONS_TOO_LARGE;
-    out.resize(static_cast<size_t>(out_size));
 
     const uint8_t* z = d + info.idat_ofs;
     if (z[0] != 0x78 || z[1] != 0x01)
         return FPNG_DECODE_NOT_FPNG;
     const uint32_t block = z[2] & 7;
+    // A header claiming more pixels than the IDAT can hold must not size the
+    // output: stored blocks carry every filtered byte, and a dynamic block
+    // gives at most 258 bytes per 2 bits.
+    const uint64_t filtered = static_cast<uint64_t>(info.height) * (1 + static_cast<uint64_t>(info.width) * info.channels);
+    const uint64_t most = (block & 6) == 0 ? info.idat_len : static_cast<uint64_t>(info.idat_len) * 8 * 129;
+    if (filtered > most)
+        return FPNG_DECODE_NOT_FPNG;
+    try
+    {
+        out.resize(static_cast<size_t>(out_size));
+    }
+    catch (std::bad_alloc const&)
+    {
+        out.clear();
+        return FPNG_DECODE_FAILED_DIMENSIONS_TOO_LARGE;
+    }
     if ((block & 6) == 0)
         return fpng_pixel_zlib_raw_decompress(z, info.idat_len, info.idat_len, out.data(), info.width, info.height,
                                               info.channels, desired_channels)
