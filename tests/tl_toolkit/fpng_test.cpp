@@ -1,12 +1,18 @@
 #include "tl/fpng.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
@@ -487,6 +493,57 @@ TEST(fpng, file_entry_points)
     ASSERT_EQ(fpng::fpng_decode_file(path.c_str(), out, w, h, ch, 3), 0u);
     EXPECT_EQ(out, px);
     EXPECT_EQ(fpng::fpng_decode_file(dir.filePath("missing.png").toStdString().c_str(), out, w, h, ch, 3), 9u);
+}
+
+TEST(fpng, failed_file_writes_leave_the_old_file)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.png");
+    const QByteArray old(100, 'o');
+    auto write_old = [&] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(old), old.size());
+    };
+    auto read_back = [&] {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const std::vector<uint8_t> px = synthetic_photo(200, 200, 4);
+    const std::string p = path.toStdString();
+    write_old();
+
+    // Encoding refused: nothing is written.
+    EXPECT_FALSE(fpng::fpng_encode_image_to_file(p.c_str(), px.data(), 200, 200, 5));
+    EXPECT_EQ(read_back(), old);
+
+    // A short write (the file size limit stops it part way) fails and keeps
+    // the old contents.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = fpng::fpng_encode_image_to_file(p.c_str(), px.data(), 200, 200, 4);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(read_back(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.png"});
+
+    // A missing folder fails without creating anything.
+    EXPECT_FALSE(fpng::fpng_encode_image_to_file(dir.filePath("missing/x.png").toStdString().c_str(), px.data(),
+                                                 200, 200, 4));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+
+    // A complete write replaces it.
+    ASSERT_TRUE(fpng::fpng_encode_image_to_file(p.c_str(), px.data(), 200, 200, 4));
+    std::vector<uint8_t> out;
+    uint32_t w, h, ch;
+    ASSERT_EQ(fpng::fpng_decode_file(p.c_str(), out, w, h, ch, 4), 0u);
+    EXPECT_EQ(out, px);
 }
 
 TEST(fpng, checksums)

@@ -3,6 +3,8 @@
 #include "tl/fpng.h"
 #include "tl/fpng_internal.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <zlib.h>
 
 #include <algorithm>
@@ -183,12 +185,20 @@ bool fpng_encode_image_to_file(const char* path, const void* pixels, uint32_t wi
     std::vector<uint8_t> data;
     if (!fpng_encode_image_to_memory(pixels, width, height, channels, data, flags, icc))
         return false;
-    FILE* f = std::fopen(path, "wb");
-    if (!f)
+    if (!path)
         return false;
-    const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    const bool closed = std::fclose(f) == 0;
-    return written && closed;
+    // Written under a temporary name and renamed when complete, so a failed
+    // or short write leaves an existing file as it was.
+    QSaveFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 size = static_cast<qint64>(data.size());
+    if (file.write(reinterpret_cast<const char*>(data.data()), size) != size)
+    {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 } // namespace fpng
