@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -49,6 +50,13 @@ protected:
             list << args.at(1).toString();
         return list;
     }
+};
+
+// Reaches the front-end's loader, to observe it on its own thread.
+struct probed_loader : freeimage_loader
+{
+    using freeimage_loader::freeimage_loader;
+    tl::background_image_loader& inner() { return *loader; }
 };
 
 } // namespace
@@ -240,4 +248,44 @@ TEST_F(BackgroundLoader, FrontEndDestroyedWhileBusyReturnsPromptly)
     loader->queue_images_load(files, 0, 0);
     loader.reset(); // must neither hang nor crash
     SUCCEED();
+}
+
+TEST_F(BackgroundLoader, ResultEmittedJustBeforeCancelIsNotDelivered)
+{
+    // Released on the loader thread right after the front-end's queued delivery was posted.
+    QSemaphore emitted;
+    probed_loader loader(0);
+    QSignalSpy loaded(&loader, &probed_loader::signal_image_loaded_with_size);
+    QSignalSpy plain(&loader, &probed_loader::signal_image_loaded);
+    QObject::connect(&loader.inner(), &tl::background_image_loader::signal_image_loaded_freeimage, &loader.inner(),
+        [&] { emitted.release(); }, Qt::DirectConnection);
+    const QString a = png("a.png", 4, 4), d = png("d.png", 3, 3);
+    loader.queue_image_load(a, 0, 0);
+    ASSERT_TRUE(emitted.tryAcquire(1, 30000)); // no events pumped: a's result is still queued
+    loader.cancel_pending();
+    loader.queue_image_load(d, 0, 0);
+    // d's result is queued behind a's, so once it arrives a's has been handled.
+    ASSERT_TRUE(wait_for(loaded, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paths(loaded), QStringList{d});
+    EXPECT_EQ(plain.count(), 1);
+}
+
+TEST_F(BackgroundLoader, FailureReportedJustBeforeCancelIsNotDelivered)
+{
+    QSemaphore emitted;
+    probed_loader loader(0);
+    QSignalSpy loaded(&loader, &probed_loader::signal_image_loaded_with_size);
+    QSignalSpy failed(&loader, &probed_loader::signal_image_load_failed);
+    QObject::connect(&loader.inner(), &tl::background_image_loader::signal_image_load_failed, &loader.inner(),
+        [&] { emitted.release(); }, Qt::DirectConnection);
+    const QString d = png("d.png", 3, 3);
+    loader.queue_image_load(dir.filePath("missing.png"), 0, 0);
+    ASSERT_TRUE(emitted.tryAcquire(1, 30000));
+    loader.cancel_pending();
+    loader.queue_image_load(d, 0, 0);
+    ASSERT_TRUE(wait_for(loaded, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(paths(loaded), QStringList{d});
 }

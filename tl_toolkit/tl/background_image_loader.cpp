@@ -127,9 +127,9 @@ void background_image_loader::process_freeimage()
                 if (buffer_count > 0)
                     store_buffered_image(image_variant(std::in_place_index<0>, img), request.filepath,
                         QFileInfo(request.filepath).lastModified());
-                emit signal_image_loaded_freeimage(img, request.filepath, original_size);
+                emit signal_image_loaded_freeimage(img, request.filepath, original_size, request.generation);
             } else {
-                emit signal_image_load_failed(request.filepath);
+                emit signal_image_load_failed(request.filepath, request.generation);
             }
         }
     }
@@ -157,7 +157,7 @@ void background_image_loader::process_crossbreed()
                     QFileInfo(request.filepath).lastModified());
         }
         if (!shutting_down_ && request.generation == generation_)
-            emit signal_image_loaded_crossbreed(img, request.filepath, original_size);
+            emit signal_image_loaded_crossbreed(img, request.filepath, original_size, request.generation);
     }
     schedule_next_turn();
 }
@@ -275,12 +275,17 @@ background_image_loader_freeimage::background_image_loader_freeimage(int count, 
     : background_image_loader_frontend(background_image_loader::freeimage, count)
 {
     connect(loader.get(), &background_image_loader::signal_image_loaded_freeimage, this,
-        [this](image const& img, QString const& filepath, QSize original_size) {
+        [this](image const& img, QString const& filepath, QSize original_size, qint64 generation) {
+            if (!is_current(generation))
+                return;
             emit signal_image_loaded(img, filepath);
             emit signal_image_loaded_with_size(img, filepath, original_size);
         });
     connect(loader.get(), &background_image_loader::signal_image_load_failed, this,
-        &background_image_loader_freeimage::signal_image_load_failed);
+        [this](QString const& filepath, qint64 generation) {
+            if (is_current(generation))
+                emit signal_image_load_failed(filepath);
+        });
 }
 
 background_image_loader_freeimage::image background_image_loader_freeimage::load_buffered_image(
@@ -305,7 +310,9 @@ background_image_loader_crossbreed::background_image_loader_crossbreed(int count
     : background_image_loader_frontend(background_image_loader::crossbreed, count)
 {
     connect(loader.get(), &background_image_loader::signal_image_loaded_crossbreed, this,
-        [this](image const& img, QString const& filepath, QSize original_size) {
+        [this](image const& img, QString const& filepath, QSize original_size, qint64 generation) {
+            if (!is_current(generation))
+                return;
             emit signal_image_loaded(img, filepath);
             emit signal_image_loaded_with_size(img, filepath, original_size);
         });

@@ -56,16 +56,21 @@ public:
     mode const loader_mode;
     std::atomic<int> buffer_count;
 
+    // The generation requests are taken in under; any thread.
+    qint64 current_generation() const { return generation_.load(); }
+
 signals:
+    // Results carry their request's generation: one emitted just before a
+    // cancel is still queued to the receiver, which drops it on a mismatch.
     void signal_image_loaded_freeimage(tl::image_unified<tl::image_freeimage> img, QString filepath,
-        QSize original_size);
+        QSize original_size, qint64 generation);
     void signal_image_loaded_crossbreed(tl::image_unified<tl::image_crossbreed> img, QString filepath,
-        QSize original_size);
+        QSize original_size, qint64 generation);
     // Carries the generation current when the request was made, so that a
     // cancel also drops requests still on their way to the loader thread.
     void load_image_requested(QString filepath, int max_width, int max_height, qint64 generation);
     // A file that could not be decoded (FreeImage mode; the display mode reports a null image).
-    void signal_image_load_failed(QString filepath);
+    void signal_image_load_failed(QString filepath, qint64 generation);
 
 public slots:
     void slot_load_image(QString const& filepath, int max_width, int max_height, qint64 generation);
@@ -141,6 +146,9 @@ protected:
             background_image_loader::image_variant(std::in_place_index<Kind>, std::forward<Image>(img)), filepath,
             last_modified);
     }
+
+    // False for a result from before the latest cancel.
+    bool is_current(qint64 generation) const { return loader && generation == loader->current_generation(); }
 
     std::unique_ptr<background_image_loader> loader;
 };
