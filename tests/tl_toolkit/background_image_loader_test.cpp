@@ -241,13 +241,28 @@ TEST_F(BackgroundLoader, ShutdownStopsTheThreadAndIgnoresLaterRequests)
 
 TEST_F(BackgroundLoader, FrontEndDestroyedWhileBusyReturnsPromptly)
 {
-    auto loader = std::make_unique<freeimage_loader>(10);
+    bool loader_destroyed = false;
+    auto loader = std::make_unique<probed_loader>(10);
+    QObject::connect(&loader->inner(), &QObject::destroyed, [&] { loader_destroyed = true; });
     std::vector<QString> files;
     for (int i = 0; i < 5; ++i)
         files.push_back(png(QString("s%1.png").arg(i), 300, 300));
+
+    // Hold ExifTool on a named pipe so that the first decode waits for its metadata.
+    const QString fifo = dir.filePath("hold");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::unique_ptr<tl::exif_response> hold(tl::exiftool::start_task(fifo, "read", "-@\n" + fifo.toUtf8() + "\n"));
     loader->queue_images_load(files, 0, 0);
-    loader.reset(); // must neither hang nor crash
-    SUCCEED();
+    ASSERT_TRUE(QTest::qWaitFor([] { return tl::exiftool::pending_commands() == 2; }, 30000)); // s0 is decoding
+    QFile pipe(fifo);
+    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
+    pipe.close();
+
+    // The destructor waits for the decode under way instead of leaving the
+    // thread running with its loader; the requests behind it are dropped.
+    loader.reset();
+    EXPECT_TRUE(loader_destroyed);
+    ASSERT_TRUE(hold->await(tl::exiftool::timeout_ms));
 }
 
 TEST_F(BackgroundLoader, ResultEmittedJustBeforeCancelIsNotDelivered)
