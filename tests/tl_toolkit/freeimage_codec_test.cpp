@@ -165,13 +165,16 @@ TEST(freeimage_codec, round_trip_per_format_keeps_pixels_and_profile)
         const char* name;
         bool lossless;
         bool carries_profile;
+        int width = 16, height = 8;
     };
+    // JPEG 2000 fails below 32 pixels per side.
     const fmt formats[] = {{"png", true, true},   {"tif", true, true},  {"jpg", false, true},
-                           {"webp", false, true}, {"bmp", true, false}, {"tga", true, false}};
+                           {"webp", false, true}, {"bmp", true, false}, {"tga", true, false},
+                           {"j2k", false, false, 64, 64}, {"jp2", false, false, 64, 64}};
     for (const fmt& f : formats)
     {
         SCOPED_TRACE(f.name);
-        FIBITMAP* dib = make_bgra(16, 8);
+        FIBITMAP* dib = make_bgra(f.width, f.height);
         tl::set_icc_block(dib, adobe);
         const QByteArray before = pixels_of(dib);
         const QString path = dir.filePath(QString("round.") + f.name);
@@ -199,6 +202,21 @@ TEST(freeimage_codec, round_trip_per_format_keeps_pixels_and_profile)
         }
         tl::release(loaded);
     }
+
+    // The JPEG XR encoder of the system library fails: the save says so and
+    // an existing file stays as it was.
+    const QString jxr = dir.filePath("round.jxr");
+    {
+        QFile f(jxr);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    FIBITMAP* dib = make_bgra(64, 64);
+    EXPECT_FALSE(tl::freeimage_save_bitmap(dib, jxr, -1, QString()));
+    FreeImage_Unload(dib);
+    QFile f(jxr);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
 }
 
 TEST(freeimage_codec, jpeg_from_rgba_and_format_choice)
