@@ -575,3 +575,91 @@ TEST(ExifValueFiles, HoldExactBytesAndVanishTogether)
     for (const QString& p : paths)
         EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
 }
+
+TEST_F(ExifTool, MultiLineAndSpacePaddedValuesSurviveReadAndWriteBack)
+{
+    const QString values[] = {
+        "line1\nline2",
+        "  padded both sides  ",
+        "tab\tand back\\slash\\n not a line end",
+        "\r\nends with a line end\n",
+    };
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        const QString path = tagged_jpeg("m.jpg", {});
+        ASSERT_TRUE(tl::exiftool::write_tags(path, {{"XMP-dc:Description", value}}));
+        ASSERT_EQ(stored_bytes("XMP-dc:Description", path), value.toUtf8());
+
+        // What loading reads, saving writes back.
+        const tl::exif_tag_map all = tl::exiftool::read_tags(path, false, false);
+        EXPECT_EQ(all.value("Description"), value);
+        const tl::exif_tag_map grouped = tl::exiftool::read_tags(path, true, false);
+        EXPECT_EQ(grouped.value("XMP-dc:Description"), value);
+        ASSERT_TRUE(tl::exiftool::write_tags(path, {{"XMP-dc:Description", grouped.value("XMP-dc:Description")}}));
+        const tl::exif_tag_map named = tl::exiftool::read_specific_tags(path, {"XMP-dc:Description"});
+        EXPECT_EQ(named.value("Description"), value);
+        ASSERT_TRUE(tl::exiftool::write_tags(path, {{"XMP-dc:Description", named.value("Description")}}));
+        EXPECT_EQ(stored_bytes("XMP-dc:Description", path), value.toUtf8());
+    }
+}
+
+TEST_F(ExifTool, TagNamesThatAreExifToolOptionsAreRefused)
+{
+    const QString path = tagged_jpeg("opt.jpg", {"-Artist=safe"});
+    const QString names[] = {"delete_original", "Delete_Original", "restore_original", "o", "w", "stay_open",
+        "execute", "execute7", "api", "config", "common_args", "srcfile", "tagsfromfile", "overwrite_original",
+        "overwrite_original_in_place", "P", "ver", "listx", "csv", "json", "if", "G1:2", "progress:x", "a#"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(tl::exiftool::read_specific_tags(path, {name}).isEmpty());
+        const tl::exif_tag_map mixed = tl::exiftool::read_specific_tags(path, {name, "Artist"});
+        EXPECT_EQ(mixed, (tl::exif_tag_map{{"Artist", "safe"}}));
+        // Left out of a write as well; the other tags are written.
+        ASSERT_TRUE(tl::exiftool::write_tags(path, {{name, "x"}, {"Software", name}}));
+        EXPECT_EQ(tl::exiftool::read_specific_tags(path, {"Software"}).value("Software"), name);
+    }
+    EXPECT_FALSE(QFile::exists(path + "_original"));
+    EXPECT_EQ(tl::exiftool::read_tags(path, false, false).value("Artist"), "safe");
+    // Tag names that merely contain an option word are still read.
+    EXPECT_EQ(tl::exiftool::read_specific_tags(path, {"Software#"}).value("Software#"), "a#");
+}
+
+TEST_F(ExifTool, CommandInFlightThatNobodyWaitsForStopsBlockingTheQueue)
+{
+    const QString path = tagged_jpeg("after.jpg", {"-Artist=next"});
+    tl::exiftool::start();
+
+    // The caller gives up waiting.
+    const QString fifo1 = file("stuck1");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo1).constData(), 0600), 0);
+    auto stuck = own(tl::exiftool::start_task(fifo1, "read", "-@\n" + fifo1.toUtf8() + "\n"));
+    EXPECT_FALSE(stuck->await(100));
+    EXPECT_EQ(stuck->get_error(), tl::exif_error::timeout);
+    auto next = own(tl::exiftool::start_task(path, "read", path.toUtf8() + "\n"));
+    ASSERT_TRUE(next->await(tl::exiftool::timeout_ms));
+    EXPECT_TRUE(next->get_data().contains("-Artist=next\n"));
+    EXPECT_EQ(tl::exiftool::read_tags(path, false, false).value("Artist"), "next");
+
+    // The caller drops its response while the command runs.
+    const QString fifo2 = file("stuck2");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo2).constData(), 0600), 0);
+    delete tl::exiftool::start_task(fifo2, "read", "-@\n" + fifo2.toUtf8() + "\n");
+    auto after = own(tl::exiftool::start_task(path, "read", path.toUtf8() + "\n"));
+    ASSERT_TRUE(after->await(tl::exiftool::timeout_ms));
+    EXPECT_TRUE(after->get_data().contains("-Artist=next\n"));
+    EXPECT_EQ(tl::exiftool::read_specific_tags(path, {"Artist"}).value("Artist"), "next");
+}
+
+TEST_F(ExifTool, VerboseModeStillDeliversRepliesAcrossAnExit)
+{
+    const QString path = tagged_jpeg("v.jpg", {"-Artist=verbose"});
+    tl::exiftool::start();
+    tl::exiftool::verbose(true);
+    EXPECT_EQ(tl::exiftool::read_tags(path, false, false).value("Artist"), "verbose");
+    const qint64 pid = tl::exiftool::process_id();
+    ASSERT_GT(pid, 0);
+    ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(QTest::qWaitFor([pid] { return tl::exiftool::process_id() != pid; }, 30000));
+    EXPECT_EQ(tl::exiftool::read_specific_tags(path, {"Artist"}).value("Artist"), "verbose");
+    tl::exiftool::verbose(false);
+}

@@ -24,11 +24,32 @@ exiftool_worker* client_worker = nullptr;
 
 const char* const failed_write_text = "files weren't updated due to errors";
 
+// Words ExifTool takes as options rather than tags ("-delete_original" prompts
+// and eats the next line, "-csv=x" imports a file). "-All:NAME" is no way out:
+// it lists every duplicate instead of the preferred value.
+bool is_option_word(const QString& name)
+{
+    static const QRegularExpression options(QStringLiteral(
+        "^(?:list(?:[wfrdx]|wf|g\\d*)?|ver|(?:all|add)?tagsfromfile|@|api|args|argformat|a|duplicates|b|binary"
+        "|c|coordformat|charset|config|common_args|csv|csvdelim|d|dateformat|decimal|delete_original|list_dir"
+        "|e|composite|escapehtml|ec|escapec|ex|escapexml|echo\\d?|(?:ee|extractembedded)\\d*|efile\\d?"
+        "|ext|extension|f|forceprint|f[-+]?\\d*|fixbase[-+]?\\d*|fast\\d*|fileorder\\d*|globaltimeshift"
+        "|g(?:roupheadings|roupnames)?[\\d:]*|geotag|h|htmlformat|hex|htmldump[-+]?\\d*|i|ignore|if\\d*|j|json"
+        "|k|pause|l|long|latin|lang|listitem|m|ignoreminorerrors|n|printconv|nop|o|out|overwrite_original"
+        "|overwrite_original_in_place|p|printformat|preserve|password|progress\\d*(?::.*)?|q|quiet|r|recurse"
+        "|require|restore_original|veryshort|s(?:hort)?\\d*|scanforxmp|sep|separator|sort|srcfile|stay_open"
+        "|struct|t|tab|table|u|unknown2?|use|userparam|v(?:erbose)?\\d*|w|textout|tagout|wext|tagoutext|wm"
+        "|writemode|x|exclude|xmlformat|php|z|zip|execute\\d*|help)#?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Any other single character is an unknown option that drops the command.
+    return name.size() == 1 || options.match(name).hasMatch();
+}
+
 bool valid_tag_name(const QString& name)
 {
     // Anything else could turn "-name=value" into another operation ("<=" reads a file).
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_:-]*#?$"));
-    return pattern.match(name).hasMatch();
+    return pattern.match(name).hasMatch() && !is_option_word(name);
 }
 
 // ExifTool strips leading white space and line ends, drops empty lines and
@@ -68,19 +89,67 @@ QString reply_text(const QByteArray& data)
     return QString::fromUtf8(nul < 0 ? data : data.left(nul));
 }
 
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Undoes ExifTool's "-ec" output: control characters and the backslash come as
+// \n, \r, \t, \\ or \xHH, so a value is always one line.
+QByteArray unescape_c(const QByteArray& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c != '\\' || i + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        const char e = text.at(++i);
+        switch (e) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case '0': out += '\0'; break;
+        case 'x':
+            if (i + 2 < text.size() && hex_digit(text.at(i + 1)) >= 0 && hex_digit(text.at(i + 2)) >= 0) {
+                out += char(hex_digit(text.at(i + 1)) * 16 + hex_digit(text.at(i + 2)));
+                i += 2;
+            } else {
+                out += e;
+            }
+            break;
+        default: out += e;
+        }
+    }
+    return out;
+}
+
+// Parses a reply of a read run with "-args -ec". The value is kept exactly:
+// leading and trailing spaces are part of it.
 exif_tag_map parse_reply(const QByteArray& data, bool keep_bare_names)
 {
     exif_tag_map map;
-    const QStringList lines = reply_text(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        const int eq = line.indexOf(QLatin1Char('='));
+    const int nul = data.indexOf('\0');
+    const QList<QByteArray> lines = (nul < 0 ? data : data.left(nul)).split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        const int eq = line.indexOf('=');
         if (eq < 0) {
             if (keep_bare_names)
-                map.insert(line.mid(1).trimmed(), QString());
+                map.insert(QString::fromUtf8(line.mid(1)).trimmed(), QString());
             continue;
         }
         // Everything after the first '=' is the value, further '=' included.
-        map.insert(line.mid(1, eq - 1).trimmed(), line.mid(eq + 1).trimmed());
+        map.insert(QString::fromUtf8(line.mid(1, eq - 1)).trimmed(), QString::fromUtf8(unescape_c(line.mid(eq + 1))));
     }
     return map;
 }
@@ -239,7 +308,8 @@ exif_tag_map exiftool::read_tags(const QString& path, bool group_names, bool log
         qCWarning(exiftool_log, "%s: Cannot pass the path '%s' to exiftool.", Q_FUNC_INFO, qUtf8Printable(path));
         return {};
     }
-    QByteArray command;
+    // "-ec" keeps line ends and edge spaces in values (see parse_reply).
+    QByteArray command = "-ec\n";
     if (group_names)
         command += "-G1\n";
     command += *file;
@@ -256,14 +326,19 @@ exif_tag_map exiftool::read_specific_tags(const QString& path, const std::vector
         qCWarning(exiftool_log, "%s: Cannot pass the path '%s' to exiftool.", Q_FUNC_INFO, qUtf8Printable(path));
         return {};
     }
-    QByteArray command;
+    QByteArray command = "-ec\n";
+    int sent = 0;
     for (const QString& tag : tags) {
         if (!valid_tag_name(tag)) {
             qCWarning(exiftool_log, "%s: Skipping invalid tag name '%s'.", Q_FUNC_INFO, qUtf8Printable(tag));
             continue;
         }
         command += '-' + tag.toUtf8() + '\n';
+        ++sent;
     }
+    // With no tag named, ExifTool would list every tag.
+    if (sent == 0 && !tags.empty())
+        return {};
     command += *file;
     return run_read(path, QStringLiteral("read specific tags"), command);
 }

@@ -19,7 +19,10 @@ const int restart_retry_ms = 250;
 exiftool_worker::exiftool_worker()
     : process_(new QProcess(this))
     , open_mode_(QIODevice::ReadWrite)
+    , deadline_(new QTimer(this))
 {
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, [this] { drop_abandoned(serial_, true); });
     process_->setReadChannel(QProcess::StandardOutput);
     connect(process_, &QProcess::readyReadStandardOutput, this, &exiftool_worker::read_output);
     process_->setProgram(QStringLiteral("perl"));
@@ -119,9 +122,16 @@ void exiftool_worker::execute_task()
     while (!busy_ && !queue_.empty()) {
         task& head = queue_.front();
         bool alive = false;
+        const quint64 serial = ++serial_;
         if (auto link = head.response.lock()) {
             QMutexLocker lock(&link->mutex);
-            alive = link->response != nullptr;
+            alive = link->response != nullptr && !link->response->is_failed();
+            if (alive) {
+                // The response cannot go away while the lock is held.
+                auto check = [this, serial] { drop_abandoned(serial, false); };
+                connect(link->response, &exif_response::finished, this, check, Qt::QueuedConnection);
+                connect(link->response, &QObject::destroyed, this, check, Qt::QueuedConnection);
+            }
         }
         if (!alive) {
             qCCritical(exiftool_log, "%s: Current %s task response object was unset! (expected %p)", Q_FUNC_INFO,
@@ -131,6 +141,7 @@ void exiftool_worker::execute_task()
         }
 
         busy_ = true;
+        deadline_->start(command_timeout_ms);
         const quint64 number = QRandomGenerator::system()->generate64() % Q_UINT64_C(1000000000000000000);
         expected_marker_ = gen_marker(number);
         output_.clear();
@@ -147,6 +158,7 @@ void exiftool_worker::execute_task()
         if (result != write_not_running)
             return; // partly written: the marker may still come
         busy_ = false;
+        deadline_->stop();
         expected_marker_.clear();
         if (!send_restart()) {
             // No ExifTool to run it: fail now rather than retry until the caller's time-out.
@@ -164,6 +176,7 @@ void exiftool_worker::finish_head(const QByteArray* reply)
     task head = std::move(queue_.front());
     queue_.pop_front();
     busy_ = false;
+    deadline_->stop();
     expected_marker_.clear();
     // Gone before the caller hears the outcome.
     head.files.reset();
@@ -182,6 +195,26 @@ void exiftool_worker::finish_head(const QByteArray* reply)
     } else {
         link->response->mark_error(exif_error::aborted);
     }
+}
+
+void exiftool_worker::drop_abandoned(quint64 serial, bool overdue)
+{
+    if (!busy_ || serial != serial_ || queue_.empty() || process_->state() == QProcess::NotRunning)
+        return;
+    if (!overdue) {
+        bool waited_for = false;
+        if (auto link = queue_.front().response.lock()) {
+            QMutexLocker lock(&link->mutex);
+            waited_for = link->response && !link->response->is_failed();
+        }
+        if (waited_for)
+            return;
+    }
+    // ExifTool cannot be interrupted within a command; process_finished fails
+    // it and the next command starts a fresh process.
+    qCWarning(exiftool_log, "%s: Stopping exiftool: the %s command in flight was %s.", Q_FUNC_INFO,
+        qUtf8Printable(queue_.front().operation), overdue ? "overdue" : "abandoned");
+    process_->kill();
 }
 
 void exiftool_worker::read_output()
@@ -214,12 +247,11 @@ void exiftool_worker::read_output()
 
 void exiftool_worker::process_finished(int code, QProcess::ExitStatus status)
 {
+    // A reply whose marker came with the exit still belongs to its command.
+    read_output();
     if (verbose_) {
         qCDebug(exiftool_log, "Process finshed with code %d (%d).", code, int(status));
-        qCDebug(exiftool_log) << process_->readAllStandardOutput().trimmed();
         qCDebug(exiftool_log) << process_->readAllStandardError().trimmed();
-    } else {
-        read_output();
     }
     if (!busy_)
         return;

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 
 #include <deque>
 #include <memory>
@@ -53,6 +54,8 @@ public:
 
     qint64 process_id() const { return process_->processId(); }
     bool is_busy() const { return busy_; }
+    // How long one command may run before the worker gives up on it.
+    static const int command_timeout_ms = 60000;
     int pending_commands() const { return int(queue_.size()); }
 
 public slots:
@@ -68,6 +71,9 @@ public slots:
 
 private:
     void finish_head(const QByteArray* reply);
+    // Kills ExifTool when the command in flight is still serial and nobody
+    // waits for it any more (or overdue): the restart frees the queue.
+    void drop_abandoned(quint64 serial, bool overdue);
     void process_finished(int code, QProcess::ExitStatus status);
     bool stop_process(int iterations, int wait_ms);
 
@@ -80,6 +86,9 @@ private:
     bool stopping_ = false;
     QByteArray expected_marker_;
     QByteArray output_;
+    // Numbers the commands sent, so late signals of finished ones are ignored.
+    quint64 serial_ = 0;
+    QTimer* deadline_;
 };
 
 } // namespace tl
