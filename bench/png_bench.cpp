@@ -1,6 +1,7 @@
 // The fast PNG codec against libpng (zlib level 1) on the same synthetic
 // photographs, 24-bit and 32-bit; prints time and size ratios at the end.
 
+#include "ratio_reporter.h"
 #include "tl/fpng.h"
 
 #include <benchmark/benchmark.h>
@@ -180,19 +181,6 @@ BENCHMARK(BM_libpng_encode)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fpng_decode)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libpng_decode)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run for the ratio table.
-class ratio_reporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -204,7 +192,7 @@ int main(int argc, char** argv)
     for (int ch : {3, 4})
     {
         const std::string a = "/" + std::to_string(ch);
-        auto t = [&](const char* name) { return reporter.times[std::string(name) + a]; };
+        auto t = [&](const char* name) { return reporter.seconds[std::string(name) + a]; };
         const double sf = static_cast<double>(g_sizes["fpng_" + std::to_string(ch)]);
         const double sl = static_cast<double>(g_sizes["libpng_" + std::to_string(ch)]);
         if (t("BM_fpng_encode") > 0 && t("BM_libpng_encode") > 0)
