@@ -2,7 +2,7 @@
 
 #include "model_catalogue.h"
 
-#include "tl/network_request.h"
+#include "tl/net/network_request.h"
 
 #include <QTimer>
 #include <QTimerEvent>

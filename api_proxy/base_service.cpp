@@ -1,7 +1,7 @@
 #include "base_service.h"
 
-#include "tl/languages.h"
-#include "tl/network_request.h"
+#include "tl/app/languages.h"
+#include "tl/net/network_request.h"
 
 #include <QCoreApplication>
 #include <QDir>

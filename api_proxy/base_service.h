@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QVariant>
 
-#include "tl/image_unified.h"
-#include "tl/json_utils.h"
+#include "tl/image/image_unified.h"
+#include "tl/net/json_utils.h"
 
 #include <optional>
 

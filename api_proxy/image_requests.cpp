@@ -1,7 +1,7 @@
 // Image generation and editing requests.
 #include "api_proxy.h"
 
-#include "tl/network_request.h"
+#include "tl/net/network_request.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "tl/freeimage_codec.h"
+#include "tl/files/freeimage_codec.h"
 
 namespace tl::api_proxy {
 

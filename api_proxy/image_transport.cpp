@@ -1,7 +1,7 @@
 // Images to and from the service: Base64 JPEG uploads, decoded downloads.
 #include "base_service.h"
 
-#include "tl/freeimage_codec.h"
+#include "tl/files/freeimage_codec.h"
 
 #include <memory>
 

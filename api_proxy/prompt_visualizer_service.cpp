@@ -1,6 +1,6 @@
 #include "prompt_visualizer_service.h"
 
-#include "tl/network_request.h"
+#include "tl/net/network_request.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

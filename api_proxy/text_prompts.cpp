@@ -1,7 +1,7 @@
 // Text prompts to the text models of the catalogue.
 #include "api_proxy.h"
 
-#include "tl/network_request.h"
+#include "tl/net/network_request.h"
 
 #include <QJsonArray>
 #include <QNetworkReply>

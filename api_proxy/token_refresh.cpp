@@ -1,7 +1,7 @@
 // Token balance and model prices: the "/token-info" request of every service.
 #include "base_service.h"
 
-#include "tl/network_request.h"
+#include "tl/net/network_request.h"
 
 #include <QJsonObject>
 #include <QNetworkReply>

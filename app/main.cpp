@@ -1,7 +1,7 @@
 #include "main_window.h"
 #include "start_up.h"
 
-#include "tl/application.h"
+#include "tl/app/application.h"
 
 int main(int argc, char** argv)
 {

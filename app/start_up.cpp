@@ -5,11 +5,11 @@
 #include "loomhub_api.h"
 #include "main_window.h"
 
-#include "tl/application_log.h"
-#include "tl/global_storage.h"
-#include "tl/languages.h"
-#include "tl/proxy_style.h"
-#include "tl/qt_message_handler.h"
+#include "tl/app/application_log.h"
+#include "tl/core/global_storage.h"
+#include "tl/app/languages.h"
+#include "tl/app/proxy_style.h"
+#include "tl/app/qt_message_handler.h"
 
 #include <QApplication>
 #include <QIcon>

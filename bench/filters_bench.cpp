@@ -2,8 +2,8 @@
 // with the same number of threads.
 #include "ratio_reporter.h"
 
-#include "tl/image_filters.h"
-#include "tl/threaded_process.h"
+#include "tl/filters/image_filters.h"
+#include "tl/core/threaded_process.h"
 
 #include <cstdio>
 #include <cstring>

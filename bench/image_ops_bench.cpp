@@ -3,8 +3,8 @@
 // the time ratios (ours / OpenCV) at the end.
 #include "ratio_reporter.h"
 
-#include "tl/global_storage.h"
-#include "tl/image_unified.h"
+#include "tl/core/global_storage.h"
+#include "tl/image/image_unified.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The toolkit JSON reader against QJsonDocument on one 5 MB document.
 #include "ratio_reporter.h"
 
-#include "tl/json.h"
+#include "tl/net/json.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

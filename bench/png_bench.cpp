@@ -2,7 +2,7 @@
 // photographs, 24-bit and 32-bit; prints time and size ratios at the end.
 
 #include "ratio_reporter.h"
-#include "tl/fpng.h"
+#include "tl/files/fpng.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

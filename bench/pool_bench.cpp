@@ -2,7 +2,7 @@
 // 4K RGBA copy, and an empty run for the fixed cost of one run.
 #include "ratio_reporter.h"
 
-#include "tl/threaded_process.h"
+#include "tl/core/threaded_process.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "main_window.h"
 
-#include "tl/application_log.h"
+#include "tl/app/application_log.h"
 
 #include <QApplication>
 #include <QCursor>

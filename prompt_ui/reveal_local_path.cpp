@@ -1,7 +1,7 @@
 #include "reveal_local_path.h"
 
 #include "file_browser.h"
-#include "tl/message_box.h"
+#include "tl/app/message_box.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "quick_start_thumbnail.h"
 
-#include "tl/image_unified.h"
+#include "tl/image/image_unified.h"
 
 #include <FreeImage.h>
 

@@ -1,6 +1,6 @@
 #include "proxy_fixture.h"
 
-#include "tl/network_request.h"
+#include "tl/net/network_request.h"
 
 #include <QJsonArray>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tl/image_unified.h"
+#include "tl/image/image_unified.h"
 
 #include <QBuffer>
 #include <QImage>

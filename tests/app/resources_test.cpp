@@ -1,6 +1,6 @@
 #include "build_config.h"
 
-#include "tl/global_storage.h"
+#include "tl/core/global_storage.h"
 
 #include <QFile>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "main_window.h"
 
-#include "tl/application.h"
-#include "tl/application_log.h"
+#include "tl/app/application.h"
+#include "tl/app/application_log.h"
 
 #include <QApplication>
 #include <QFileOpenEvent>

@@ -1,5 +1,5 @@
 #include "reveal_local_path.h"
-#include "tl/message_box.h"
+#include "tl/app/message_box.h"
 
 #include <gtest/gtest.h>
 

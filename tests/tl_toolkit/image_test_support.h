@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tl/global_storage.h"
-#include "tl/image_unified.h"
+#include "tl/core/global_storage.h"
+#include "tl/image/image_unified.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,308 @@
+#include "tl/files/freeimage_codec.h"
+#include "tl/files/freeimage_load.h"
+#include "tl/colour/image_icc.h"
+#include "tl/colour/monitor_profile_helper.h"
+
+#include "xvfb_server.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <cstring>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+QString desc(cmsHPROFILE p)
+{
+    return tl::monitor_profile_helper::get_profile_description(p);
+}
+
+QByteArray adobe_bytes()
+{
+    cmsHPROFILE p = tl::load_adobe_rgb_profile();
+    const QByteArray b = tl::icc_profile_bytes(p);
+    cmsCloseProfile(p);
+    return b;
+}
+
+FIBITMAP* small_bitmap()
+{
+    tl::freeimage_init();
+    FIBITMAP* dib = FreeImage_Allocate(2, 2, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    BYTE* p = FreeImage_GetBits(dib);
+    for (unsigned i = 0; i < FreeImage_GetPitch(dib) * 2; ++i)
+        p[i] = BYTE(60 + i * 10);
+    return dib;
+}
+
+} // namespace
+
+TEST(image_icc, fixed_point_helpers)
+{
+    EXPECT_EQ(tl::cmsDoubleTo15Fixed16(0.5), 32768);
+    EXPECT_DOUBLE_EQ(tl::cms15Fixed16toDouble(-98304), -1.5);
+    EXPECT_DOUBLE_EQ(tl::cms15Fixed16toDouble(98304 + 16384), 1.75);
+    EXPECT_EQ(tl::cmsAdjustEndianess32(0x01020304u), 0x04030201u);
+}
+
+TEST(image_icc, built_in_adobe_rgb_profile)
+{
+    cmsHPROFILE p = tl::load_adobe_rgb_profile();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(desc(p), "Adobe RGB (1998)");
+    EXPECT_EQ(cmsGetColorSpace(p), cmsSigRgbData);
+    // Its red primary: converting AdobeRGB red to sRGB leaves out of gamut
+    // red, clipped but still the dominant channel.
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM fwd = nullptr, rev = nullptr;
+    tl::create_transforms(p, srgb, 64, 0, fwd, rev);
+    ASSERT_NE(fwd, nullptr);
+    ASSERT_NE(rev, nullptr);
+    uint16_t px[4] = {65535, 0, 0, 65535};
+    cmsDoTransform(fwd, px, px, 1);
+    EXPECT_GT(px[0], 60000);
+    EXPECT_LT(px[1], 20000);
+    EXPECT_EQ(px[3], 65535);
+    cmsDeleteTransform(fwd);
+    cmsDeleteTransform(rev);
+    // A description of ten characters comes back as exactly ten.
+    EXPECT_EQ(get_profile_info(srgb, cmsInfoDescription).size(), QString("sRGB built-in").size());
+    EXPECT_TRUE(get_profile_info(nullptr, cmsInfoDescription).isEmpty());
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(p);
+
+    testing::internal::CaptureStderr();
+    cmsHTRANSFORM a = nullptr, b = nullptr;
+    tl::create_transforms(nullptr, p, 32, 0, a, b);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "create_transform from_profile is nullptr. Can't create transform!\n");
+    EXPECT_EQ(a, nullptr);
+}
+
+TEST(image_icc, profile_from_exif_tags)
+{
+    const QString uncalibrated = "Uncalibrated", r03 = "R03 - DCF option file (Adobe RGB)", r98 = "R98 - DCF basic file (sRGB)",
+                  srgb_lower = "srgb", srgb = "sRGB";
+    struct row
+    {
+        const QString* color_space;
+        const QString* interop;
+        const char* line;
+        const char* description;
+    };
+    const row rows[] = {
+        {nullptr, nullptr, "EXIF profile detection failed or not available. Assuming sRGB", "sRGB built-in"},
+        {&uncalibrated, &r03, "AdobeRGB profile detected", "Adobe RGB (1998)"},
+        {&uncalibrated, &r98, "Can't figure out color profile via EXIF! Assuming sRGB", "sRGB built-in"},
+        {&uncalibrated, nullptr, "Can't figure out color profile via EXIF! Assuming sRGB", "sRGB built-in"},
+        {&srgb_lower, nullptr, "Can't figure out color profile via EXIF! Assuming sRGB", "sRGB built-in"},
+        {&srgb, nullptr, "sRGB profile detected", "sRGB built-in"},
+    };
+    for (const row& r : rows)
+    {
+        FIBITMAP* dib = small_bitmap();
+        QByteArray bytes;
+        testing::internal::CaptureStdout();
+        cmsHPROFILE p = tl::determine_image_profile(dib, {r.color_space, r.interop}, "Image", bytes);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, std::string("Image has no embedded ICC profile. Trying EXIF... ") + r.line + "\n");
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(desc(p), r.description);
+        EXPECT_EQ(bytes, tl::icc_profile_bytes(p));
+        cmsCloseProfile(p);
+        FreeImage_Unload(dib);
+    }
+
+    // An embedded profile wins over the tags.
+    FIBITMAP* dib = small_bitmap();
+    tl::set_icc_block(dib, adobe_bytes());
+    QByteArray bytes;
+    testing::internal::CaptureStdout();
+    cmsHPROFILE p = tl::determine_image_profile(dib, {&srgb, nullptr}, "x.png", bytes);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "x.png has embedded ICC profile. Description: Adobe RGB (1998)\n");
+    EXPECT_EQ(desc(p), "Adobe RGB (1998)");
+    cmsCloseProfile(p);
+
+    // A broken embedded profile does not end the load: sRGB instead.
+    tl::set_icc_block(dib, QByteArray(300, '\x42'));
+    testing::internal::CaptureStdout();
+    p = tl::determine_image_profile(dib, {}, "Image", bytes);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("broken embedded ICC profile"), std::string::npos);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(desc(p), "sRGB built-in");
+    cmsCloseProfile(p);
+    FreeImage_Unload(dib);
+}
+
+TEST(image_icc, non_d50_profiles_are_converted_unless_ignored)
+{
+    // AdobeRGB with its header illuminant changed to D65.
+    QByteArray d65 = adobe_bytes();
+    const int xyz[3] = {tl::cmsDoubleTo15Fixed16(0.9505), tl::cmsDoubleTo15Fixed16(1.0), tl::cmsDoubleTo15Fixed16(1.089)};
+    for (int i = 0; i < 3; ++i)
+        for (int b = 0; b < 4; ++b)
+            d65[68 + 4 * i + b] = char(xyz[i] >> (24 - 8 * b));
+    FIICCPROFILE block{0, static_cast<DWORD>(d65.size()), d65.data()};
+    EXPECT_FALSE(tl::icc_block_is_d50(&block));
+    const QByteArray adobe = adobe_bytes();
+    FIICCPROFILE adobe_block{0, static_cast<DWORD>(adobe.size()), const_cast<char*>(adobe.constData())};
+    EXPECT_TRUE(tl::icc_block_is_d50(&adobe_block));
+    EXPECT_FALSE(tl::icc_block_is_d50(nullptr));
+
+    QTemporaryDir dir;
+    FIBITMAP* dib = small_bitmap();
+    tl::set_icc_block(dib, d65);
+    const QString path = dir.filePath("d65.tif");
+    ASSERT_TRUE(tl::freeimage_save_bitmap(dib, path, -1, QString()));
+
+    for (int fallback : {0, 7, 1})
+    {
+        tl::freeimage_load_options options;
+        options.non_d50_profile_fallback = fallback;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        tl::freeimage_loaded loaded = tl::freeimage_load_file(path, options);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(loaded.bitmap, nullptr);
+        EXPECT_NE(out.find("Profile does NOT have a D50 illuminant. "), std::string::npos);
+        EXPECT_EQ(err.find("Unknown fallback profile selected. Fallback to sRGB!!!") != std::string::npos, fallback == 7);
+        EXPECT_EQ(desc(loaded.profile), fallback == 1 ? "Adobe RGB (1998)" : "sRGB built-in");
+        EXPECT_TRUE(tl::icc_block_is_d50(FreeImage_GetICCProfile(loaded.bitmap)));
+        tl::release(loaded);
+    }
+    tl::freeimage_load_options ignore;
+    ignore.ignore_non_d50_profile = true;
+    tl::freeimage_loaded kept = tl::freeimage_load_file(path, ignore);
+    EXPECT_FALSE(tl::icc_block_is_d50(FreeImage_GetICCProfile(kept.bitmap)));
+    tl::release(kept);
+    FreeImage_Unload(dib);
+}
+
+TEST(image_icc, layouts_kept_as_decoded_get_no_transforms)
+{
+    // AdobeRGB with a D65 header illuminant, which asks for a conversion.
+    QByteArray d65 = adobe_bytes();
+    const int xyz[3] = {tl::cmsDoubleTo15Fixed16(0.9505), tl::cmsDoubleTo15Fixed16(1.0), tl::cmsDoubleTo15Fixed16(1.089)};
+    for (int i = 0; i < 3; ++i)
+        for (int b = 0; b < 4; ++b)
+            d65[68 + 4 * i + b] = char(xyz[i] >> (24 - 8 * b));
+
+    tl::freeimage_init();
+    const unsigned w = 64, h = 64;
+    FIBITMAP* dib = FreeImage_AllocateT(FIT_INT16, w, h, 16);
+    ASSERT_NE(dib, nullptr);
+    for (unsigned y = 0; y < h; ++y)
+    {
+        auto* row = reinterpret_cast<int16_t*>(FreeImage_GetScanLine(dib, y));
+        for (unsigned x = 0; x < w; ++x)
+            row[x] = int16_t(int(x * 517 + y * 131) - 16000);
+    }
+    tl::set_icc_block(dib, d65);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("int16.tif");
+    ASSERT_TRUE(FreeImage_Save(FIF_TIFF, dib, path.toUtf8().constData(), 0));
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    tl::freeimage_loaded loaded = tl::freeimage_load_file(path, tl::freeimage_load_options());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(loaded.bitmap, nullptr);
+    EXPECT_EQ(FreeImage_GetImageType(loaded.bitmap), FIT_INT16);
+    ASSERT_NE(loaded.profile, nullptr);
+    EXPECT_FALSE(tl::icc_block_is_d50(FreeImage_GetICCProfile(loaded.bitmap)));
+    EXPECT_EQ(loaded.forward, nullptr);
+    EXPECT_EQ(loaded.reverse, nullptr);
+    ASSERT_EQ(FreeImage_GetWidth(loaded.bitmap), w);
+    ASSERT_EQ(FreeImage_GetHeight(loaded.bitmap), h);
+    // The loader keeps rows top first.
+    auto expect_same_rows = [&] {
+        for (unsigned y = 0; y < h; ++y)
+            ASSERT_EQ(memcmp(FreeImage_GetScanLine(loaded.bitmap, y), FreeImage_GetScanLine(dib, h - 1 - y), w * 2), 0)
+                << y;
+    };
+    expect_same_rows();
+
+    // A transform of 4-byte pixels is not run over 2-byte rows.
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM fwd = nullptr, rev = nullptr;
+    tl::create_transforms(loaded.profile, srgb, 32, 0, fwd, rev);
+    ASSERT_NE(fwd, nullptr);
+    tl::apply_transform_in_place(loaded.bitmap, fwd);
+    expect_same_rows();
+    EXPECT_FALSE(tl::icc_transformable(loaded.bitmap));
+    cmsDeleteTransform(fwd);
+    cmsDeleteTransform(rev);
+    cmsCloseProfile(srgb);
+    tl::release(loaded);
+    FreeImage_Unload(dib);
+}
+
+TEST(image_icc, primary_display_profile_from_the_x_root_window)
+{
+    xvfb_server server;
+    if (server.name().isEmpty())
+        GTEST_SKIP() << "Xvfb is not available";
+    const QByteArray old_display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", server.name());
+    EXPECT_EQ(tl::monitor_profile_helper::get_primary_display_profile(), nullptr);
+
+    Display* d = XOpenDisplay(server.name().constData());
+    ASSERT_NE(d, nullptr);
+    const QByteArray adobe = adobe_bytes();
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_ICC_PROFILE", False), XA_CARDINAL, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(adobe.constData()), adobe.size());
+    XSync(d, False);
+    XCloseDisplay(d);
+    cmsHPROFILE p = tl::monitor_profile_helper::get_primary_display_profile();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(desc(p), "Adobe RGB (1998)");
+    EXPECT_EQ(tl::monitor_profile_helper::get_profile_copyright(p), "No copyright, use freely");
+    cmsCloseProfile(p);
+    if (old_display.isNull())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", old_display);
+}
+
+TEST(image_icc, display_profile_of_a_widget_and_window_moves)
+{
+    xvfb_server server;
+    if (server.name().isEmpty())
+        GTEST_SKIP() << "Xvfb is not available";
+    const QByteArray old_display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", server.name());
+    QWidget widget;
+    widget.setGeometry(10, 10, 50, 40);
+    tl::monitor_profile_helper helper;
+    bool found = false;
+    EXPECT_EQ(helper.get_display_profile(&widget, &found), nullptr);
+    EXPECT_FALSE(found);
+
+    Display* d = XOpenDisplay(server.name().constData());
+    ASSERT_NE(d, nullptr);
+    const QByteArray adobe = adobe_bytes();
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_ICC_PROFILE", False), XA_CARDINAL, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(adobe.constData()), adobe.size());
+    XSync(d, False);
+    XCloseDisplay(d);
+    cmsHPROFILE p = helper.get_display_profile(&widget, &found);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(desc(p), "Adobe RGB (1998)");
+    cmsCloseProfile(p);
+
+    // The first move only learns the screen; staying on it announces nothing.
+    QSignalSpy changed(&helper, &tl::monitor_profile_helper::profile_changed);
+    helper.window_moved(&widget);
+    helper.window_moved(&widget);
+    EXPECT_EQ(changed.count(), 0);
+    if (old_display.isNull())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", old_display);
+}

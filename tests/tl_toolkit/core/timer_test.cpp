@@ -1,0 +1,244 @@
+#include "tl/core/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// A clock that only moves when the test says so, so reports have exact numbers.
+std::int64_t fake_ns = 0;
+
+tl::timer::clock::time_point fake_now()
+{
+    return tl::timer::clock::time_point(std::chrono::nanoseconds(fake_ns));
+}
+
+void advance(std::int64_t ns)
+{
+    fake_ns += ns;
+}
+
+struct CoutCapture
+{
+    std::ostringstream text;
+    std::streambuf* old = std::cout.rdbuf(text.rdbuf());
+    ~CoutCapture() { std::cout.rdbuf(old); }
+};
+
+class TimerReport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved_source = tl::timer::now_source();
+        tl::timer::now_source() = &fake_now;
+        fake_ns = 1'000'000'000;
+    }
+    void TearDown() override
+    {
+        tl::timer::now_source() = saved_source;
+        tl::timer::minimum_time() = 0.0;
+    }
+
+    tl::timer::now_function saved_source = nullptr;
+};
+
+struct report_case
+{
+    const char* what;
+    double minimum_time;
+    std::function<void()> run;
+    const char* expected;
+};
+
+TEST_F(TimerReport, exact_report_texts)
+{
+    std::vector<report_case> const cases = {
+        {"empty name: timer time, no GB/s even with bytes", 0.0,
+         [] {
+             tl::timer t("", true, std::uint64_t(1) << 30, false, true);
+             advance(1'500'000);
+         },
+         "timer time: 0.0015\n"},
+        {"durations are cut to whole microseconds", 0.0,
+         [] {
+             tl::timer t("load", true, 0, false, true);
+             advance(2'999'999);
+         },
+         "0.002999 \t<- load\n"},
+        {"six significant digits", 0.0,
+         [] {
+             tl::timer t("load", true, 0, false, true);
+             advance(1'234'567'891);
+         },
+         "1.23457 \t<- load\n"},
+        {"exponent form for tiny durations", 0.0,
+         [] {
+             tl::timer t("load", true, 0, false, true);
+             advance(12'000);
+         },
+         "1.2e-05 \t<- load\n"},
+        {"GB/s of the whole timer", 0.0,
+         [] {
+             tl::timer t("copy", true, std::uint64_t(3) << 30, false, true);
+             advance(1'500'000'000);
+         },
+         "1.5 \t<- copy \t2 GB/s\n"},
+        {"under one microsecond is zero: no GB/s", 0.0,
+         [] {
+             tl::timer t("copy", true, std::uint64_t(1) << 30, false, true);
+             advance(999);
+         },
+         "0 \t<- copy\n"},
+        {"marks numbered, zero-length mark printed without GB/s", 0.0,
+         [] {
+             tl::timer t("copy", true, 0, false, true);
+             advance(250'000'000);
+             t.step("read", 1 << 28);
+             t.step("check", 1 << 28);
+             advance(500);
+             t.step("");
+             advance(100'000'000);
+         },
+         "0.35 \t<- copy\n"
+         "| 0.25 \t<- 0 read \t1 GB/s\n"
+         "| 0 \t<- 1 check\n"
+         "| 0 \t<- 2\n"
+         "| 0.1 \t<- to end\n"},
+        {"inner report inside the outer one; embedded report takes an index", 0.0,
+         [] {
+             tl::timer outer("update_image", true, 0, true, true);
+             advance(1'000'000);
+             outer.step("a");
+             {
+                 tl::timer inner("refit", true, 0, true, true);
+                 advance(2'000'000);
+                 inner.step("x");
+                 advance(3'000'000);
+             }
+             advance(4'000'000);
+             outer.step("b");
+             advance(5'000'000);
+         },
+         "0.015 \t<- update_image\n"
+         "| 0.001 \t<- 0 a\n"
+         "|> 0.005 \t<- refit\n"
+         "|-| 0.002 \t<- 0 x\n"
+         "|-| 0.003 \t<- to end\n"
+         "| 0.009 \t<- 2 b\n"
+         "| 0.005 \t<- to end\n"},
+        {"depth two prefix", 0.0,
+         [] {
+             tl::timer a("a", true, 0, true, true);
+             advance(1'000'000);
+             tl::timer b("b", true, 0, true, true);
+             advance(2'000'000);
+             tl::timer c("c", true, 0, true, true);
+             advance(4'000'000);
+         },
+         "0.007 \t<- a\n"
+         "|> 0.006 \t<- b\n"
+         "|-|> 0.004 \t<- c\n"
+         "|-| 0.006 \t<- to end\n"
+         "| 0.007 \t<- to end\n"},
+        {"hierarchy off: each timer prints at depth 0 when it ends", 0.0,
+         [] {
+             tl::timer a("a", true, 0, false, true);
+             advance(1'000'000);
+             {
+                 tl::timer b("b", true, 0, false, true);
+                 advance(2'000'000);
+                 b.step("x");
+             }
+             advance(3'000'000);
+         },
+         "0.002 \t<- b\n"
+         "| 0.002 \t<- 0 x\n"
+         "| 0 \t<- to end\n"
+         "0.006 \t<- a\n"},
+        {"silent outer timer drops the inner report", 0.0,
+         [] {
+             tl::timer outer("outer", false, 0, true, true);
+             tl::timer middle("middle", false, 0, true, true);
+             tl::timer inner("inner", true, 0, true, true);
+             advance(1'000'000);
+         },
+         ""},
+        {"inner timer outliving its parent prints on its own", 0.0,
+         [] {
+             auto outer = std::make_unique<tl::timer>("outer", false, 0, true, true);
+             auto inner = std::make_unique<tl::timer>("inner", true, 0, true, true);
+             advance(3'000'000);
+             outer.reset();
+             inner.reset();
+         },
+         "|> 0.003 \t<- inner\n"},
+        {"minimum time: short marks skipped and measured on, end at the minimum kept", 0.001,
+         [] {
+             tl::timer t("t", true, 0, false, true);
+             advance(500'000);
+             t.step("short");
+             advance(1'000'000);
+             t.step("long");
+             advance(1'000'000);
+         },
+         "0.0025 \t<- t\n"
+         "| 0.0015 \t<- 1 long\n"
+         "| 0.001 \t<- to end\n"},
+        {"minimum time: short end line left out", 0.001,
+         [] {
+             tl::timer t("t", true, 0, false, true);
+             advance(2'000'000);
+             t.step("long");
+             advance(999'999);
+         },
+         "0.002999 \t<- t\n"
+         "| 0.002 \t<- 0 long\n"},
+        {"minimum time: a short timer gives no report", 0.001,
+         [] {
+             tl::timer t("t", true, 0, false, true);
+             t.step("a");
+             advance(999'999);
+         },
+         ""},
+    };
+    for (auto const& c : cases) {
+        tl::timer::minimum_time() = c.minimum_time;
+        CoutCapture cap;
+        c.run();
+        EXPECT_EQ(cap.text.str(), c.expected) << c.what;
+        EXPECT_EQ(tl::timer::instance(), nullptr) << c.what;
+    }
+}
+
+TEST_F(TimerReport, current_timer_chain)
+{
+    CoutCapture cap;
+    {
+        tl::timer outer("outer", false, 0, true, true);
+        EXPECT_EQ(tl::timer::instance(), &outer);
+        {
+            tl::timer inner("inner", false, 0, true, true);
+            EXPECT_EQ(tl::timer::instance(), &inner);
+        }
+        EXPECT_EQ(tl::timer::instance(), &outer);
+        auto off_stack = std::make_unique<tl::timer>("heap", false, 0, true, true);
+        EXPECT_EQ(tl::timer::instance(), &outer) << "a timer off the stack is not made current under a parent";
+        tl::timer not_current("quiet", false, 0, true, false);
+        EXPECT_EQ(tl::timer::instance(), &outer);
+    }
+    EXPECT_EQ(tl::timer::instance(), nullptr);
+}
+
+TEST(Timer, program_reads_the_steady_clock)
+{
+    EXPECT_EQ(tl::timer::now_source(), &tl::timer::clock::now);
+    EXPECT_EQ(tl::timer::minimum_time(), 0.0);
+}
+
+} // namespace

@@ -1,0 +1,306 @@
+#include "tl/files/background_image_loader.h"
+#include "tl/files/exiftool.h"
+
+#include <QTest>
+
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+using freeimage_loader = tl::background_image_loader_freeimage;
+
+class BackgroundLoader : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+
+    QString png(const QString& name, int w, int h, QRgb colour = qRgb(200, 100, 50))
+    {
+        const QString path = dir.filePath(name);
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(colour);
+        EXPECT_TRUE(img.save(path, "PNG"));
+        return path;
+    }
+
+    // Waits (with a time-out) until the spy holds n signals.
+    static bool wait_for(QSignalSpy& spy, int n)
+    {
+        while (spy.count() < n)
+            if (!spy.wait(30000))
+                return false;
+        return true;
+    }
+
+    static QStringList paths(const QSignalSpy& spy)
+    {
+        QStringList list;
+        for (const auto& args : spy)
+            list << args.at(1).toString();
+        return list;
+    }
+};
+
+// Reaches the front-end's loader, to observe it on its own thread.
+struct probed_loader : freeimage_loader
+{
+    using freeimage_loader::freeimage_loader;
+    tl::background_image_loader& inner() { return *loader; }
+};
+
+} // namespace
+
+TEST_F(BackgroundLoader, DecodesInRequestOrder)
+{
+    freeimage_loader loader(0);
+    QSignalSpy loaded(&loader, &freeimage_loader::signal_image_loaded_with_size);
+    QSignalSpy plain(&loader, &freeimage_loader::signal_image_loaded);
+    const QString a = png("a.png", 8, 4), b = png("b.png", 6, 6), c = png("c.png", 4, 8);
+    loader.queue_images_load({a, b}, 0, 0);
+    loader.queue_image_load(c, 0, 0);
+    ASSERT_TRUE(wait_for(loaded, 3));
+    EXPECT_EQ(paths(loaded), (QStringList{a, b, c}));
+    EXPECT_EQ(plain.count(), 3);
+    const auto img = loaded.at(0).at(0).value<tl::image_unified<tl::image_freeimage>>();
+    EXPECT_EQ(img.width(), 8);
+    EXPECT_EQ(img.height(), 4);
+    EXPECT_EQ(loaded.at(0).at(2).toSize(), QSize(8, 4));
+}
+
+TEST_F(BackgroundLoader, CancelDropsQueuedAndRunningRequests)
+{
+    freeimage_loader loader(0);
+    QSignalSpy loaded(&loader, &freeimage_loader::signal_image_loaded_with_size);
+    const QString a = png("a.png", 4, 4), b = png("b.png", 5, 5), c = png("c.png", 6, 6), d = png("d.png", 3, 3);
+    loader.queue_image_load(a, 0, 0);
+    ASSERT_TRUE(wait_for(loaded, 1));
+
+    // Hold ExifTool on a command that reads a named pipe: b's decode waits for
+    // its metadata until the pipe is written, and c waits behind it.
+    const QString fifo = dir.filePath("hold");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::unique_ptr<tl::exif_response> hold(tl::exiftool::start_task(fifo, "read", "-@\n" + fifo.toUtf8() + "\n"));
+    loader.queue_images_load({b, c}, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return tl::exiftool::pending_commands() == 2; }, 30000)); // b is decoding
+    loader.cancel_pending();
+    loader.queue_image_load(d, 0, 0);
+    QFile pipe(fifo);
+    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
+    pipe.close();
+    ASSERT_TRUE(hold->await(tl::exiftool::timeout_ms));
+
+    ASSERT_TRUE(wait_for(loaded, 2));
+    EXPECT_EQ(paths(loaded), (QStringList{a, d}));
+}
+
+TEST_F(BackgroundLoader, FitsIntoTheBoxKeepingTheAspectRatio)
+{
+    struct Case
+    {
+        int w, h, box_w, box_h;
+        QSize fitted;
+    };
+    const Case cases[] = {
+        {4000, 3000, 150, 100, {133, 100}},
+        {3000, 1000, 150, 100, {150, 50}},
+        {100, 50, 150, 100, {150, 75}},
+        {100, 50, 0, 100, {100, 50}},
+        {3000, 10, 150, 100, {150, 1}},
+    };
+    freeimage_loader loader(0);
+    QSignalSpy loaded(&loader, &freeimage_loader::signal_image_loaded_with_size);
+    int i = 0;
+    for (const Case& c : cases)
+        loader.queue_image_load(png(QString("f%1.png").arg(i++), c.w, c.h), c.box_w, c.box_h);
+    ASSERT_TRUE(wait_for(loaded, int(std::size(cases))));
+    for (int k = 0; k < int(std::size(cases)); ++k) {
+        const auto img = loaded.at(k).at(0).value<tl::image_unified<tl::image_freeimage>>();
+        EXPECT_EQ(QSize(img.width(), img.height()), cases[k].fitted) << k;
+        EXPECT_EQ(loaded.at(k).at(2).toSize(), QSize(cases[k].w, cases[k].h)) << k;
+    }
+    EXPECT_EQ(loaded.at(0).at(0).value<tl::image_unified<tl::image_freeimage>>().bytes_per_pixel(), 4);
+}
+
+TEST_F(BackgroundLoader, FileThatCannotBeDecodedSignalsFailure)
+{
+    freeimage_loader loader(10);
+    QSignalSpy loaded(&loader, &freeimage_loader::signal_image_loaded_with_size);
+    QSignalSpy failed(&loader, &freeimage_loader::signal_image_load_failed);
+    const QString bad = dir.filePath("bad.png");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not an image at all");
+    f.close();
+    const QString good = png("good.png", 5, 5);
+    loader.queue_images_load({bad, dir.filePath("missing.png"), good}, 0, 0);
+    ASSERT_TRUE(wait_for(loaded, 1));
+    EXPECT_EQ(failed.count(), 2);
+    EXPECT_EQ(failed.at(0).at(0).toString(), bad);
+    EXPECT_EQ(paths(loaded), QStringList{good});
+    QDateTime when;
+    EXPECT_FALSE(bool(loader.load_buffered_image(bad, when)));
+}
+
+TEST_F(BackgroundLoader, CrossbreedModeReportsNullImageForBadFile)
+{
+    tl::background_image_loader_crossbreed loader(0);
+    QSignalSpy loaded(&loader, &tl::background_image_loader_crossbreed::signal_image_loaded_with_size);
+    const QString good = png("g.png", 40, 10);
+    loader.queue_images_load({dir.filePath("missing.png"), good}, 20, 20);
+    ASSERT_TRUE(wait_for(loaded, 2));
+    EXPECT_TRUE(loaded.at(0).at(0).value<tl::image_unified<tl::image_crossbreed>>().isNull());
+    EXPECT_EQ(loaded.at(0).at(2).toSize(), QSize(0, 0));
+    const auto img = loaded.at(1).at(0).value<tl::image_unified<tl::image_crossbreed>>();
+    EXPECT_EQ(img.size(), QSize(20, 5));
+}
+
+TEST_F(BackgroundLoader, CacheKeepsRecentFilesByPathAndModificationTime)
+{
+    freeimage_loader loader(10);
+    QSignalSpy loaded(&loader, &freeimage_loader::signal_image_loaded_with_size);
+    std::vector<QString> files;
+    for (int i = 0; i < 12; ++i)
+        files.push_back(png(QString("c%1.png").arg(i), 3 + i, 3));
+    loader.queue_images_load(files, 0, 0);
+    ASSERT_TRUE(wait_for(loaded, 12));
+
+    QDateTime when;
+    EXPECT_FALSE(bool(loader.load_buffered_image(files[0], when))); // 11 kept, the first is gone
+    EXPECT_FALSE(when.isValid());
+    for (int i = 1; i < 12; ++i) {
+        QDateTime t;
+        const auto img = loader.load_buffered_image(files[i], t);
+        ASSERT_TRUE(bool(img)) << i;
+        EXPECT_EQ(img.width(), 3 + i);
+        EXPECT_EQ(t, QFileInfo(files[i]).lastModified());
+    }
+    // Another spelling of the same file is another key.
+    const QString other = dir.path() + "/../" + QDir(dir.path()).dirName() + "/c5.png";
+    EXPECT_FALSE(bool(loader.load_buffered_image(other, when)));
+    EXPECT_FALSE(bool(loader.load_buffered_image(QString(), when)));
+
+    // A file changed on disk is not served, and the time handed in stays as it was.
+    QFile f(files[5]);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QFileInfo(files[5]).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
+    f.close();
+    const QDateTime marker = QDateTime::fromSecsSinceEpoch(42);
+    when = marker;
+    EXPECT_FALSE(bool(loader.load_buffered_image(files[5], when)));
+    EXPECT_EQ(when, marker);
+
+    // Re-requesting a cached file moves it to the end: c2 survives the next insertion, c1 does not.
+    loader.queue_image_load(files[1], 0, 0);
+    ASSERT_TRUE(wait_for(loaded, 13));
+    loader.store_buffered_image(tl::image_unified<tl::image_freeimage>(4, 4, true), png("x.png", 4, 4),
+        QFileInfo(dir.filePath("x.png")).lastModified());
+    EXPECT_TRUE(bool(loader.load_buffered_image(files[1], when)));
+    EXPECT_FALSE(bool(loader.load_buffered_image(files[2], when)));
+}
+
+TEST_F(BackgroundLoader, WithoutBufferCountNothingIsCached)
+{
+    freeimage_loader loader(0);
+    QSignalSpy loaded(&loader, &freeimage_loader::signal_image_loaded_with_size);
+    const QString a = png("a.png", 4, 4);
+    loader.queue_image_load(a, 0, 0);
+    ASSERT_TRUE(wait_for(loaded, 1));
+    QDateTime when;
+    EXPECT_FALSE(bool(loader.load_buffered_image(a, when)));
+    EXPECT_EQ(int(loader.buffer_count), 0);
+}
+
+TEST_F(BackgroundLoader, ShutdownStopsTheThreadAndIgnoresLaterRequests)
+{
+    tl::background_image_loader loader(tl::background_image_loader::freeimage, 0);
+    QObject receiver;
+    int loaded = 0;
+    QObject::connect(&loader, &tl::background_image_loader::signal_image_loaded_freeimage, &receiver,
+        [&] { ++loaded; });
+    const QString a = png("a.png", 4, 4);
+    loader.queue_image_load(a, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded == 1; }, 30000));
+    EXPECT_TRUE(loader.shutdown(-1));
+    EXPECT_TRUE(loader.shutdown(0));
+    loader.queue_image_load(a, 0, 0);
+    loader.slot_load_image(a, 0, 0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loaded, 1);
+}
+
+TEST_F(BackgroundLoader, FrontEndDestroyedWhileBusyReturnsPromptly)
+{
+    bool loader_destroyed = false;
+    auto loader = std::make_unique<probed_loader>(10);
+    QObject::connect(&loader->inner(), &QObject::destroyed, [&] { loader_destroyed = true; });
+    std::vector<QString> files;
+    for (int i = 0; i < 5; ++i)
+        files.push_back(png(QString("s%1.png").arg(i), 300, 300));
+
+    // Hold ExifTool on a named pipe so that the first decode waits for its metadata.
+    const QString fifo = dir.filePath("hold");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::unique_ptr<tl::exif_response> hold(tl::exiftool::start_task(fifo, "read", "-@\n" + fifo.toUtf8() + "\n"));
+    loader->queue_images_load(files, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return tl::exiftool::pending_commands() == 2; }, 30000)); // s0 is decoding
+    QFile pipe(fifo);
+    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
+    pipe.close();
+
+    // The destructor waits for the decode under way instead of leaving the
+    // thread running with its loader; the requests behind it are dropped.
+    loader.reset();
+    EXPECT_TRUE(loader_destroyed);
+    ASSERT_TRUE(hold->await(tl::exiftool::timeout_ms));
+}
+
+TEST_F(BackgroundLoader, ResultEmittedJustBeforeCancelIsNotDelivered)
+{
+    // Released on the loader thread right after the front-end's queued delivery was posted.
+    QSemaphore emitted;
+    probed_loader loader(0);
+    QSignalSpy loaded(&loader, &probed_loader::signal_image_loaded_with_size);
+    QSignalSpy plain(&loader, &probed_loader::signal_image_loaded);
+    QObject::connect(&loader.inner(), &tl::background_image_loader::signal_image_loaded_freeimage, &loader.inner(),
+        [&] { emitted.release(); }, Qt::DirectConnection);
+    const QString a = png("a.png", 4, 4), d = png("d.png", 3, 3);
+    loader.queue_image_load(a, 0, 0);
+    ASSERT_TRUE(emitted.tryAcquire(1, 30000)); // no events pumped: a's result is still queued
+    loader.cancel_pending();
+    loader.queue_image_load(d, 0, 0);
+    // d's result is queued behind a's, so once it arrives a's has been handled.
+    ASSERT_TRUE(wait_for(loaded, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paths(loaded), QStringList{d});
+    EXPECT_EQ(plain.count(), 1);
+}
+
+TEST_F(BackgroundLoader, FailureReportedJustBeforeCancelIsNotDelivered)
+{
+    QSemaphore emitted;
+    probed_loader loader(0);
+    QSignalSpy loaded(&loader, &probed_loader::signal_image_loaded_with_size);
+    QSignalSpy failed(&loader, &probed_loader::signal_image_load_failed);
+    QObject::connect(&loader.inner(), &tl::background_image_loader::signal_image_load_failed, &loader.inner(),
+        [&] { emitted.release(); }, Qt::DirectConnection);
+    const QString d = png("d.png", 3, 3);
+    loader.queue_image_load(dir.filePath("missing.png"), 0, 0);
+    ASSERT_TRUE(emitted.tryAcquire(1, 30000));
+    loader.cancel_pending();
+    loader.queue_image_load(d, 0, 0);
+    ASSERT_TRUE(wait_for(loaded, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(paths(loaded), QStringList{d});
+}

@@ -1,0 +1,339 @@
+#include "tl/files/background_image_loader.h"
+
+#include "tl/core/scope_exit_function.h"
+
+#include <QFileInfo>
+#include <QMetaType>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tl {
+
+namespace {
+
+const int moved_cache_keep = 10;
+
+// Fits w x h into the box keeping the aspect ratio; small images grow to it.
+QSize fitted_size(int w, int h, int max_width, int max_height)
+{
+    const double a = double(w) / double(h);
+    const double r = double(max_width) / double(max_height);
+    const QSize size = r < a ? QSize(max_width, int(max_width / a)) : QSize(int(a * max_height), max_height);
+    // A very long, thin image keeps at least one pixel across.
+    return size.expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+background_image_loader::background_image_loader(mode m, int count, QObject* /*parent*/)
+    : loader_mode(m)
+    , buffer_count(count)
+{
+    qRegisterMetaType<image_unified<image_crossbreed>>("tl::image_unified<tl::image_crossbreed>");
+    qRegisterMetaType<image_unified<image_freeimage>>("tl::image_unified<tl::image_freeimage>");
+    thread_.setObjectName(QStringLiteral("Image Loading Thread"));
+    moveToThread(&thread_);
+    thread_.start(QThread::InheritPriority);
+    connect(this, &background_image_loader::load_image_requested, this, &background_image_loader::slot_load_image,
+        Qt::QueuedConnection);
+}
+
+background_image_loader::~background_image_loader()
+{
+    shutdown(-1);
+}
+
+void background_image_loader::queue_image_load(QString const& filepath, int max_width, int max_height)
+{
+    if (shutting_down_)
+        return;
+    emit load_image_requested(filepath, max_width, max_height, generation_.load());
+}
+
+void background_image_loader::queue_images_load(std::vector<QString> const& filepaths, int max_width, int max_height)
+{
+    if (shutting_down_)
+        return;
+    const qint64 generation = generation_.load();
+    for (const QString& path : filepaths)
+        emit load_image_requested(path, max_width, max_height, generation);
+}
+
+void background_image_loader::cancel_pending()
+{
+    ++generation_;
+    QMutexLocker lock(&mutex_);
+    requests_.clear();
+}
+
+void background_image_loader::slot_load_image(QString const& filepath, int max_width, int max_height,
+    qint64 generation)
+{
+    if (shutting_down_ || generation != generation_)
+        return;
+    QMutexLocker lock(&mutex_);
+    requests_.append({filepath, max_width, max_height, generation});
+    if (requests_.size() == 1 && !processing_)
+        schedule_next_turn_locked();
+}
+
+void background_image_loader::schedule_next_turn_locked()
+{
+    if (loader_mode == freeimage)
+        QTimer::singleShot(0, Qt::PreciseTimer, this, &background_image_loader::process_freeimage);
+    else
+        QTimer::singleShot(0, Qt::PreciseTimer, this, &background_image_loader::process_crossbreed);
+}
+
+void background_image_loader::schedule_next_turn()
+{
+    QMutexLocker lock(&mutex_);
+    if (!requests_.isEmpty())
+        schedule_next_turn_locked();
+}
+
+bool background_image_loader::take_request(load_request& request)
+{
+    if (shutting_down_)
+        return false;
+    QMutexLocker lock(&mutex_);
+    if (requests_.isEmpty())
+        return false;
+    request = requests_.takeFirst();
+    return true;
+}
+
+void background_image_loader::process_freeimage()
+{
+    load_request request;
+    if (!take_request(request))
+        return;
+    processing_ = true;
+    scope_exit_function done([this] { processing_ = false; });
+
+    if (request.generation == generation_) {
+        image_unified<image_freeimage> img(request.filepath, false, false, true);
+        const QSize original_size(img.width(), img.height());
+        const bool valid = bool(img);
+        if (!shutting_down_ && request.generation == generation_) {
+            if (valid) {
+                if (request.max_width > 0 && request.max_height > 0) {
+                    img.convert_to_32_bits();
+                    const QSize size = fitted_size(img.width(), img.height(), request.max_width, request.max_height);
+                    img = img.scaled_fast(size.width(), size.height());
+                }
+                if (buffer_count > 0)
+                    store_buffered_image(image_variant(std::in_place_index<0>, img), request.filepath,
+                        QFileInfo(request.filepath).lastModified());
+                emit signal_image_loaded_freeimage(img, request.filepath, original_size, request.generation);
+            } else {
+                emit signal_image_load_failed(request.filepath, request.generation);
+            }
+        }
+    }
+    schedule_next_turn();
+}
+
+void background_image_loader::process_crossbreed()
+{
+    load_request request;
+    if (!take_request(request))
+        return;
+    processing_ = true;
+    scope_exit_function done([this] { processing_ = false; });
+
+    if (request.generation == generation_) {
+        image_unified<image_crossbreed> img(request.filepath, false, false, true);
+        const QSize original_size(img.width(), img.height());
+        if (!img.isNull()) {
+            if (request.max_width > 0 && request.max_height > 0) {
+                const QSize size = fitted_size(img.width(), img.height(), request.max_width, request.max_height);
+                img = img.scaled_fast(size.width(), size.height());
+            }
+            if (buffer_count > 0)
+                store_buffered_image(image_variant(std::in_place_index<1>, img), request.filepath,
+                    QFileInfo(request.filepath).lastModified());
+        }
+        if (!shutting_down_ && request.generation == generation_)
+            emit signal_image_loaded_crossbreed(img, request.filepath, original_size, request.generation);
+    }
+    schedule_next_turn();
+}
+
+void background_image_loader::store_locked(image_variant&& image, QString const& filepath,
+    QDateTime const& last_modified, int keep)
+{
+    while (int(cache_.size()) > std::max(keep, 0))
+        cache_.erase(cache_.begin());
+    auto same = std::find_if(cache_.begin(), cache_.end(), [&](auto const& e) { return e.filepath == filepath; });
+    if (same != cache_.end())
+        cache_.erase(same);
+    cache_.push_back({std::move(image), filepath, last_modified});
+}
+
+void background_image_loader::store_buffered_image(image_variant&& image, QString const& filepath,
+    QDateTime const& last_modified)
+{
+    if (filepath.isEmpty())
+        return;
+    QMutexLocker lock(&mutex_);
+    store_locked(std::move(image), filepath, last_modified, moved_cache_keep);
+}
+
+void background_image_loader::store_buffered_image(image_variant const& image, QString const& filepath,
+    QDateTime const& last_modified)
+{
+    if (filepath.isEmpty())
+        return;
+    image_variant copy = image;
+    QMutexLocker lock(&mutex_);
+    store_locked(std::move(copy), filepath, last_modified, buffer_count);
+}
+
+template <typename Image>
+Image background_image_loader::load_buffered(QString const& filepath, QDateTime& last_modified)
+{
+    if (filepath.isEmpty())
+        return Image();
+    const QDateTime current = QFileInfo(filepath).lastModified();
+    QMutexLocker lock(&mutex_);
+    auto entry = std::find_if(cache_.begin(), cache_.end(), [&](auto const& e) { return e.filepath == filepath; });
+    if (entry == cache_.end() || entry->last_modified != current)
+        return Image();
+    const Image* img = std::get_if<Image>(&entry->image);
+    if (!img)
+        return Image();
+    last_modified = current;
+    return *img;
+}
+
+image_unified<image_freeimage> background_image_loader::load_buffered_freeimage(QString const& filepath,
+    QDateTime& last_modified)
+{
+    return load_buffered<image_unified<image_freeimage>>(filepath, last_modified);
+}
+
+image_unified<image_crossbreed> background_image_loader::load_buffered_crossbreed(QString const& filepath,
+    QDateTime& last_modified)
+{
+    return load_buffered<image_unified<image_crossbreed>>(filepath, last_modified);
+}
+
+bool background_image_loader::shutdown(int ms)
+{
+    shutting_down_ = true;
+    {
+        QMutexLocker lock(&mutex_);
+        requests_.clear();
+    }
+    disconnect(this, &background_image_loader::load_image_requested, this, &background_image_loader::slot_load_image);
+    thread_.requestInterruption();
+    thread_.quit();
+    if (QThread::currentThread() == &thread_)
+        return false;
+    if (ms < 0)
+        return thread_.wait();
+    if (ms > 0)
+        return thread_.wait(static_cast<unsigned long>(ms));
+    return !thread_.isRunning();
+}
+
+background_image_loader_frontend::background_image_loader_frontend(background_image_loader::mode m, int count)
+    : loader(std::make_unique<background_image_loader>(m, count, nullptr))
+{
+    buffer_count.setter = [l = loader.get()](int v) { l->buffer_count = v; };
+}
+
+background_image_loader_frontend::~background_image_loader_frontend()
+{
+    // A thread that does not stop in time keeps its loader to the end of the process.
+    if (loader && !loader->shutdown(2000))
+        (void)loader.release();
+    buffer_count.setter = nullptr;
+}
+
+void background_image_loader_frontend::queue_image_load(QString const& filepath, int max_width, int max_height)
+{
+    loader->queue_image_load(filepath, max_width, max_height);
+}
+
+void background_image_loader_frontend::queue_images_load(std::vector<QString> const& filepaths, int max_width,
+    int max_height)
+{
+    loader->queue_images_load(filepaths, max_width, max_height);
+}
+
+void background_image_loader_frontend::cancel_pending()
+{
+    if (loader)
+        loader->cancel_pending();
+}
+
+background_image_loader_freeimage::background_image_loader_freeimage(int count, QObject* /*parent*/)
+    : background_image_loader_frontend(background_image_loader::freeimage, count)
+{
+    connect(loader.get(), &background_image_loader::signal_image_loaded_freeimage, this,
+        [this](image const& img, QString const& filepath, QSize original_size, qint64 generation) {
+            if (!is_current(generation))
+                return;
+            emit signal_image_loaded(img, filepath);
+            emit signal_image_loaded_with_size(img, filepath, original_size);
+        });
+    connect(loader.get(), &background_image_loader::signal_image_load_failed, this,
+        [this](QString const& filepath, qint64 generation) {
+            if (is_current(generation))
+                emit signal_image_load_failed(filepath);
+        });
+}
+
+background_image_loader_freeimage::image background_image_loader_freeimage::load_buffered_image(
+    QString const& filepath, QDateTime& last_modified)
+{
+    return loader->load_buffered_freeimage(filepath, last_modified);
+}
+
+void background_image_loader_freeimage::store_buffered_image(image const& img, QString const& filepath,
+    QDateTime const& last_modified)
+{
+    store_as<0>(img, filepath, last_modified);
+}
+
+void background_image_loader_freeimage::store_buffered_image(image&& img, QString const& filepath,
+    QDateTime const& last_modified)
+{
+    store_as<0>(std::move(img), filepath, last_modified);
+}
+
+background_image_loader_crossbreed::background_image_loader_crossbreed(int count, QObject* /*parent*/)
+    : background_image_loader_frontend(background_image_loader::crossbreed, count)
+{
+    connect(loader.get(), &background_image_loader::signal_image_loaded_crossbreed, this,
+        [this](image const& img, QString const& filepath, QSize original_size, qint64 generation) {
+            if (!is_current(generation))
+                return;
+            emit signal_image_loaded(img, filepath);
+            emit signal_image_loaded_with_size(img, filepath, original_size);
+        });
+}
+
+background_image_loader_crossbreed::image background_image_loader_crossbreed::load_buffered_image(
+    QString const& filepath, QDateTime& last_modified)
+{
+    return loader->load_buffered_crossbreed(filepath, last_modified);
+}
+
+void background_image_loader_crossbreed::store_buffered_image(image const& img, QString const& filepath,
+    QDateTime const& last_modified)
+{
+    store_as<1>(img, filepath, last_modified);
+}
+
+void background_image_loader_crossbreed::store_buffered_image(image&& img, QString const& filepath,
+    QDateTime const& last_modified)
+{
+    store_as<1>(std::move(img), filepath, last_modified);
+}
+
+} // namespace tl

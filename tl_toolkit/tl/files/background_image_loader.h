@@ -1,0 +1,193 @@
+#pragma once
+
+#include "tl/image/image_unified.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tl {
+
+// Decodes image files on its own thread "Image Loading Thread", one per
+// event-loop turn in arrival order, and keeps a small cache of decoded images
+// keyed on path and modification time. Owners use one of the front-ends below.
+class background_image_loader : public QObject
+{
+    Q_OBJECT
+public:
+    enum mode
+    {
+        freeimage = 0,
+        crossbreed = 1,
+    };
+    using image_variant = std::variant<image_unified<image_freeimage>, image_unified<image_crossbreed>>;
+
+    // parent is kept for the caller's bookkeeping only: the loader and its thread
+    // are owned here, never by a Qt parent.
+    background_image_loader(mode m, int buffer_count, QObject* parent = nullptr);
+    ~background_image_loader() override;
+
+    // Any thread.
+    void queue_image_load(QString const& filepath, int max_width, int max_height);
+    void queue_images_load(std::vector<QString> const& filepaths, int max_width, int max_height);
+    // Drops everything queued; a decode under way finishes but is not reported.
+    void cancel_pending();
+
+    image_unified<image_freeimage> load_buffered_freeimage(QString const& filepath, QDateTime& last_modified);
+    image_unified<image_crossbreed> load_buffered_crossbreed(QString const& filepath, QDateTime& last_modified);
+    void store_buffered_image(image_variant&& image, QString const& filepath, QDateTime const& last_modified);
+    void store_buffered_image(image_variant const& image, QString const& filepath, QDateTime const& last_modified);
+
+    // Stops taking requests and ends the thread; ms < 0 waits for it without
+    // limit, ms > 0 up to ms, 0 not at all. True when the thread has finished.
+    bool shutdown(int ms);
+
+    mode const loader_mode;
+    std::atomic<int> buffer_count;
+
+    // The generation requests are taken in under; any thread.
+    qint64 current_generation() const { return generation_.load(); }
+
+signals:
+    // Results carry their request's generation: one emitted just before a
+    // cancel is still queued to the receiver, which drops it on a mismatch.
+    void signal_image_loaded_freeimage(tl::image_unified<tl::image_freeimage> img, QString filepath,
+        QSize original_size, qint64 generation);
+    void signal_image_loaded_crossbreed(tl::image_unified<tl::image_crossbreed> img, QString filepath,
+        QSize original_size, qint64 generation);
+    // Carries the generation current when the request was made, so that a
+    // cancel also drops requests still on their way to the loader thread.
+    void load_image_requested(QString filepath, int max_width, int max_height, qint64 generation);
+    // A file that could not be decoded (FreeImage mode; the display mode reports a null image).
+    void signal_image_load_failed(QString filepath, qint64 generation);
+
+public slots:
+    void slot_load_image(QString const& filepath, int max_width, int max_height, qint64 generation);
+
+private:
+    struct load_request
+    {
+        QString filepath;
+        int max_width = 0;
+        int max_height = 0;
+        qint64 generation = 0;
+    };
+    struct buffered_image
+    {
+        image_variant image;
+        QString filepath;
+        QDateTime last_modified;
+    };
+
+    void process_freeimage();
+    void process_crossbreed();
+    bool take_request(load_request& request);
+    void schedule_next_turn_locked();
+    void schedule_next_turn();
+    void store_locked(image_variant&& image, QString const& filepath, QDateTime const& last_modified, int keep);
+    template <typename Image>
+    Image load_buffered(QString const& filepath, QDateTime& last_modified);
+
+    QThread thread_;
+    QList<load_request> requests_;
+    QMutex mutex_;
+    std::vector<buffered_image> cache_;
+    std::atomic<bool> processing_{false};
+    std::atomic<bool> shutting_down_{false};
+    std::atomic<qint64> generation_{0};
+};
+
+// An int whose assignment goes through a setter.
+struct settable_int
+{
+    std::function<void(int)> setter;
+    int value = 0;
+    settable_int& operator=(int v)
+    {
+        if (setter)
+            setter(v);
+        value = v;
+        return *this;
+    }
+    operator int() const { return value; }
+};
+
+// What both front-ends share: the loader they own and its request operations.
+class background_image_loader_frontend : public QObject
+{
+    Q_OBJECT
+public:
+    void queue_image_load(QString const& filepath, int max_width, int max_height);
+    void queue_images_load(std::vector<QString> const& filepaths, int max_width, int max_height);
+    void cancel_pending();
+
+    settable_int buffer_count;
+
+protected:
+    background_image_loader_frontend(background_image_loader::mode m, int buffer_count);
+    ~background_image_loader_frontend() override;
+
+    // Wraps the image as the variant alternative of the front-end's kind.
+    template <std::size_t Kind, typename Image>
+    void store_as(Image&& img, QString const& filepath, QDateTime const& last_modified)
+    {
+        loader->store_buffered_image(
+            background_image_loader::image_variant(std::in_place_index<Kind>, std::forward<Image>(img)), filepath,
+            last_modified);
+    }
+
+    // False for a result from before the latest cancel.
+    bool is_current(qint64 generation) const { return loader && generation == loader->current_generation(); }
+
+    std::unique_ptr<background_image_loader> loader;
+};
+
+// Decodes into FreeImage-backed images (the program's loaders).
+class background_image_loader_freeimage : public background_image_loader_frontend
+{
+    Q_OBJECT
+public:
+    using image = image_unified<image_freeimage>;
+    explicit background_image_loader_freeimage(int buffer_count, QObject* parent = nullptr);
+
+    image load_buffered_image(QString const& filepath, QDateTime& last_modified);
+    void store_buffered_image(image const& img, QString const& filepath, QDateTime const& last_modified);
+    void store_buffered_image(image&& img, QString const& filepath, QDateTime const& last_modified);
+
+signals:
+    void signal_image_loaded(tl::image_unified<tl::image_freeimage> img, QString filepath);
+    void signal_image_loaded_with_size(tl::image_unified<tl::image_freeimage> img, QString filepath,
+        QSize original_size);
+    void signal_image_load_failed(QString filepath);
+};
+
+// Decodes into display images through Qt's readers.
+class background_image_loader_crossbreed : public background_image_loader_frontend
+{
+    Q_OBJECT
+public:
+    using image = image_unified<image_crossbreed>;
+    explicit background_image_loader_crossbreed(int buffer_count, QObject* parent = nullptr);
+
+    image load_buffered_image(QString const& filepath, QDateTime& last_modified);
+    void store_buffered_image(image const& img, QString const& filepath, QDateTime const& last_modified);
+    void store_buffered_image(image&& img, QString const& filepath, QDateTime const& last_modified);
+
+signals:
+    void signal_image_loaded(tl::image_unified<tl::image_crossbreed> img, QString filepath);
+    void signal_image_loaded_with_size(tl::image_unified<tl::image_crossbreed> img, QString filepath,
+        QSize original_size);
+};
+
+} // namespace tl

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "tl/files/exif_response.h"
+#include "tl/image/exif_tag_map.h"
+#include "tl/files/exif_value_files.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tl {
+
+// Creates the worker thread "Exiftol IO Worker" and the ExifTool process unless
+// they exist.
+void exiftool_worker_init();
+
+// Metadata through the ExifTool program. Synchronous commands wait on the
+// calling thread (up to 60000 ms) while keeping its events flowing.
+class exiftool : public QObject
+{
+    Q_OBJECT
+public:
+    static const int timeout_ms = 60000;
+
+    static void start();
+    static void shutdown(bool deferred);
+    static void verbose(bool value);
+    static void do_ping(bool value);
+
+    // Queues a command; the caller owns the response. The files the command
+    // reads are kept until it has finished, failed or been dropped.
+    static exif_response* start_task(const QString& path, const QString& operation, const QByteArray& command,
+        std::shared_ptr<exif_value_files> files = {});
+
+    static exif_tag_map read_tags(const QString& path, bool group_names, bool log_map);
+    static exif_tag_map read_specific_tags(const QString& path, const std::vector<QString>& tags);
+    static exif_response* write_tags_async(const QString& path, const exif_tag_map& tags);
+    static bool write_tags(const QString& path, const exif_tag_map& tags);
+    static void set_application_info(exif_tag_map& tags);
+    static bool write_application_info_to_exif(const QString& path);
+    static exif_tag_map remove_nonwriteable_tags(const exif_tag_map& tags, bool keep_location);
+
+    // One argument as one line of ExifTool's argument stream (line end
+    // included), or nothing when ExifTool could not receive it unchanged.
+    static std::optional<QByteArray> argument_line(const QString& argument);
+    // A file path as an argument; never read as an option.
+    static std::optional<QByteArray> path_line(const QString& path);
+
+    // The running ExifTool's process id, 0 when none, and the number of
+    // commands queued or in flight (for diagnostics and tests).
+    static qint64 process_id();
+    static int pending_commands();
+};
+
+} // namespace tl

@@ -1,0 +1,81 @@
+#include "tl/files/freeimage_load.h"
+
+#include "tl/files/freeimage_codec.h"
+
+#include <iostream>
+
+namespace tl {
+
+namespace {
+
+void finish(freeimage_loaded& r, FIBITMAP* dib, freeimage_load_options const& options, QString const& who,
+            QString const& unsupported_prefix)
+{
+    r.bitmap = dib;
+    const int bytes = freeimage_supported_bytes_per_pixel(dib);
+    if (!bytes)
+    {
+        std::cerr << unsupported_prefix.toStdString() << ". Unsupported bits per pixel "
+                  << (FreeImage_GetBPP(dib) / 8) * 8 << std::endl;
+        return;
+    }
+    QByteArray icc;
+    r.profile = determine_image_profile(dib, options.tags, who, icc);
+    r.bitmap = freeimage_normalise(dib);
+    set_icc_block(r.bitmap, icc);
+    // Layouts kept as decoded (signed, complex) have no matching pixel type.
+    if (!icc_transformable(r.bitmap))
+        return;
+
+    if (!options.ignore_non_d50_profile && r.profile && !icc_block_is_d50(FreeImage_GetICCProfile(r.bitmap)))
+    {
+        cmsHPROFILE target = non_d50_target_profile(options.non_d50_profile_fallback);
+        create_transforms(r.profile, target, FreeImage_GetBPP(r.bitmap), 0, r.forward, r.reverse);
+        if (target && r.forward)
+            apply_transform_in_place(r.bitmap, r.forward);
+        if (target)
+        {
+            cmsCloseProfile(r.profile);
+            r.profile = target;
+            set_icc_block(r.bitmap, icc_profile_bytes(target));
+        }
+    }
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    create_transforms(r.profile, srgb, FreeImage_GetBPP(r.bitmap), 0, r.forward, r.reverse);
+    cmsCloseProfile(srgb);
+}
+
+} // namespace
+
+freeimage_loaded freeimage_load_file(QString const& path, freeimage_load_options const& options)
+{
+    freeimage_loaded r;
+    FIBITMAP* dib = freeimage_decode_file(path, options.raw_preview, r.load_error);
+    if (dib)
+        finish(r, dib, options, path, "Can't load " + path);
+    return r;
+}
+
+freeimage_loaded freeimage_load_memory(QByteArray const& data, freeimage_load_options const& options)
+{
+    freeimage_loaded r;
+    FIBITMAP* dib = freeimage_decode_memory(data);
+    if (dib)
+        finish(r, dib, options, "Image", "Can't load image");
+    return r;
+}
+
+void release(freeimage_loaded& loaded)
+{
+    if (loaded.bitmap)
+        FreeImage_Unload(loaded.bitmap);
+    if (loaded.profile)
+        cmsCloseProfile(loaded.profile);
+    if (loaded.forward)
+        cmsDeleteTransform(loaded.forward);
+    if (loaded.reverse)
+        cmsDeleteTransform(loaded.reverse);
+    loaded = freeimage_loaded();
+}
+
+} // namespace tl

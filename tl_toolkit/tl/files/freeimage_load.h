@@ -1,0 +1,40 @@
+#pragma once
+
+// A whole image load at bitmap level: decode, depth check, profile,
+// normalised pixel layout, ICC block, D50 check and the transforms to sRGB.
+// The FreeImage-backed image takes the result over.
+
+#include "tl/colour/image_icc.h"
+
+#include <FreeImage.h>
+#include <lcms2.h>
+
+#include <QByteArray>
+#include <QString>
+
+namespace tl {
+
+struct freeimage_loaded
+{
+    FIBITMAP* bitmap = nullptr;  // rows top first; null when nothing was decoded
+    cmsHPROFILE profile = nullptr;
+    cmsHTRANSFORM forward = nullptr;  // image profile -> sRGB
+    cmsHTRANSFORM reverse = nullptr;
+    int load_error = 0;  // files only: 1 cannot be opened, 2 nothing decoded
+};
+
+struct freeimage_load_options
+{
+    exif_colour_tags tags;
+    bool raw_preview = false;
+    bool ignore_non_d50_profile = false;
+    int non_d50_profile_fallback = 0;
+};
+
+freeimage_loaded freeimage_load_file(QString const& path, freeimage_load_options const& options);
+freeimage_loaded freeimage_load_memory(QByteArray const& data, freeimage_load_options const& options);
+
+// Releases whatever a result holds.
+void release(freeimage_loaded& loaded);
+
+} // namespace tl

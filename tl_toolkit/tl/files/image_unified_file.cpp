@@ -1,0 +1,202 @@
+// Loading and saving image files by container kind, with the metadata going
+// through ExifTool.
+#include "tl/files/exiftool.h"
+#include "tl/files/freeimage_file_extensions.h"
+#include "tl/image/image_unified.h"
+#include "tl/image/shared_qimage.h"
+
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <cstring>
+#include <type_traits>
+
+namespace tl {
+
+namespace {
+
+template <typename Impl>
+constexpr bool is_freeimage = std::is_same<Impl, image_freeimage>::value;
+template <typename Impl>
+constexpr bool is_crossbreed = std::is_same<Impl, image_crossbreed>::value;
+template <typename Impl>
+struct store_channels
+{
+    static constexpr int value = 0;
+};
+template <int N>
+struct store_channels<image_simple<N, unsigned char>>
+{
+    static constexpr int value = N;
+};
+
+// Decodes path into the store of the container, replacing its pixels.
+template <typename Impl>
+void decode_into(image_unified<Impl>& target, QString const& path, exif_tag_map const& tags)
+{
+    if constexpr (is_freeimage<Impl>)
+        static_cast<image_freeimage&>(target) = image_freeimage(path, false, tags);
+    else if constexpr (is_crossbreed<Impl>)
+        target.assign_checked(image_crossbreed(path));
+    else
+        static_cast<Impl&>(target) = Impl(path);
+}
+
+template <typename Impl>
+bool holds_image(image_unified<Impl> const& image)
+{
+    if constexpr (is_freeimage<Impl>)
+        return bool(image);
+    else if constexpr (is_crossbreed<Impl>)
+        return !image.isNull();
+    else
+        return std::int64_t(image.width()) * image.height() >= 1;
+}
+
+// Writes through a temporary file that replaces path only when complete.
+bool save_qimage(QImage const& image, QString const& path, QString const& format, int quality)
+{
+    QByteArray fmt = format.toUtf8();
+    if (fmt.isEmpty())
+        fmt = QFileInfo(path).suffix().toLower().toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, fmt);
+    writer.setQuality(quality);
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+template <typename Impl>
+bool encode(image_unified<Impl> const& image, QString const& path, QString const& format, int quality,
+    save_libraries library)
+{
+    if constexpr (is_freeimage<Impl>) {
+        return image.image_freeimage::save(path, quality, library, format);
+    } else if constexpr (is_crossbreed<Impl>) {
+        return save_qimage(image, path, format, quality);
+    } else {
+        constexpr int channels = store_channels<Impl>::value;
+        const int w = image.width(), h = image.height();
+        shared_qimage out(QSize(w, h), QImage::Format_ARGB32);
+        QImage& q = out.image();
+        if (q.isNull())
+            return false;
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(q.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* p = image.data() + std::int64_t(y) * image.bytes_per_line() + x * channels;
+                if constexpr (channels == 4)
+                    std::memcpy(&row[x], p, 4);
+                else if constexpr (channels == 3)
+                    row[x] = 0xff000000u + p[0] * 0x10000u + p[1] * 0x100u + p[2];
+                else
+                    row[x] = 0xff000000u + p[0] * 0x010101u;
+            }
+        }
+        if constexpr (channels == 4) {
+            return save_qimage(q, path, format, quality);
+        } else if constexpr (channels == 3) {
+            return save_qimage(out.converted(QImage::Format_RGB888).image(), path, format, quality);
+        } else {
+            QVector<QRgb> greys(256);
+            for (int i = 0; i < 256; ++i)
+                greys[i] = 0xff000000u + unsigned(i) * 0x010101u;
+            return save_qimage(out.converted(QImage::Format_Indexed8, greys).image(), path, format, quality);
+        }
+    }
+}
+
+} // namespace
+
+template <typename Impl>
+image_unified<Impl>::image_unified(QString const& path, bool skip_metadata, bool unused, bool apply_orientation)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    is_jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+    is_tiff = suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
+    load(path, skip_metadata, unused, apply_orientation);
+}
+
+template <typename Impl>
+bool image_unified<Impl>::load(QString const& path, bool skip_metadata, bool, bool apply_orientation)
+{
+    if ((!path.isEmpty() && path.at(0) == QLatin1Char(':')) || skip_metadata) {
+        decode_into(*this, path, tags);
+    } else {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        is_jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+        is_tiff = suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
+        is_raw = false;
+        if (!is_jpeg && !is_tiff) {
+            for (const QString& pattern : freeimage_file_extensions::filter_raw()) {
+                if (pattern.mid(2) == suffix) {
+                    is_raw = true;
+                    break;
+                }
+            }
+        }
+        tags = exiftool::read_tags(path, false, false);
+        const QString orientation = tags.value(QStringLiteral("Orientation"));
+        decode_into(*this, path, tags);
+        // Qt's TIFF reader turns the pixels itself.
+        if (apply_orientation && (is_freeimage<Impl> || !is_tiff)) {
+            if (const auto code = orientation_code_from_text(orientation))
+                this->correct_orientation(*code, true);
+        }
+    }
+    if (is_raw) {
+        this->gamma(0.45454544f);
+        this->adjust_black_white(0.1f);
+    }
+    return holds_image(*this);
+}
+
+template <typename Impl>
+bool image_unified<Impl>::save(QString const& path, QString const& format, int quality, save_libraries library,
+    bool copy_exif, bool reset_orientation, bool skip_exif) const
+{
+    if (this->width() < 1 && this->height() < 1)
+        return false;
+    if (!encode(*this, path, format, quality, library))
+        return false;
+    if (!skip_exif) {
+        exif_tag_map map = copy_exif ? tags : exif_tag_map();
+        if (reset_orientation) {
+            // The pixels are upright already; "#" writes the number without conversion.
+            map.remove(QStringLiteral("Orientation"));
+            map.insert(QStringLiteral("Orientation#"), QStringLiteral("1"));
+        }
+        map.insert(QStringLiteral("ExifImageWidth"), QString::number(this->width()));
+        map.insert(QStringLiteral("ExifImageHeight"), QString::number(this->height()));
+        exiftool::write_tags(path, exiftool::remove_nonwriteable_tags(map, false));
+    }
+    // ExifTool overwrites in place and leaves no backup, so nothing named
+    // path + "_original" is ours to delete.
+    return true;
+}
+
+bool image_freeimage::save(QString const& path, QString const& format, int quality, save_libraries library, int,
+    int) const
+{
+    return save(path, quality, library, format);
+}
+
+#define TL_IMAGE_FILE_MEMBERS(Impl)                                                                                    \
+    template image_unified<Impl>::image_unified(QString const&, bool, bool, bool);                                    \
+    template bool image_unified<Impl>::load(QString const&, bool, bool, bool);                                       \
+    template bool image_unified<Impl>::save(QString const&, QString const&, int, save_libraries, bool, bool, bool)   \
+        const;
+
+TL_IMAGE_FILE_MEMBERS(image_freeimage)
+TL_IMAGE_FILE_MEMBERS(image_crossbreed)
+TL_IMAGE_FILE_MEMBERS(image_simple<1>)
+TL_IMAGE_FILE_MEMBERS(image_simple<3>)
+TL_IMAGE_FILE_MEMBERS(image_simple<4>)
+
+} // namespace tl

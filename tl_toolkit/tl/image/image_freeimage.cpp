@@ -1,0 +1,457 @@
+#include "tl/image/image_freeimage.h"
+
+#include "tl/core/exception.h"
+#include "tl/colour/image_icc.h"
+#include "tl/image/image_unified.h"
+#include "tl/core/timer.h"
+
+#include <FreeImage.h>
+#include <lcms2.h>
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace tl {
+
+namespace {
+
+FIBITMAP* allocate_32(int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    return FreeImage_Allocate(w, h, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+}
+
+FIBITMAP* allocate_8_filled(int w, int h, std::uint8_t value)
+{
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    FIBITMAP* bitmap = FreeImage_Allocate(w, h, 8);
+    if (bitmap) {
+        // Rows are padded to a multiple of 4 bytes: fill row by row.
+        for (int y = 0; y < h; ++y)
+            std::memset(FreeImage_GetScanLine(bitmap, y), value, std::size_t(w));
+    }
+    return bitmap;
+}
+
+bool has_icc_data(FIICCPROFILE const* block) { return block && block->data && block->size; }
+
+void copy_icc_block(FIBITMAP* from, FIBITMAP* to)
+{
+    if (!from || !to || from == to)
+        return;
+    FIICCPROFILE* block = FreeImage_GetICCProfile(from);
+    if (has_icc_data(block))
+        FreeImage_CreateICCProfile(to, block->data, long(block->size));
+}
+
+// Replaces the image's bitmap by a converted one that keeps the ICC block.
+bool take_converted(image_freeimage& image, FIBITMAP* converted)
+{
+    if (!converted)
+        return false;
+    copy_icc_block(image.bitmap, converted);
+    image.replace_bitmap(converted);
+    return true;
+}
+
+void free_block(void*& block)
+{
+    std::free(block);
+    block = nullptr;
+}
+
+} // namespace
+
+FIBITMAP* image_freeimage::allocate_uncleared(int type, int w, int h, int bits, unsigned red_mask, unsigned green_mask,
+                                              unsigned blue_mask, void*& block)
+{
+    block = nullptr;
+    if (w <= 0 || h <= 0 || bits <= 0)
+        return nullptr;
+    // FreeImage's pitch: the line rounded up to 4 bytes.
+    std::size_t const line = (std::size_t(w) * std::size_t(bits) + 7) / 8;
+    std::size_t const pitch = (line + 3) & ~std::size_t(3);
+    std::size_t const bytes = (pitch * std::size_t(h) + 63) & ~std::size_t(63);
+    if (pitch > 0x7FFFFFFFu)
+        return nullptr;
+    void* memory = std::aligned_alloc(64, bytes);
+    if (!memory)
+        return nullptr;
+    // Wraps the memory without copying it: the bitmap does not own it.
+    FIBITMAP* fresh = FreeImage_ConvertFromRawBitsEx(FALSE, static_cast<BYTE*>(memory), FREE_IMAGE_TYPE(type), w, h,
+                                                     int(pitch), unsigned(bits), red_mask, green_mask, blue_mask, FALSE);
+    if (!fresh || FreeImage_GetBits(fresh) != memory) {
+        if (fresh)
+            FreeImage_Unload(fresh);
+        std::free(memory);
+        return nullptr;
+    }
+    if (pitch > line)
+        for (int y = 0; y < h; ++y)
+            std::memset(static_cast<std::uint8_t*>(memory) + std::size_t(y) * pitch + line, 0, pitch - line);
+    block = memory;
+    return fresh;
+}
+
+image_freeimage image_freeimage::uncleared(int w, int h)
+{
+    image_freeimage image;
+    void* block = nullptr;
+    FIBITMAP* fresh = allocate_uncleared(FIT_BITMAP, w, h, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, block);
+    if (fresh)
+        image.replace_bitmap(fresh, block);
+    else
+        image.replace_bitmap(allocate_32(w, h));
+    return image;
+}
+
+image_freeimage::image_freeimage() { init(); }
+
+image_freeimage::image_freeimage(int w, int h, bool)
+{
+    init();
+    bitmap = allocate_32(w, h);
+}
+
+image_freeimage::image_freeimage(int w, int h, pixel_argb value)
+{
+    init();
+    bitmap = allocate_32(w, h);
+    if (!bitmap)
+        return;
+    for (int y = 0; y < h; ++y)
+        std::fill_n(reinterpret_cast<pixel_argb*>(FreeImage_GetScanLine(bitmap, y)), w, value);
+}
+
+image_freeimage::image_freeimage(int w, int h, pixel<1, unsigned char> value)
+{
+    init();
+    bitmap = allocate_8_filled(w, h, value[0]);
+}
+
+image_freeimage::image_freeimage(int w, int h, pixel_w value)
+{
+    init();
+    bitmap = allocate_8_filled(w, h, value.first_byte());
+}
+
+image_freeimage::image_freeimage(image_freeimage const& other) : load_error(other.load_error)
+{
+    if (!other.bitmap)
+        return;
+    bitmap = FreeImage_Clone(other.bitmap);
+    FIICCPROFILE* block = bitmap ? FreeImage_GetICCProfile(bitmap) : nullptr;
+    if (has_icc_data(block)) {
+        icc_profile = cmsOpenProfileFromMem(block->data, block->size);
+        transforms_to_srgb();
+    }
+}
+
+image_freeimage::image_freeimage(image_freeimage&& other) noexcept
+    : bitmap(std::exchange(other.bitmap, nullptr)), pixel_block(std::exchange(other.pixel_block, nullptr)),
+      load_error(other.load_error),
+      icc_profile_transform(std::exchange(other.icc_profile_transform, nullptr)),
+      icc_profile_transform_reverse(std::exchange(other.icc_profile_transform_reverse, nullptr)),
+      icc_profile(std::exchange(other.icc_profile, nullptr))
+{
+}
+
+image_freeimage& image_freeimage::operator=(image_freeimage const& src)
+{
+    if (this == &src)
+        return *this;
+    bool const same_shape = bitmap && src.bitmap && width() == src.width() && height() == src.height() &&
+                            FreeImage_GetBPP(bitmap) == FreeImage_GetBPP(src.bitmap) &&
+                            FreeImage_GetImageType(bitmap) == FreeImage_GetImageType(src.bitmap);
+    if (same_shape) {
+        std::size_t const row = std::size_t(FreeImage_GetLine(bitmap));
+        for (int y = 0; y < height(); ++y)
+            std::memcpy(FreeImage_GetScanLine(bitmap, y), FreeImage_GetScanLine(src.bitmap, y), row);
+    } else {
+        if (bitmap)
+            FreeImage_Unload(bitmap);
+        free_block(pixel_block);
+        timer t("FreeImage_Clone", false, std::uint64_t(src.size()), timer::hierarchy_mode_default(), true);
+        bitmap = src.bitmap ? FreeImage_Clone(src.bitmap) : nullptr;
+        load_error = src.load_error;
+    }
+    copy_impl_details(src);
+    return *this;
+}
+
+image_freeimage& image_freeimage::operator=(image_freeimage&& src) noexcept
+{
+    if (this == &src)
+        return *this;
+    clear();
+    bitmap = std::exchange(src.bitmap, nullptr);
+    pixel_block = std::exchange(src.pixel_block, nullptr);
+    load_error = src.load_error;
+    icc_profile = std::exchange(src.icc_profile, nullptr);
+    icc_profile_transform = std::exchange(src.icc_profile_transform, nullptr);
+    icc_profile_transform_reverse = std::exchange(src.icc_profile_transform_reverse, nullptr);
+    return *this;
+}
+
+image_freeimage::~image_freeimage() { clear(); }
+
+void image_freeimage::clear()
+{
+    if (bitmap)
+        FreeImage_Unload(bitmap);
+    bitmap = nullptr;
+    free_block(pixel_block);
+    if (icc_profile)
+        cmsCloseProfile(icc_profile);
+    icc_profile = nullptr;
+    destroy_transforms();
+}
+
+void image_freeimage::replace_bitmap(FIBITMAP* fresh)
+{
+    if (fresh == bitmap)
+        return;
+    if (bitmap)
+        FreeImage_Unload(bitmap);
+    free_block(pixel_block);
+    bitmap = fresh;
+}
+
+void image_freeimage::replace_bitmap(FIBITMAP* fresh, void* block)
+{
+    if (fresh == bitmap)
+        return;
+    replace_bitmap(fresh);
+    pixel_block = block;
+}
+
+image_freeimage::operator bool() const { return bitmap && FreeImage_GetBPP(bitmap) >= 8; }
+
+int image_freeimage::width() const { return bitmap ? int(FreeImage_GetWidth(bitmap)) : 0; }
+int image_freeimage::height() const { return bitmap ? int(FreeImage_GetHeight(bitmap)) : 0; }
+int image_freeimage::bytes_per_pixel() const { return bitmap ? int(FreeImage_GetBPP(bitmap) / 8) : 0; }
+int image_freeimage::bytes_per_line() const { return bitmap ? int(FreeImage_GetPitch(bitmap)) : 0; }
+int image_freeimage::number_of_bitplanes() const
+{
+    return bitmap ? int(FreeImage_GetInfoHeader(bitmap)->biPlanes) : 0;
+}
+std::uint8_t* image_freeimage::data() const { return bitmap ? FreeImage_GetBits(bitmap) : nullptr; }
+std::uint8_t* image_freeimage::data_row(int y) const { return bitmap ? FreeImage_GetScanLine(bitmap, y) : nullptr; }
+std::int64_t image_freeimage::size() const { return std::int64_t(width()) * height() * bytes_per_pixel(); }
+pixel_argb* image_freeimage::data_ptr() const { return reinterpret_cast<pixel_argb*>(data()); }
+
+pixel_argb& image_freeimage::get(int x, int y) const
+{
+    int const bpp_ = bytes_per_pixel();
+    // The function text callers match on, whatever the compiler spells.
+    check_assertion(bpp_ == 4, __FILE__, __LINE__, "pixel_argb &tl::image_freeimage::get(int, int) const", "bpp_==4");
+    x = std::clamp(x, 0, width() - 1);
+    y = std::clamp(y, 0, height() - 1);
+    return reinterpret_cast<pixel_argb*>(FreeImage_GetScanLine(bitmap, y))[x];
+}
+
+std::uint8_t* image_freeimage::get_8bit(int x, int y) const
+{
+    x = std::clamp(x, 0, width() - 1);
+    y = std::clamp(y, 0, height() - 1);
+    return FreeImage_GetScanLine(bitmap, y) + x;
+}
+
+image_access<pixel_argb> image_freeimage::to_image_access_argb32() const
+{
+    if (width() == 0 || height() == 0)
+        return {};
+    TL_ASSERT(bytes_per_pixel()==4);
+    return {reinterpret_cast<pixel_argb*>(FreeImage_GetScanLine(bitmap, 0)), width() * bytes_per_pixel() / 4,
+            height(), 0};
+}
+
+image_unified<image_crossbreed> image_freeimage::to_crossbreed() const
+{
+    image_unified<image_crossbreed> result(width(), height(), false);
+    if (result.isNull() || width() == 0 || height() == 0)
+        return result;
+    image_freeimage converted;
+    image_freeimage const* src = this;
+    if (bytes_per_pixel() != 4) {
+        converted = image_freeimage(*this);
+        converted.convert_to_32_bits();
+        src = &converted;
+    }
+    std::uint8_t* dst = result.bits();
+    for (int y = 0; y < height(); ++y)
+        std::memcpy(dst + std::int64_t(y) * result.bytesPerLine(), src->data_row(y), std::size_t(width()) * 4);
+    return result;
+}
+
+void image_freeimage::convert_to_8_bits()
+{
+    if (!bitmap || FreeImage_GetBPP(bitmap) < 16)
+        return;
+    int const bpp = bytes_per_pixel();
+    TL_ASSERT(bpp==4||bpp==8);
+    int const w = width(), h = height();
+    FIBITMAP* grey = FreeImage_Allocate(w, h, 8);
+    if (!grey)
+        return;
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* out = FreeImage_GetScanLine(grey, y);
+        if (bpp == 4) {
+            std::uint8_t const* in = FreeImage_GetScanLine(bitmap, y);
+            for (int x = 0; x < w; ++x, in += 4)
+                out[x] = std::uint8_t((in[0] + in[1] + in[2]) / 3);
+        } else {
+            auto const* in = reinterpret_cast<std::uint16_t const*>(FreeImage_GetScanLine(bitmap, y));
+            for (int x = 0; x < w; ++x, in += 4)
+                out[x] = std::uint8_t((unsigned(in[0]) + in[1] + in[2]) / 768);
+        }
+    }
+    replace_bitmap(grey);
+}
+
+void image_freeimage::convert_to_32_bits()
+{
+    if (bitmap && bytes_per_pixel() != 4 && take_converted(*this, FreeImage_ConvertTo32Bits(bitmap)))
+        transforms_to_srgb();
+}
+
+void image_freeimage::convert_to_64_bits()
+{
+    if (bitmap && bytes_per_pixel() != 8)
+        take_converted(*this, FreeImage_ConvertToRGBA16(bitmap));
+}
+
+void image_freeimage::set_bytes_per_pixel(int n)
+{
+    if (!bitmap || n == bytes_per_pixel())
+        return;
+    FIBITMAP* converted = nullptr;
+    switch (n) {
+    case 1: converted = FreeImage_ConvertTo8Bits(bitmap); break;
+    case 2: converted = FreeImage_ConvertToUINT16(bitmap); break;
+    case 3: converted = FreeImage_ConvertTo24Bits(bitmap); break;
+    case 4: converted = FreeImage_ConvertTo32Bits(bitmap); break;
+    case 6: converted = FreeImage_ConvertToRGB16(bitmap); break;
+    case 8: converted = FreeImage_ConvertToRGBA16(bitmap); break;
+    default: return;
+    }
+    if (converted)
+        replace_bitmap(converted);
+}
+
+QImage::Format image_freeimage::get_qimage_format() const
+{
+    if (!bitmap || FreeImage_GetImageType(bitmap) != FIT_BITMAP)
+        return QImage::Format_Invalid;
+    switch (bytes_per_pixel()) {
+    case 1: return QImage::Format_Grayscale8;
+    // 24-bit bitmaps hold B, G, R in memory.
+    case 3: return QImage::Format_BGR888;
+    case 4: return QImage::Format_ARGB32;
+    default: return QImage::Format_Invalid;
+    }
+}
+
+void image_freeimage::rotate(double angle)
+{
+    if (!bitmap)
+        return;
+    if (FIBITMAP* rotated = FreeImage_Rotate(bitmap, angle, nullptr))
+        replace_bitmap(rotated);
+}
+
+FIICCPROFILE* image_freeimage::get_icc_profile() const { return bitmap ? FreeImage_GetICCProfile(bitmap) : nullptr; }
+
+void image_freeimage::set_icc_profile(FIICCPROFILE* block)
+{
+    if (!has_icc_data(block)) {
+        if (bitmap)
+            FreeImage_DestroyICCProfile(bitmap);
+        if (icc_profile)
+            cmsCloseProfile(icc_profile);
+        icc_profile = nullptr;
+        return;
+    }
+    // The block may be this bitmap's own, which CreateICCProfile frees first.
+    QByteArray const bytes(static_cast<char const*>(block->data), int(block->size));
+    if (bitmap)
+        FreeImage_CreateICCProfile(bitmap, const_cast<char*>(bytes.constData()), long(bytes.size()));
+    if (icc_profile)
+        cmsCloseProfile(icc_profile);
+    icc_profile = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+    transforms_to_srgb();
+}
+
+void image_freeimage::set_icc_profile(void* profile)
+{
+    // Serialise first: the caller may pass the image's own handle.
+    QByteArray const bytes = icc_profile_bytes(profile);
+    if (icc_profile)
+        cmsCloseProfile(icc_profile);
+    icc_profile = nullptr;
+    if (!profile || bytes.isEmpty()) {
+        if (bitmap)
+            FreeImage_DestroyICCProfile(bitmap);
+        return;
+    }
+    icc_profile = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+    if (bitmap)
+        FreeImage_CreateICCProfile(bitmap, const_cast<char*>(bytes.constData()), long(bytes.size()));
+    transforms_to_srgb();
+}
+
+void image_freeimage::create_transform(void* from, void* to, unsigned int flags)
+{
+    cmsHTRANSFORM forward = icc_profile_transform, reverse = icc_profile_transform_reverse;
+    create_transforms(from, to, bitmap ? FreeImage_GetBPP(bitmap) : 32, flags, forward, reverse);
+    icc_profile_transform = forward;
+    icc_profile_transform_reverse = reverse;
+}
+
+void image_freeimage::create_transform(void* to) { create_transform(icc_profile, to, 0); }
+
+void image_freeimage::transforms_to_srgb()
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    create_transform(icc_profile, srgb, 0);
+    cmsCloseProfile(srgb);
+}
+
+void image_freeimage::destroy_transforms()
+{
+    if (icc_profile_transform)
+        cmsDeleteTransform(icc_profile_transform);
+    if (icc_profile_transform_reverse)
+        cmsDeleteTransform(icc_profile_transform_reverse);
+    icc_profile_transform = nullptr;
+    icc_profile_transform_reverse = nullptr;
+}
+
+void image_freeimage::copy_impl_details(image_freeimage const& other)
+{
+    FIICCPROFILE* block = other.get_icc_profile();
+    if (has_icc_data(block)) {
+        set_icc_profile(block);
+    } else {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        set_icc_profile(static_cast<void*>(srgb));
+        cmsCloseProfile(srgb);
+    }
+}
+
+pixel_argb policy_get_safe::get(image_freeimage const& src, int x, int y, pixel_argb const& fallback)
+{
+    if (x < 0 || y < 0 || x >= src.width() || y >= src.height())
+        return fallback;
+    int const bpp_ = src.bytes_per_pixel();
+    TL_ASSERT(bpp_==4);
+    return reinterpret_cast<pixel_argb const*>(src.data_row(y))[x];
+}
+
+} // namespace tl

@@ -1,0 +1,444 @@
+#include "tl/core/exception.h"
+#include "tl/image/image_raster.h"
+#include "tl/core/threaded_process.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <cstring>
+#include <future>
+#include <memory>
+#include <vector>
+
+namespace tl {
+
+namespace {
+
+// Halves away from zero, then one byte.
+inline std::uint8_t round_byte(float v)
+{
+    int const i = int(v + (v < 0 ? -0.49999997f : 0.49999997f));
+    return std::uint8_t(std::clamp(i, 0, 255));
+}
+
+// Area averaging of lines of S samples down to D results (D <= S), in units
+// where a sample is D long and a result S long. The sequence of steps is the
+// same for every line, so a band of lines is reduced together: add(k, weight)
+// adds sample k of every line into the accumulators, set(k, weight) restarts
+// them with it, put(j) writes result j and clear() zeroes them.
+template <typename Add, typename Set, typename Emit, typename Clear>
+void area_reduce(int S, int D, Add add, Set set, Emit put, Clear clear)
+{
+    std::int64_t g = S;
+    int k = 0;
+    for (int j = 0; j < D; ++j) {
+        while (g >= D) {
+            add(std::min(k, S - 1), 1.f);
+            g -= D;
+            ++k;
+        }
+        if (g > 0) {
+            add(std::min(k, S - 1), float(g) / float(D));
+            g -= D;
+        }
+        put(j);
+        if (g != 0) {
+            set(k, float(-g) / float(D));
+            ++k;
+        } else {
+            clear();
+        }
+        g += S;
+    }
+}
+
+// Four floats in one register; the same per-lane operations as scalar
+// code, so results do not depend on the grouping.
+typedef float f4 __attribute__((vector_size(16)));
+typedef std::uint8_t u8x4 __attribute__((vector_size(4)));
+
+inline f4 load4(std::uint8_t const* p)
+{
+#ifdef __SSE2__
+    int word;
+    std::memcpy(&word, p, 4);
+    __m128i const zero = _mm_setzero_si128();
+    __m128i const v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    return f4(_mm_cvtepi32_ps(v));
+#else
+    u8x4 v;
+    std::memcpy(&v, p, 4);
+    return __builtin_convertvector(v, f4);
+#endif
+}
+
+// round_byte of each lane.
+inline void store4(std::uint8_t* p, f4 v)
+{
+#ifdef __SSE2__
+    __m128 const x = __m128(v);
+    __m128 const half = _mm_or_ps(_mm_set1_ps(0.49999997f), _mm_and_ps(x, _mm_set1_ps(-0.f)));
+    __m128i const i = _mm_cvttps_epi32(_mm_add_ps(x, half));
+    __m128i const bytes = _mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128());
+    int const word = _mm_cvtsi128_si32(bytes);
+    std::memcpy(p, &word, 4);
+#else
+    for (int c = 0; c < 4; ++c)
+        p[c] = round_byte(v[c]);
+#endif
+}
+
+// The rows step for R rows at once: the steps are the same for every row, and the
+// rows' sums are independent, so they run side by side without waiting on
+// each other's additions. Each row still adds its samples in the same order.
+template <int C, int R>
+void area_row_group(std::uint8_t const* const* in, std::uint8_t* const* out, int S, int D)
+{
+    float const scale = float(D) / float(S);
+    if constexpr (C == 4) {
+        f4 a[R] = {};
+        area_reduce(
+            S, D,
+            [&](int k, float w) {
+                for (int r = 0; r < R; ++r)
+                    a[r] += load4(in[r] + k * 4) * w;
+            },
+            [&](int k, float w) {
+                for (int r = 0; r < R; ++r)
+                    a[r] = load4(in[r] + k * 4) * w;
+            },
+            [&](int j) {
+                for (int r = 0; r < R; ++r)
+                    store4(out[r] + j * 4, a[r] * scale);
+            },
+            [&] {
+                for (int r = 0; r < R; ++r)
+                    a[r] = f4{0, 0, 0, 0};
+            });
+    } else {
+        float a[R] = {};
+        area_reduce(
+            S, D,
+            [&](int k, float w) {
+                for (int r = 0; r < R; ++r)
+                    a[r] += float(in[r][k]) * w;
+            },
+            [&](int k, float w) {
+                for (int r = 0; r < R; ++r)
+                    a[r] = float(in[r][k]) * w;
+            },
+            [&](int j) {
+                for (int r = 0; r < R; ++r)
+                    out[r][j] = round_byte(a[r] * scale);
+            },
+            [&] {
+                for (int r = 0; r < R; ++r)
+                    a[r] = 0.f;
+            });
+    }
+}
+
+// area_reduce's steps for results j1 .. j2 - 1 only: the steps before j1 are
+// followed without reading, and the last of them restarts the accumulators
+// exactly as a full run would.
+template <typename Add, typename Set, typename Emit, typename Clear>
+void area_reduce_range(int S, int D, int j1, int j2, Add add, Set set, Emit put, Clear clear)
+{
+    std::int64_t g = S;
+    int k = 0;
+    for (int j = 0; j < j2; ++j) {
+        bool const live = j >= j1;
+        while (g >= D) {
+            if (live)
+                add(std::min(k, S - 1), 1.f);
+            g -= D;
+            ++k;
+        }
+        if (g > 0) {
+            if (live)
+                add(std::min(k, S - 1), float(g) / float(D));
+            g -= D;
+        }
+        if (live)
+            put(j);
+        bool const next_live = j + 1 >= j1 && j + 1 < j2;
+        if (g != 0) {
+            if (next_live)
+                set(k, float(-g) / float(D));
+            ++k;
+        } else if (next_live) {
+            clear();
+        }
+        g += S;
+    }
+}
+
+// Both passes for result rows j1 .. j2 - 1: the source rows they cover are
+// reduced to the result's width when the column sums first need them, four
+// at a time, so no intermediate image goes through memory. The same
+// operations in the same order as a rows pass into an intermediate image
+// followed by a columns pass over it.
+template <int C>
+void area_band(raster const& src, raster const& dst, int j1, int j2)
+{
+    int const S = src.height, D = dst.height, W = dst.width;
+    int const n = W * C;
+    float const scale = float(D) / float(S);
+    int const groups = n / 4;
+    std::vector<f4> a(std::size_t(groups + 1), f4{0, 0, 0, 0});
+    f4* acc = a.data();
+    float* tail = reinterpret_cast<float*>(acc + groups); // the last n % 4 values
+    constexpr int group = 4;
+    std::vector<std::uint8_t> cache(std::size_t(group) * std::size_t(n) + 16);
+    int cached_first = 0, cached_count = 0;
+    auto reduced = [&](int k) -> std::uint8_t const* {
+        if (k < cached_first || k >= cached_first + cached_count) {
+            int const rows = std::min(group, S - k);
+            std::uint8_t const* in[group];
+            std::uint8_t* out[group];
+            for (int r = 0; r < rows; ++r) {
+                in[r] = src.row(k + r);
+                out[r] = cache.data() + std::size_t(r) * std::size_t(n);
+            }
+            if (rows == group) {
+                area_row_group<C, group>(in, out, src.width, W);
+            } else {
+                for (int r = 0; r < rows; ++r)
+                    area_row_group<C, 1>(in + r, out + r, src.width, W);
+            }
+            cached_first = k;
+            cached_count = rows;
+        }
+        return cache.data() + std::size_t(k - cached_first) * std::size_t(n);
+    };
+    area_reduce_range(
+        S, D, j1, j2,
+        [&](int k, float w) {
+            std::uint8_t const* in = reduced(k);
+            for (int g = 0; g < groups; ++g)
+                acc[g] += load4(in + g * 4) * w;
+            for (int i = groups * 4; i < n; ++i)
+                tail[i - groups * 4] += float(in[i]) * w;
+        },
+        [&](int k, float w) {
+            std::uint8_t const* in = reduced(k);
+            for (int g = 0; g < groups; ++g)
+                acc[g] = load4(in + g * 4) * w;
+            for (int i = groups * 4; i < n; ++i)
+                tail[i - groups * 4] = float(in[i]) * w;
+        },
+        [&](int j) {
+            std::uint8_t* out = dst.row(j);
+            for (int g = 0; g < groups; ++g)
+                store4(out + g * 4, acc[g] * scale);
+            for (int i = groups * 4; i < n; ++i)
+                out[i] = round_byte(tail[i - groups * 4] * scale);
+        },
+        [&] { std::fill(a.begin(), a.end(), f4{0, 0, 0, 0}); });
+}
+
+// The four channels of a pixel in 16-bit lanes, so one 64-bit multiply
+// weighs all of them: a lane holds at most 255 * 256, so nothing carries.
+inline std::uint64_t widen(std::uint32_t p)
+{
+    std::uint64_t v = p;
+    v = (v | v << 16) & 0x0000ffff0000ffffull;
+    return (v | v << 8) & 0x00ff00ff00ff00ffull;
+}
+inline std::uint32_t narrow(std::uint64_t v)
+{
+    v = (v | v >> 8) & 0x0000ffff0000ffffull;
+    return std::uint32_t(v | v >> 16);
+}
+// (a * (256 - f) + b * f) >> 8 in every channel.
+inline std::uint64_t mix(std::uint64_t a, std::uint64_t b, unsigned f)
+{
+    return ((a * (256 - f) + b * f) >> 8) & 0x00ff00ff00ff00ffull;
+}
+
+// Four bytes per pixel, 8-bit weights, no half-pixel shift. Coordinates are
+// full-width integers and clamped, so every read stays inside the source.
+// Each result row first mixes its two source rows, then the columns.
+void bilinear_4(raster const& src, raster const& dst, QRect band)
+{
+    int const W = src.width, H = src.height;
+    float const ax = float(W) / float(dst.width);
+    float const ay = float(H) / float(dst.height);
+    int const x1 = band.left(), x2 = band.right();
+    std::size_t const n = std::size_t(x2 - x1 + 1);
+    std::vector<int> col(n);
+    std::vector<unsigned> fxs(n);
+    for (int x = x1; x <= x2; ++x) {
+        float const xf = float(x) * ax;
+        int const c = std::min(int(xf), W - 1);
+        col[std::size_t(x - x1)] = c;
+        fxs[std::size_t(x - x1)] = unsigned(std::clamp(int((xf - float(c)) * 256.f), 0, 256));
+    }
+    int const c_first = col.front(), c_last = std::min(col.back() + 1, W - 1);
+    std::vector<std::uint64_t> mixed(std::size_t(c_last - c_first + 1));
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        float const yf = float(y) * ay;
+        int const r = std::min(int(yf), H - 1);
+        unsigned const fy = unsigned(std::clamp(int((yf - float(r)) * 256.f), 0, 256));
+        auto const* top = reinterpret_cast<std::uint32_t const*>(src.row(r));
+        auto const* bottom = reinterpret_cast<std::uint32_t const*>(src.row(r < H - 1 ? r + 1 : r));
+        for (int c = c_first; c <= c_last; ++c)
+            mixed[std::size_t(c - c_first)] = mix(widen(top[c]), widen(bottom[c]), fy);
+        auto* out = reinterpret_cast<std::uint32_t*>(dst.row(y)) + x1;
+        std::size_t i = 0;
+#ifdef __SSE2__
+        // Two result pixels per step, the same 16-bit lane arithmetic.
+        for (; i + 1 < n; i += 2) {
+            int const c0 = col[i], c1 = col[i + 1];
+            std::uint64_t const* m = mixed.data() - c_first;
+            __m128i const left = _mm_set_epi64x(std::int64_t(m[c1]), std::int64_t(m[c0]));
+            __m128i const right = _mm_set_epi64x(std::int64_t(c1 < W - 1 ? m[c1 + 1] : m[c1]),
+                                                 std::int64_t(c0 < W - 1 ? m[c0 + 1] : m[c0]));
+            short const f0 = short(fxs[i]), f1 = short(fxs[i + 1]);
+            __m128i const w = _mm_set_epi16(f1, f1, f1, f1, f0, f0, f0, f0);
+            __m128i const iw = _mm_sub_epi16(_mm_set1_epi16(256), w);
+            __m128i const sum = _mm_add_epi16(_mm_mullo_epi16(left, iw), _mm_mullo_epi16(right, w));
+            __m128i const v = _mm_srli_epi16(sum, 8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+        }
+#endif
+        for (; i < n; ++i) {
+            int const c = col[i];
+            std::uint64_t const left = mixed[std::size_t(c - c_first)];
+            std::uint64_t const right = c < W - 1 ? mixed[std::size_t(c + 1 - c_first)] : left;
+            out[i] = narrow(mix(left, right, fxs[i]));
+        }
+    }
+}
+
+// One byte per pixel, fixed point in 1/1024 of a source pixel with the offset
+// (D div S) - 480. Positions past the last column or row are clamped to it.
+void bilinear_1(raster const& src, raster const& dst, int first_row, int end_row)
+{
+    int const W = src.width, H = src.height;
+    float const rx = float(W * 1024.0 / dst.width);
+    float const ry = float(H * 1024.0 / dst.height);
+    int const ox = dst.width / W - 480;
+    int const oy = dst.height / H - 480;
+    auto fixed = [](float pos, int offset) {
+        std::int64_t v = std::int64_t(pos) + offset;
+        return v <= 0 ? std::int64_t(0) : v;
+    };
+    std::vector<int> col(std::size_t(dst.width)), fxs(col.size());
+    for (int x = 0; x < dst.width; ++x) {
+        std::int64_t const X = fixed(float(x) * rx, ox);
+        col[std::size_t(x)] = int(std::min<std::int64_t>(X >> 10, W - 1));
+        fxs[std::size_t(x)] = int((X >> 2) & 0xff);
+    }
+    for (int y = first_row; y < end_row; ++y) {
+        std::int64_t const Y = fixed(float(y) * ry, oy);
+        int const r = int(std::min<std::int64_t>(Y >> 10, H - 1));
+        unsigned const fy = unsigned((Y >> 2) & 0xff);
+        std::uint8_t const* top = src.row(r);
+        std::uint8_t const* bottom = src.row(r < H - 1 ? r + 1 : r);
+        std::uint8_t* out = dst.row(y);
+        for (int x = 0; x < dst.width; ++x) {
+            int const c = col[std::size_t(x)];
+            unsigned const fx = unsigned(fxs[std::size_t(x)]);
+            int const c2 = c < W - 1 ? c + 1 : c;
+            unsigned const left = (top[c] * (256 - fy) + bottom[c] * fy) >> 8;
+            unsigned const right = (top[c2] * (256 - fy) + bottom[c2] * fy) >> 8;
+            out[x] = std::uint8_t((left * (256 - fx) + right * fx) >> 8);
+        }
+    }
+}
+
+template <typename Impl>
+int pixel_size(image_unified<Impl> const& image)
+{
+    if constexpr (std::is_same<Impl, image_crossbreed>::value)
+        return image.depth() / 8;
+    else
+        return image.bytes_per_pixel();
+}
+
+} // namespace
+
+template <typename Impl>
+image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) const
+{
+    int const bpp = pixel_size(*this);
+    if (this->width() > 0 && this->height() > 0)
+        TL_ASSERT(bpp==1||bpp==4);
+    if constexpr (std::is_same<Impl, image_crossbreed>::value) {
+        // Display results are always 32-bit: scale 8-bit sources as 32-bit.
+        if (bpp == 1) {
+            image_unified wide(this->convertToFormat(QImage::Format_ARGB32));
+            wide.copy_flags_and_tags_from(*this);
+            return wide.scaled_bilinear(width, height);
+        }
+    }
+    int const W = width < 1 ? 10 : width;
+    int const H = height < 1 ? 10 : height;
+
+    image_unified result;
+    std::future<void> attributes;
+    if constexpr (std::is_same<Impl, image_freeimage>::value) {
+        if (bpp == 1)
+            static_cast<image_freeimage&>(result) = image_freeimage(W, H, pixel<1, unsigned char>(0));
+        else if (!raster_of(static_cast<Impl const&>(*this)).empty()) // the bands write every pixel
+            static_cast<image_freeimage&>(result) = image_freeimage::uncleared(W, H);
+        else
+            static_cast<image_freeimage&>(result) = image_freeimage(W, H, false);
+    } else if constexpr (std::is_same<Impl, image_crossbreed>::value) {
+        static_cast<QImage&>(result) = image_crossbreed(W, H, pixel_argb(0xffffffff));
+        result.copy_flags_and_tags_from(*this);
+    } else {
+        result = image_unified(W, H, false);
+        result.copy_flags_and_tags_from(*this);
+    }
+    raster const src = raster_of(static_cast<Impl const&>(*this));
+    raster const dst = writable_raster_of(static_cast<Impl&>(result));
+    if constexpr (std::is_same<Impl, image_freeimage>::value) {
+        // The profile and its two transforms take milliseconds on one thread;
+        // they are made beside the 4-byte bands, which see only the rasters.
+        if (bpp == 4)
+            attributes = std::async(std::launch::async, [&result, this] { result.copy_attributes_from(this); });
+        else
+            result.copy_attributes_from(this);
+    }
+    if (src.empty() || dst.empty()) {
+        if (attributes.valid())
+            attributes.get();
+        return result;
+    }
+
+    if (src.width >= W && src.height >= H) {
+        image_threaded_process<0>(dst.rect(), [src, dst, bpp](QRect band) {
+            if (bpp == 4)
+                area_band<4>(src, dst, band.top(), band.bottom() + 1);
+            else
+                area_band<1>(src, dst, band.top(), band.bottom() + 1);
+        }, false);
+    } else if (bpp == 4) {
+        image_threaded_process<0>(dst.rect(), [src, dst](QRect band) { bilinear_4(src, dst, band); }, false);
+    } else {
+        image_threaded_process<Impl, 0>(
+            result, [src, dst](image_unified&, unified_pixel_iterator<Impl> begin, unified_pixel_iterator<Impl> end,
+                               unsigned int) {
+                int first = 0, last_end = 0;
+                band_rows(begin, end, dst.pitch, first, last_end);
+                bilinear_1(src, dst, first, last_end);
+            });
+    }
+    if (attributes.valid())
+        attributes.get();
+    return result;
+}
+
+template image_unified<image_freeimage> image_unified<image_freeimage>::scaled_bilinear(int, int) const;
+template image_unified<image_crossbreed> image_unified<image_crossbreed>::scaled_bilinear(int, int) const;
+template image_unified<image_simple<1, unsigned char>>
+image_unified<image_simple<1, unsigned char>>::scaled_bilinear(int, int) const;
+template image_unified<image_simple<4, unsigned char>>
+image_unified<image_simple<4, unsigned char>>::scaled_bilinear(int, int) const;
+
+} // namespace tl
