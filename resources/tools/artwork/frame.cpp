@@ -1,20 +1,14 @@
-// Draws the program's simple artwork into resources/images and resources/gui.
-// Build and run by hand when the artwork changes:
-//   g++ -std=c++17 -fPIC make_artwork.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/make_artwork
-//   QT_QPA_PLATFORM=offscreen /tmp/make_artwork <resources folder>
-#include <QDir>
-#include <QGuiApplication>
-#include <QImage>
+// The logo, the window icon and the dark button slices.
+#include "artwork.h"
+
+#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+using namespace artwork;
 
-const QColor background(47, 47, 47);
-const QColor accent(86, 178, 160);
-const QColor accent_dark(36, 104, 120);
-const QColor text_colour(198, 213, 210);
+namespace {
 
 // A stylised bird's wing in a circle.
 void draw_mark(QPainter& p, QRectF r)
@@ -35,12 +29,6 @@ void draw_mark(QPainter& p, QRectF r)
     wing.cubicTo(at(0.44, 0.44), at(0.34, 0.36), at(0.22, 0.34));
     p.setBrush(QColor(240, 244, 242));
     p.drawPath(wing);
-}
-
-bool save(QImage const& image, QString const& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return image.save(path, "PNG");
 }
 
 QImage make_logo()
@@ -85,14 +73,9 @@ QImage make_button(QColor face, QColor frame)
     return image;
 }
 
-} // namespace
+artwork::add logo("images/Logo.png", make_logo);
+artwork::add icon("images/icon_sp.png", make_icon);
+artwork::add dark_normal("gui/button/dark_normal.png", [] { return make_button(QColor(36, 36, 36), QColor(70, 70, 70)); });
+artwork::add dark_pressed("gui/button/dark_pressed.png", [] { return make_button(QColor(24, 24, 24), QColor(86, 178, 160)); });
 
-int main(int argc, char** argv)
-{
-    QGuiApplication app(argc, argv);
-    QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    bool ok = save(make_logo(), root + "/images/Logo.png") && save(make_icon(), root + "/images/icon_sp.png") &&
-              save(make_button(QColor(36, 36, 36), QColor(70, 70, 70)), root + "/gui/button/dark_normal.png") &&
-              save(make_button(QColor(24, 24, 24), QColor(86, 178, 160)), root + "/gui/button/dark_pressed.png");
-    return ok ? 0 : 1;
-}
+} // namespace
