@@ -1,12 +1,29 @@
 #include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Every suite runs headless under a real QApplication so widgets, timers,
-// sockets and signals behave as in the program.
+// sockets and signals behave as in the program. HOME and the XDG folders point
+// into a temporary folder, so no test reads or writes the user's settings,
+// data or cache.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home(QDir::tempPath() + "/vireo-test-home-XXXXXX");
+    if (!home.isValid())
+        return 3;
+    QByteArray root = QFile::encodeName(home.path());
+    qputenv("HOME", root);
+    for (auto const& [name, sub] : {std::pair{"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"},
+                                    {"XDG_CACHE_HOME", "/.cache"}, {"XDG_RUNTIME_DIR", "/runtime"}}) {
+        QDir().mkpath(home.path() + sub);
+        qputenv(name, root + sub);
+    }
+    QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Tessaloom");
     QCoreApplication::setApplicationName("VireoTests");
