@@ -2,7 +2,7 @@
 
 #include "build_config.h"
 #include "local_file_url_mime.h"
-#include "loomhub_api.h"
+#include "account_environment.h"
 #include "main_window.h"
 
 #include "tl/app/application_log.h"
@@ -51,8 +51,7 @@ MainWindow* start_up_with_application(QApplication& app, std::function<void(Main
     tl::application_log::init(&app);
 
     tl::install_translator(&app, QStringLiteral(":/translations/loomhub_%1").arg(tl::get_language_suffix(language_key)));
-    if (auto client = loomhub_api::init(QString::fromLatin1(config::account_service_root), nullptr))
-        client->set_default_timeout(5000);
+    loomhub::set_up_account_layer(loomhub::default_production_environment(), QStringLiteral(":/images/Logo_loomhub.png"));
 
     auto* window = new MainWindow(nullptr);
     if (keep_window)
