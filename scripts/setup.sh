@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian 12 machine (run as root):
-#   scripts/setup.sh run    install what is missing, build, start Vireo
+#   scripts/setup.sh run    install what is missing, build, start Vireo (against local
+#                           stand-in services unless VIREO_ACCOUNT_ROOT/VIREO_PROXY_ROOT are set)
 #   scripts/setup.sh test   install what is missing, build, run every test
 #   scripts/setup.sh bench  install what is missing, build and run the benchmarks
 set -euo pipefail
@@ -25,8 +26,29 @@ case "$mode" in
     run)
         install_packages "$root/scripts/debian-packages.txt"
         cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_TESTS=OFF
-        cmake --build "$build" --target vireo
-        exec "$build/app/vireo"
+        cmake --build "$build" --target vireo vireo-stand-in-services
+        if [ -n "${VIREO_ACCOUNT_ROOT:-}${VIREO_PROXY_ROOT:-}" ]; then
+            exec "$build/app/vireo"
+        fi
+        # No service configured: local stand-ins for the account service and
+        # the AI proxy, stopped again when Vireo ends.
+        roots=$(mktemp)
+        "$build/stand_in/vireo-stand-in-services" >"$roots" &
+        stand_ins=$!
+        trap 'kill "$stand_ins" 2>/dev/null || true; rm -f "$roots"' EXIT
+        for _ in $(seq 100); do
+            grep -q '^Demo sign-in' "$roots" && break
+            kill -0 "$stand_ins" 2>/dev/null || { echo "stand-in services did not start" >&2; exit 1; }
+            sleep 0.1
+        done
+        VIREO_ACCOUNT_ROOT=$(sed -n 's/^VIREO_ACCOUNT_ROOT=//p' "$roots")
+        VIREO_PROXY_ROOT=$(sed -n 's/^VIREO_PROXY_ROOT=//p' "$roots")
+        export VIREO_ACCOUNT_ROOT VIREO_PROXY_ROOT
+        echo "Stand-in services: account $VIREO_ACCOUNT_ROOT, AI proxy $VIREO_PROXY_ROOT"
+        grep '^Demo sign-in' "$roots"
+        status=0
+        "$build/app/vireo" || status=$?
+        exit "$status"
         ;;
     test)
         install_packages "$root/scripts/debian-packages.txt"

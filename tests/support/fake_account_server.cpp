@@ -39,7 +39,9 @@ void fake_account_server::add_account(QString const& email, account const& a)
 
 QString fake_account_server::issue_token(QString const& email)
 {
-    QByteArray const seed = email.toUtf8() + QByteArray::number(++issued_) + QByteArray::number(http.port());
+    // The same account always gets the same token, so a stand-in that is
+    // started again still accepts the token a program stored before.
+    QByteArray const seed = email.toLower().toUtf8() + '\n' + accounts_.value(email.toLower()).password.toUtf8();
     QString const token = QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha256).toHex());
     tokens_.insert(token, email.toLower());
     return token;

@@ -28,7 +28,7 @@ public:
     QString root() const { return http.url(); }
 
     void add_account(QString const& email, account const& a);
-    // A token that the server accepts for the account, as after a login.
+    // The account's token, accepted from now on as after a login.
     QString issue_token(QString const& email);
     // Every token issued so far stops being accepted.
     void revoke_tokens() { tokens_.clear(); }
@@ -42,7 +42,6 @@ private:
 
     QMap<QString, account> accounts_;  // by lower-case e-mail
     QMap<QString, QString> tokens_;    // token -> e-mail
-    int issued_ = 0;
 };
 
 } // namespace vireo_test
