@@ -79,7 +79,8 @@ TEST(text_fields, sheets_and_scroll_bars)
     EXPECT_TRUE(t.styleSheet().startsWith("tl--textedit{"));
     EXPECT_TRUE(t.styleSheet().endsWith(tl::scrollbar_corner_sheet));
     EXPECT_EQ(t.verticalScrollBar()->styleSheet(), tl::scrollbar_sheet_vertical);
-    EXPECT_TRUE(t.verticalScrollBar()->style()->inherits("QFusionStyle"));
+    ASSERT_NE(t.findChild<QStyle*>(), nullptr);
+    EXPECT_TRUE(t.findChild<QStyle*>()->inherits("QFusionStyle"));
     tl::style_scrollbars(&t);
     EXPECT_EQ(t.styleSheet().count(tl::scrollbar_corner_sheet), 2);
     t.resize(200, 60);
