@@ -51,10 +51,20 @@ void account_settings::set_login_hint(int hint)
     write(login_hint_key, hint);
 }
 
+void account_settings::remove_token()
+{
+    remove({token_key});
+}
+
 void account_settings::remove_sign_in()
 {
+    remove({token_key, email_key, login_hint_key});
+}
+
+void account_settings::remove(std::initializer_list<char const*> names)
+{
     keep_private();
-    for (char const* name : {token_key, email_key, login_hint_key})
+    for (char const* name : names)
         settings_.remove(key(name));
     settings_.sync();
     keep_private();

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QString>
 
+#include <initializer_list>
+
 namespace loomhub {
 
 // Account settings keys, before the environment's prefix.
@@ -32,6 +34,7 @@ public:
     void set_token(QString const& token);
     void set_email(QString const& email);
     void set_login_hint(int hint);
+    void remove_token();
     // Removes token, e-mail and hint.
     void remove_sign_in();
 
@@ -40,6 +43,7 @@ public:
 private:
     QString key(char const* name) const { return prefix_ + QLatin1String(name); }
     void write(char const* name, QVariant const& value);
+    void remove(std::initializer_list<char const*> names);
     void keep_private();
 
     QSettings settings_;

@@ -61,6 +61,7 @@ MainWindow* start_up_with_application(QApplication& app, std::function<void(Main
     QGuiApplication::setQuitOnLastWindowClosed(true);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    window->verify_sign_in_at_start();
     return window;
 }
 
