@@ -46,8 +46,13 @@ case "$mode" in
         export VIREO_ACCOUNT_ROOT VIREO_PROXY_ROOT
         echo "Stand-in services: account $VIREO_ACCOUNT_ROOT, AI proxy $VIREO_PROXY_ROOT"
         grep '^Demo sign-in' "$roots"
+        # In the background so that a signal to this script still stops both.
+        "$build/app/vireo" &
+        app=$!
+        trap 'kill "$app" 2>/dev/null || true' INT TERM
         status=0
-        "$build/app/vireo" || status=$?
+        wait "$app" || status=$?
+        wait "$app" 2>/dev/null || true
         exit "$status"
         ;;
     test)
