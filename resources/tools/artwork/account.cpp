@@ -12,7 +12,7 @@ namespace {
 
 QImage make_service_logo()
 {
-    QImage image = canvas(180, 50);
+    QImage image = canvas(210, 50);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -28,7 +28,7 @@ QImage make_service_logo()
     font.setBold(true);
     p.setFont(font);
     p.setPen(text_colour);
-    p.drawText(QRectF(68, 0, 112, 50), Qt::AlignVCenter | Qt::AlignLeft, "Loomhub");
+    p.drawText(QRectF(68, 0, 142, 50), Qt::AlignVCenter | Qt::AlignLeft, "Loomhub");
     return image;
 }
 
