@@ -80,6 +80,10 @@ void main_window::forget_rejected_token()
 
 void main_window::login_token_invalid()
 {
+    // One sign-in at a time: a second rejection while the dialog is open changes nothing.
+    for (sign_in_dialog* open : findChildren<sign_in_dialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (open->isVisible())
+            return;
     setEnabled(false);
     auto* dialog = new sign_in_dialog(this);
     connect(dialog, &QDialog::finished, this, [this, dialog](int result) {

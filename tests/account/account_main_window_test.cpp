@@ -82,6 +82,8 @@ TEST_F(AccountMainWindow, closing_the_sign_in_after_a_rejected_token_quits)
     auto* page = qobject_cast<loomhub::login_page*>(dialog()->current_page());
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->hint_label()->isHidden());
+    window->login_token_invalid();
+    EXPECT_EQ(window->findChildren<loomhub::sign_in_dialog*>().size(), 1);
 
     dialog()->close();
     EXPECT_EQ(quits, 1);
