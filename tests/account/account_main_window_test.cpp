@@ -8,6 +8,7 @@
 #include "tl/widgets/text_fields.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 using vireo_test::AccountTest;
@@ -131,9 +132,9 @@ TEST_F(AccountMainWindow, a_later_check_that_fails_otherwise_changes_nothing)
     QTRY_VERIFY_WITH_TIMEOUT(opened.isNull(), 5000);
     EXPECT_EQ(quits, 0);
     server.http.enqueue(fake_http_response::json("{}", 503));
-    int const before = server.http.request_count();
-    ASSERT_TRUE(server.http.wait_for_requests(before + 1));
-    QTest::qWait(50);
+    QSignalSpy answered(client.data(), &loomhub_api::auth_token_invalid);
+    ASSERT_TRUE(answered.wait(5000));
+    EXPECT_EQ(answered[0].value(0).value<api_error>(), api_error_network);
     EXPECT_EQ(client->auth_token(), token);
     EXPECT_EQ(stored("loomhub_token").toString(), token);
     EXPECT_TRUE(window->isEnabled());

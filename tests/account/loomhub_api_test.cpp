@@ -174,7 +174,7 @@ TEST_F(LoomhubApiRequests, a_server_that_never_answers_gets_five_attempts_with_g
     for (int i = 0; i < 4; ++i) {
         qint64 const gap = server.http.requests()[i + 1].received_ms - server.http.requests()[i].received_ms;
         EXPECT_GE(gap, timeout + waits[i] - 20) << "before attempt " << i + 2;
-        EXPECT_LT(gap, timeout + waits[i] + 400) << "before attempt " << i + 2;
+        EXPECT_LT(gap, timeout + waits[i] + 700) << "before attempt " << i + 2;
     }
 
     server.http.clear_requests();

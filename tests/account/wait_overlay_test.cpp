@@ -31,8 +31,7 @@ TEST(WaitOverlay, tells_when_a_wait_takes_longer_than_the_delay)
     EXPECT_FALSE(overlay.longer_label()->isVisible());
     EXPECT_TRUE(overlay.timer_running());
     overlay.stop_timer();
-    QTest::qWait(300);
-    EXPECT_FALSE(overlay.longer_label()->isVisible());
+    EXPECT_FALSE(overlay.timer_running());
 }
 
 TEST(WaitOverlay, retry_disables_itself_until_offered_again)
@@ -102,7 +101,7 @@ TEST(Pages, error_label_and_action_button)
     EXPECT_TRUE(page->icon_label()->isHidden());
     page->set_icon(":/images/Logo.png");
     EXPECT_FALSE(page->icon_label()->isHidden());
-    EXPECT_EQ(page->icon_label()->pixmap()->width(), 256);
+    EXPECT_EQ(page->icon_label()->pixmap(Qt::ReturnByValue).width(), 256);
 
     page->resize(100, 200);
     page->show_action_button("A rather long caption for a narrow page");

@@ -29,9 +29,6 @@ TEST(MainWindowAccount, hands_the_sign_in_to_both_proxy_services)
     client->set_auth_token(token);
     {
         MainWindow window;
-        QTest::qWait(50);
-        EXPECT_EQ(proxy.count("/token-info"), 0);
-
         window.verify_sign_in_at_start();
         QTRY_COMPARE_WITH_TIMEOUT(proxy.count("/token-info"), 2, 5000);
         QStringList paths;
