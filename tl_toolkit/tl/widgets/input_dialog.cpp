@@ -110,8 +110,9 @@ QString input_dialog::get_item(QWidget* parent, QString const& title, QString co
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
     dialog.setComboBoxItems(items);
-    dialog.setTextValue(text);
+    // Editable first: an editable combo box can then open with an empty text.
     dialog.setComboBoxEditable(editable);
+    dialog.setTextValue(text);
     dialog.setInputMethodHints(hints);
     bool const done = dialog.exec() == QDialog::Accepted;
     if (ok)
