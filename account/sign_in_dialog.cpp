@@ -12,10 +12,10 @@
 #include "tl/app/languages.h"
 #include "tl/app/message_box.h"
 #include "tl/widgets/button_dark.h"
+#include "tl/widgets/input_dialog.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMetaEnum>
@@ -40,7 +40,7 @@ QString step_name(sign_in_dialog::StepType type)
 sign_in_dialog::item_chooser sign_in_dialog::choose_item = [](QWidget* parent, QString const& title,
                                                               QString const& label, QStringList const& items,
                                                               int current, bool* ok) {
-    return QInputDialog::getItem(parent, title, label, items, current, false, ok);
+    return tl::input_dialog::get_item(parent, title, label, items, current, false, ok);
 };
 
 sign_in_dialog::sign_in_dialog(QWidget* parent)
