@@ -1,11 +1,20 @@
+#include "account_environment.h"
+#include "account_settings.h"
 #include "api_proxy.h"
 #include "fake_ai_proxy.h"
 #include "fake_pictures.h"
+#include "login_page.h"
+#include "loomhub_api.h"
+#include "sign_in_dialog.h"
+
+#include "tl/widgets/button_dark.h"
+#include "tl/widgets/text_fields.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -65,21 +74,78 @@ TEST(StandInPictures, the_proxy_client_receives_drawn_pictures)
     EXPECT_EQ(edited->result_image->width(), 1024);
 }
 
-TEST(StandInServices, the_program_prints_its_roots_and_the_demo_sign_in)
+// The stand-in program, started as the run command starts it.
+class StandInServices : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        program.start(QStringLiteral(VIREO_BINARY_DIR "/stand_in/vireo-stand-in-services"), QStringList());
+        ASSERT_TRUE(program.waitForStarted(10000));
+        while (out.count('\n') < 3 && program.waitForReadyRead(10000))
+            out += program.readAllStandardOutput();
+        lines = out.split('\n');
+        ASSERT_GE(lines.size(), 3) << out.toStdString();
+    }
+    void TearDown() override
+    {
+        program.terminate();
+        program.waitForFinished(10000);
+    }
+
+    QString root(QByteArray const& variable) const
+    {
+        for (QByteArray const& line : lines)
+            if (line.startsWith(variable + "="))
+                return QString::fromUtf8(line.mid(variable.size() + 1));
+        return {};
+    }
+
     QProcess program;
-    program.start(QStringLiteral(VIREO_BINARY_DIR "/stand_in/vireo-stand-in-services"), QStringList());
-    ASSERT_TRUE(program.waitForStarted(10000));
     QByteArray out;
-    while (out.count('\n') < 3 && program.waitForReadyRead(10000))
-        out += program.readAllStandardOutput();
-    program.terminate();
-    program.waitForFinished(10000);
-    QList<QByteArray> const lines = out.split('\n');
-    ASSERT_GE(lines.size(), 3) << out.toStdString();
+    QList<QByteArray> lines;
+};
+
+TEST_F(StandInServices, the_program_prints_its_roots_and_the_demo_sign_in)
+{
     EXPECT_TRUE(lines[0].startsWith("VIREO_ACCOUNT_ROOT=http://127.0.0.1:")) << out.toStdString();
     EXPECT_TRUE(lines[1].startsWith("VIREO_PROXY_ROOT=http://127.0.0.1:")) << out.toStdString();
     EXPECT_EQ(lines[2], "Demo sign-in: e-mail demo@vireo.example, password vireo-demo");
+}
+
+TEST_F(StandInServices, the_demo_sign_in_works_and_the_proxy_draws_for_it)
+{
+    loomhub::account_settings().remove_sign_in();
+    loomhub::set_up_account_layer({root("VIREO_ACCOUNT_ROOT"), 5000, QString()}, QString());
+    QPointer<loomhub_api> client = loomhub_api::instance();
+    {
+        loomhub::sign_in_dialog dialog(nullptr);
+        dialog.login();
+        auto* page = qobject_cast<loomhub::login_page*>(dialog.current_page());
+        ASSERT_NE(page, nullptr);
+        page->email_field()->setText("demo@vireo.example");
+        page->password_field()->setText("vireo-demo");
+        page->login_button()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
+    }
+    QSignalSpy valid(client.data(), &loomhub_api::auth_token_valid);
+    client->check_auth_token(client->auth_token());
+    ASSERT_TRUE(valid.wait(10000));
+    ASSERT_TRUE(client->get_uid().has_value());
+
+    tl::api_proxy::base_service::register_metatypes();
+    tl::api_proxy::api_proxy service;
+    QSignalSpy models(&service, &tl::api_proxy::base_service::available_models_changed);
+    ASSERT_TRUE(service.init(root("VIREO_PROXY_ROOT")));
+    service.set_auth(client->auth_token(), *client->get_uid());
+    ASSERT_TRUE(models.count() > 0 || models.wait(5000));
+    QPointer<tl::api_proxy::handle> created = service.generate_image(image_model_id, "a lighthouse", {1, 1}, {});
+    ASSERT_TRUE(QSignalSpy(created.data(), &tl::api_proxy::handle::finished).wait(10000));
+    EXPECT_TRUE(created->ok) << created->error_text.toStdString();
+    EXPECT_EQ(created->result_image->width(), 1024);
+
+    delete client.data();
+    loomhub::account_settings().remove_sign_in();
 }
 
 } // namespace
