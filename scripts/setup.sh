@@ -43,6 +43,10 @@ case "$mode" in
         done
         VIREO_ACCOUNT_ROOT=$(sed -n 's/^VIREO_ACCOUNT_ROOT=//p' "$roots")
         VIREO_PROXY_ROOT=$(sed -n 's/^VIREO_PROXY_ROOT=//p' "$roots")
+        if [ -z "$VIREO_ACCOUNT_ROOT" ] || [ -z "$VIREO_PROXY_ROOT" ]; then
+            echo "stand-in services gave no roots" >&2
+            exit 1
+        fi
         export VIREO_ACCOUNT_ROOT VIREO_PROXY_ROOT
         echo "Stand-in services: account $VIREO_ACCOUNT_ROOT, AI proxy $VIREO_PROXY_ROOT"
         grep '^Demo sign-in' "$roots"
