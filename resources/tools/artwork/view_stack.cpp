@@ -1,11 +1,13 @@
 // The image view stack: fader and dial sprite sheets, the slider knob, the
 // transparency tile of the image view, the dial's scale and the external-view
-// icon.
+// icon, and the image area's tool icons.
 #include "artwork.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
+
+#include <functional>
 
 using namespace artwork;
 
@@ -148,6 +150,76 @@ QImage external_view_icon()
     p.drawPath(head);
     return image;
 }
+
+// The image area's tool icons: white shapes on transparent 16 x 16 canvases,
+// tinted by the buttons.
+QImage tool_icon(const std::function<void(QPainter&)>& draw)
+{
+    QImage image = canvas(16, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    draw(p);
+    return image;
+}
+
+void eye(QPainter& p, bool struck)
+{
+    QPainterPath lid;
+    lid.moveTo(1.5, 8);
+    lid.quadTo(8, 0.5, 14.5, 8);
+    lid.quadTo(8, 15.5, 1.5, 8);
+    p.drawPath(lid);
+    p.setBrush(QColor(255, 255, 255));
+    p.drawEllipse(QPointF(8, 8), 2.2, 2.2);
+    if (struck)
+        p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+}
+
+void arrow(QPainter& p, bool right)
+{
+    const double s = right ? 1 : -1;
+    p.drawLine(QPointF(8 - 5 * s, 8), QPointF(8 + 5 * s, 8));
+    p.drawLine(QPointF(8 + 5 * s, 8), QPointF(8 + 1 * s, 4));
+    p.drawLine(QPointF(8 + 5 * s, 8), QPointF(8 + 1 * s, 12));
+}
+
+artwork::add eye_active("images/icon_eye_active.png", [] { return tool_icon([](QPainter& p) { eye(p, false); }); });
+artwork::add eye_inactive("images/icon_eye_inactive.png", [] {
+    return tool_icon([](QPainter& p) {
+        p.setPen(QPen(accent, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        eye(p, true);
+    });
+});
+artwork::add arrow_left("images/icon_arrow_left.png", [] { return tool_icon([](QPainter& p) { arrow(p, false); }); });
+artwork::add arrow_right("images/icon_arrow_right.png", [] { return tool_icon([](QPainter& p) { arrow(p, true); }); });
+artwork::add paste_icon("images/icon_paste.png", [] {
+    return tool_icon([](QPainter& p) {
+        p.drawRoundedRect(QRectF(3.5, 3.5, 9, 11), 1, 1);
+        p.drawRect(QRectF(6, 2, 4, 3));
+    });
+});
+artwork::add load_icon("images/icon_load.png", [] {
+    return tool_icon([](QPainter& p) {
+        QPainterPath folder;
+        folder.moveTo(1.5, 13.5);
+        folder.lineTo(1.5, 3.5);
+        folder.lineTo(6, 3.5);
+        folder.lineTo(7.5, 5.5);
+        folder.lineTo(14.5, 5.5);
+        folder.lineTo(14.5, 13.5);
+        folder.closeSubpath();
+        p.drawPath(folder);
+    });
+});
+artwork::add save_icon("images/icon_save.png", [] {
+    return tool_icon([](QPainter& p) {
+        p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 1, 1);
+        p.drawRect(QRectF(5, 2.5, 6, 4));
+        p.drawRect(QRectF(4.5, 9, 7, 4.5));
+    });
+});
 
 artwork::add small("gui/fader/fader_small.png", [] { return fader_small(false); });
 artwork::add small_disabled("gui/fader/fader_small_disabled.png", [] { return fader_small(true); });

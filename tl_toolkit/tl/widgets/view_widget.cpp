@@ -2,6 +2,7 @@
 
 #include "tl/widgets/graphics_view.h"
 #include "tl/widgets/scene_image.h"
+#include "tl/widgets/style_scrollbars.h"
 
 #include <QDragEnterEvent>
 #include <QGraphicsScene>
@@ -30,6 +31,7 @@ view_widget::view_widget(QWidget* parent, bool with_buttons) : QWidget(parent), 
     view->setScene(scene);
     view->setDragMode(QGraphicsView::ScrollHandDrag);
     view->setFrameStyle(0);
+    style_scrollbars(view);
     setStyleSheet(style_sheet);
 
     if (with_buttons) {
