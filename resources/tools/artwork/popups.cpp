@@ -1,4 +1,4 @@
-// The fold indicators and the drop-down arrows of the combo boxes.
+// The arrow indicators of the foldable section's alternate header design.
 #include "artwork.h"
 
 #include <QPainter>
@@ -32,35 +32,9 @@ QImage triangle(int w, int h, double size, bool up, QColor colour)
     return image;
 }
 
-// The fold indicator: a triangle pointing right (closed) or down (open).
-QImage fold_indicator(bool open)
-{
-    QImage image = canvas(15, 15);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(150, 150, 150));
-    QPainterPath path;
-    if (open) {
-        path.moveTo(2.5, 4.5);
-        path.lineTo(12.5, 4.5);
-        path.lineTo(7.5, 11.5);
-    } else {
-        path.moveTo(4.5, 2.5);
-        path.lineTo(11.5, 7.5);
-        path.lineTo(4.5, 12.5);
-    }
-    path.closeSubpath();
-    p.drawPath(path);
-    return image;
-}
-
-artwork::add fold_closed("gui/fold_closed.png", [] { return fold_indicator(false); });
-artwork::add fold_open("gui/fold_open.png", [] { return fold_indicator(true); });
 artwork::add fold_arrow_down("gui/checkbox/icon_arrow_down_2.png",
     [] { return triangle(26, 14, 12, false, QColor(150, 150, 150)); });
 artwork::add fold_arrow_up("gui/checkbox/icon_arrow_up_2.png",
     [] { return triangle(26, 14, 12, true, QColor(150, 150, 150)); });
-artwork::add combobox_arrow("gui/combobox/arrow.png", [] { return triangle(24, 24, 10, false, text_colour); });
 
 } // namespace

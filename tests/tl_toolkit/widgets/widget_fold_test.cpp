@@ -128,10 +128,9 @@ TEST(WidgetFold, HeaderRowTakesOwnerWidgetsAroundTheStretch)
 
 namespace {
 
-TEST(WidgetFold, IndicatorPicturesHaveTheirSizes)
+TEST(WidgetFold, AlternateArrowPicturesHaveTheirSizes)
 {
-    for (auto [path, size] : {std::pair{":/gui/fold_closed.png", QSize(15, 15)}, {":/gui/fold_open.png", QSize(15, 15)},
-             {":/gui/checkbox/icon_arrow_down_2.png", QSize(26, 14)},
+    for (auto [path, size] : {std::pair{":/gui/checkbox/icon_arrow_down_2.png", QSize(26, 14)},
              {":/gui/checkbox/icon_arrow_up_2.png", QSize(26, 14)}}) {
         const QImage image(path);
         EXPECT_EQ(image.size(), size) << path;
