@@ -1,5 +1,6 @@
 #include "tl/widgets/fader.h"
 #include "tl/widgets/fader_long_round.h"
+#include "tl/widgets/fader_normal_vertical_texts.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -189,6 +190,28 @@ TEST(fader, long_round_shows_mapped_values)
 
     tl::fader_long_round bare(0, 10, 5, false, QString(), 0, false, 0, 0, 0);
     EXPECT_EQ(bare.height(), 24);
+}
+
+} // namespace
+
+namespace {
+
+TEST(fader, vertical_with_captions)
+{
+    struct row
+    {
+        QString top, bottom;
+        int height;
+    };
+    for (const row& r : std::vector<row>{{"max", "min", 270}, {"max", "", 250}, {"", "min", 250}, {"", "", 230}}) {
+        tl::fader_normal_vertical_texts f(0, 10, 5, false, true, r.top, r.bottom);
+        EXPECT_EQ(f.size(), QSize(22, r.height)) << r.top.toStdString() << "/" << r.bottom.toStdString();
+        ASSERT_NE(f.fader, nullptr);
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        EXPECT_EQ(f.fader->size(), QSize(22, 230));
+        EXPECT_EQ(f.fader->y(), r.top.isEmpty() ? 0 : 20);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tl/files/freeimage_file_extensions.h"
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/graphics_view.h"
+#include "tl/widgets/qt_layout.h"
 #include "tl/widgets/view_settings.h"
 #include "tl/widgets/view_widget.h"
 
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QMimeData>
-#include <QVBoxLayout>
 
 namespace tl {
 
@@ -35,15 +35,6 @@ image_unified<image_crossbreed> display_copy(const image_unified<image_freeimage
     return display;
 }
 
-// The area holds its view alone, edge to edge.
-void place_viewer(QWidget* area, QWidget* viewer)
-{
-    auto* layout = new QVBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(viewer);
-}
-
 } // namespace
 
 widget_image_area::widget_image_area(QWidget* parent, bool use_composite, bool original_only, bool no_buttons)
@@ -51,7 +42,9 @@ widget_image_area::widget_image_area(QWidget* parent, bool use_composite, bool o
 {
     viewer = new view_widget(this, !no_buttons);
     viewer->setStyleSheet(QStringLiteral("background-color:rgb(0,0,0);border-style:none;"));
-    place_viewer(this, viewer);
+    auto* grid = new qt::layout(1, false);
+    setLayout(grid);
+    grid->add(viewer, qt::property::background_disable);
 
     last_folder = view_settings::last_image_load_path();
     setAcceptDrops(true);
