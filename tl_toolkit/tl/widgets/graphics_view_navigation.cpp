@@ -11,6 +11,10 @@ graphics_view_navigation::graphics_view_navigation(graphics_view* view, bool fix
     : QGraphicsView(view ? view->scene() : nullptr), view(view), fixed_size(fixed_size)
 {
     background_tile.load(QStringLiteral(":/gui/graphics_view/background.png"));
+    // The overview always shows the whole picture; on Linux scroll bars take
+    // room instead of floating over the content, so it has none.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (view)
         view->navigation = this;
     if (fixed_size)
