@@ -2,6 +2,7 @@
 
 #include "tl/core/misc.h"
 #include "tl/core/scope_exit_function.h"
+#include "tl/image/image_unified.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -11,7 +12,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include <cmath>
+#include <cstdlib>
+
 
 namespace tl {
 
@@ -35,26 +37,6 @@ void watch_application_state()
         if (state != Qt::ApplicationActive)
             spacebar_flag() = false;
     });
-}
-
-// The mean colour of a small sample, opaque.
-QColor sample_mean(const QPixmap& pixmap)
-{
-    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    const qint64 n = qint64(image.width()) * image.height();
-    if (n < 1)
-        return QColor(0, 0, 0, 255);
-    qint64 r = 0, g = 0, b = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            r += qRed(row[x]);
-            g += qGreen(row[x]);
-            b += qBlue(row[x]);
-        }
-    }
-    const double d = n < 2 ? 1.0 : double(n);
-    return QColor(int(std::lround(r / d)), int(std::lround(g / d)), int(std::lround(b / d)), 255);
 }
 
 bool shift_held(const QInputEvent* event) { return event->modifiers() & Qt::ShiftModifier; }
@@ -357,7 +339,9 @@ void graphics_view::paint_loupe()
     painter.drawRoundedRect(QRect(b, QSize(74, 74)), 10, 10);
 
     const QPixmap source = loupe_source ? loupe_source() : loupe_pixmap;
-    loupe_color = sample_mean(source);
+    const pixel_argb mean =
+        image_unified<image_crossbreed>(source.toImage().convertToFormat(QImage::Format_ARGB32)).average_color();
+    loupe_color = QColor(mean.r, mean.g, mean.b, 255);
     painter.setPen(QPen(loupe_color, 5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRect(b + QPoint(5, 5), QSize(64, 64)), 5, 5);
