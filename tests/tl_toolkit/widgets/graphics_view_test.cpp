@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QFocusEvent>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -124,6 +125,11 @@ TEST_F(view_fixture, space_bar_stops_wheel_zoom_and_is_forgotten_on_focus_loss)
     EXPECT_FALSE(tl::graphics_view::spacebar_pressed());
     wheel(QPoint(200, 150), 120);
     EXPECT_NEAR(scale(), 1.2, 1e-6);
+
+    // Nor one lost while another program had the focus.
+    QTest::keyPress(view, Qt::Key_Space);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(tl::graphics_view::spacebar_pressed());
 
     // An empty scene rectangle disables zoom but still reports the wheel.
     tl::graphics_view bare(new QGraphicsScene(&widget), true);

@@ -32,6 +32,15 @@ float& last_percentage()
     return p;
 }
 
+// Sets the steered view's zoom, then tells the panel's zoom hook.
+void apply_zoom(view_widget* target, const std::function<void(float)>& on_zoom, float zoom)
+{
+    if (target)
+        target->set_zoom_level(zoom);
+    if (on_zoom)
+        on_zoom(zoom);
+}
+
 const QImage& dial_face()
 {
     static const QImage face(QStringLiteral(":/gui/poti/background.png"));
@@ -82,12 +91,7 @@ navigator_zoom_widget_2::navigator_zoom_widget_2(view_widget* target, QWidget* p
     button_100->setToolTip(one_to_one_tip());
     button_100->set_type(QStringLiteral("blank"));
     button_100->setFixedSize(31, 18);
-    connect(button_100, &QPushButton::clicked, this, [this] {
-        if (this->target)
-            this->target->set_zoom_level(1);
-        if (on_zoom)
-            on_zoom(1);
-    });
+    connect(button_100, &QPushButton::clicked, this, [this] { apply_zoom(this->target, on_zoom, 1); });
     header->addWidget(button_100);
 }
 
@@ -152,11 +156,7 @@ navigator_zoom_widget::navigator_zoom_widget(view_widget* target, QWidget* paren
         "image:url(:/gui/combobox/arrow.png);width:20;}QToolTip{border:1px solid rgb(99,99,99);background-image:none;"
         "background-color:rgb(47,47,47);}"));
     connect(combo_zoom, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
-        const float zoom = combo_zoom->itemData(index).toFloat();
-        if (this->target)
-            this->target->set_zoom_level(zoom);
-        if (on_zoom)
-            on_zoom(zoom);
+        apply_zoom(this->target, on_zoom, combo_zoom->itemData(index).toFloat());
     });
     row->addWidget(combo_zoom);
 
@@ -166,12 +166,7 @@ navigator_zoom_widget::navigator_zoom_widget(view_widget* target, QWidget* paren
         "QPushButton{font-size:11px;border-style: solid; border-color: rgb(55,63,61); border-width: 0px 2px 2px "
         "0px;}QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"));
     button_100->setFixedSize(31, 18);
-    connect(button_100, &QPushButton::clicked, this, [this] {
-        if (this->target)
-            this->target->set_zoom_level(1);
-        if (on_zoom)
-            on_zoom(1);
-    });
+    connect(button_100, &QPushButton::clicked, this, [this] { apply_zoom(this->target, on_zoom, 1); });
     row->addWidget(button_100);
 
     button_fit = new QPushButton(tr("Fit", "Button in Navigator panel"));
@@ -190,12 +185,7 @@ navigator_zoom_widget::navigator_zoom_widget(view_widget* target, QWidget* paren
 
     fader_zoom = new fader_small(10, 1000, 100, false);
     fader_zoom->setToolTip(tr("Move to change the viewport zoom level"));
-    fader_zoom->on_value_changed = [this](float percent) {
-        if (this->target)
-            this->target->set_zoom_level(percent / 100);
-        if (on_zoom)
-            on_zoom(percent / 100);
-    };
+    fader_zoom->on_value_changed = [this](float percent) { apply_zoom(this->target, on_zoom, percent / 100); };
     row->addWidget(fader_zoom);
     row->addStretch();
 

@@ -227,6 +227,8 @@ void widget_image_area::load_image()
 
 QStringList widget_image_area::folder_images() const
 {
+    if (last_folder.isEmpty())
+        return {};
     QDir dir(last_folder);
     dir.setFilter(QDir::Files | QDir::NoSymLinks);
     dir.setSorting(QDir::Name);
@@ -240,8 +242,6 @@ QStringList widget_image_area::folder_images() const
 
 void widget_image_area::previous()
 {
-    if (last_folder.isEmpty())
-        return;
     const QStringList files = folder_images();
     if (files.isEmpty())
         return;
@@ -254,8 +254,6 @@ void widget_image_area::previous()
 
 void widget_image_area::next()
 {
-    if (last_folder.isEmpty())
-        return;
     const QStringList files = folder_images();
     if (files.isEmpty())
         return;

@@ -81,7 +81,8 @@ private:
     void make_buttons();
     // Shows what a load brought and fits it into the view.
     void after_load();
-    // The folder's images in name order, as previous and next step through them.
+    // The images of last_folder in name order, as previous and next step
+    // through them; none without a folder.
     QStringList folder_images() const;
     void report_not_loaded(const QString& text);
 };
