@@ -298,3 +298,44 @@ TEST_F(view_fixture, navigation_centres_the_main_view_and_follows_fits)
 }
 
 } // namespace
+
+namespace {
+
+TEST(graphics_view, background_only_behind_the_content_and_overlay_on_top)
+{
+    QGraphicsScene scene;
+    QImage clear(100, 100, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    scene.addItem(new tl::scene_image(clear));
+    tl::graphics_view view(&scene, true);
+    view.setFrameStyle(0);
+    view.setStyleSheet("background:rgb(0,0,255);");
+    view.resize(300, 300);
+    view.setSceneRect(0, 0, 300, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QPoint inside = view.mapFromScene(QPointF(50, 50));
+    const QPoint outside = view.mapFromScene(QPointF(200, 200));
+
+    struct row
+    {
+        unsigned char mode;
+        QColor behind;
+    };
+    for (const row& r : std::vector<row>{{1, Qt::white}, {2, Qt::black}, {7, QColor(0, 0, 255)}}) {
+        view.background_mode = r.mode;
+        const QImage shot = view.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(inside), r.behind) << int(r.mode);
+        EXPECT_EQ(shot.pixelColor(outside), QColor(0, 0, 255)) << int(r.mode);
+    }
+    view.background_mode = 0;
+    const QImage tiled = view.grab().toImage();
+    EXPECT_EQ(tiled.pixelColor(inside), view.background_tile.pixelColor(inside.x() % 16, inside.y() % 16));
+
+    QImage overlay(4, 4, QImage::Format_ARGB32);
+    overlay.fill(Qt::red);
+    view.overlay_image = overlay;
+    EXPECT_EQ(view.grab().toImage().pixelColor(1, 1), QColor(Qt::red));
+}
+
+} // namespace

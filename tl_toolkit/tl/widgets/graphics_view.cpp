@@ -312,8 +312,8 @@ void graphics_view::paintEvent(QPaintEvent* event)
         const QRectF content = content_rect ? content_rect() : scene()->itemsBoundingRect();
         const QRect r = mapFromScene(content).boundingRect();
         painter.drawRect(r.x(), r.y(), r.width() - 2, r.height() - 2);
-        if (overlay_image)
-            painter.drawImage(0, 0, *overlay_image);
+        if (!overlay_image.isNull())
+            painter.drawImage(0, 0, overlay_image);
     }
     QGraphicsView::paintEvent(event);
     {

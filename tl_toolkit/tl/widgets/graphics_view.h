@@ -63,7 +63,8 @@ public:
     QPointer<QWidget> navigation;
     unsigned char background_mode = 0;
     QImage background_tile;
-    QImage* overlay_image = nullptr;
+    // Drawn at the origin before the scene when not null; held by value.
+    QImage overlay_image;
     QPoint last_mouse_pos;
 
     // The loupe box's top-left corner for a pointer at c in a view of the

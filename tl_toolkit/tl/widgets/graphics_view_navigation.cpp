@@ -101,8 +101,8 @@ void graphics_view_navigation::paintEvent(QPaintEvent* event)
         const QRectF content = view && view->content_rect ? view->content_rect() : scene()->itemsBoundingRect();
         const QRect r = mapFromScene(content).boundingRect();
         painter.drawRect(r.x(), r.y(), r.width() - 1, r.height() - 1);
-        if (overlay_image && show_overlay)
-            painter.drawImage(0, 0, *overlay_image);
+        if (!overlay_image.isNull() && show_overlay)
+            painter.drawImage(0, 0, overlay_image);
     }
     QGraphicsView::paintEvent(event);
     if (show_visible_rect && view) {

@@ -30,7 +30,8 @@ public:
     QPointer<graphics_view> view;
     unsigned char background_mode = 0;
     QImage background_tile;
-    QImage* overlay_image = nullptr;
+    // Drawn at the origin before the scene when not null; held by value.
+    QImage overlay_image;
     std::function<void(QRectF&)> adjust_visible_rect;
     std::function<void(QPointF)> on_navigate;
     bool show_visible_rect = true;
