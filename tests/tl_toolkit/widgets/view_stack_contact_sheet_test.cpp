@@ -6,7 +6,6 @@
 #include "tl/widgets/navigator_zoom_widget.h"
 #include "tl/widgets/view_widget.h"
 
-#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTest>
@@ -14,8 +13,9 @@
 #include <gtest/gtest.h>
 
 // The faders, dials and navigator panels side by side in their states, saved
-// as <build>/contact_sheets/view_stack.png for looking at them; the states
-// that must look different are checked to draw differently.
+// as <build>/view_stack_contact_sheet.png for looking at them (the taller
+// ones do not fit the rows of the widget contact sheet); the states that must
+// look different are checked to draw differently.
 TEST(contact_sheet, view_stack_widgets)
 {
     QWidget sheet;
@@ -87,8 +87,7 @@ TEST(contact_sheet, view_stack_widgets)
 
     const QImage shot = sheet.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    QDir().mkpath(QStringLiteral(VIREO_BINARY_DIR) + "/contact_sheets");
-    EXPECT_TRUE(shot.save(QStringLiteral(VIREO_BINARY_DIR) + "/contact_sheets/view_stack.png"));
+    EXPECT_TRUE(shot.save(QStringLiteral(VIREO_BINARY_DIR "/view_stack_contact_sheet.png")));
 
     auto pixels = [](QWidget* w) { return w->grab().toImage(); };
     EXPECT_NE(pixels(small[0]), pixels(small[2]));
