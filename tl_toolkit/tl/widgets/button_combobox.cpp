@@ -126,7 +126,6 @@ void button_combobox::remove_and_delete_widget(QWidget* w)
     if (!w)
         return;
     remove_widget(w);
-    w->hide();
     w->deleteLater();
 }
 
