@@ -4,6 +4,9 @@
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/button_round_vireo.h"
 #include "tl/widgets/checkbox.h"
+#include "tl/widgets/dial.h"
+#include "tl/widgets/fader.h"
+#include "tl/widgets/fader_long_round.h"
 #include "tl/widgets/label.h"
 #include "tl/widgets/look.h"
 #include "tl/widgets/text_fields.h"
@@ -99,6 +102,10 @@ std::vector<row> rows()
          }},
         {"textedit", {120, 48}, [] { return new tl::textedit("Text edit\nsecond line"); }},
         {"label", {120, 24}, [] { return new tl::label("Label"); }},
+        {"fader_small at 60", {81, 12}, [] { return new tl::fader_small(0, 100, 60, false); }},
+        {"fader_long_round", {140, 44},
+         [] { return new tl::fader_long_round(-1000, 1000, 500, false, "Contrast: %1", 2, false, 0.5f, 1, 1.5f); }},
+        {"dial at 0.25", {33, 40}, [] { return new tl::dial(0, 1, 0.25, nullptr); }, false},
     };
 }
 
