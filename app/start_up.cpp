@@ -10,6 +10,7 @@
 #include "tl/app/languages.h"
 #include "tl/app/proxy_style.h"
 #include "tl/app/qt_message_handler.h"
+#include "tl/widgets/look.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -40,6 +41,7 @@ MainWindow* start_up_with_application(QApplication& app, std::function<void(Main
     auto* style = new tl::proxy_style();
     style->set_tooltip_delay(2000);
     QApplication::setStyle(style);
+    tl::apply_dark_look(app);
 
     QString const language_key = QString::fromLatin1(tl::language_setting_key);
     QString const language = tl::get_language_suffix(language_key);
