@@ -24,17 +24,26 @@ QRect screenRect(const QWidget* w)
     return QRect();
 }
 
-QPushButton* choiceButton(const QString& text)
+} // namespace
+
+PopupButton::PopupButton(const QString& text)
+    : QPushButton(text)
 {
-    auto* b = new QPushButton(text);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;border:none;padding:4px 8px;color:rgb(198,213,210);}"
-                                    "QPushButton:hover{color:rgb(255,255,255);}"));
-    return b;
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QPushButton{border:none;padding:4px 8px;color:rgb(198,213,210);}"
+                                 "QPushButton:hover{color:rgb(255,255,255);}"));
 }
 
-} // namespace
+void PopupButton::paintEvent(QPaintEvent* e)
+{
+    QPushButton::paintEvent(e);
+    if (!paint_hook)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint_hook(p, *this);
+}
 
 PromptPopupCombo::PromptPopupCombo(const QString& caption, QWidget* parent)
     : QComboBox(parent)
@@ -66,9 +75,9 @@ PromptPopupCombo::~PromptPopupCombo()
     delete m_window;
 }
 
-QPushButton* PromptPopupCombo::add_button(const QString& caption, const std::function<void(const QString&)>& fn)
+PopupButton* PromptPopupCombo::add_button(const QString& caption, const std::function<void(const QString&)>& fn)
 {
-    auto* b = choiceButton(caption);
+    auto* b = new PopupButton(caption);
     connect(b, &QPushButton::clicked, this, [this, b, fn] {
         if (fn)
             fn(b->text());
@@ -188,9 +197,9 @@ PromptChoiceCombo::~PromptChoiceCombo()
     delete m_panel;
 }
 
-QPushButton* PromptChoiceCombo::add_button(const QString& caption, const std::function<void(const QString&)>& fn)
+PopupButton* PromptChoiceCombo::add_button(const QString& caption, const std::function<void(const QString&)>& fn)
 {
-    auto* b = choiceButton(caption);
+    auto* b = new PopupButton(caption);
     connect(b, &QPushButton::clicked, this, [this, b, fn] {
         if (fn)
             fn(b->text());

@@ -1,5 +1,7 @@
 #include "taggable_text_edit.h"
 
+#include "tl/widgets/style_scrollbars.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -49,6 +51,7 @@ TaggableTextEdit::TaggableTextEdit(QWidget* parent)
     auto* handler = new TagTextObjectHandler(this);
     document()->documentLayout()->registerHandler(kTagObjectType, handler);
     connect(document(), &QTextDocument::contentsChange, this, &TaggableTextEdit::onDocumentContentsChange);
+    tl::style_scrollbars(this);
     m_menu = new QMenu(this);
 }
 
