@@ -1,5 +1,7 @@
 #include "popup_combos.h"
 
+#include "tl/widgets/style_scrollbars.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,6 +62,7 @@ PromptPopupCombo::PromptPopupCombo(const QString& caption, QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tl::style_scrollbars(m_scroll);
     frame->addWidget(m_scroll);
     m_container = new QWidget;
     m_container->setObjectName(QStringLiteral("tl--native_combobox_container"));
