@@ -1,6 +1,6 @@
 #include "dialog_edit_category.h"
 
-#include "dialog_buttons.h"
+#include "tl/widgets/button_round_vireo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,8 +53,8 @@ DialogEditCategory::DialogEditCategory(const QStringList& existingNames, const Q
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(15);
     buttons->addStretch();
-    QPushButton* cancel = tl::makeRoundButton(tr("Cancel"), this);
-    QPushButton* ok = tl::makeRoundButton(tr("OK"), this);
+    auto* cancel = new button_round_vireo(tr("Cancel"), this);
+    auto* ok = new button_round_vireo(tr("OK"), this);
     cancel->setFixedSize(80, 30);
     ok->setFixedSize(80, 30);
     ok->setDefault(true);

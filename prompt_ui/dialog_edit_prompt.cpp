@@ -1,9 +1,9 @@
 #include "dialog_edit_prompt.h"
 
-#include "dialog_buttons.h"
 #include "popup_combos.h"
 #include "prompt_box.h"
 
+#include "tl/widgets/button_round_vireo.h"
 #include "tl/widgets/checkbox.h"
 
 #include <QFrame>
@@ -130,8 +130,8 @@ void DialogEditPrompt::setupUI()
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(15);
     buttons->addStretch();
-    QPushButton* cancel = tl::makeRoundButton(tr("Cancel"), this);
-    QPushButton* ok = tl::makeRoundButton(tr("OK"), this);
+    auto* cancel = new button_round_vireo(tr("Cancel"), this);
+    auto* ok = new button_round_vireo(tr("OK"), this);
     cancel->setFixedSize(80, 30);
     ok->setFixedSize(80, 30);
     ok->setDefault(true);
@@ -174,7 +174,7 @@ QLayout* DialogEditPrompt::setupCategorySection()
     m_newCategoryEdit->setPlaceholderText(tr("Enter new category name"));
     m_newCategoryEdit->hide();
 
-    m_toggleButton = new tl::PlusToggleButton(this);
+    m_toggleButton = new AnimatedPlusButton(this);
     m_toggleButton->setFixedSize(29, 29);
     m_toggleButton->setToolTip(tr("Create new category"));
     connect(m_toggleButton, &QPushButton::clicked, this, &DialogEditPrompt::onToggleButtonClicked);
@@ -312,7 +312,7 @@ void DialogEditPrompt::setWindowTitleForEdit()
     for (int i = 0; i < row->count(); ++i)
         if (auto* b = qobject_cast<QPushButton*>(row->itemAt(i)->widget()); b && b->text() == text)
             return;
-    QPushButton* duplicate = tl::makeRoundButton(text, this);
+    auto* duplicate = new button_round_vireo(text, this);
     duplicate->setFixedSize(180, 30);
     connect(duplicate, &QPushButton::clicked, this, [this] {
         m_duplicateRequested = true;

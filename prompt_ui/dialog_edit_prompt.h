@@ -16,8 +16,9 @@ class QLineEdit;
 class QWidget;
 class QHBoxLayout;
 
+class AnimatedPlusButton;
+
 namespace tl {
-class PlusToggleButton;
 class PromptBox;
 class PromptChoiceCombo;
 } // namespace tl
@@ -84,7 +85,7 @@ public:
     QLabel* newCategoryCounter() const { return m_newCategoryCounter; }
     QLabel* errorLabel() const { return m_errorLabel; }
     QCheckBox* includeCheckBox() const { return m_includeCheckBox; }
-    tl::PlusToggleButton* toggleButton() const { return m_toggleButton; }
+    AnimatedPlusButton* toggleButton() const { return m_toggleButton; }
     QMap<QString, QLabel*> referenceThumbnails() const { return m_thumbnails; }
     bool isNewCategoryMode() const { return m_newCategoryMode; }
 
@@ -137,7 +138,7 @@ private:
 
     tl::PromptChoiceCombo* m_categoryCombo = nullptr;
     QLineEdit* m_newCategoryEdit = nullptr;
-    tl::PlusToggleButton* m_toggleButton = nullptr;
+    AnimatedPlusButton* m_toggleButton = nullptr;
     QLabel* m_newCategoryCounter = nullptr;
     QCheckBox* m_includeCheckBox = nullptr;
     QWidget* m_previewStrip = nullptr;

@@ -137,20 +137,20 @@ void DialogEditPrompt::setupMetadataCombos(QGridLayout* grid)
         if (option.width <= 0 || option.height <= 0)
             continue;
         const QString label = aspectRatioLabel(option.width, option.height);
-        tl::PopupButton* entry = m_ratioCombo->add_button(label, [this, store, option, label](const QString&) {
+        tl::button_dark_flat* entry = m_ratioCombo->add_button(label, [this, store, option, label](const QString&) {
             m_currentRatioW = option.width;
             m_currentRatioH = option.height;
             m_ratioCombo->text = label;
             store();
         });
         // A small outline of the ratio's shape beside its label.
-        entry->paint_hook = [option](QPainter& p, QPushButton& b) {
+        entry->custom_paint_ex = [option](QPainter& p, QPushButton* b) {
             const double r = double(option.width) / option.height;
             const int w = r > 1 ? 12 : int(12 * r);
             const int h = r > 1 ? int(12 / r) : 12;
             p.setPen(QColor(148, 148, 148));
             p.setBrush(Qt::NoBrush);
-            p.drawRect(QRectF(40 - w / 2.0, (b.height() - h) / 2.0, w, h));
+            p.drawRect(QRectF(40 - w / 2.0, (b->height() - h) / 2.0, w, h));
         };
     }
     grid->addWidget(m_modelCombo, 1, 0);

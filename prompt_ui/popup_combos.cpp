@@ -26,26 +26,14 @@ QRect screenRect(const QWidget* w)
     return QRect();
 }
 
+tl::button_dark_flat* choiceButton(const QString& text)
+{
+    auto* b = new tl::button_dark_flat(text);
+    b->set_type(QStringLiteral("blank"));
+    return b;
+}
+
 } // namespace
-
-PopupButton::PopupButton(const QString& text)
-    : QPushButton(text)
-{
-    setFlat(true);
-    setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QPushButton{border:none;padding:4px 8px;color:rgb(198,213,210);}"
-                                 "QPushButton:hover{color:rgb(255,255,255);}"));
-}
-
-void PopupButton::paintEvent(QPaintEvent* e)
-{
-    QPushButton::paintEvent(e);
-    if (!paint_hook)
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint_hook(p, *this);
-}
 
 PromptPopupCombo::PromptPopupCombo(const QString& caption, QWidget* parent)
     : QComboBox(parent)
@@ -78,9 +66,10 @@ PromptPopupCombo::~PromptPopupCombo()
     delete m_window;
 }
 
-PopupButton* PromptPopupCombo::add_button(const QString& caption, const std::function<void(const QString&)>& fn)
+tl::button_dark_flat* PromptPopupCombo::add_button(const QString& caption,
+                                                   const std::function<void(const QString&)>& fn)
 {
-    auto* b = new PopupButton(caption);
+    auto* b = choiceButton(caption);
     connect(b, &QPushButton::clicked, this, [this, b, fn] {
         if (fn)
             fn(b->text());
@@ -200,9 +189,10 @@ PromptChoiceCombo::~PromptChoiceCombo()
     delete m_panel;
 }
 
-PopupButton* PromptChoiceCombo::add_button(const QString& caption, const std::function<void(const QString&)>& fn)
+tl::button_dark_flat* PromptChoiceCombo::add_button(const QString& caption,
+                                                    const std::function<void(const QString&)>& fn)
 {
-    auto* b = new PopupButton(caption);
+    auto* b = choiceButton(caption);
     connect(b, &QPushButton::clicked, this, [this, b, fn] {
         if (fn)
             fn(b->text());

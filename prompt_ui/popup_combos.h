@@ -6,9 +6,10 @@
 // the prompt editors and the main window use, under the toolkit's names, so they
 // can give way to the toolkit's combo boxes without touching their users.
 
+#include "tl/widgets/button_dark.h"
+
 #include <QComboBox>
 #include <QPointer>
-#include <QPushButton>
 
 #include <functional>
 
@@ -17,19 +18,6 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace tl {
-
-// A choice of a pop-up: a flat button whose owner may draw over it.
-class PopupButton : public QPushButton
-{
-    Q_OBJECT
-
-public:
-    explicit PopupButton(const QString& text);
-    std::function<void(QPainter&, QPushButton&)> paint_hook; // runs after the button painted
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-};
 
 // The prompt box's frame: painted by its owner, opening a pop-up of rows.
 class PromptPopupCombo : public QComboBox
@@ -45,7 +33,7 @@ public:
     bool wheel_enabled = true;
     QString popup_style = QStringLiteral("#tl--popup{background-color: rgb(47,47,47);border: 1px solid rgb(84,84,84);}");
 
-    PopupButton* add_button(const QString& text, const std::function<void(const QString&)>& fn);
+    tl::button_dark_flat* add_button(const QString& text, const std::function<void(const QString&)>& fn);
     void add_widget(QWidget* widget);
     void add_layout(QLayout* layout, bool at_top);
     void remove_and_delete_item(QLayoutItem* item);
@@ -86,7 +74,7 @@ public:
     bool wheel_enabled = true;
 
     // Clicking the button calls fn with its text, then closes the panel.
-    PopupButton* add_button(const QString& text, const std::function<void(const QString&)>& fn);
+    tl::button_dark_flat* add_button(const QString& text, const std::function<void(const QString&)>& fn);
     // The panel, object name "tl--combobox_widget"; its style sheet is the owner's.
     QWidget* panel() const { return m_panel; }
     bool isPanelVisible() const;

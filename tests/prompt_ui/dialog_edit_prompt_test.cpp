@@ -1,5 +1,5 @@
 #include "dialog_edit_prompt.h"
-#include "dialog_buttons.h"
+#include "tl/widgets/button_round_vireo.h"
 #include "popup_combos.h"
 #include "prompt_box.h"
 #include "qt_print.h"
@@ -194,7 +194,7 @@ TEST(DialogEditPrompt, CategoryModesAndEditModeButtons)
     EXPECT_FALSE(dialog.newCategoryEdit()->isHidden());
     EXPECT_EQ(dialog.categoryName(), "Space");
     EXPECT_EQ(dialog.newCategoryCounter()->text(), "5/40");
-    EXPECT_TRUE(dialog.toggleButton()->isCancelMode());
+    EXPECT_TRUE(dialog.toggleButton()->cancel_mode);
 
     dialog.toggleButton()->click();
     EXPECT_FALSE(dialog.isNewCategoryMode());
