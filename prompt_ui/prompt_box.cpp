@@ -142,6 +142,10 @@ PromptBox::PromptBox(QWidget* parent, bool, ButtonFactory factory)
     m_combo->containerWidget()->setStyleSheet(
         QStringLiteral("QWidget{background-color:rgb(52,52,52);border:none;font-size:16px;}"));
     m_combo->custom_paint = [this](QPainter& p) { paintFrame(p); };
+    // A click on the frame opens the history without going through showPopup().
+    connect(m_combo, &PromptPopupCombo::clicked, this, &PromptBox::refreshPopupLayout);
+    // The frame also changes size when the tab row is shown or hidden.
+    m_combo->installEventFilter(this);
     adjustLineEditMargins();
 }
 
@@ -256,6 +260,18 @@ void PromptBox::updateReferences(const QStringList& refs)
 void PromptBox::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    fitFrameContents();
+}
+
+bool PromptBox::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_combo && e->type() == QEvent::Resize)
+        fitFrameContents();
+    return QWidget::eventFilter(watched, e);
+}
+
+void PromptBox::fitFrameContents()
+{
     if (m_buttonContainer && m_editor && m_combo) {
         const int b = m_buttonContainer->sizeHint().width();
         m_buttonContainer->resize(b, m_combo->height() - 5);

@@ -115,8 +115,10 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void fitFrameContents();
     void ensureTagEditor();
     QAbstractButton* createButton(ActionButton which);
     void setupVariantTabs();

@@ -115,6 +115,11 @@ TEST(PromptBox, NewBoxHasOneCleanTabAndTheFiveButtons)
     EXPECT_LE(box.editor()->geometry().right(), buttons->geometry().left());
     box.setActionButtonsVisible(false);
     EXPECT_EQ(box.editor()->width(), box.combo()->width() - 2);
+
+    // Without the tab row the frame takes the whole box and the editor follows it.
+    box.setAllowVariants(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.combo()->height() == 120; }, 2000));
+    EXPECT_EQ(box.editor()->height(), 115);
 }
 
 TEST(PromptBox, ActionButtonsComeFromTheFactoryAndCanBeDimmed)
@@ -391,7 +396,7 @@ TEST(PromptBox, HistoryRowsAreRefittedOnResizeAndRemovedBySeed)
 
     QPointer<QPushButton> gone = buttons[1];
     box.removePopupButtons({"s2", "unknown"});
-    QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
     int rows = 0;
     for (int i = 0; i < box.combo()->containerLayout()->count(); ++i)
         rows += box.combo()->containerLayout()->itemAt(i)->layout() ? 1 : 0;

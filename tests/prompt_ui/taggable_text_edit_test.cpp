@@ -273,7 +273,7 @@ TEST(TaggableTextEdit, ReferenceMenuOpensAtWordStartsAndOnTags)
     edit.setPlainText("a ");
     placeCursor(edit, 2);
     QTest::keyClick(&edit, '@');
-    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
     QStringList entries;
     for (QAction* a : menu->actions())
         entries << a->text();
@@ -289,7 +289,7 @@ TEST(TaggableTextEdit, ReferenceMenuOpensAtWordStartsAndOnTags)
         return c;
     }());
     QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, r.center());
-    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
     EXPECT_FALSE(edit.textCursor().hasSelection());
     menu->actions().at(0)->trigger();
     menu->hide();
