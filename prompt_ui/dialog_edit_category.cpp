@@ -1,8 +1,9 @@
 #include "dialog_edit_category.h"
 
+#include "dialog_button_row.h"
+
 #include "tl/widgets/button_round_vireo.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -50,19 +51,9 @@ DialogEditCategory::DialogEditCategory(const QStringList& existingNames, const Q
     m_error->hide();
     layout->addWidget(m_error);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(15);
-    buttons->addStretch();
-    auto* cancel = new button_round_vireo(tr("Cancel"), this);
-    auto* ok = new button_round_vireo(tr("OK"), this);
-    cancel->setFixedSize(80, 30);
-    ok->setFixedSize(80, 30);
-    ok->setDefault(true);
-    connect(cancel, &QPushButton::clicked, this, &DialogEditCategory::onCancelClicked);
-    connect(ok, &QPushButton::clicked, this, &DialogEditCategory::onOkClicked);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
+    const tl::DialogButtonRow buttons = tl::addCancelOkRow(layout, this);
+    connect(buttons.cancel, &QPushButton::clicked, this, &DialogEditCategory::onCancelClicked);
+    connect(buttons.ok, &QPushButton::clicked, this, &DialogEditCategory::onOkClicked);
 
     validateField();
 }

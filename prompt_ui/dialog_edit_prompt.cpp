@@ -1,5 +1,6 @@
 #include "dialog_edit_prompt.h"
 
+#include "dialog_button_row.h"
 #include "popup_combos.h"
 #include "prompt_box.h"
 
@@ -127,19 +128,9 @@ void DialogEditPrompt::setupUI()
     layout->addWidget(m_errorLabel);
     layout->addStretch();
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(15);
-    buttons->addStretch();
-    auto* cancel = new button_round_vireo(tr("Cancel"), this);
-    auto* ok = new button_round_vireo(tr("OK"), this);
-    cancel->setFixedSize(80, 30);
-    ok->setFixedSize(80, 30);
-    ok->setDefault(true);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &DialogEditPrompt::onOkClicked);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
+    const tl::DialogButtonRow buttons = tl::addCancelOkRow(layout, this);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, &DialogEditPrompt::onOkClicked);
 }
 
 QLayout* DialogEditPrompt::setupCategorySection()

@@ -26,20 +26,56 @@ QRect screenRect(const QWidget* w)
     return QRect();
 }
 
-tl::button_dark_flat* choiceButton(const QString& text)
-{
-    auto* b = new tl::button_dark_flat(text);
-    b->set_type(QStringLiteral("blank"));
-    return b;
-}
-
 } // namespace
 
-PromptPopupCombo::PromptPopupCombo(const QString& caption, QWidget* parent)
+PaintedCombo::PaintedCombo(const QString& caption, QWidget* parent)
     : QComboBox(parent)
     , text(caption)
 {
     setFocusPolicy(Qt::WheelFocus);
+}
+
+tl::button_dark_flat* PaintedCombo::makeChoiceButton(const QString& caption,
+                                                     const std::function<void(const QString&)>& fn)
+{
+    auto* b = new tl::button_dark_flat(caption);
+    b->set_type(QStringLiteral("blank"));
+    connect(b, &QPushButton::clicked, this, [this, b, fn] {
+        if (fn)
+            fn(b->text());
+        hidePopup();
+    });
+    return b;
+}
+
+void PaintedCombo::mousePressEvent(QMouseEvent* e)
+{
+    QComboBox::mousePressEvent(e);
+    emit clicked();
+    update();
+}
+
+void PaintedCombo::wheelEvent(QWheelEvent* e)
+{
+    if (wheel_enabled)
+        QComboBox::wheelEvent(e);
+}
+
+void PaintedCombo::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (custom_paint)
+        custom_paint(p);
+    else
+        paintDefaultFace(p);
+}
+
+PromptPopupCombo::PromptPopupCombo(const QString& caption, QWidget* parent)
+    : PaintedCombo(caption, parent)
+{
     addItem(QString()); // a combo box without items opens nothing
 
     m_window = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
@@ -69,12 +105,7 @@ PromptPopupCombo::~PromptPopupCombo()
 tl::button_dark_flat* PromptPopupCombo::add_button(const QString& caption,
                                                    const std::function<void(const QString&)>& fn)
 {
-    auto* b = choiceButton(caption);
-    connect(b, &QPushButton::clicked, this, [this, b, fn] {
-        if (fn)
-            fn(b->text());
-        hidePopup();
-    });
+    auto* b = makeChoiceButton(caption, fn);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(10, 0, 10, 0);
     row->addWidget(b);
@@ -145,35 +176,9 @@ void PromptPopupCombo::hidePopup()
     update();
 }
 
-void PromptPopupCombo::mousePressEvent(QMouseEvent* e)
-{
-    QComboBox::mousePressEvent(e);
-    emit clicked();
-    update();
-}
-
-void PromptPopupCombo::wheelEvent(QWheelEvent* e)
-{
-    if (wheel_enabled)
-        QComboBox::wheelEvent(e);
-}
-
-void PromptPopupCombo::paintEvent(QPaintEvent*)
-{
-    if (!custom_paint)
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    custom_paint(p);
-}
-
 PromptChoiceCombo::PromptChoiceCombo(const QString& caption, int popup_width, int popup_height, QWidget* parent)
-    : QComboBox(parent)
-    , text(caption)
+    : PaintedCombo(caption, parent)
 {
-    setFocusPolicy(Qt::WheelFocus);
     m_panel = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
     m_panel->setObjectName(QStringLiteral("tl--combobox_widget"));
     m_panel->setFixedSize(popup_width, popup_height);
@@ -192,12 +197,7 @@ PromptChoiceCombo::~PromptChoiceCombo()
 tl::button_dark_flat* PromptChoiceCombo::add_button(const QString& caption,
                                                     const std::function<void(const QString&)>& fn)
 {
-    auto* b = choiceButton(caption);
-    connect(b, &QPushButton::clicked, this, [this, b, fn] {
-        if (fn)
-            fn(b->text());
-        hidePopup();
-    });
+    auto* b = makeChoiceButton(caption, fn);
     m_panelLayout->addWidget(b);
     updatePanelSize();
     return b;
@@ -252,21 +252,8 @@ void PromptChoiceCombo::mousePressEvent(QMouseEvent* e)
     update();
 }
 
-void PromptChoiceCombo::wheelEvent(QWheelEvent* e)
+void PromptChoiceCombo::paintDefaultFace(QPainter& p)
 {
-    if (wheel_enabled)
-        QComboBox::wheelEvent(e);
-}
-
-void PromptChoiceCombo::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (custom_paint) {
-        custom_paint(p);
-        return;
-    }
     p.setPen(QPen(QColor(146, 152, 148), 2.0));
     p.drawText(rect(), Qt::AlignCenter, text);
     p.drawRect(1, 1, width() - 3, height() - 3);

@@ -19,8 +19,34 @@ class QVBoxLayout;
 
 namespace tl {
 
+// What both drop-downs share: a face painted by the owner, a caption for that
+// painter, a switch for the mouse wheel, and a click report.
+class PaintedCombo : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    PaintedCombo(const QString& text, QWidget* parent);
+
+    std::function<void(QPainter&)> custom_paint;
+    QString text;
+    bool wheel_enabled = true;
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    // Drawn when the owner set no custom_paint.
+    virtual void paintDefaultFace(QPainter&) {}
+    // A flat choice button whose click runs fn with its text, then closes the pop-up.
+    tl::button_dark_flat* makeChoiceButton(const QString& text, const std::function<void(const QString&)>& fn);
+};
+
 // The prompt box's frame: painted by its owner, opening a pop-up of rows.
-class PromptPopupCombo : public QComboBox
+class PromptPopupCombo : public PaintedCombo
 {
     Q_OBJECT
 
@@ -28,9 +54,6 @@ public:
     PromptPopupCombo(const QString& text, QWidget* parent);
     ~PromptPopupCombo() override;
 
-    std::function<void(QPainter&)> custom_paint;
-    QString text;
-    bool wheel_enabled = true;
     QString popup_style = QStringLiteral("#tl--popup{background-color: rgb(47,47,47);border: 1px solid rgb(84,84,84);}");
 
     tl::button_dark_flat* add_button(const QString& text, const std::function<void(const QString&)>& fn);
@@ -45,14 +68,6 @@ public:
     void showPopup() override;
     void hidePopup() override;
 
-signals:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
-
 private:
     QPointer<QWidget> m_window;
     QScrollArea* m_scroll = nullptr;
@@ -60,8 +75,8 @@ private:
     QVBoxLayout* m_layout = nullptr;
 };
 
-// A face painted by its owner over a pop-up panel of choice buttons.
-class PromptChoiceCombo : public QComboBox
+// A face over a pop-up panel of choice buttons.
+class PromptChoiceCombo : public PaintedCombo
 {
     Q_OBJECT
 
@@ -69,11 +84,6 @@ public:
     PromptChoiceCombo(const QString& text, int popup_width, int popup_height, QWidget* parent);
     ~PromptChoiceCombo() override;
 
-    std::function<void(QPainter&)> custom_paint;
-    QString text;
-    bool wheel_enabled = true;
-
-    // Clicking the button calls fn with its text, then closes the panel.
     tl::button_dark_flat* add_button(const QString& text, const std::function<void(const QString&)>& fn);
     // The panel, object name "tl--combobox_widget"; its style sheet is the owner's.
     QWidget* panel() const { return m_panel; }
@@ -82,13 +92,9 @@ public:
     void showPopup() override;
     void hidePopup() override;
 
-signals:
-    void clicked();
-
 protected:
     void mousePressEvent(QMouseEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
+    void paintDefaultFace(QPainter& p) override;
 
 private:
     void updatePanelSize();
