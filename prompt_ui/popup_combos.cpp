@@ -80,6 +80,8 @@ PromptPopupCombo::PromptPopupCombo(const QString& caption, QWidget* parent)
 
     m_window = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
     m_window->setObjectName(QStringLiteral("tl--popup"));
+    // A press on the combo that closes the pop-up must not reopen it.
+    m_window->setAttribute(Qt::WA_NoMouseReplay);
     auto* frame = new QVBoxLayout(m_window);
     frame->setContentsMargins(1, 1, 1, 1);
     m_scroll = new QScrollArea(m_window);
@@ -181,6 +183,7 @@ PromptChoiceCombo::PromptChoiceCombo(const QString& caption, int popup_width, in
 {
     m_panel = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
     m_panel->setObjectName(QStringLiteral("tl--combobox_widget"));
+    m_panel->setAttribute(Qt::WA_NoMouseReplay);
     m_panel->setFixedSize(popup_width, popup_height);
     m_panel->setStyleSheet(QStringLiteral(
         "#tl--combobox_widget{background-color:rgb(47,47,47);border:1px solid rgb(146,152,148);font-size:16px;}"));

@@ -1,8 +1,10 @@
 // The edit-prompt dialog as a person reviews it: three variant tabs, models, ratios
 // and reference thumbnails. Offscreen it is grabbed into the build folder; with
-// VIREO_DEMO_SECONDS set it stays on screen that long (for a screenshot under Xvfb).
+// VIREO_DEMO_SECONDS set it stays on screen that long (for a screenshot under Xvfb),
+// with VIREO_DEMO_OPEN_RATIOS also set with its aspect-ratio pop-up open.
 
 #include "dialog_edit_prompt.h"
+#include "popup_combos.h"
 #include "prompt_box.h"
 #include "taggable_text_edit.h"
 
@@ -87,6 +89,8 @@ TEST(PromptEditorsDemo, EditPromptDialogWithThreeTabsAndThumbnails)
     const QByteArray seconds = qgetenv("VIREO_DEMO_SECONDS");
     if (!seconds.isEmpty()) {
         dialog.move(40, 40);
+        if (qEnvironmentVariableIsSet("VIREO_DEMO_OPEN_RATIOS"))
+            QTimer::singleShot(500, dialog.ratioCombo(), &QComboBox::showPopup);
         QEventLoop loop;
         QTimer::singleShot(seconds.toInt() * 1000, &loop, &QEventLoop::quit);
         loop.exec();
