@@ -1,6 +1,12 @@
 #pragma once
 
+#include <vector>
+
 namespace tl {
+
+// The mean of the middle half of the values (sorted; indices n/4 to 3n/4 - 1);
+// 0 when fewer than four values leave no middle half.
+float median_average(std::vector<float> values);
 
 // What a sample outside the source reads when an image is turned.
 enum class wrap_mode : int
