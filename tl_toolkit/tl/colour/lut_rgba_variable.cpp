@@ -154,33 +154,23 @@ void grid_cell(int x, int last, int n, int& base, float& fraction)
 
 } // namespace
 
-lut_node lut_rgba_variable::value_at_17_grid(int r, int g, int b) const
+lut_node lut_rgba_variable::value_at_grid(int r, int g, int b, int last) const
 {
     if (!usable())
         return {};
-    if (edge_length == 17)
-        return node(std::clamp(r, 0, 16), std::clamp(g, 0, 16), std::clamp(b, 0, 16));
+    if (edge_length == std::uint32_t(last + 1))
+        return node(std::clamp(r, 0, last), std::clamp(g, 0, last), std::clamp(b, 0, last));
     std::array<int, 3> base;
     std::array<float, 3> t;
     int const xs[3] = {r, g, b};
     for (std::size_t a = 0; a < 3; ++a)
-        grid_cell(xs[a], 16, int(edge_length), base[a], t[a]);
+        grid_cell(xs[a], last, int(edge_length), base[a], t[a]);
     return interpolate(base, t);
 }
 
-lut_node lut_rgba_variable::value_at_256_grid(int r, int g, int b) const
-{
-    if (!usable())
-        return {};
-    if (edge_length == 256)
-        return node(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-    std::array<int, 3> base;
-    std::array<float, 3> t;
-    int const xs[3] = {r, g, b};
-    for (std::size_t a = 0; a < 3; ++a)
-        grid_cell(xs[a], 255, int(edge_length), base[a], t[a]);
-    return interpolate(base, t);
-}
+lut_node lut_rgba_variable::value_at_17_grid(int r, int g, int b) const { return value_at_grid(r, g, b, 16); }
+
+lut_node lut_rgba_variable::value_at_256_grid(int r, int g, int b) const { return value_at_grid(r, g, b, 255); }
 
 void lut_rgba_variable::blur(float radius)
 {

@@ -101,6 +101,8 @@ public:
 
 private:
     lut_node interpolate(std::array<int, 3> base, std::array<float, 3> t) const;
+    // Sample at a point of a grid of last + 1 points per axis.
+    lut_node value_at_grid(int r, int g, int b, int last) const;
 };
 
 } // namespace tl

@@ -1,6 +1,7 @@
 // 256-bit row bodies of the artificial shadow; the same integer and
 // single-precision steps as the 128-bit ones, so the same bytes.
 #include "tl/filters/image_shadow.h"
+#include "tl/filters/image_shadow_tails.h"
 
 #include <immintrin.h>
 
@@ -23,8 +24,7 @@ void alpha(pixel_argb const* src, std::uint8_t* dst, int n)
         __m256i const a = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(load(src + i), pick), gather);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm256_castsi256_si128(a));
     }
-    for (; i < n; ++i)
-        dst[i] = src[i].a;
+    alpha_tail(src, dst, i, n);
 }
 
 void strength(std::uint8_t* v, int n, float s)
@@ -42,8 +42,7 @@ void strength(std::uint8_t* v, int n, float s)
             q[j] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(w[j]), k), cap));
         store(v + i, _mm256_packus_epi16(_mm256_packs_epi32(q[0], q[1]), _mm256_packs_epi32(q[2], q[3])));
     }
-    for (; i < n; ++i)
-        v[i] = std::uint8_t(int(std::min(float(v[i]) * s, 255.f)));
+    strength_tail(v, i, n, s);
 }
 
 void combine(std::uint8_t* m, std::uint8_t const* cut, int n)
@@ -51,8 +50,7 @@ void combine(std::uint8_t* m, std::uint8_t const* cut, int n)
     int i = 0;
     for (; i + 32 <= n; i += 32)
         store(m + i, _mm256_subs_epu8(load(m + i), load(cut + i)));
-    for (; i < n; ++i)
-        m[i] = std::uint8_t(std::max(int(m[i]) - int(cut[i]), 0));
+    combine_tail(m, cut, i, n);
 }
 
 // x / 255 truncated for x up to 255 x 255: (x + 1) x 257 >> 16.
@@ -80,13 +78,7 @@ void apply(pixel_argb* p, std::uint8_t const* m, int n)
         __m256i const new_alpha = _mm256_adds_epu8(_mm256_and_si256(px, alpha_mask), shadow);
         store(p + i, _mm256_or_si256(colour, new_alpha));
     }
-    for (; i < n; ++i) {
-        int const a = p[i].a;
-        p[i].b = std::uint8_t(p[i].b * a / 255);
-        p[i].g = std::uint8_t(p[i].g * a / 255);
-        p[i].r = std::uint8_t(p[i].r * a / 255);
-        p[i].a = std::uint8_t(std::min(a + int(m[i]), 255));
-    }
+    apply_tail(p, m, i, n);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // 128-bit row bodies of the artificial shadow.
 #include "tl/filters/image_shadow.h"
+#include "tl/filters/image_shadow_tails.h"
 
 #include <emmintrin.h>
 
@@ -21,8 +22,7 @@ void alpha(pixel_argb const* src, std::uint8_t* dst, int n)
             a[k] = _mm_srli_epi32(load(src + i + 4 * k), 24);
         store(dst + i, _mm_packus_epi16(_mm_packs_epi32(a[0], a[1]), _mm_packs_epi32(a[2], a[3])));
     }
-    for (; i < n; ++i)
-        dst[i] = src[i].a;
+    alpha_tail(src, dst, i, n);
 }
 
 void strength(std::uint8_t* v, int n, float s)
@@ -40,8 +40,7 @@ void strength(std::uint8_t* v, int n, float s)
             q[j] = _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(_mm_cvtepi32_ps(w[j]), k), cap));
         store(v + i, _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3])));
     }
-    for (; i < n; ++i)
-        v[i] = std::uint8_t(int(std::min(float(v[i]) * s, 255.f)));
+    strength_tail(v, i, n, s);
 }
 
 void combine(std::uint8_t* m, std::uint8_t const* cut, int n)
@@ -49,8 +48,7 @@ void combine(std::uint8_t* m, std::uint8_t const* cut, int n)
     int i = 0;
     for (; i + 16 <= n; i += 16)
         store(m + i, _mm_subs_epu8(load(m + i), load(cut + i)));
-    for (; i < n; ++i)
-        m[i] = std::uint8_t(std::max(int(m[i]) - int(cut[i]), 0));
+    combine_tail(m, cut, i, n);
 }
 
 // x / 255 truncated for x up to 255 x 255, in 16 bits: (x + 1) x 257 >> 16.
@@ -80,13 +78,7 @@ void apply(pixel_argb* p, std::uint8_t const* m, int n)
         __m128i const new_alpha = _mm_adds_epu8(_mm_and_si128(px, alpha_mask), shadow);
         store(p + i, _mm_or_si128(colour, new_alpha));
     }
-    for (; i < n; ++i) {
-        int const a = p[i].a;
-        p[i].b = std::uint8_t(p[i].b * a / 255);
-        p[i].g = std::uint8_t(p[i].g * a / 255);
-        p[i].r = std::uint8_t(p[i].r * a / 255);
-        p[i].a = std::uint8_t(std::min(a + int(m[i]), 255));
-    }
+    apply_tail(p, m, i, n);
 }
 
 } // namespace

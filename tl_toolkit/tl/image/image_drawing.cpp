@@ -132,6 +132,22 @@ float falloff(float d, float r, float h)
 
 int rounded(float v) { return int(std::lround(v)); }
 
+// Sorts a row's crossings and hands each span (first, end) they pair into,
+// clipped to 0..width; a span starting at or right of the width ends the row.
+template <typename F>
+void visit_spans(std::vector<int>& crossings, int width, F span)
+{
+    std::sort(crossings.begin(), crossings.end());
+    for (std::size_t c = 0; c + 1 < crossings.size(); c += 2) {
+        int first = crossings[c], second = crossings[c + 1];
+        if (first >= width)
+            break;
+        if (second <= 0)
+            continue;
+        span(std::max(first, 0), std::min(second, width));
+    }
+}
+
 } // namespace
 
 void soft_stroke(raster const& image, std::uint8_t const* colour, soft_blend blend, stroke const& s)
@@ -195,16 +211,8 @@ void soft_stroke(raster const& image, std::uint8_t const* colour, soft_blend ble
                     crossings.push_back(int(std::lround(double(px[j]) + double(px[k] - px[j]) * double(i - yj) /
                                                                          double(yk - yj))));
             }
-            std::sort(crossings.begin(), crossings.end());
             std::uint8_t* row = image.row(i);
-            for (std::size_t c = 0; c + 1 < crossings.size(); c += 2) {
-                int first = crossings[c], second = crossings[c + 1];
-                if (first >= w)
-                    break;
-                if (second <= 0)
-                    continue;
-                first = std::max(first, 0);
-                second = std::min(second, w);
+            visit_spans(crossings, w, [&](int first, int second) {
                 for (int x = first; x < second; ++x) {
                     float const v = falloff(segment_distance(x, i, x0, y0, x1, y1), s.radius, hard);
                     int const A = v < 0.f ? 0 : v > 1.f ? 1024 : int(v * 1024.f);
@@ -229,7 +237,7 @@ void soft_stroke(raster const& image, std::uint8_t const* colour, soft_blend ble
                     }
                     paint(row + std::int64_t(x) * bpp, J);
                 }
-            }
+            });
         }
     }
 
@@ -285,20 +293,12 @@ int fill_polygon(raster const& image, std::vector<point_2d> const& points,
                 crossings.push_back(int(double(xj) + double(xk - xj) * double(i - yj) / double(yk - yj)));
             }
         }
-        std::sort(crossings.begin(), crossings.end());
-        for (std::size_t c = 0; c + 1 < crossings.size(); c += 2) {
-            int first = crossings[c], second = crossings[c + 1];
-            if (first >= w)
-                break;
-            if (second <= 0)
-                continue;
-            first = std::max(first, 0);
-            second = std::min(second, w);
+        visit_spans(crossings, w, [&](int first, int second) {
             if (second > first) {
                 span(image.at(first, i), second - first);
                 count += second - first;
             }
-        }
+        });
     }
     return count;
 }

@@ -65,11 +65,15 @@ image_unified<Impl> image_unified<Impl>::rotated(float angle, bool interpolate, 
         return image_unified(*this);
     check_source(*this);
 
-    image_unified result(w, h, false);
-    if constexpr (std::is_same<Impl, image_freeimage>::value)
+    // Every pixel of the result is written by the bodies: no clearing.
+    image_unified result;
+    if constexpr (std::is_same<Impl, image_freeimage>::value) {
+        static_cast<image_freeimage&>(result) = image_freeimage::uncleared(w, h);
         result.copy_attributes_from(this);
-    else
+    } else {
+        result = image_unified(w, h, false);
         result.copy_flags_and_tags_from(*this);
+    }
 
     rotation::setup k;
     k.src = raster_of(static_cast<Impl const&>(*this));

@@ -116,27 +116,27 @@ bool gathers_fit(raster const& src)
 
 } // namespace
 
+namespace {
+
+// Rows pixel by pixel, as the tails of the grouped rows.
+template <int BPP>
+void rows_one_by_one(setup const& k, int y1, int y2)
+{
+    for (int y = y1; y <= y2; ++y) {
+        float const dy = float(y) - k.cy;
+        row_pixels<BPP>(k, y, 0, k.dst.width - 1, k.s * dy, k.c * dy);
+    }
+}
+
+} // namespace
+
 void rows_avx2(setup const& k, int y1, int y2)
 {
+    bool const gathers = gathers_fit(k.src);
     switch (k.src.bpp) {
-    case 1:
-        if (gathers_fit(k.src))
-            rows<1>(k, y1, y2);
-        else
-            for (int y = y1; y <= y2; ++y)
-                row_pixels<1>(k, y, 0, k.dst.width - 1, k.s * (float(y) - k.cy), k.c * (float(y) - k.cy));
-        break;
-    case 3:
-        for (int y = y1; y <= y2; ++y)
-            row_pixels<3>(k, y, 0, k.dst.width - 1, k.s * (float(y) - k.cy), k.c * (float(y) - k.cy));
-        break;
-    case 4:
-        if (gathers_fit(k.src))
-            rows<4>(k, y1, y2);
-        else
-            for (int y = y1; y <= y2; ++y)
-                row_pixels<4>(k, y, 0, k.dst.width - 1, k.s * (float(y) - k.cy), k.c * (float(y) - k.cy));
-        break;
+    case 1: gathers ? rows<1>(k, y1, y2) : rows_one_by_one<1>(k, y1, y2); break;
+    case 3: rows_one_by_one<3>(k, y1, y2); break;
+    case 4: gathers ? rows<4>(k, y1, y2) : rows_one_by_one<4>(k, y1, y2); break;
     default: break;
     }
 }
