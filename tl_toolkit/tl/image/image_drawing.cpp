@@ -98,9 +98,9 @@ void line_pixels(int x0, int y0, int x1, int y1, std::function<void(int, int)> c
 
 namespace {
 
-// Distance from (px, py) to the segment (ax, ay)-(bx, by), projection in
-// single precision.
-float segment_distance(int px, int py, int ax, int ay, int bx, int by)
+// Squared distance from (px, py) to the segment (ax, ay)-(bx, by),
+// projection in single precision.
+float segment_distance_squared(int px, int py, int ax, int ay, int bx, int by)
 {
     std::int64_t const dx = bx - ax, dy = by - ay;
     std::int64_t const len2 = dx * dx + dy * dy;
@@ -116,7 +116,12 @@ float segment_distance(int px, int py, int ax, int ay, int bx, int by)
         }
     }
     float const ex = float(px) - qx, ey = float(py) - qy;
-    return std::sqrt(ex * ex + ey * ey);
+    return ex * ex + ey * ey;
+}
+
+float segment_distance(int px, int py, int ax, int ay, int bx, int by)
+{
+    return std::sqrt(segment_distance_squared(px, py, ax, ay, bx, by));
 }
 
 // Uncovered share of a pixel at distance d from a stroke of radius r and
@@ -195,6 +200,7 @@ void soft_stroke(raster const& image, std::uint8_t const* colour, soft_blend ble
         float const r2 = s.previous_radius < 0.f ? s.radius : s.previous_radius;
         float const h2 = std::min(s.previous_hardness < 0.f ? s.hardness : s.previous_hardness, 0.9999f);
 
+        float const outside = s.radius * s.radius * 1.001f + 1e-3f;
         // Only rows inside the quadrilateral's vertical extent have crossings;
         // the others are skipped without changing which pixels are painted.
         int top = *std::min_element(py, py + 4) + 1, bottom = *std::max_element(py, py + 4);
@@ -214,7 +220,12 @@ void soft_stroke(raster const& image, std::uint8_t const* colour, soft_blend ble
             std::uint8_t* row = image.row(i);
             visit_spans(crossings, w, [&](int first, int second) {
                 for (int x = first; x < second; ++x) {
-                    float const v = falloff(segment_distance(x, i, x0, y0, x1, y1), s.radius, hard);
+                    // A pixel at the radius or beyond is never painted; the
+                    // margin leaves the pixels near it to the exact test.
+                    float const d2 = segment_distance_squared(x, i, x0, y0, x1, y1);
+                    if (d2 > outside)
+                        continue;
+                    float const v = falloff(std::sqrt(d2), s.radius, hard);
                     int const A = v < 0.f ? 0 : v > 1.f ? 1024 : int(v * 1024.f);
                     int J = 1024 - A;
                     if (joint && r2 > 1.f) {
