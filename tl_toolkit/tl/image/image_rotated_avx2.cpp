@@ -14,6 +14,8 @@ namespace rotation {
 
 namespace {
 
+constexpr int tile_width = 128;
+
 struct group
 {
     __m256i w, h, pitch, fill;
@@ -62,49 +64,57 @@ void rows(setup const& k, int y1, int y2)
                  cy = _mm256_set1_ps(k.cy), one = _mm256_set1_ps(1.f);
     __m256i const iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), onei = _mm256_set1_epi32(1);
     __m256i const lo = _mm256_setzero_si256(), hi = _mm256_set1_epi32(255);
-    for (int y = y1; y <= y2; ++y) {
-        float const dy = float(y) - k.cy;
-        float const sdy = k.s * dy, cdy = k.c * dy;
-        __m256 const vsdy = _mm256_set1_ps(sdy), vcdy = _mm256_set1_ps(cdy);
-        int const groups_end = 8 * ((x2 + 1) / 8);
-        int x = 0;
-        std::uint8_t* out = k.dst.at(0, y);
-        for (; x + 8 <= groups_end; x += 8, out += 8 * BPP) {
-            __m256 const dx = _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), iota)), cx);
-            __m256 const sx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c, dx), vsdy), cx);
-            __m256 const sy = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ns, dx), vcdy), cy);
-            __m256i result;
-            if (!k.interpolate) {
-                result = fetch<BPP>(k, g, _mm256_cvtps_epi32(sx), _mm256_cvtps_epi32(sy));
-            } else {
-                __m256 const flx = _mm256_floor_ps(sx), fly = _mm256_floor_ps(sy);
-                __m256i const x0 = _mm256_cvttps_epi32(flx), y0 = _mm256_cvttps_epi32(fly);
-                __m256i const x1 = _mm256_add_epi32(x0, onei), y1n = _mm256_add_epi32(y0, onei);
-                __m256 const fx = _mm256_sub_ps(sx, flx), fy = _mm256_sub_ps(sy, fly);
-                __m256 const ofx = _mm256_sub_ps(one, fx), ofy = _mm256_sub_ps(one, fy);
-                __m256i const p00 = fetch<BPP>(k, g, x0, y0), p10 = fetch<BPP>(k, g, x1, y0);
-                __m256i const p01 = fetch<BPP>(k, g, x0, y1n), p11 = fetch<BPP>(k, g, x1, y1n);
-                result = _mm256_setzero_si256();
-                for (int ch = 0; ch < BPP; ++ch) {
-                    __m256 const left = _mm256_add_ps(_mm256_mul_ps(channel(p00, ch), ofy), _mm256_mul_ps(channel(p01, ch), fy));
-                    __m256 const right = _mm256_add_ps(_mm256_mul_ps(channel(p10, ch), ofy), _mm256_mul_ps(channel(p11, ch), fy));
-                    __m256 const v = _mm256_add_ps(_mm256_mul_ps(left, ofx), _mm256_mul_ps(right, fx));
-                    __m256i const level = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(v), lo), hi);
-                    result = _mm256_or_si256(result, _mm256_slli_epi32(level, 8 * ch));
+    int const groups_end = 8 * ((x2 + 1) / 8);
+    // Tiles of columns, each over all rows of the band: a turned row reads
+    // across many source rows, a tile keeps them in the cache.
+    for (int tile = 0; tile < groups_end; tile += tile_width) {
+        for (int y = y1; y <= y2; ++y) {
+            float const dy = float(y) - k.cy;
+            float const sdy = k.s * dy, cdy = k.c * dy;
+            __m256 const vsdy = _mm256_set1_ps(sdy), vcdy = _mm256_set1_ps(cdy);
+            int const tile_end = std::min(tile + tile_width, groups_end);
+            int x = tile;
+            std::uint8_t* out = k.dst.at(x, y);
+            for (; x + 8 <= tile_end; x += 8, out += 8 * BPP) {
+                __m256 const dx = _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), iota)), cx);
+                __m256 const sx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c, dx), vsdy), cx);
+                __m256 const sy = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ns, dx), vcdy), cy);
+                __m256i result;
+                if (!k.interpolate) {
+                    result = fetch<BPP>(k, g, _mm256_cvtps_epi32(sx), _mm256_cvtps_epi32(sy));
+                } else {
+                    __m256 const flx = _mm256_floor_ps(sx), fly = _mm256_floor_ps(sy);
+                    __m256i const x0 = _mm256_cvttps_epi32(flx), y0 = _mm256_cvttps_epi32(fly);
+                    __m256i const x1 = _mm256_add_epi32(x0, onei), y1n = _mm256_add_epi32(y0, onei);
+                    __m256 const fx = _mm256_sub_ps(sx, flx), fy = _mm256_sub_ps(sy, fly);
+                    __m256 const ofx = _mm256_sub_ps(one, fx), ofy = _mm256_sub_ps(one, fy);
+                    __m256i const p00 = fetch<BPP>(k, g, x0, y0), p10 = fetch<BPP>(k, g, x1, y0);
+                    __m256i const p01 = fetch<BPP>(k, g, x0, y1n), p11 = fetch<BPP>(k, g, x1, y1n);
+                    result = _mm256_setzero_si256();
+                    for (int ch = 0; ch < BPP; ++ch) {
+                        __m256 const left = _mm256_add_ps(_mm256_mul_ps(channel(p00, ch), ofy), _mm256_mul_ps(channel(p01, ch), fy));
+                        __m256 const right = _mm256_add_ps(_mm256_mul_ps(channel(p10, ch), ofy), _mm256_mul_ps(channel(p11, ch), fy));
+                        __m256 const v = _mm256_add_ps(_mm256_mul_ps(left, ofx), _mm256_mul_ps(right, fx));
+                        __m256i const level = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(v), lo), hi);
+                        result = _mm256_or_si256(result, _mm256_slli_epi32(level, 8 * ch));
+                    }
+                }
+                if (BPP == 4) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
+                } else {
+                    alignas(32) std::uint32_t words[8];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(words), result);
+                    for (int i = 0; i < 8; ++i)
+                        out[i] = std::uint8_t(words[i]);
                 }
             }
-            if (BPP == 4) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
-            } else {
-                alignas(32) std::uint32_t words[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(words), result);
-                for (int i = 0; i < 8; ++i)
-                    out[i] = std::uint8_t(words[i]);
-            }
         }
-        if (x <= x2)
-            row_pixels<BPP>(k, y, x, x2, sdy, cdy);
     }
+    if (groups_end <= x2)
+        for (int y = y1; y <= y2; ++y) {
+            float const dy = float(y) - k.cy;
+            row_pixels<BPP>(k, y, groups_end, x2, k.s * dy, k.c * dy);
+        }
 }
 
 // Gathers take 32-bit byte offsets, and the 1-byte kind reads whole words
