@@ -46,8 +46,16 @@ void ours(benchmark::State& state, bool interpolate, tl::wrap_mode mode)
         benchmark::DoNotOptimize(source().rotated(angle, interpolate, mode));
 }
 
-BENCHMARK_CAPTURE(ours, bilinear_clamp, true, tl::wrap_mode::clamp)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(ours, nearest_zero, false, tl::wrap_mode::zero)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(ours, bilinear_clamp, true, tl::wrap_mode::clamp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(ours, nearest_zero, false, tl::wrap_mode::zero)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 #ifdef VIREO_HAVE_OPENCV
 cv::Mat as_mat(fi_image const& image)
@@ -104,9 +112,11 @@ int main(int argc, char** argv)
                 "(below 1.0: ours is faster)\n",
                 double(angle), threads);
     std::printf("  %-44s %.2f\n", "bilinear, edge pixels repeated",
-                reporter.ratio("ours/bilinear_clamp/repeats:5/real_time_median", "opencv/bilinear_clamp/repeats:5/real_time_median"));
+                reporter.ratio("ours/bilinear_clamp/repeats:5/real_time_median",
+                               "opencv/bilinear_clamp/repeats:5/real_time_median"));
     std::printf("  %-44s %.2f\n", "nearest, transparent black outside",
-                reporter.ratio("ours/nearest_zero/repeats:5/real_time_median", "opencv/nearest_zero/repeats:5/real_time_median"));
+                reporter.ratio("ours/nearest_zero/repeats:5/real_time_median",
+                               "opencv/nearest_zero/repeats:5/real_time_median"));
 #else
     std::printf("\nOpenCV not found: no ratios (install libopencv-dev)\n");
 #endif

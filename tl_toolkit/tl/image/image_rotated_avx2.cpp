@@ -138,8 +138,10 @@ void rows(setup const& k, int y1, int y2)
                     }
                     result = _mm256_setzero_si256();
                     for (int ch = 0; ch < BPP; ++ch) {
-                        __m256 const left = _mm256_add_ps(_mm256_mul_ps(channel(p00, ch), ofy), _mm256_mul_ps(channel(p01, ch), fy));
-                        __m256 const right = _mm256_add_ps(_mm256_mul_ps(channel(p10, ch), ofy), _mm256_mul_ps(channel(p11, ch), fy));
+                        __m256 const left =
+                            _mm256_add_ps(_mm256_mul_ps(channel(p00, ch), ofy), _mm256_mul_ps(channel(p01, ch), fy));
+                        __m256 const right =
+                            _mm256_add_ps(_mm256_mul_ps(channel(p10, ch), ofy), _mm256_mul_ps(channel(p11, ch), fy));
                         __m256 const v = _mm256_add_ps(_mm256_mul_ps(left, ofx), _mm256_mul_ps(right, fx));
                         __m256i const level = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(v), lo), hi);
                         result = _mm256_or_si256(result, _mm256_slli_epi32(level, 8 * ch));
