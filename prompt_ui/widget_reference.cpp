@@ -134,6 +134,8 @@ void widget_reference::loadImageInternal(tl::image_unified<tl::image_crossbreed>
                  (wasActive ? 1 : 0);
         limit = b->currentModelLimit();
     }
+    // The old file and stored text describe the old picture.
+    filePath_.clear();
     cachedBase64_.clear();
     storedName_.clear();
     if (&image != &picture_) {
@@ -228,8 +230,8 @@ void widget_reference::copy_from(widget_reference* other)
     const QString path = other->filePath_;
     const QString cached = other->cachedBase64_;
     const QString label = other->storedName_;
-    filePath_ = path;
     loadImageInternal(other->picture_, true);
+    filePath_ = path;
     cachedBase64_ = cached;
     storedName_ = label;
 }
