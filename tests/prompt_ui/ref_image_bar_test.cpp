@@ -12,32 +12,6 @@ using namespace reference_test;
 
 namespace {
 
-struct Bar
-{
-    host h;
-    ref_image_bar bar;
-    explicit Bar(int count, int limit = 0)
-    {
-        h.bar = &bar;
-        bar.setHost(&h);
-        bar.setWidgetCount(count);
-        bar.setCurrentModelLimit(limit);
-    }
-    widget_reference* slot(int i) { return bar.widgetAt(i); }
-    void load(int i, QColor colour = QColor(40, 120, 200))
-    {
-        slot(i)->loadImageFromBase64(base64Png(16, 12, colour));
-    }
-    // Runs the posted refresh and whatever it schedules.
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-};
-
 QString greyedOf(const ref_image_bar::SlotStates& states)
 {
     QString s;

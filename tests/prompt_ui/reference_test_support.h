@@ -5,6 +5,7 @@
 
 #include "ref_image_bar.h"
 #include "ref_image_host.h"
+#include "widget_reference.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -43,6 +44,35 @@ struct host : ref_image_host
     int count(const QString& call) const { return calls.count(call); }
 };
 
+inline QString base64Png(int w, int h, QColor colour = QColor(40, 120, 200));
+
+// A bar of count slots behind the stand-in host, with the given model limit.
+struct Bar
+{
+    host h;
+    ref_image_bar bar;
+    explicit Bar(int count, int limit = 0)
+    {
+        h.bar = &bar;
+        bar.setHost(&h);
+        bar.setWidgetCount(count);
+        bar.setCurrentModelLimit(limit);
+    }
+    widget_reference* slot(int i) { return bar.widgetAt(i); }
+    void load(int i, QColor colour = QColor(40, 120, 200))
+    {
+        slot(i)->loadImageFromBase64(base64Png(16, 12, colour));
+    }
+    // Runs the posted refresh, whatever it schedules, and deferred deletions.
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+};
+
 inline QImage picture(int w, int h, QColor colour = QColor(40, 120, 200))
 {
     QImage image(w, h, QImage::Format_ARGB32);
@@ -52,7 +82,7 @@ inline QImage picture(int w, int h, QColor colour = QColor(40, 120, 200))
     return image;
 }
 
-inline QString base64Png(int w, int h, QColor colour = QColor(40, 120, 200))
+inline QString base64Png(int w, int h, QColor colour)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);

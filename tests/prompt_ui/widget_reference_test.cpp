@@ -24,21 +24,6 @@ using namespace reference_test;
 
 namespace {
 
-// A bar of three slots behind the stand-in host, with the given model limit.
-struct Bar
-{
-    host h;
-    ref_image_bar bar;
-    explicit Bar(int limit = 3)
-    {
-        h.bar = &bar;
-        bar.setHost(&h);
-        bar.setWidgetCount(3);
-        bar.setCurrentModelLimit(limit);
-    }
-    widget_reference* slot(int i) { return bar.widgetAt(i); }
-};
-
 void loadData(widget_reference* slot, int w, int h)
 {
     tl::image_unified<tl::image_crossbreed> image(picture(w, h));
@@ -168,7 +153,7 @@ TEST(WidgetReference, HeightAndDrawnRectangleFollowThePicture)
 
 TEST(WidgetReference, UserLoadSwitchesTheEyeOffOnlyAtTheModelLimit)
 {
-    Bar b(1);
+    Bar b(3, 1);
     b.h.map = states({{"ref1", true}, {"ref2", true}, {"ref3", true}});
     QSignalSpy loaded(&b.bar, &ref_image_bar::referenceImageLoaded);
 
@@ -318,7 +303,7 @@ TEST(WidgetReference, TrashClickAnywhereInItsWiderAreaEmptiesTheSlot)
 TEST(WidgetReference, ClickOpensTheLoadDialogInTheHostsFolder)
 {
     QTemporaryDir dir;
-    Bar b;
+    Bar b(3, 3);
     b.h.loadFolder = dir.path();
     const QString file = writePng(dir.path(), "pick.png", 80, 40);
     QStringList asked;
@@ -349,7 +334,7 @@ TEST(WidgetReference, ClickOpensTheLoadDialogInTheHostsFolder)
 TEST(WidgetReference, DropsOfFilesImageDataAndSlots)
 {
     QTemporaryDir dir;
-    Bar b;
+    Bar b(3, 3);
     const QString file = writePng(dir.path(), "dropped.png", 50, 25);
     QSignalSpy loaded(&b.bar, &ref_image_bar::referenceImageLoaded);
 
@@ -381,7 +366,7 @@ TEST(WidgetReference, DropsOfFilesImageDataAndSlots)
 TEST(WidgetReference, DraggingOutCarriesTheFileOrATemporaryJpegThatGoesAway)
 {
     QTemporaryDir dir;
-    Bar b;
+    Bar b(3, 3);
     b.slot(0)->show();
     const QString file = writePng(dir.path(), "source.png", 40, 40);
     b.slot(0)->loadImage(file);
@@ -416,7 +401,7 @@ TEST(WidgetReference, DraggingOutCarriesTheFileOrATemporaryJpegThatGoesAway)
 TEST(WidgetReference, ContextMenuOffersWhatTheSlotCanDo)
 {
     QTemporaryDir dir;
-    Bar b;
+    Bar b(3, 3);
     RevealSpy reveal;
     EXPECT_EQ(b.slot(0)->createContextMenu(), nullptr);
 
@@ -437,7 +422,7 @@ TEST(WidgetReference, ContextMenuOffersWhatTheSlotCanDo)
 TEST(WidgetReference, CopyToProjectFolderKeepsNamesAndNumbersDuplicates)
 {
     QTemporaryDir source, project;
-    Bar b;
+    Bar b(3, 3);
     const QString file = writePng(source.path(), "cat.photo.png", 20, 20);
     b.slot(0)->loadImage(file);
     b.slot(0)->save_to_project_folder(); // no project folder: nothing
@@ -460,7 +445,7 @@ TEST(WidgetReference, StoredFileNamesNeverBecomePaths)
     QTemporaryDir root;
     const QString project = root.filePath("project/inner");
     ASSERT_TRUE(QDir().mkpath(project));
-    Bar b;
+    Bar b(3, 3);
     b.h.projectFolder = project;
     RevealSpy reveal;
     DragSpy drag;
