@@ -6,6 +6,7 @@
 #include "widget_reference.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDrag>
 #include <QDropEvent>
@@ -404,6 +405,10 @@ TEST(WidgetReference, ContextMenuOffersWhatTheSlotCanDo)
     Bar b(3, 3);
     RevealSpy reveal;
     EXPECT_EQ(b.slot(0)->createContextMenu(), nullptr);
+    QContextMenuEvent onEmpty(QContextMenuEvent::Mouse, QPoint(20, 60), QPoint(20, 60));
+    QCoreApplication::sendEvent(b.slot(0), &onEmpty);
+    EXPECT_FALSE(onEmpty.isAccepted());
+    EXPECT_EQ(b.slot(0)->findChild<QMenu*>(), nullptr);
 
     loadData(b.slot(0), 20, 20);
     std::unique_ptr<QMenu> menu(b.slot(0)->createContextMenu());
@@ -417,6 +422,16 @@ TEST(WidgetReference, ContextMenuOffersWhatTheSlotCanDo)
     EXPECT_EQ(actionTexts(menu.get()), (QStringList{"Show in View", "Show in File Browser", "Copy to project folder"}));
     action(menu.get(), "Show in File Browser")->trigger();
     EXPECT_EQ(reveal.revealed, QStringList{file});
+
+    // The event opens the menu without blocking.
+    menu.reset();
+    QContextMenuEvent onLoaded(QContextMenuEvent::Mouse, QPoint(20, 60), QPoint(20, 60));
+    QCoreApplication::sendEvent(b.slot(1), &onLoaded);
+    EXPECT_TRUE(onLoaded.isAccepted());
+    QMenu* shown = b.slot(1)->findChild<QMenu*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    shown->close();
 }
 
 TEST(WidgetReference, CopyToProjectFolderKeepsNamesAndNumbersDuplicates)
