@@ -49,10 +49,8 @@ QImage plus_icon()
 {
     QImage image = canvas(28, 28);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(14, 4), QPointF(14, 24));
-    p.drawLine(QPointF(4, 14), QPointF(24, 14));
+    p.fillRect(12, 4, 4, 20, Qt::white);
+    p.fillRect(4, 12, 20, 4, Qt::white);
     return image;
 }
 
