@@ -1,3 +1,4 @@
+#include "tl/core/global_storage.h"
 #include "tl/widgets/clickable_label.h"
 #include "tl/widgets/dialog_3rd_part_lib_info.h"
 #include "tl/widgets/dialog_about.h"
@@ -37,6 +38,8 @@ TEST(DialogAbout, LogoKeepsItsAspectAtTheGivenHeight)
 
 TEST(DialogAbout, BuildsBannerVersionAndLibraryLine)
 {
+    // The program's logo, unless an earlier dialog of this run already loaded one.
+    tl::global_strings::insert("image_logo", ":/images/Logo.png");
     tl::dialog_about about(nullptr, true, "#logobg{background-color:rgb(25,25,25);}", 70, 20);
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_FALSE(about.windowFlags() & Qt::WindowContextHelpButtonHint);
