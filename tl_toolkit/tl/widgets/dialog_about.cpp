@@ -145,27 +145,31 @@ void dialog_about::default_3rdparty_libs(bool exiftool, bool freeimage_lcms)
                 QString()});
         }
         if (freeimage_lcms) {
-            window->add_library({QStringLiteral("FreeImage ") + freeimage_runtime_version(),
-                tr("This software uses the FreeImage open source image library.\n"
-                   "See https://freeimage.sourceforge.io for details.\n"
-                   "FreeImage is used under the FIPL, version 1.0."),
-                QString()});
-            window->add_library({QStringLiteral("LibRaw ") + libraw_runtime_version(),
-                tr("This software uses the LibRaw library to decode camera RAW files.\n"
-                   "See https://www.libraw.org for details."),
-                QString()});
-            window->add_library({QStringLiteral("Little CMS ") + little_cms_runtime_version(),
-                tr("This software uses the Little CMS open source color management library.\n"
-                   "See https://www.littlecms.com for details."),
-                QString()});
-            window->add_library({QStringLiteral("libzip ") + libzip_runtime_version(),
-                tr("This software uses the libzip library to read and write zip archives.\n"
-                   "See https://libzip.org for details."),
-                QString()});
-            window->add_library({QStringLiteral("zlib ") + zlib_runtime_version(),
-                tr("This software uses the zlib compression library.\n"
-                   "See https://zlib.net for details."),
-                QString()});
+            const struct
+            {
+                const char* name;
+                QString version;
+                QString text;
+            } libraries[] = {
+                {"FreeImage", freeimage_runtime_version(),
+                    tr("This software uses the FreeImage open source image library.\n"
+                       "See https://freeimage.sourceforge.io for details.\n"
+                       "FreeImage is used under the FIPL, version 1.0.")},
+                {"LibRaw", libraw_runtime_version(),
+                    tr("This software uses the LibRaw library to decode camera RAW files.\n"
+                       "See https://www.libraw.org for details.")},
+                {"Little CMS", little_cms_runtime_version(),
+                    tr("This software uses the Little CMS open source color management library.\n"
+                       "See https://www.littlecms.com for details.")},
+                {"libzip", libzip_runtime_version(),
+                    tr("This software uses the libzip library to read and write zip archives.\n"
+                       "See https://libzip.org for details.")},
+                {"zlib", zlib_runtime_version(),
+                    tr("This software uses the zlib compression library.\nSee https://zlib.net for details.")},
+            };
+            for (const auto& library : libraries)
+                window->add_library({QStringLiteral("%1 %2").arg(QLatin1String(library.name), library.version),
+                    library.text, QString()});
         }
         window->exec();
     };
