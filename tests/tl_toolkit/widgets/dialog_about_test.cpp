@@ -36,6 +36,20 @@ TEST(DialogAbout, LogoKeepsItsAspectAtTheGivenHeight)
             << r.logo.width() << "x" << r.logo.height() << " at " << r.height;
 }
 
+TEST(DialogAbout, BuildsAndPaintsWithoutALogo)
+{
+    // Under CTest each test has a process of its own, so no logo was loaded
+    // before and the missing default path is the one taken.
+    tl::global_strings::erase("image_logo");
+    tl::dialog_about about(nullptr, true, QString(), 70, 20);
+    auto* logo = about.findChild<QWidget*>("logobg")->findChild<tl::label*>();
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->size(), tl::dialog_about::logo_label_size(tl::dialog_about::logo().size(), 50));
+    if (tl::dialog_about::logo().isNull())
+        EXPECT_EQ(logo->size(), QSize(0, 50));
+    EXPECT_FALSE(about.grab().isNull());
+}
+
 TEST(DialogAbout, BuildsBannerVersionAndLibraryLine)
 {
     // The program's logo, unless an earlier dialog of this run already loaded one.
