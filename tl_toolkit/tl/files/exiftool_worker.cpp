@@ -7,6 +7,11 @@
 #include <QThread>
 #include <QTimer>
 
+#ifdef __linux__
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 Q_LOGGING_CATEGORY(exiftool_log, "exiftool")
 
 namespace tl {
@@ -14,10 +19,28 @@ namespace tl {
 namespace {
 const char* const close_command = "-stay_open\n0\n";
 const int restart_retry_ms = 250;
+
+// ExifTool in stay-open mode keeps polling its argument stream after the end
+// of input, so a program that ends without the close command (a crash, a
+// test process) would leave it running for ever. The kernel ends it when the
+// thread that started it is gone.
+class exiftool_process : public QProcess
+{
+public:
+    using QProcess::QProcess;
+
+protected:
+    void setupChildProcess() override
+    {
+#ifdef __linux__
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+    }
+};
 }
 
 exiftool_worker::exiftool_worker()
-    : process_(new QProcess(this))
+    : process_(new exiftool_process(this))
     , open_mode_(QIODevice::ReadWrite)
     , deadline_(new QTimer(this))
 {
