@@ -23,12 +23,7 @@ QImage make_service_logo()
     p.setBrush(QColor(0, 0, 0));
     for (int i = 0; i < 3; ++i)
         p.drawEllipse(QRectF(10 + i * 12, 15, 20, 20));
-    QFont font("DejaVu Sans");
-    font.setPixelSize(24);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(text_colour);
-    p.drawText(QRectF(68, 0, 142, 50), Qt::AlignVCenter | Qt::AlignLeft, "Loomhub");
+    draw_word(p, QRectF(68, 0, 142, 50), 24, "Loomhub");
     return image;
 }
 
@@ -44,12 +39,7 @@ artwork::add application_logo("images/Logo_loomhub.png", [] {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(QRectF(8, 8, 84, 84));
-    QFont font("DejaVu Sans");
-    font.setPixelSize(52);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(text_colour);
-    p.drawText(QRectF(108, 0, 192, 100), Qt::AlignVCenter | Qt::AlignLeft, "Vireo");
+    draw_word(p, QRectF(108, 0, 192, 100), 52, "Vireo");
     return image;
 });
 

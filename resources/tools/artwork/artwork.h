@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -41,5 +43,9 @@ inline const QColor text_colour(198, 213, 210);
 
 // A transparent ARGB32 canvas of the given size.
 QImage canvas(int width, int height);
+
+// Draws a word in bold FreeSans (the program's own font) of the given pixel
+// size, vertically centred and left-aligned in the box.
+void draw_word(QPainter& p, QRectF const& box, int pixel_size, QString const& text);
 
 } // namespace artwork

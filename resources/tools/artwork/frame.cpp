@@ -38,12 +38,7 @@ QImage make_logo()
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     draw_mark(p, QRectF(16, 16, 128, 128));
-    QFont font("DejaVu Sans");
-    font.setPixelSize(84);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(text_colour);
-    p.drawText(QRectF(168, 0, 312, 160), Qt::AlignVCenter | Qt::AlignLeft, "Vireo");
+    draw_word(p, QRectF(168, 0, 312, 160), 84, "Vireo");
     return image;
 }
 

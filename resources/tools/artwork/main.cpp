@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QSet>
@@ -34,6 +35,21 @@ QImage canvas(int width, int height)
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     return image;
+}
+
+void draw_word(QPainter& p, QRectF const& box, int pixel_size, QString const& text)
+{
+    static QString const family = [] {
+        int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/freefont/FreeSansBold.ttf"));
+        QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QStringLiteral("Sans") : families.first();
+    }();
+    QFont font(family);
+    font.setPixelSize(pixel_size);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(text_colour);
+    p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
 } // namespace artwork
