@@ -27,11 +27,17 @@ namespace {
 
 inline float clamp01(float v) { return v < 0.f ? 0.f : (v > 1.f ? 1.f : v); }
 
-// Nearest integer with ties to even, saturated to a byte.
+// Nearest integer with ties to even, saturated to a byte. Adding and taking
+// away 1.5 * 2^23 rounds in the default rounding mode without a library call.
 inline int to_byte(float v)
 {
-    float scaled = std::nearbyint(v * 255.f);
-    return scaled <= 0.f ? 0 : (scaled >= 255.f ? 255 : int(scaled));
+    float scaled = v * 255.f;
+    if (!(scaled > 0.f))
+        return 0;
+    if (scaled >= 255.f)
+        return 255;
+    float const shifted = scaled + 12582912.f;
+    return int(shifted - 12582912.f);
 }
 
 } // namespace
