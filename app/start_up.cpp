@@ -2,7 +2,7 @@
 
 #include "build_config.h"
 #include "local_file_url_mime.h"
-#include "loomhub_api.h"
+#include "account_environment.h"
 #include "main_window.h"
 
 #include "tl/app/application_log.h"
@@ -10,6 +10,7 @@
 #include "tl/app/languages.h"
 #include "tl/app/proxy_style.h"
 #include "tl/app/qt_message_handler.h"
+#include "tl/widgets/look.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -40,6 +41,7 @@ MainWindow* start_up_with_application(QApplication& app, std::function<void(Main
     auto* style = new tl::proxy_style();
     style->set_tooltip_delay(2000);
     QApplication::setStyle(style);
+    tl::apply_dark_look(app);
 
     QString const language_key = QString::fromLatin1(tl::language_setting_key);
     QString const language = tl::get_language_suffix(language_key);
@@ -51,8 +53,7 @@ MainWindow* start_up_with_application(QApplication& app, std::function<void(Main
     tl::application_log::init(&app);
 
     tl::install_translator(&app, QStringLiteral(":/translations/loomhub_%1").arg(tl::get_language_suffix(language_key)));
-    if (auto client = loomhub_api::init(QString::fromLatin1(config::account_service_root), nullptr))
-        client->set_default_timeout(5000);
+    loomhub::set_up_account_layer(loomhub::default_production_environment(), QStringLiteral(":/images/Logo_loomhub.png"));
 
     auto* window = new MainWindow(nullptr);
     if (keep_window)
@@ -60,6 +61,7 @@ MainWindow* start_up_with_application(QApplication& app, std::function<void(Main
     QGuiApplication::setQuitOnLastWindowClosed(true);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    window->verify_sign_in_at_start();
     return window;
 }
 

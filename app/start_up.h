@@ -13,7 +13,8 @@ namespace vireo {
 void start_up_before_application();
 
 // Everything between the application object and the event loop: style,
-// translations, in-app log, account client and the shown main window.
+// translations, in-app log, account layer and the shown main window, which
+// then checks the stored sign-in (or asks for one).
 // keep_window gets the window before it is shown, so the application object
 // can hand its events on from the first one.
 MainWindow* start_up_with_application(QApplication& app, std::function<void(MainWindow*)> const& keep_window);

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "service_roots.h"
+
 #include "tl/app/application_log.h"
 
 #include <QApplication>
@@ -20,8 +22,12 @@ const QString toggle_expand_command = QStringLiteral("toggle_create_expand_aspec
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent)
+    : loomhub::main_window(parent)
 {
+    QString const proxy_root = vireo::ai_proxy_root();
+    proxy.init(proxy_root);
+    visualizer_service.init(proxy_root + QStringLiteral("/vis"));
+
     setWindowTitle(QStringLiteral("Vireo"));
     setObjectName("main_window");
     resize(1024, 680);
@@ -56,6 +62,23 @@ MainWindow::MainWindow(QWidget* parent)
             },
             false);
     }
+    hand_sign_in_to_services();
+}
+
+void MainWindow::account_state_changed()
+{
+    loomhub::main_window::account_state_changed();
+    hand_sign_in_to_services();
+}
+
+void MainWindow::hand_sign_in_to_services()
+{
+    std::optional<QString> const token = get_loomhub_token();
+    std::optional<QString> const account = get_account_id();
+    if (!token || !account)
+        return;
+    proxy.set_auth(*token, *account);
+    visualizer_service.set_auth(*token, *account);
 }
 
 MainWindow::~MainWindow()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian 12 machine (run as root):
-#   scripts/setup.sh run    install what is missing, build, start Vireo
+#   scripts/setup.sh run    install what is missing, build, start Vireo (against local
+#                           stand-in services unless VIREO_ACCOUNT_ROOT/VIREO_PROXY_ROOT are set)
 #   scripts/setup.sh test   install what is missing, build, run every test
 #   scripts/setup.sh bench  install what is missing, build and run the benchmarks
 set -euo pipefail
@@ -25,8 +26,38 @@ case "$mode" in
     run)
         install_packages "$root/scripts/debian-packages.txt"
         cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_TESTS=OFF
-        cmake --build "$build" --target vireo
-        exec "$build/app/vireo"
+        cmake --build "$build" --target vireo vireo-stand-in-services
+        if [ -n "${VIREO_ACCOUNT_ROOT:-}${VIREO_PROXY_ROOT:-}" ]; then
+            exec "$build/app/vireo"
+        fi
+        # No service configured: local stand-ins for the account service and
+        # the AI proxy, stopped again when Vireo ends.
+        roots=$(mktemp)
+        "$build/stand_in/vireo-stand-in-services" >"$roots" &
+        stand_ins=$!
+        trap 'kill "$stand_ins" 2>/dev/null || true; rm -f "$roots"' EXIT
+        for _ in $(seq 100); do
+            grep -q '^Demo sign-in' "$roots" && break
+            kill -0 "$stand_ins" 2>/dev/null || { echo "stand-in services did not start" >&2; exit 1; }
+            sleep 0.1
+        done
+        VIREO_ACCOUNT_ROOT=$(sed -n 's/^VIREO_ACCOUNT_ROOT=//p' "$roots")
+        VIREO_PROXY_ROOT=$(sed -n 's/^VIREO_PROXY_ROOT=//p' "$roots")
+        if [ -z "$VIREO_ACCOUNT_ROOT" ] || [ -z "$VIREO_PROXY_ROOT" ]; then
+            echo "stand-in services gave no roots" >&2
+            exit 1
+        fi
+        export VIREO_ACCOUNT_ROOT VIREO_PROXY_ROOT
+        echo "Stand-in services: account $VIREO_ACCOUNT_ROOT, AI proxy $VIREO_PROXY_ROOT"
+        grep '^Demo sign-in' "$roots"
+        # In the background so that a signal to this script still stops both.
+        "$build/app/vireo" &
+        app=$!
+        trap 'kill "$app" 2>/dev/null || true' INT TERM
+        status=0
+        wait "$app" || status=$?
+        wait "$app" 2>/dev/null || true
+        exit "$status"
         ;;
     test)
         install_packages "$root/scripts/debian-packages.txt"

@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "loomhub_api.h"
 #include "main_window.h"
+#include "sign_in_dialog.h"
 
 #include "tl/app/application_log.h"
 #include "tl/core/global_storage.h"
@@ -139,8 +140,10 @@ TEST_F(StartUp, sets_up_the_process_and_shows_the_window)
                  files << t->filePath();
              return files.join('\n');
          },
-         QStringList{qt_loaded, ":/translations/de", ":/translations/toolkit_de", ":/translations/loomhub_de"}.join(
-             '\n')},
+         // The AI proxy services of the window bring their own catalogue.
+         QStringList{qt_loaded, ":/translations/de", ":/translations/toolkit_de", ":/translations/loomhub_de",
+                     ":/translations/corvane_de"}
+             .join('\n')},
         {"in-app log",
          [] {
              auto* log = tl::application_log::instance();
@@ -166,6 +169,15 @@ TEST_F(StartUp, sets_up_the_process_and_shows_the_window)
         {"window deleted on close", [] { return yes_no(window && window->testAttribute(Qt::WA_DeleteOnClose)); },
          "yes"},
         {"window shown", [] { return yes_no(window && window->isVisible()); }, "yes"},
+        // No token is stored: the user signs in first.
+        {"window waits for the sign-in", [] { return yes_no(window && !window->isEnabled()); }, "yes"},
+        {"sign-in dialog shown over the window",
+         [] {
+             auto* dialog = window ? window->findChild<loomhub::sign_in_dialog*>() : nullptr;
+             return dialog ? yes_no(dialog->isVisible()) + " " + yes_no(dialog->windowModality() == Qt::WindowModal)
+                           : QString("none");
+         },
+         "yes yes"},
     };
     for (auto const& e : effects)
         EXPECT_EQ(e.actual().toStdString(), e.expected.toStdString()) << e.what;
@@ -174,7 +186,7 @@ TEST_F(StartUp, sets_up_the_process_and_shows_the_window)
 TEST_F(StartUp, installs_every_translator)
 {
     QList<QTranslator*> const all = translators();
-    ASSERT_EQ(all.size(), 4);
+    ASSERT_EQ(all.size(), 5);
     for (QTranslator* t : all)
         EXPECT_TRUE(QCoreApplication::removeTranslator(t)) << t->filePath().toStdString();
 }

@@ -1,5 +1,7 @@
 #include "fake_ai_proxy.h"
 
+#include "fake_pictures.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -88,12 +90,37 @@ fake_http_response fake_ai_proxy::answer(fake_http_request const& request)
         reply.insert("token_limit", reply_token_limit);
         return fake_http_response::json(to_json(reply));
     }
+    if (path.contains("/proxy/") && draw_pictures && images.isEmpty() && texts.isEmpty())
+        return drawn_answer(body);
     if (path.contains("/proxy/")) {
         QJsonObject data{{"images", QJsonArray::fromStringList(images)}, {"texts", QJsonArray::fromStringList(texts)}};
         return fake_http_response::json(to_json(
             {{"ok", true}, {"token_limit", reply_token_limit}, {"token_used", reply_token_used}, {"data", data}}));
     }
     return fake_http_response::json(to_json({{"ok", false}, {"message_id", 201}, {"message_text", "unknown path"}}), 404);
+}
+
+fake_http_response fake_ai_proxy::drawn_answer(QJsonObject const& body) const
+{
+    QString const prompt = body.value("prompt").toString();
+    // Image and text requests read their own member; both are always sent.
+    QJsonArray pictures;
+    QJsonArray const answer_texts{"Stand-in answer to: " + prompt};
+    if (body.contains("base_image")) {
+        QByteArray const tinted =
+            tint_picture(QByteArray::fromBase64(body.value("base_image").toString().toLatin1()), prompt);
+        if (tinted.isEmpty())
+            return fake_http_response::json(
+                to_json({{"ok", false}, {"message_id", 202}, {"message_text", "the sent picture does not decode"}}));
+        pictures.append(QString::fromLatin1(tinted.toBase64()));
+    } else {
+        QJsonObject const ratio = body.value("aspect_ratio").toObject();
+        pictures.append(QString::fromLatin1(
+            draw_generated_picture(prompt, ratio.value("w").toInt(), ratio.value("h").toInt()).toBase64()));
+    }
+    QJsonObject const data{{"images", pictures}, {"texts", answer_texts}};
+    return fake_http_response::json(
+        to_json({{"ok", true}, {"token_limit", reply_token_limit}, {"token_used", reply_token_used}, {"data", data}}));
 }
 
 } // namespace vireo_test

@@ -45,6 +45,10 @@ public:
     QStringList texts;
     int reply_token_used = 12;
     int reply_token_limit = 100;
+    // While images and texts are empty, "/proxy/<model id>" answers with what
+    // it makes of the request: a picture of the prompt at the requested ratio,
+    // the sent picture tinted for an edit, a text that repeats the prompt.
+    bool draw_pictures = false;
 
     // The visualizer under "<root>/vis".
     QJsonArray vis_categories;               // the "categories" member
@@ -55,6 +59,7 @@ public:
 
 private:
     fake_http_response answer(fake_http_request const& request);
+    fake_http_response drawn_answer(QJsonObject const& body) const;
 
     QMap<QString, QQueue<fake_http_response>> scripted_;
 };

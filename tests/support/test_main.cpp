@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QTemporaryDir>
+
+#include "tl/widgets/look.h"
 #include <gtest/gtest.h>
 
 // Every suite runs headless under a real QApplication so widgets, timers,
@@ -24,7 +26,14 @@ int main(int argc, char** argv)
     }
     QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    // Device pixel ratio 1 and the pinned look, so geometry and pixels read
+    // back from widgets are the same on every machine.
+    qputenv("QT_SCALE_FACTOR", "1");
+    qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
     QApplication app(argc, argv);
+    tl::apply_dark_look(app);
     QCoreApplication::setOrganizationName("Tessaloom");
     QCoreApplication::setApplicationName("VireoTests");
     ::testing::InitGoogleTest(&argc, argv);

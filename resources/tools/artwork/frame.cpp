@@ -1,4 +1,4 @@
-// The logo, the window icon and the dark button slices.
+// The logo and the window icon.
 #include "artwork.h"
 
 #include <QFont>
@@ -60,22 +60,7 @@ QImage make_icon()
     return image;
 }
 
-// A small nine-patch for the dark buttons: a 3-pixel frame around a flat face.
-QImage make_button(QColor face, QColor frame)
-{
-    QImage image(12, 12, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(frame, 1));
-    p.setBrush(face);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 11, 11), 2.5, 2.5);
-    return image;
-}
-
 artwork::add logo("images/Logo.png", make_logo);
 artwork::add icon("images/icon_sp.png", make_icon);
-artwork::add dark_normal("gui/button/dark_normal.png", [] { return make_button(QColor(36, 36, 36), QColor(70, 70, 70)); });
-artwork::add dark_pressed("gui/button/dark_pressed.png", [] { return make_button(QColor(24, 24, 24), QColor(86, 178, 160)); });
 
 } // namespace

@@ -34,6 +34,19 @@ public:
     T const& default_value(int i = 0) const { return defaults_[static_cast<size_t>(i)]; }
     std::array<T, Count> const& default_values() const { return defaults_; }
 
+    // Stores the values in the key (fewer than Count repeat the last one) and
+    // yields a one-entry property list; the values are read when the list is
+    // applied.
+    template <typename... A>
+    std::vector<property*> operator()(A const&... values)
+    {
+        static_assert(sizeof...(A) >= 1 && sizeof...(A) <= Count, "1 to Count values");
+        T const given[] = {T(values)...};
+        for (int i = 0; i < Count; ++i)
+            defaults_[static_cast<size_t>(i)] = given[i < int(sizeof...(A)) ? i : int(sizeof...(A)) - 1];
+        return {this};
+    }
+
 private:
     std::array<T, Count> defaults_{};
 };

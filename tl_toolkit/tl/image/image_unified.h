@@ -84,6 +84,10 @@ public:
 
     void correct_orientation(int code, bool keep_state);
 
+    // Display images only (image_average_color.cpp): the mean red, green and
+    // blue of all pixels, alpha 255; opaque black for an empty image.
+    pixel_argb average_color() const;
+
     // Filters (image_filters.cpp): box blur, blur of transparent
     // neighbourhoods, shrink from transparent edges; in place.
     void blur_box(int r, bool rows, bool columns, int passes);
@@ -202,6 +206,9 @@ template <>
 memory_plain<char> image_unified<image_simple<4, unsigned char>>::save_to_memory_fpng() const;
 template <>
 bool image_unified<image_simple<4, unsigned char>>::load_from_memory_fpng(memory_plain<char> const& block);
+
+template <>
+pixel_argb image_unified<image_crossbreed>::average_color() const;
 
 using image_simple_1 = image_unified<image_simple<1, unsigned char>>;
 using image_simple_3 = image_unified<image_simple<3, unsigned char>>;

@@ -1,0 +1,20 @@
+#pragma once
+
+class QBoxLayout;
+class QHBoxLayout;
+class QWidget;
+class button_round_vireo;
+
+namespace tl {
+
+// The "Cancel" / "OK" row that ends every prompt dialog: right-aligned round
+// buttons of 80 x 30, "OK" the default.
+struct DialogButtonRow
+{
+    QHBoxLayout* row;
+    button_round_vireo* cancel;
+    button_round_vireo* ok;
+};
+DialogButtonRow addCancelOkRow(QBoxLayout* layout, QWidget* dialog);
+
+} // namespace tl

@@ -1,0 +1,151 @@
+#include "account_environment.h"
+#include "account_settings.h"
+#include "api_proxy.h"
+#include "fake_ai_proxy.h"
+#include "fake_pictures.h"
+#include "login_page.h"
+#include "loomhub_api.h"
+#include "sign_in_dialog.h"
+
+#include "tl/widgets/button_dark.h"
+#include "tl/widgets/text_fields.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr char image_model_id[] = "795b657a5c5dc749d7e387dd54401467f5d325cd";
+
+TEST(StandInPictures, generated_at_the_ratio_and_edits_tinted)
+{
+    struct
+    {
+        int w, h;
+        QSize size;
+    } const ratios[] = {{16, 9, {1024, 576}}, {9, 16, {576, 1024}}, {1, 1, {1024, 1024}}, {0, 0, {1024, 1024}}};
+    for (auto const& r : ratios) {
+        QImage const picture = QImage::fromData(vireo_test::draw_generated_picture("a red fox", r.w, r.h));
+        EXPECT_EQ(picture.size(), r.size) << r.w << ":" << r.h;
+    }
+    EXPECT_NE(vireo_test::draw_generated_picture("a red fox", 1, 1), vireo_test::draw_generated_picture("a blue owl", 1, 1));
+
+    QImage white(40, 30, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        white.save(&buffer, "PNG");
+    }
+    QImage const tinted = QImage::fromData(vireo_test::tint_picture(png, "make it warm"));
+    ASSERT_EQ(tinted.size(), white.size());
+    EXPECT_NE(tinted.pixel(5, 5), white.pixel(5, 5));
+    EXPECT_TRUE(vireo_test::tint_picture("not a picture", "x").isEmpty());
+}
+
+TEST(StandInPictures, the_proxy_client_receives_drawn_pictures)
+{
+    tl::api_proxy::base_service::register_metatypes();
+    vireo_test::fake_ai_proxy proxy;
+    proxy.draw_pictures = true;
+    tl::api_proxy::api_proxy service;
+    QSignalSpy models(&service, &tl::api_proxy::base_service::available_models_changed);
+    ASSERT_TRUE(service.init(proxy.root()));
+    service.set_auth("token", "1001");
+    ASSERT_TRUE(models.count() > 0 || models.wait(5000));
+
+    QPointer<tl::api_proxy::handle> created = service.generate_image(image_model_id, "a lighthouse", {16, 9}, {});
+    ASSERT_TRUE(QSignalSpy(created.data(), &tl::api_proxy::handle::finished).wait(10000));
+    ASSERT_TRUE(created->ok) << created->error_text.toStdString();
+    ASSERT_TRUE(created->result_image.has_value());
+    EXPECT_EQ(created->result_image->width(), 1024);
+    EXPECT_EQ(created->result_image->height(), 576);
+
+    QPointer<tl::api_proxy::handle> edited =
+        service.edit_image(image_model_id, "make it warm", *created->result_image, {});
+    ASSERT_TRUE(QSignalSpy(edited.data(), &tl::api_proxy::handle::finished).wait(10000));
+    ASSERT_TRUE(edited->ok) << edited->error_text.toStdString();
+    EXPECT_EQ(edited->result_image->width(), 1024);
+}
+
+// The stand-in program, started as the run command starts it.
+class StandInServices : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program.start(QStringLiteral(VIREO_BINARY_DIR "/stand_in/vireo-stand-in-services"), QStringList());
+        ASSERT_TRUE(program.waitForStarted(10000));
+        while (out.count('\n') < 3 && program.waitForReadyRead(10000))
+            out += program.readAllStandardOutput();
+        lines = out.split('\n');
+        ASSERT_GE(lines.size(), 3) << out.toStdString();
+    }
+    void TearDown() override
+    {
+        program.terminate();
+        program.waitForFinished(10000);
+    }
+
+    QString root(QByteArray const& variable) const
+    {
+        for (QByteArray const& line : lines)
+            if (line.startsWith(variable + "="))
+                return QString::fromUtf8(line.mid(variable.size() + 1));
+        return {};
+    }
+
+    QProcess program;
+    QByteArray out;
+    QList<QByteArray> lines;
+};
+
+TEST_F(StandInServices, the_program_prints_its_roots_and_the_demo_sign_in)
+{
+    EXPECT_TRUE(lines[0].startsWith("VIREO_ACCOUNT_ROOT=http://127.0.0.1:")) << out.toStdString();
+    EXPECT_TRUE(lines[1].startsWith("VIREO_PROXY_ROOT=http://127.0.0.1:")) << out.toStdString();
+    EXPECT_EQ(lines[2], "Demo sign-in: e-mail demo@vireo.example, password vireo-demo");
+}
+
+TEST_F(StandInServices, the_demo_sign_in_works_and_the_proxy_draws_for_it)
+{
+    loomhub::account_settings().remove_sign_in();
+    loomhub::set_up_account_layer({root("VIREO_ACCOUNT_ROOT"), 5000, QString()}, QString());
+    QPointer<loomhub_api> client = loomhub_api::instance();
+    {
+        loomhub::sign_in_dialog dialog(nullptr);
+        dialog.login();
+        auto* page = qobject_cast<loomhub::login_page*>(dialog.current_page());
+        ASSERT_NE(page, nullptr);
+        page->email_field()->setText("demo@vireo.example");
+        page->password_field()->setText("vireo-demo");
+        page->login_button()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
+    }
+    QSignalSpy valid(client.data(), &loomhub_api::auth_token_valid);
+    client->check_auth_token(client->auth_token());
+    ASSERT_TRUE(valid.wait(10000));
+    ASSERT_TRUE(client->get_uid().has_value());
+
+    tl::api_proxy::base_service::register_metatypes();
+    tl::api_proxy::api_proxy service;
+    QSignalSpy models(&service, &tl::api_proxy::base_service::available_models_changed);
+    ASSERT_TRUE(service.init(root("VIREO_PROXY_ROOT")));
+    service.set_auth(client->auth_token(), *client->get_uid());
+    ASSERT_TRUE(models.count() > 0 || models.wait(5000));
+    QPointer<tl::api_proxy::handle> created = service.generate_image(image_model_id, "a lighthouse", {1, 1}, {});
+    ASSERT_TRUE(QSignalSpy(created.data(), &tl::api_proxy::handle::finished).wait(10000));
+    EXPECT_TRUE(created->ok) << created->error_text.toStdString();
+    EXPECT_EQ(created->result_image->width(), 1024);
+
+    delete client.data();
+    loomhub::account_settings().remove_sign_in();
+}
+
+} // namespace
