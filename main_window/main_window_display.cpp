@@ -89,10 +89,13 @@ void MainWindow::update_image(QRect rect)
     tl::image_access<tl::pixel_argb> const input = get_input_image();
     if (input.width <= 0 || input.height <= 0 || !input.pixels) {
         view->overlay_image = QImage();
+        QSize const points = view->viewport()->size();
+        ensure_size(view_buffer, points.width(), points.height());
         view_buffer.fill(tl::pixel_argb::from_rgba(0, 0, 0, 255));
         view->overlay_image = view_buffer;
         if (nav_view) {
             nav_view->overlay_image = QImage();
+            ensure_size(nav_buffer, nav_view->viewport()->width(), nav_view->viewport()->height());
             nav_buffer.fill(tl::pixel_argb::from_rgba(0, 0, 0, 255));
             nav_view->overlay_image = nav_buffer;
             navigator->update();

@@ -147,7 +147,13 @@ QWidget* MainWindow::setup_layout_view()
     image_area->viewer->on_zoom = [this](float) { view_fitted = true; };
 
     view->on_paint_background = [this, view](QPainter& p) {
-        if (display_dirty || view->transform() != view_transform_painted) {
+        // A new view size (a side bar folded, the page switched) also needs
+        // a new buffer, though the transform stayed.
+        qreal const d = view->devicePixelRatioF();
+        QSize const wanted(int(std::lround(view->viewport()->width() * d)),
+                           int(std::lround(view->viewport()->height() * d)));
+        bool const resized = image_area->image_modified.size() != wanted;
+        if (display_dirty || resized || view->transform() != view_transform_painted) {
             display_dirty = false;
             QTimer::singleShot(0, this, [this] {
                 tl::timer t("widget_image_area pre_paint_event_notifier update_image", false, 0,
