@@ -4,6 +4,7 @@
 #include "display_composition.h"
 #include "panel.h"
 #include "settings_keys.h"
+#include "view_scene.h"
 
 #include "tl/core/threaded_process.h"
 #include "tl/core/timer.h"
@@ -40,12 +41,6 @@ tl::image_access<const tl::pixel_argb> const_access_of(tl::image_unified<tl::ima
         return {};
     return {reinterpret_cast<tl::pixel_argb const*>(image.constBits()), image.width(), image.height(),
             image.bytesPerLine() / 4 - image.width()};
-}
-
-bool same_rect(QRectF const& a, QRectF const& b)
-{
-    return qFuzzyCompare(a.x() + 1, b.x() + 1) && qFuzzyCompare(a.y() + 1, b.y() + 1) &&
-           qFuzzyCompare(a.width() + 1, b.width() + 1) && qFuzzyCompare(a.height() + 1, b.height() + 1);
 }
 
 // The image pixels a view of size w x h shows, aligned outward and cut to the image.
@@ -105,10 +100,7 @@ void MainWindow::update_image(QRect rect)
         return;
     }
 
-    QRectF const scene_rect(0, 0, input.width, input.height);
-    for (QGraphicsView* v : image_area->viewer->scene->views())
-        if (!same_rect(v->sceneRect(), scene_rect))
-            v->setSceneRect(scene_rect);
+    vireo::set_scene_rect_of_views(image_area->viewer->scene, input.width, input.height);
     // The hidden scene item gives the view widget's fit its size.
     tl::scene_image* item = image_area->viewer->item;
     if (item->image().width() != input.width || item->image().height() != input.height)

@@ -2,6 +2,7 @@
 
 #include "panel.h"
 #include "settings_keys.h"
+#include "view_scene.h"
 
 #include "tl/app/message_box.h"
 #include "tl/core/timer.h"
@@ -353,15 +354,8 @@ void MainWindow::set_viewed_reference_image(int n)
 {
     viewed_reference_index = n;
     tl::image_access<tl::pixel_argb> const input = get_input_image();
-    QRectF const scene_rect(0, 0, input.width, input.height);
     if (image_area)
-        for (QGraphicsView* v : image_area->viewer->scene->views()) {
-            QRectF const r = v->sceneRect();
-            if (!qFuzzyCompare(r.x() + 1, scene_rect.x() + 1) || !qFuzzyCompare(r.y() + 1, scene_rect.y() + 1) ||
-                !qFuzzyCompare(r.width() + 1, scene_rect.width() + 1) ||
-                !qFuzzyCompare(r.height() + 1, scene_rect.height() + 1))
-                v->setSceneRect(scene_rect);
-        }
+        vireo::set_scene_rect_of_views(image_area->viewer->scene, input.width, input.height);
     if (button_close_ref_view)
         button_close_ref_view->setVisible(n >= 0);
 }
