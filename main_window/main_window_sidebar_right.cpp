@@ -54,8 +54,9 @@ QWidget* MainWindow::setup_sidebar_right()
         p.drawImage(button_collapse_right->rect(), arrow);
     };
     sidebar_right->on_move = [this](QMoveEvent*) {
-        button_collapse_right->move(sidebar_right->x(), sidebar_right->y() + sidebar_right->height() / 2 -
-                                                            button_collapse_right->height() / 2);
+        QPoint const corner = sidebar_right->mapTo(this, QPoint(0, 0));
+        button_collapse_right->move(corner.x(),
+                                    corner.y() + sidebar_right->height() / 2 - button_collapse_right->height() / 2);
     };
     sidebar_right->on_resize = [this](QResizeEvent*) { sidebar_right->on_move(nullptr); };
     connect(button_collapse_right, &QPushButton::clicked, this, [this](bool checked) {

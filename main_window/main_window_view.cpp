@@ -100,8 +100,6 @@ QWidget* MainWindow::setup_layout_view()
             stroke_points[2] = stroke_points[1];
             stroke_points[1] = stroke_points[0];
             stroke_points[0] = view->mapToScene(e->pos()).toPoint();
-            if (pen || eraser)
-                view->viewport()->setCursor(Qt::CrossCursor);
             draw_stroke(stroke_points[1], stroke_points[0], stroke_points[2], eraser);
         } else {
             tl::image_access<tl::pixel_argb> const input = get_input_image();
