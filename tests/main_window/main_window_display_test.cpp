@@ -2,6 +2,8 @@
 
 #include "display_colour_table.h"
 
+#include "tl/colour/image_icc.h"
+
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/fader_long_round.h"
 #include "tl/widgets/graphics_view.h"
@@ -123,6 +125,36 @@ TEST(MainWindowDisplay, srgb_display_keeps_the_identity_table)
     window.update_icc_lut();
     EXPECT_EQ(table[0x123456], 0xff123456u);
     EXPECT_EQ(table[0xffffff], 0xffffffffu);
+}
+
+// A wide-gamut display: the window's table holds the current image's
+// transform to it, colour for colour.
+TEST(MainWindowDisplay, table_follows_the_image_to_a_wide_gamut_display)
+{
+    QSettings().clear();
+    MainWindow window;
+    window.display_profile = tl::load_adobe_rgb_profile();
+    ASSERT_NE(window.display_profile, nullptr);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    window.image_current = tl::image_unified<tl::image_freeimage>(4, 4, false);
+    window.image_current.set_icc_profile(static_cast<void*>(srgb));
+    window.image_current.create_transform(window.display_profile);
+    window.update_icc_lut();
+
+    // Little CMS applied pixel by pixel with the image's own transform.
+    auto reference = static_cast<cmsHTRANSFORM>(window.image_current.get_icc_profile_transform());
+    ASSERT_NE(reference, nullptr);
+    auto const* table = vireo::icc_lut_entries(window.icc_lut);
+    int differing = 0;
+    for (std::uint32_t c = 0; c < (1u << 24); c += 65537) {
+        std::uint32_t in = 0xff000000u | c, expected = 0;
+        cmsDoTransform(reference, &in, &expected, 1);
+        ASSERT_EQ(table[c] & 0xffffffu, expected & 0xffffffu) << std::hex << c;
+        differing += (expected & 0xffffffu) != c;
+    }
+    // The pair really converts: most colours move.
+    EXPECT_GT(differing, 100);
+    cmsCloseProfile(srgb);
 }
 
 } // namespace
