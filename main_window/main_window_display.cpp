@@ -27,11 +27,14 @@
 
 namespace {
 
+// Runs on the worker threads: QImage::bits() would detach, which is not
+// safe from several threads at once, so the caller makes the buffer its own
+// before the pass and the bands write through the shared pointer.
 tl::image_access<tl::pixel_argb> access_of(tl::image_unified<tl::image_crossbreed>& image)
 {
     if (image.isNull())
         return {};
-    return {reinterpret_cast<tl::pixel_argb*>(image.bits()), image.width(), image.height(),
+    return {reinterpret_cast<tl::pixel_argb*>(const_cast<uchar*>(image.constBits())), image.width(), image.height(),
             image.bytesPerLine() / 4 - image.width()};
 }
 
@@ -172,6 +175,7 @@ void MainWindow::update_image(QRect rect)
         }
     }
     QRect const visible = display_visible_rect;
+    view_buffer.bits(); // owned alone before the bands write into it
     tl::image_threaded_process<0>(
         band, [&](QRect b) { calc_image(input, view_buffer, b, visible, false, false, true, true); }, false);
     view->overlay_image = view_buffer;
@@ -185,6 +189,7 @@ void MainWindow::update_image(QRect rect)
             display_scale = float(1.0 / nav_view->transform().m11());
             display_offset = nav_view->mapToScene(QPoint(0, 0));
             QRect const nav_visible = display_visible_rect;
+            nav_buffer.bits();
             tl::image_threaded_process<0>(
                 QRect(0, 0, nav_size.width(), nav_size.height()),
                 [&](QRect b) { calc_image(input, nav_buffer, b, nav_visible, false, false, true, true); }, false);
