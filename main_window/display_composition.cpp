@@ -1,9 +1,13 @@
 #include "display_composition.h"
 
+#include "tl/core/threaded_process.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vireo {
+
+int display_band_count() { return 4 * tl::threaded_process_band_count(); }
 
 display_adjustments display_adjustments::from_faders(int contrast, int chroma, int luminance, bool x8_contrast,
                                                      bool x8_chroma, bool x8_luminance, bool eye)
