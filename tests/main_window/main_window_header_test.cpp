@@ -121,6 +121,22 @@ TEST_F(HeaderTest, FoldsToAStripAndOpensAgain)
     EXPECT_FALSE(w.header_inner->isHidden());
 }
 
+TEST_F(HeaderTest, ClosingFoldedStoresTheStripAndTheNextStartOpens)
+{
+    MainWindow& w = window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.header_fold_button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.header->height() == 12; }, 5000));
+    // The window saves once it has settled.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.display_ready; }, 5000));
+    window_.reset();
+    EXPECT_EQ(QSettings().value(keys::header_height.name).toInt(), 12);
+    MainWindow next;
+    EXPECT_EQ(next.header->minimumHeight(), 95);
+    EXPECT_FALSE(next.header_fold_button->isChecked());
+}
+
 TEST_F(HeaderTest, TourKeepsTheHeaderOpen)
 {
     MainWindow& w = window();
