@@ -44,6 +44,8 @@ QWidget* MainWindow::setup_layout_header()
 {
     header = new tl::widget_with_events;
     header->setObjectName(QStringLiteral("header"));
+    // A plain QWidget subclass paints its style sheet only when asked to.
+    header->setAttribute(Qt::WA_StyledBackground, true);
     header->setStyleSheet(
         QStringLiteral("#header{border-bottom:1px solid rgb(100,100,100);background-color:rgb(47,47,47);}"));
     int const height = header_height_from_stored(

@@ -98,6 +98,12 @@ TEST_F(HeaderTest, BuildsItsWidgets)
     EXPECT_EQ(w.header_fold_button->parent(), &w);
     EXPECT_EQ(w.header_fold_button->size(), QSize(18, 9));
     EXPECT_FALSE(w.prompt_box->actionButton(tl::PromptBox::LoadFromPicture)->icon().isNull());
+
+    // The header's own background and bottom line, from its style sheet.
+    w.resize(1200, 800);
+    QImage const face = w.header->grab().toImage();
+    EXPECT_EQ(face.pixel(3, 3), qRgb(47, 47, 47));
+    EXPECT_EQ(face.pixel(3, face.height() - 1), qRgb(100, 100, 100));
 }
 
 TEST_F(HeaderTest, FoldsToAStripAndOpensAgain)
