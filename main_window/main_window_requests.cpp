@@ -11,6 +11,11 @@ tl::image_unified<tl::image_crossbreed> MainWindow::generate_full_image(bool wit
     if (input.width <= 0 || input.height <= 0)
         return {};
     QRect const whole(0, 0, input.width, input.height);
+    if (!area.isValid() && selection_active()) {
+        QRectF const r = rect_crop().rect;
+        area = QRect(int(r.x() * input.width), int(r.y() * input.height), int(r.width() * input.width),
+                     int(r.height() * input.height));
+    }
     QRect const part = area.isValid() ? area.intersected(whole) : whole;
     if (part.isEmpty())
         return {};
