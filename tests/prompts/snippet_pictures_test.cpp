@@ -74,8 +74,13 @@ TEST(PromptCategoryPeek, ScansRawBytes)
     const Case cases[] = {
         {R"({"category": "Cats", "text": "x"})", "Cats"},
         {"{\"category\":\n\t \"Faces: close-up\"}", "Faces: close-up"},
-        // The escapes are undone in a fixed order, so an escaped backslash before n ends as a line feed.
-        {R"({"category":"say \"hi\"\\n"})", "say \"hi\"\n"},
+        // Every escape is undone as JSON defines it: an escaped backslash before n stays a backslash.
+        {R"({"category":"say \"hi\"\\n"})", "say \"hi\"\\n"},
+        {R"({"category":"Caf\u00e9 \u2615"})", "Caf\u00e9 \u2615"},
+        {R"({"category":"ends\\", "text":"x"})", "ends\\"},
+        {R"({"name":"category", "variants":[{"category":"Inner"}], "category":"Outer"})", "Outer"},
+        {R"({"variants":[{"category":"Inner"}], "text":"category"})", nullptr},
+        {R"({"c\u0061tegory":"Escaped key"})", "Escaped key"},
         {R"({"category":"a\nb\tc"})", "a\nb\tc"},
         {R"({"data":{"category":"Inner"}})", "Inner"},
         {R"({"category": 5})", nullptr},
