@@ -4,6 +4,18 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef VIREO_LSAN_SUPPRESSIONS
+// Sanitizer builds: Qt's plugins keep allocations for the process's lifetime.
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" VIREO_LSAN_SUPPRESSIONS;
+}
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+#endif
+
 // Every suite runs headless under a real QApplication so widgets, timers,
 // sockets and signals behave as in the program. HOME and the XDG folders point
 // into a temporary folder, so no test reads or writes the user's settings,
