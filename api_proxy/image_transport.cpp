@@ -143,8 +143,16 @@ std::optional<image_unified<image_freeimage>> base_service::decode_image_binary(
     }
     // Grey, palette, 1-bit and 16-bit pictures are made 32-bit like the rest.
     if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP
-        || (FreeImage_GetBPP(bitmap.get()) != 24 && FreeImage_GetBPP(bitmap.get()) != 32))
-        bitmap.reset(FreeImage_ConvertTo32Bits(bitmap.get()));
+        || (FreeImage_GetBPP(bitmap.get()) != 24 && FreeImage_GetBPP(bitmap.get()) != 32)) {
+        bitmap_ptr converted(FreeImage_ConvertTo32Bits(bitmap.get()));
+        if (!converted) {
+            // 16-bit grey goes to 8 bits first.
+            bitmap_ptr standard(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
+            if (standard)
+                converted.reset(FreeImage_ConvertTo32Bits(standard.get()));
+        }
+        bitmap = std::move(converted);
+    }
     unsigned const bpp = bitmap ? FreeImage_GetBPP(bitmap.get()) : 0;
     if (!bitmap || FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP || (bpp != 24 && bpp != 32)) {
         qCWarning(ai_api_common_log, "Unsupported BPP value: %d", int(bpp));
