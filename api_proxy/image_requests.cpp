@@ -24,7 +24,7 @@ QSize image_file_size(QString const& path)
     int load_error = 0;
     FIBITMAP* bitmap = freeimage_decode_file(path, true, load_error);
     if (!bitmap)
-        return {};
+        return QSize(0, 0); // QSize() would read "-1x-1"
     QSize const size(int(FreeImage_GetWidth(bitmap)), int(FreeImage_GetHeight(bitmap)));
     FreeImage_Unload(bitmap);
     return size;

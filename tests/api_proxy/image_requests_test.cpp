@@ -240,4 +240,15 @@ TEST_F(ImageRequests, EditFromAFileSendsTheFileBytesUnchanged)
     QPointer<handle> small = service.edit_image(image_model_id, "p", tiny, {});
     ASSERT_TRUE(wait_finished(small));
     EXPECT_EQ(small->error, ApiError::image_too_small);
+
+    // A file that cannot be decoded has the size 0 x 0 in the text.
+    QString const broken = dir.filePath("broken.png");
+    QFile garbage(broken);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a picture");
+    garbage.close();
+    QPointer<handle> undecodable = service.edit_image(image_model_id, "p", broken, {});
+    ASSERT_TRUE(wait_finished(undecodable));
+    EXPECT_EQ(undecodable->error, ApiError::image_too_small);
+    EXPECT_TRUE(undecodable->error_text.contains("size is 0x0 but")) << undecodable->error_text.toStdString();
 }
