@@ -21,8 +21,9 @@ bool isSpace(char c)
 // the loader reads it; null when they are no valid string.
 QString decodeString(const QByteArray& raw)
 {
+    // Every byte counts, a zero byte too: the parser keeps it as well.
     if (!raw.contains('\\'))
-        return QString::fromUtf8(raw);
+        return QString::fromUtf8(raw.constData(), raw.size());
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson("[\"" + raw + "\"]", &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())

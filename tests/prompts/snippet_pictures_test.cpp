@@ -68,7 +68,7 @@ TEST(PromptPictures, CacheOnlyForCachingPrompts)
 TEST(PromptCategoryPeek, ScansRawBytes)
 {
     struct Case {
-        const char* bytes;
+        QByteArray bytes;
         const char* category; // null: none
     };
     const Case cases[] = {
@@ -81,6 +81,7 @@ TEST(PromptCategoryPeek, ScansRawBytes)
         {R"({"name":"category", "variants":[{"category":"Inner"}], "category":"Outer"})", "Outer"},
         {R"({"variants":[{"category":"Inner"}], "text":"category"})", nullptr},
         {R"({"c\u0061tegory":"Escaped key"})", "Escaped key"},
+        {QByteArray("{\"category\0x\":\"Not it\",\"text\":\"t\"}", 34), nullptr},
         {R"({"category":"a\nb\tc"})", "a\nb\tc"},
         {R"({"data":{"category":"Inner"}})", "Inner"},
         {R"({"category": 5})", nullptr},
@@ -89,7 +90,7 @@ TEST(PromptCategoryPeek, ScansRawBytes)
         {R"({"category")", nullptr},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.bytes);
+        SCOPED_TRACE(k.bytes.constData());
         const QString got = tl::peekCategoryFromJsonBytes(k.bytes);
         if (k.category)
             EXPECT_EQ(got, QString::fromUtf8(k.category));
