@@ -17,6 +17,12 @@ extern "C" const char* __lsan_default_options()
 {
     return "suppressions=" VIREO_LSAN_SUPPRESSIONS;
 }
+// Qt is built without frame pointers: only the slow unwinder sees through
+// its frames to the names the leak suppressions give.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
 #endif
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #ifdef VIREO_LSAN_SUPPRESSIONS
-// Sanitizer builds: Qt's plugins keep allocations for the process's lifetime.
+// Sanitizer builds: leaks and faults inside Qt and the image libraries are
+// suppressed by the repo's lists; an allocation that cannot be had returns
+// null, as it does without the sanitizer, so the out-of-memory paths run.
 extern "C" const char* __lsan_default_options()
 {
     return "suppressions=" VIREO_LSAN_SUPPRESSIONS;
+}
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1:suppressions=" VIREO_ASAN_SUPPRESSIONS;
 }
 extern "C" const char* __ubsan_default_options()
 {
