@@ -2,6 +2,7 @@
 #include "base_service.h"
 
 #include "tl/files/freeimage_codec.h"
+#include "tl/files/targa_check.h"
 
 #include <memory>
 
@@ -135,7 +136,10 @@ std::optional<image_unified<image_freeimage>> base_service::decode_image_binary(
         flags = JPEG_ACCURATE;
     }
     save_debug_data(handle, data, label, extension);
-    bitmap_ptr bitmap(type == FIF_UNKNOWN ? nullptr : FreeImage_LoadFromHandle(type, &io, &in, flags));
+    bool const fits = type != FIF_TARGA
+                      || targa_data_fits(reinterpret_cast<unsigned char const*>(data.constData()), data.size(),
+                                         data.size());
+    bitmap_ptr bitmap(type == FIF_UNKNOWN || !fits ? nullptr : FreeImage_LoadFromHandle(type, &io, &in, flags));
     if (!bitmap) {
         fail();
         qCWarning(ai_api_common_log, "FreeImage failed to load image data");
