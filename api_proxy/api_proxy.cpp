@@ -14,7 +14,10 @@ api_proxy::api_proxy(QObject* parent)
 {
 }
 
-api_proxy::~api_proxy() = default;
+api_proxy::~api_proxy()
+{
+    abort_pending_requests();
+}
 
 void api_proxy::request_info_updates()
 {

@@ -36,6 +36,11 @@ public:
     // Whether the image meets the model's size limits; marks the handle when not.
     bool check_image_constraints(handle* h, image const& img, ai_model_info const& record, QString const& label) const;
 
+    // The reply members of an image or text request; results is "images" or "texts".
+    static QList<json_utils::ExpectedFieldDef> proxy_reply_fields(QString const& results);
+    // Takes a checked image reply into the handle: its picture, or an error.
+    void take_image_reply(handle* h, QJsonObject const& object);
+
 public slots:
     void refresh_model_info();
     QPointer<tl::api_proxy::handle> generate_image(QString model_id, QString prompt, tl::api_proxy::aspect_ratio ratio,
@@ -62,8 +67,6 @@ private:
                                  std::optional<aspect_ratio> ratio, std::optional<base_image> const& base,
                                  QList<image> const& references);
     bool check_size_constraints(handle* h, QSize size, ai_model_info const& record, QString const& label) const;
-    // The reply members of an image or text request; results is "images" or "texts".
-    static QList<json_utils::ExpectedFieldDef> proxy_reply_fields(QString const& results);
     using reply_step = void (api_proxy::*)(handle*, network_request::Reply*, QNetworkReply*);
     // Sends body to "/proxy/<id>" and hands the reply to step while the handle lives.
     void send_proxy_request(handle* h, QString const& model_id, QMap<QString, QVariant> const& body, reply_step step);

@@ -58,7 +58,23 @@ base_service::base_service(QObject* parent)
     connect(token_timer, &QTimer::timeout, this, &base_service::refresh_token_info);
 }
 
-base_service::~base_service() = default;
+base_service::~base_service()
+{
+    abort_pending_requests();
+}
+
+void base_service::abort_pending_requests()
+{
+    // Requests first, so no reply step runs for a handle settled here.
+    for (network_request::Reply* reply : findChildren<network_request::Reply*>(QString(), Qt::FindDirectChildrenOnly))
+        delete reply;
+    for (base_handle* h : findChildren<base_handle*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!h->is_finished && !h->is_cancelled && h->has_receiver())
+            h->mark_error(ApiError::network_error,
+                          get_api_error_description(ApiError::network_error, QString(), true));
+    }
+    token_request_pending = false;
+}
 
 void base_service::register_metatypes()
 {
@@ -121,8 +137,12 @@ network_request::Reply* base_service::make_service_request(QString const& path, 
     QJsonObject body = QJsonObject::fromVariantMap(fields);
     body.insert("license_id", account_id);
     body.insert("loomhub_token", auth_token);
-    return network_request::make_request(network_manager, QNetworkAccessManager::PostOperation, service_url + path,
-                                         body, -1, 5, request_extra_headers());
+    network_request::Reply* reply = network_request::make_request(
+        network_manager, QNetworkAccessManager::PostOperation, service_url + path, body, -1, 5, request_extra_headers());
+    // Owned by the service, so a request still under way when it goes is freed.
+    reply->context->setParent(this);
+    reply->setParent(this);
+    return reply;
 }
 
 void base_service::save_debug_data(base_handle* handle, QByteArray const& data, QString const& name,

@@ -120,6 +120,11 @@ protected:
     // Copies "token_used" and "token_limit" of a reply and announces them.
     void take_reply_tokens(base_handle* handle, QJsonObject const& object);
     void emit_token_info();
+    // Ends what is still under way, for the destructor of every service kind
+    // (while its own members still exist): each waiting handle with a
+    // receiver gets its one outcome, a network error, and every request is
+    // freed with its attempts.
+    void abort_pending_requests();
 
     bool is_initialised = false;
     QString service_url;

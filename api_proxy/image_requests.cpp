@@ -24,7 +24,7 @@ QSize image_file_size(QString const& path)
     int load_error = 0;
     FIBITMAP* bitmap = freeimage_decode_file(path, true, load_error);
     if (!bitmap)
-        return {};
+        return QSize(0, 0); // QSize() would read "-1x-1"
     QSize const size(int(FreeImage_GetWidth(bitmap)), int(FreeImage_GetHeight(bitmap)));
     FreeImage_Unload(bitmap);
     return size;
@@ -199,19 +199,23 @@ void api_proxy::handle_gen_or_edit_response(handle* h, network_request::Reply* r
     auto const result = check_reply(h, reply, raw, proxy_reply_fields("images"), thirdparty_log(), resent);
     if (resent)
         return;
-    if (result) {
-        take_reply_tokens(h, result->object);
-        QJsonArray const images = result->object.value("data").toObject().value("images").toArray();
-        if (images.isEmpty()) {
-            mark_error_with_default_description(h, ApiError::no_image_returned);
-        } else {
-            QByteArray const text = images.first().toString().toUtf8();
-            h->result_image = decode_image_base64(h, text, tr("Output Image"));
-            if (h->error == ApiError::no_error)
-                h->result_bytes = QByteArray::fromBase64(text);
-        }
-    }
+    if (result)
+        take_image_reply(h, result->object);
     finish_reply(h, reply, false);
+}
+
+void api_proxy::take_image_reply(handle* h, QJsonObject const& object)
+{
+    take_reply_tokens(h, object);
+    QJsonArray const images = object.value("data").toObject().value("images").toArray();
+    if (images.isEmpty()) {
+        mark_error_with_default_description(h, ApiError::no_image_returned);
+        return;
+    }
+    QByteArray const text = images.first().toString().toUtf8();
+    h->result_image = decode_image_base64(h, text, tr("Output Image"));
+    if (h->error == ApiError::no_error)
+        h->result_bytes = QByteArray::fromBase64(text);
 }
 
 } // namespace tl::api_proxy

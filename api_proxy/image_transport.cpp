@@ -2,6 +2,7 @@
 #include "base_service.h"
 
 #include "tl/files/freeimage_codec.h"
+#include "tl/files/targa_check.h"
 
 #include <memory>
 
@@ -93,12 +94,17 @@ std::optional<image_unified<image_freeimage>> base_service::decode_image_base64(
                            label + ": " + get_api_error_description(ApiError::decoding_failed, QString(), true));
         return std::nullopt;
     }
-    QByteArray const bytes = QByteArray::fromBase64(data);
-    if (bytes.isEmpty()) {
+    // Line breaks may wrap the text; anything else outside the alphabet is no picture.
+    QByteArray compact = data;
+    compact.replace('\n', QByteArray()).replace('\r', QByteArray());
+    auto const decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty()) {
         qCWarning(ai_api_common_log, "Failed to decode base64");
+        handle->mark_error(ApiError::decoding_failed,
+                           label + ": " + get_api_error_description(ApiError::decoding_failed, QString(), true));
         return std::nullopt;
     }
-    return decode_image_binary(handle, bytes, label);
+    return decode_image_binary(handle, decoded.decoded, label);
 }
 
 std::optional<image_unified<image_freeimage>> base_service::decode_image_binary(base_handle* handle,
@@ -130,20 +136,40 @@ std::optional<image_unified<image_freeimage>> base_service::decode_image_binary(
         flags = JPEG_ACCURATE;
     }
     save_debug_data(handle, data, label, extension);
-    bitmap_ptr bitmap(type == FIF_UNKNOWN ? nullptr : FreeImage_LoadFromHandle(type, &io, &in, flags));
+    bool const fits = type != FIF_TARGA
+                      || targa_data_fits(reinterpret_cast<unsigned char const*>(data.constData()), data.size(),
+                                         data.size());
+    bitmap_ptr bitmap(type == FIF_UNKNOWN || !fits ? nullptr : FreeImage_LoadFromHandle(type, &io, &in, flags));
     if (!bitmap) {
         fail();
         qCWarning(ai_api_common_log, "FreeImage failed to load image data");
         return std::nullopt;
     }
-    unsigned const bpp = FreeImage_GetBPP(bitmap.get());
-    if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP || (bpp != 24 && bpp != 32)) {
+    // Grey, palette, 1-bit and 16-bit pictures are made 32-bit like the rest.
+    if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP
+        || (FreeImage_GetBPP(bitmap.get()) != 24 && FreeImage_GetBPP(bitmap.get()) != 32)) {
+        bitmap_ptr converted(FreeImage_ConvertTo32Bits(bitmap.get()));
+        if (!converted) {
+            // 16-bit grey goes to 8 bits first.
+            bitmap_ptr standard(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
+            if (standard)
+                converted.reset(FreeImage_ConvertTo32Bits(standard.get()));
+        }
+        bitmap = std::move(converted);
+    }
+    unsigned const bpp = bitmap ? FreeImage_GetBPP(bitmap.get()) : 0;
+    if (!bitmap || FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP || (bpp != 24 && bpp != 32)) {
         qCWarning(ai_api_common_log, "Unsupported BPP value: %d", int(bpp));
+        fail();
         return std::nullopt;
     }
     int const w = int(FreeImage_GetWidth(bitmap.get()));
     int const h = int(FreeImage_GetHeight(bitmap.get()));
     image_unified<image_freeimage> out(w, h, false);
+    if (!out.bitmap) {
+        fail();
+        return std::nullopt;
+    }
     for (int i = 0; i < h; ++i) {
         BYTE const* src = FreeImage_GetScanLine(bitmap.get(), h - 1 - i);
         std::uint8_t* dst = out.data_row(i);

@@ -69,6 +69,14 @@ prompt_visualizer_service::prompt_visualizer_service(QObject* parent)
     thumbnail_network_manager = new QNetworkAccessManager(this);
 }
 
+prompt_visualizer_service::~prompt_visualizer_service()
+{
+    // Thumbnail downloads end with their manager; their handles get an outcome here.
+    delete thumbnail_network_manager;
+    thumbnail_network_manager = nullptr;
+    abort_pending_requests();
+}
+
 template<typename Start>
 QPointer<prompt_visualizer_handle> prompt_visualizer_service::issue(char const* not_initialised_message, Start start)
 {

@@ -46,6 +46,7 @@ public:
     enum request_type { categories = 0, similarity = 1, full_size = 2, prompt = 3 };
 
     explicit prompt_visualizer_service(QObject* parent = nullptr);
+    ~prompt_visualizer_service() override;
 
     QNetworkAccessManager* thumbnail_manager() const { return thumbnail_network_manager; }
 

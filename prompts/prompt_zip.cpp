@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <cstdlib>
+#include <cstring>
+
 #include <zip.h>
 
 namespace tl::prompt_zip {
@@ -119,9 +122,18 @@ struct MemoryArchive
     {
         zip_error_t err;
         zip_error_init(&err);
-        source = zip_source_buffer_create(initial ? initial->constData() : nullptr,
-                                          initial ? zip_uint64_t(initial->size()) : 0, 0, &err);
+        // libzip may free the initial buffer once it rewrote the archive in
+        // place, so it gets a malloc'd copy it owns.
+        void* owned = nullptr;
+        if (initial && !initial->isEmpty()) {
+            owned = std::malloc(size_t(initial->size()));
+            if (!owned)
+                return setError(error, QStringLiteral("out of memory"));
+            std::memcpy(owned, initial->constData(), size_t(initial->size()));
+        }
+        source = zip_source_buffer_create(owned, owned ? zip_uint64_t(initial->size()) : 0, owned ? 1 : 0, &err);
         if (!source) {
+            std::free(owned);
             setError(error, QString::fromUtf8(zip_error_strerror(&err)));
             zip_error_fini(&err);
             return false;

@@ -2,6 +2,7 @@
 #include "snippet_collection.h"
 
 #include "atomic_file.h"
+#include "prompt_category_scan.h"
 #include "prompt_zip.h"
 
 #include <QCryptographicHash>
@@ -395,35 +396,23 @@ bool SnippetCollection::loadSnippetFromFile(const QString& path, Snippet& snippe
 
 QString peekCategoryFromJsonBytes(const QByteArray& bytes)
 {
-    const int key = bytes.indexOf("\"category\"");
-    if (key < 0)
+    PromptCategoryScan scan;
+    scan.feed(bytes.constData(), bytes.size());
+    switch (scan.finish()) {
+    case PromptCategoryScan::Result::Found:
+        return scan.category();
+    case PromptCategoryScan::Result::Absent:
         return {};
-    const int colon = bytes.indexOf(':', key + 10);
-    if (colon < 0)
-        return {};
-    int i = colon + 1;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r'))
-        ++i;
-    if (i >= bytes.size() || bytes[i] != '"')
-        return {};
-    const int start = i + 1;
-    int end = start;
-    for (;;) {
-        end = bytes.indexOf('"', end);
-        if (end < 0)
-            return {};
-        if (bytes[end - 1] != '\\')
-            break;
-        ++end;
+    default:
+        break;
     }
-    const QByteArray raw = bytes.mid(start, end - start);
-    QString value = QString::fromUtf8(raw.constData()); // stops at a zero byte
-    value.replace(QLatin1String("\\\""), QLatin1String("\""));
-    value.replace(QLatin1String("\\\\"), QLatin1String("\\"));
-    value.replace(QLatin1String("\\n"), QLatin1String("\n"));
-    value.replace(QLatin1String("\\r"), QLatin1String("\r"));
-    value.replace(QLatin1String("\\t"), QLatin1String("\t"));
-    return value;
+    // Unsure: the parsed file decides, the top level first, then a "data" envelope.
+    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+    for (const QJsonValue& c : {root.value(QLatin1String("category")),
+                                root.value(QLatin1String("data")).toObject().value(QLatin1String("category"))})
+        if (c.isString())
+            return c.toString();
+    return {};
 }
 
 } // namespace tl

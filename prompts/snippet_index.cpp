@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tl {
 
@@ -62,6 +63,25 @@ void SnippetIndex::clear()
     m_byUuid.clear();
 }
 
+namespace {
+
+// Integers a double holds exactly; larger ones cannot come from a file's size or time.
+constexpr double kMaxExact = 9007199254740992.0;
+
+template<typename T>
+bool wholeNumberIn(const QJsonValue& v, double low, double high, T* out)
+{
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    if (!(d >= low && d <= high) || d != std::floor(d))
+        return false;
+    *out = T(d);
+    return true;
+}
+
+} // namespace
+
 bool SnippetIndex::loadFromDirectory(const QString& folder)
 {
     clear();
@@ -83,14 +103,18 @@ bool SnippetIndex::loadFromDirectory(const QString& folder)
         e.relativePath = o.value(QLatin1String("relativePath")).toString();
         if (e.relativePath.isEmpty())
             continue;
+        // A number no real file has makes the entry stale: it is left out
+        // and the file is read again.
         const QJsonValue crc = o.value(QLatin1String("crc32"));
         bool ok = false;
         const quint32 parsed = crc.toString().toUInt(&ok, 16);
-        e.crc32 = ok ? parsed : (crc.isDouble() ? quint32(qint64(crc.toDouble())) : 0u);
-        if (o.contains(QLatin1String("fileSize")))
-            e.fileSize = qint64(o.value(QLatin1String("fileSize")).toDouble());
-        if (o.contains(QLatin1String("mtimeMs")))
-            e.mtimeMs = qint64(o.value(QLatin1String("mtimeMs")).toDouble());
+        e.crc32 = parsed;
+        if (!ok && crc.isDouble() && !wholeNumberIn(crc, 0, 4294967295.0, &e.crc32))
+            continue;
+        if (o.contains(QLatin1String("fileSize")) && !wholeNumberIn(o.value(QLatin1String("fileSize")), 0, kMaxExact, &e.fileSize))
+            continue;
+        if (o.contains(QLatin1String("mtimeMs")) && !wholeNumberIn(o.value(QLatin1String("mtimeMs")), -kMaxExact, kMaxExact, &e.mtimeMs))
+            continue;
         e.uuid = o.value(QLatin1String("uuid")).toString();
         e.name = o.value(QLatin1String("name")).toString();
         e.category = o.value(QLatin1String("category")).toString();

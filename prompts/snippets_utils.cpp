@@ -1,5 +1,6 @@
 #include "snippets_utils.h"
 
+#include "prompt_category_scan.h"
 #include "prompt_zip.h"
 #include "snippet_collection.h"
 #include "storage_paths.h"
@@ -21,19 +22,22 @@ QString categoryFromJsonFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray buffer;
-    while (!file.atEnd()) {
-        const QByteArray block = file.read(4096);
-        if (block.isEmpty())
+    PromptCategoryScan scan;
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    PromptCategoryScan::Result result = PromptCategoryScan::Result::NeedMore;
+    while (result == PromptCategoryScan::Result::NeedMore) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n <= 0)
             break;
-        buffer += block;
-        const QString found = peekCategoryFromJsonBytes(buffer);
-        if (!found.isEmpty())
-            return found;
-        if (buffer.size() > 512)
-            buffer = buffer.right(512);
+        result = scan.feed(block.constData(), n);
     }
-    return peekCategoryFromJsonBytes(buffer);
+    result = scan.finish();
+    if (result == PromptCategoryScan::Result::Found)
+        return scan.category();
+    if (result == PromptCategoryScan::Result::Absent || file.size() > prompt_zip::kMaxEntryBytes || !file.seek(0))
+        return {};
+    // The quick scan was unsure: the loader's own reading decides.
+    return peekCategoryFromJsonBytes(file.readAll());
 }
 
 } // namespace

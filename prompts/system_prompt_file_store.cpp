@@ -1,6 +1,7 @@
 #include "system_prompt_file_store.h"
 
 #include "file_names.h"
+#include "prompt_zip.h"
 
 #include <QDebug>
 #include <QDir>
@@ -271,7 +272,12 @@ bool SystemPromptFileStore::deserializeFromFile(const QString& path, SystemPromp
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
+    // No system prompt is larger than a prompt file may be; do not read more.
+    if (file.size() > prompt_zip::kMaxEntryBytes) {
+        qWarning() << "SystemPromptFileStore: file too large" << path << file.size();
+        return false;
+    }
+    const QByteArray bytes = file.read(prompt_zip::kMaxEntryBytes);
     file.close();
 
     QJsonParseError error;

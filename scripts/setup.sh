@@ -22,6 +22,14 @@ install_packages() {
     fi
 }
 
+# The number tests also run under a decimal-comma locale; generate one.
+ensure_test_locale() {
+    locale -a 2>/dev/null | grep -qix 'de_DE.utf8' && return
+    sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+    locale-gen
+}
+
 case "$mode" in
     run)
         install_packages "$root/scripts/debian-packages.txt"
@@ -61,6 +69,7 @@ case "$mode" in
         ;;
     test)
         install_packages "$root/scripts/debian-packages.txt"
+        ensure_test_locale
         cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_TESTS=ON
         cmake --build "$build"
         cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"

@@ -2,6 +2,7 @@
 #include "proxy_fixture.h"
 
 #include <QJsonArray>
+#include <QFile>
 #include <QTemporaryDir>
 
 using tl::api_proxy::ApiError;
@@ -158,22 +159,64 @@ TEST_F(ImageRequests, ReturnedImagesDecodeUprightWithTheirBytes)
     }
 }
 
-TEST_F(ImageRequests, UndecodableImageKeepsTheServiceBytesAndEmptyListIs704)
+// Every reply ends in a picture or a marked error, never a success without one.
+TEST_F(ImageRequests, PaletteImageDecodesUndecodableFailsEmptyListIs704)
 {
     ready();
     QByteArray const palette = file_bytes(red_over_blue(8, 8).convertToFormat(QImage::Format_Indexed8), "PNG");
     proxy.images = QStringList{QString::fromLatin1(palette.toBase64())};
     QPointer<handle> h = service.generate_image(image_model_id, "p", {1, 1}, {});
     ASSERT_TRUE(wait_finished(h));
-    EXPECT_TRUE(h->ok);
-    EXPECT_FALSE(h->result_image.has_value());
+    EXPECT_TRUE(h->ok) << h->error_text.toStdString();
+    ASSERT_TRUE(h->result_image.has_value());
+    EXPECT_EQ(h->result_image->width(), 8);
     EXPECT_EQ(h->result_bytes, palette);
+
+    proxy.images = QStringList{QString::fromLatin1(QByteArray("not a picture").toBase64())};
+    QPointer<handle> broken = service.generate_image(image_model_id, "p", {1, 1}, {});
+    ASSERT_TRUE(wait_finished(broken));
+    EXPECT_EQ(broken->error, ApiError::decoding_failed);
+    EXPECT_FALSE(broken->result_image.has_value());
 
     proxy.images = QStringList{};
     QPointer<handle> none = service.generate_image(image_model_id, "p", {1, 1}, {});
     ASSERT_TRUE(wait_finished(none));
     EXPECT_EQ(none->error, ApiError::no_image_returned);
     EXPECT_FALSE(none->result_bytes.has_value());
+}
+
+// Replies that once finished as successes without a picture, and optional
+// members sent as null.
+TEST_F(ImageRequests, HostileAndNullMemberRepliesEndInOneClearOutcome)
+{
+    ready();
+    struct row { char const* file; bool pictured; };
+    row const rows[] = {{"proxy-reply-grey-png.json", true}, {"proxy-reply-bad-base64.json", false}};
+    for (row const& r : rows) {
+        SCOPED_TRACE(r.file);
+        QFile file(QStringLiteral(VIREO_TEST_DIR "/data/hostile/") + r.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        proxy.push_response("/proxy/" + QString(image_model_id), fake_http_response::json(file.readAll()));
+        QPointer<handle> h = service.generate_image(image_model_id, "p", {1, 1}, {});
+        ASSERT_TRUE(wait_finished(h));
+        EXPECT_EQ(h->ok, r.pictured) << h->error_text.toStdString();
+        EXPECT_EQ(h->result_image.has_value(), r.pictured);
+        if (r.pictured) {
+            EXPECT_EQ(h->result_image->width(), 2);
+            EXPECT_EQ(h->result_image->bytes_per_pixel(), 4);
+        } else {
+            EXPECT_EQ(h->error, ApiError::decoding_failed);
+            EXPECT_TRUE(h->error_text.startsWith("Output Image: ")) << h->error_text.toStdString();
+        }
+    }
+
+    QByteArray const png = file_bytes(red_over_blue(8, 8), "PNG");
+    proxy.push_response("/proxy/" + QString(image_model_id), fake_http_response::json(R"({"ok": true, "token_limit": 5, "token_used": 1, "vendor_detail": null, "data": {"images": [")"
+                 + png.toBase64() + R"("]}})"));
+    QPointer<handle> h = service.generate_image(image_model_id, "p", {1, 1}, {});
+    ASSERT_TRUE(wait_finished(h));
+    EXPECT_TRUE(h->ok) << h->error_text.toStdString();
+    EXPECT_TRUE(h->result_image.has_value());
 }
 
 TEST_F(ImageRequests, EditFromAFileSendsTheFileBytesUnchanged)
@@ -197,4 +240,15 @@ TEST_F(ImageRequests, EditFromAFileSendsTheFileBytesUnchanged)
     QPointer<handle> small = service.edit_image(image_model_id, "p", tiny, {});
     ASSERT_TRUE(wait_finished(small));
     EXPECT_EQ(small->error, ApiError::image_too_small);
+
+    // A file that cannot be decoded has the size 0 x 0 in the text.
+    QString const broken = dir.filePath("broken.png");
+    QFile garbage(broken);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a picture");
+    garbage.close();
+    QPointer<handle> undecodable = service.edit_image(image_model_id, "p", broken, {});
+    ASSERT_TRUE(wait_finished(undecodable));
+    EXPECT_EQ(undecodable->error, ApiError::image_too_small);
+    EXPECT_TRUE(undecodable->error_text.contains("size is 0x0 but")) << undecodable->error_text.toStdString();
 }

@@ -87,25 +87,50 @@ TEST_F(ImageTransport, DecodedImagesAreUprightWithOpaqueAlpha)
     EXPECT_EQ(pixel_at(*with_alpha, 0, 0), (std::array<int, 4>{30, 20, 10, 40}));
 }
 
-TEST_F(ImageTransport, DecodeFailuresMarkOrStaySilentAsTheTableSays)
+// Every PNG kind a model may return becomes a 32-bit image; what cannot be
+// decoded marks the handle, so no decode ends without an outcome.
+TEST_F(ImageTransport, EveryPngKindDecodesFailuresAreMarked)
 {
-    struct row { char const* name; QByteArray base64; bool marked; };
-    QImage palette = red_over_blue(8, 8).convertToFormat(QImage::Format_Indexed8);
-    QImage deep = red_over_blue(8, 8).convertToFormat(QImage::Format_RGBA64);
+    struct row { char const* name; QByteArray base64; bool decodes; };
+    QImage const source = red_over_blue(8, 8);
+    QImage mono = source.convertToFormat(QImage::Format_Mono);
     row const rows[] = {
-        {"empty", QByteArray(), true},
-        {"not an image", QByteArray("hello world").toBase64(), true},
+        {"empty", QByteArray(), false},
+        {"not an image", QByteArray("hello world").toBase64(), false},
         {"not base64", "!!!!", false},
-        {"palette png", file_bytes(palette, "PNG").toBase64(), false},
-        {"16-bit png", file_bytes(deep, "PNG").toBase64(), false},
+        {"base64 cut short", file_bytes(source, "PNG").toBase64().left(10) + "!", false},
+        {"palette png", file_bytes(source.convertToFormat(QImage::Format_Indexed8), "PNG").toBase64(), true},
+        {"16-bit png", file_bytes(source.convertToFormat(QImage::Format_RGBA64), "PNG").toBase64(), true},
+        {"grey png", file_bytes(source.convertToFormat(QImage::Format_Grayscale8), "PNG").toBase64(), true},
+        {"16-bit grey png", file_bytes(source.convertToFormat(QImage::Format_Grayscale16), "PNG").toBase64(), true},
+        {"1-bit png", file_bytes(mono, "PNG").toBase64(), true},
+        {"wrapped base64", file_bytes(source, "PNG").toBase64().insert(20, "\r\n"), true},
     };
     for (row const& r : rows) {
+        SCOPED_TRACE(r.name);
         handle h(&service);
-        EXPECT_FALSE(service.decode_image_base64(&h, r.base64, "Output Image").has_value()) << r.name;
-        EXPECT_EQ(h.error == ApiError::decoding_failed, r.marked) << r.name;
-        if (r.marked)
+        auto const image = service.decode_image_base64(&h, r.base64, "Output Image");
+        EXPECT_EQ(image.has_value(), r.decodes);
+        if (r.decodes) {
+            EXPECT_EQ(h.error, ApiError::no_error);
+            EXPECT_EQ(image->width(), 8);
+            EXPECT_EQ(image->height(), 8);
+            EXPECT_EQ(image->bytes_per_pixel(), 4);
+        } else {
+            EXPECT_EQ(h.error, ApiError::decoding_failed);
             EXPECT_EQ(h.error_text, "Output Image: An internal error happened: Image couldn't be decoded");
+        }
     }
+    // A grey picture keeps its shades: the top rows are red's grey, not black.
+    handle h(&service);
+    auto const grey = service.decode_image_base64(
+        &h, file_bytes(source.convertToFormat(QImage::Format_Grayscale8), "PNG").toBase64(), "Output Image");
+    ASSERT_TRUE(grey.has_value());
+    std::uint8_t const* top = grey->data_row(0);
+    EXPECT_EQ(top[0], top[1]);
+    EXPECT_EQ(top[1], top[2]);
+    EXPECT_GT(int(top[0]), 0);
+    EXPECT_EQ(top[3], 255);
 }
 
 TEST_F(ImageTransport, EmptyImageCannotBeEncoded)

@@ -208,3 +208,34 @@ TEST(SnippetIndex, PreviewAndLightPrompt)
     EXPECT_EQ(s.text, "preview");
     EXPECT_TRUE(s.variants.isEmpty());
 }
+
+// Numbers no file has (the hostile index files, and their neighbours) make
+// their entry stale: it is left out, so the file is read again; numbers in
+// range still load.
+TEST(SnippetIndexFile, OutOfRangeNumbersMakeTheEntryStale)
+{
+    struct Case {
+        QByteArray index;
+        bool kept;
+    };
+    QList<Case> cases;
+    for (const char* file : {"index-crc32-1e19.json", "index-filesize-1e19.json", "index-mtime-minus-1e19.json"})
+        cases.append({readBytes(QStringLiteral(VIREO_TEST_DIR "/data/hostile/") + file), false});
+    cases.append({R"({"entries":[{"relativePath":"a","crc32":4294967296}]})", false});
+    cases.append({R"({"entries":[{"relativePath":"a","crc32":-1}]})", false});
+    cases.append({R"({"entries":[{"relativePath":"a","fileSize":-5}]})", false});
+    cases.append({R"({"entries":[{"relativePath":"a","fileSize":1.5}]})", false});
+    cases.append({R"({"entries":[{"relativePath":"a","fileSize":"12"}]})", false});
+    cases.append({R"({"entries":[{"relativePath":"a","crc32":4294967295,"fileSize":9007199254740992,"mtimeMs":-1}]})",
+                  true});
+    cases.append({R"({"entries":[{"relativePath":"a","crc32":"ffffffff","fileSize":0,"mtimeMs":1700000000000}]})", true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index.toStdString());
+        ASSERT_FALSE(c.index.isEmpty());
+        QTemporaryDir dir;
+        ASSERT_TRUE(writeBytes(dir.filePath(tl::kSnippetIndexFileName), c.index));
+        tl::SnippetIndex index;
+        ASSERT_TRUE(index.loadFromDirectory(dir.path()));
+        EXPECT_EQ(index.findByRelativePath("a") != nullptr, c.kept);
+    }
+}

@@ -4,9 +4,13 @@
 #include "snippet_collection.h"
 
 #include <QJsonArray>
+#include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <zip.h>
 
 using namespace prompt_test;
 
@@ -43,22 +47,119 @@ TEST(PromptPatch, TileMetadataNullKeepsEmptyWrites)
     EXPECT_FALSE(tl::SnippetCollection::updateTitlePicture(dir.filePath("missing.json"), "x"));
 }
 
+namespace {
+
+// An archive of the entries in order, each deflated, as other zip tools write them.
+QByteArray archiveOf(const QList<QPair<QString, QByteArray>>& entries)
+{
+    QByteArray archive;
+    for (const auto& [name, content] : entries) {
+        QString error;
+        if (archive.isEmpty()) {
+            archive = tl::prompt_zip::buildSingleEntryArchive(name, content, &error);
+            continue;
+        }
+        // Add by rebuilding: a new archive holding the earlier ones plus this entry.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.zip");
+        EXPECT_TRUE(writeBytes(path, archive));
+        int code = 0;
+        zip_t* za = zip_open(QFile::encodeName(path).constData(), 0, &code);
+        EXPECT_NE(za, nullptr);
+        zip_source_t* src = zip_source_buffer(za, content.constData(), zip_uint64_t(content.size()), 0);
+        EXPECT_GE(zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8), 0);
+        EXPECT_EQ(zip_close(za), 0);
+        archive = readBytes(path);
+    }
+    return archive;
+}
+
+QByteArray entryOf(const QString& zipPath, const QString& name)
+{
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &code);
+    if (!za)
+        return {};
+    QByteArray bytes;
+    zip_stat_t st;
+    if (zip_stat(za, name.toUtf8().constData(), 0, &st) == 0) {
+        bytes.resize(int(st.size));
+        zip_file_t* f = zip_fopen(za, name.toUtf8().constData(), 0);
+        if (!f || zip_fread(f, bytes.data(), st.size) != zip_int64_t(st.size))
+            bytes.clear();
+        if (f)
+            zip_fclose(f);
+    }
+    zip_discard(za);
+    return bytes;
+}
+
+} // namespace
+
+// Every edit in place rewrites the prompt entry wherever it lies in the
+// archive and keeps every other entry byte for byte.
 TEST(PromptPatch, ZipEntryReplacedOthersKept)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("card.zip");
-    tl::SnippetCollection c;
-    tl::Snippet s = examplePrompt();
-    ASSERT_TRUE(c.serializeSnippetWithRefPicturesToZip(s, examplePictures(), path));
-    ASSERT_TRUE(tl::SnippetCollection::updateCardTextFields(path, "Zipped", "desc"));
-    tl::Snippet read;
-    QString version;
-    ASSERT_TRUE(c.loadSnippetFromFile(path, read, version));
-    EXPECT_EQ(read.name, "Zipped");
-    EXPECT_EQ(read.uuid, s.uuid);
-    EXPECT_EQ(read.variants.size(), 2);
-    EXPECT_EQ(tl::SnippetCollection::referencePicturesFromPromptFile(path).size(), 2);
-    EXPECT_EQ(listAll(dir.path()), QStringList{"card.zip"});
+    const QByteArray prompt = R"({"text":"a cat","name":"Old","category":"Cats"})";
+    // Bytes that do not compress, so the prompt entry really lies kilobytes in.
+    const auto noise = [](int size, unsigned seed) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char& b : bytes)
+            b = char((seed = seed * 1103515245u + 12345u) >> 16);
+        return bytes;
+    };
+    const QByteArray readme = noise(1024, 1);
+    const QByteArray picture = noise(3000, 2);
+    const struct { const char* where; QList<QPair<QString, QByteArray>> entries; } layouts[] = {
+        {"first", {{"card.json", prompt}, {"readme.txt", readme}, {"picture.bin", picture}}},
+        {"middle", {{"readme.txt", readme}, {"card.json", prompt}, {"picture.bin", picture}}},
+        {"last", {{"readme.txt", readme}, {"picture.bin", picture}, {"card.json", prompt}}},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.where);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("card.zip");
+        ASSERT_TRUE(writeBytes(path, archiveOf(layout.entries)));
+        tl::SnippetCollection c;
+        c.setStoragePath(dir.path());
+        c.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
+        ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
+        ASSERT_EQ(c.size(), 1);
+        const QString seed = c.items().first().seed;
+        ASSERT_TRUE(tl::SnippetCollection::updateCardTextFields(path, "Zipped", "desc"));
+        ASSERT_TRUE(tl::SnippetCollection::updateTileMetadata(path, "tile", "data:image/png;base64,ZmFrZQ=="));
+        ASSERT_TRUE(c.updateSnippetCategory(seed, "Dogs"));
+        const QJsonObject o = QJsonDocument::fromJson(entryOf(path, "card.json")).object();
+        EXPECT_EQ(o.value("name").toString(), "Zipped");
+        EXPECT_EQ(o.value("titleDescription").toString(), "tile");
+        EXPECT_EQ(o.value("category").toString(), "Dogs");
+        EXPECT_EQ(entryOf(path, "readme.txt"), readme);
+        EXPECT_EQ(entryOf(path, "picture.bin"), picture);
+        EXPECT_EQ(listAll(dir.path()).filter(".zip"), QStringList{"card.zip"});
+    }
+}
+
+// Archives that once made the edit free memory libzip did not own.
+TEST(PromptPatch, HostileZipPromptsAreEditedInPlace)
+{
+    for (const char* file : {"prompt-zip-entry-after-large-file.zip", "prompt-zip-edit-bad-free.zip"}) {
+        SCOPED_TRACE(file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("prompt.zip");
+        const QByteArray original = readBytes(QStringLiteral(VIREO_TEST_DIR "/data/hostile/") + file);
+        ASSERT_FALSE(original.isEmpty());
+        ASSERT_TRUE(writeBytes(path, original));
+        const QByteArray before = tl::SnippetCollection::readPromptJsonFromZip(path);
+        if (before.isEmpty()) {
+            // Refused as a prompt: the edit fails and the file stays as it was.
+            EXPECT_FALSE(tl::SnippetCollection::updateCardTextFields(path, "Edited", "desc"));
+            EXPECT_EQ(readBytes(path), original);
+            continue;
+        }
+        ASSERT_TRUE(tl::SnippetCollection::updateCardTextFields(path, "Edited", "desc"));
+        const QJsonObject o = QJsonDocument::fromJson(tl::SnippetCollection::readPromptJsonFromZip(path)).object();
+        EXPECT_EQ(o.value("name").toString(), "Edited");
+    }
 }
 
 // A write that fails after the temporary file was written leaves the old
@@ -91,6 +192,8 @@ TEST(PromptPatch, FailedWriteRollsBack)
     }
 }
 
+// The category edit of the collection: a new category is written, an empty
+// one removes the key; everything else stays.
 TEST(PromptPatch, CategoryEditRemovesKeyKeepsRest)
 {
     QTemporaryDir dir;
@@ -98,11 +201,22 @@ TEST(PromptPatch, CategoryEditRemovesKeyKeepsRest)
     tl::SnippetCollection c;
     tl::Snippet s = examplePrompt();
     ASSERT_TRUE(c.serializeSnippetWithRefPicturesToJson(s, examplePictures(), path));
-    ASSERT_TRUE(tl::SnippetCollection::patchPromptFile(path, [](QJsonObject& o) { o.remove("category"); }));
+    c.setStoragePath(dir.path());
+    ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
+    ASSERT_EQ(c.size(), 1);
+    const QString seed = c.items().first().seed;
+
+    ASSERT_TRUE(c.updateSnippetCategory(seed, "Birds"));
+    EXPECT_EQ(readObject(path).value("category").toString(), "Birds");
+    EXPECT_EQ(c.items().first().category, "Birds");
+
+    ASSERT_TRUE(c.updateSnippetCategory(seed, QString()));
     const QJsonObject o = readObject(path);
     EXPECT_FALSE(o.contains("category"));
     EXPECT_EQ(o.value("images").toArray().size(), 2);
     EXPECT_EQ(o.value("variants").toArray().size(), 2);
+    EXPECT_EQ(o.value("name").toString(), s.name);
+    EXPECT_TRUE(c.items().first().category.isEmpty());
 }
 
 // A prompt kept inside a "data" envelope is read from the inner object, so

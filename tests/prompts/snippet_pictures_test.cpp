@@ -68,14 +68,20 @@ TEST(PromptPictures, CacheOnlyForCachingPrompts)
 TEST(PromptCategoryPeek, ScansRawBytes)
 {
     struct Case {
-        const char* bytes;
+        QByteArray bytes;
         const char* category; // null: none
     };
     const Case cases[] = {
         {R"({"category": "Cats", "text": "x"})", "Cats"},
         {"{\"category\":\n\t \"Faces: close-up\"}", "Faces: close-up"},
-        // The escapes are undone in a fixed order, so an escaped backslash before n ends as a line feed.
-        {R"({"category":"say \"hi\"\\n"})", "say \"hi\"\n"},
+        // Every escape is undone as JSON defines it: an escaped backslash before n stays a backslash.
+        {R"({"category":"say \"hi\"\\n"})", "say \"hi\"\\n"},
+        {R"({"category":"Caf\u00e9 \u2615"})", "Caf\u00e9 \u2615"},
+        {R"({"category":"ends\\", "text":"x"})", "ends\\"},
+        {R"({"name":"category", "variants":[{"category":"Inner"}], "category":"Outer"})", "Outer"},
+        {R"({"variants":[{"category":"Inner"}], "text":"category"})", nullptr},
+        {R"({"c\u0061tegory":"Escaped key"})", "Escaped key"},
+        {QByteArray("{\"category\0x\":\"Not it\",\"text\":\"t\"}", 34), nullptr},
         {R"({"category":"a\nb\tc"})", "a\nb\tc"},
         {R"({"data":{"category":"Inner"}})", "Inner"},
         {R"({"category": 5})", nullptr},
@@ -84,7 +90,7 @@ TEST(PromptCategoryPeek, ScansRawBytes)
         {R"({"category")", nullptr},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.bytes);
+        SCOPED_TRACE(k.bytes.constData());
         const QString got = tl::peekCategoryFromJsonBytes(k.bytes);
         if (k.category)
             EXPECT_EQ(got, QString::fromUtf8(k.category));

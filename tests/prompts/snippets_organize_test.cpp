@@ -154,3 +154,28 @@ TEST(SnippetsOrganize, LegacyListSweepKeepsWhatItCannotJudge)
     EXPECT_FALSE(tl::SnippetsUtils::isLegacyPromptList(root + "/missing/prompts.json"));
     EXPECT_FALSE(tl::SnippetsUtils::isLegacyPromptList(root + "/list"));
 }
+
+// The scan files by the top-level "category" with its escapes undone; a
+// prompt or variant merely named "category" does not count, and a category
+// far into a large file (past the first read) is still found.
+TEST(SnippetsOrganize, CategoryScanReadsTheTopLevelMemberExactly)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(writeBytes(root + "/cafe.json", R"({"text":"c","category":"Caf\u00e9 \u2615"})"));
+    ASSERT_TRUE(writeBytes(root + "/slash.json", R"({"text":"s","category":"Ends\\"})"));
+    ASSERT_TRUE(writeBytes(root + "/named.json",
+                           R"({"name":"category","text":"category","variants":[{"text":"v","category":"Inner"}]})"));
+    const QByteArray picture(200000, 'A'); // Base64-like text longer than one read
+    ASSERT_TRUE(writeBytes(root + "/large.json",
+                           R"({"aPicture":")" + picture + R"(","text":"\"category\": \"Fake\"","category":"Late"})"));
+    ASSERT_TRUE(writeBytes(root + "/odd.json", "{ \"category\" : \"Spaced \\\"quote\\\"\" , \"text\" : \"o\" }"));
+
+    QObject parent;
+    const auto map = tl::SnippetsUtils::scanAndOrganizeSnippetsByCategory(root, &parent, 0);
+    EXPECT_EQ(map.keys(), (QStringList{QString::fromUtf8("Caf\u00e9 \u2615"), "Ends\\", "Late", "Spaced \"quote\"",
+                                       "Uncategorized"}));
+    EXPECT_TRUE(QFileInfo::exists(root + "/Uncategorized/named.json"));
+    EXPECT_TRUE(QFileInfo::exists(map.value("Late")->getStoragePath() + "/large.json"));
+    EXPECT_TRUE(QFileInfo::exists(map.value(QString::fromUtf8("Caf\u00e9 \u2615"))->getStoragePath() + "/cafe.json"));
+}

@@ -1,3 +1,4 @@
+#include "prompt_zip.h"
 #include "system_prompt_file_store.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,21 @@ TEST_F(SystemPromptStore, ForeignFilesAreKeptApartOrReadWhenTheyFit)
     QFile f(folder + "/Style.json");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("palette"));
+}
+
+// A file beyond the prompt file limit is refused unread; the store keeps
+// loading the others.
+TEST_F(SystemPromptStore, OversizedFilesAreRefusedUnread)
+{
+    writeRaw("Fine.json", R"({"id":"f1","name":"Fine","text":"ok"})");
+    writeRaw("Huge.json", R"({"id":"h1","name":"Huge","text":"x"})");
+    QFile huge(folder + "/Huge.json");
+    ASSERT_TRUE(huge.resize(tl::prompt_zip::kMaxEntryBytes + 1)); // sparse: no disk space used
+    SystemPromptRecord record;
+    EXPECT_FALSE(SystemPromptFileStore::deserializeFromFile(huge.fileName(), record));
+    ASSERT_TRUE(store.load());
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(store.items().at(0).id, "f1");
 }
 
 TEST_F(SystemPromptStore, IncompleteRecordsAndUnknownIdsAreRefused)

@@ -5,13 +5,25 @@
 
 #include "tl/widgets/look.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// Builds with AddressSanitizer (VIREO_ASAN): Qt's platform plugins keep a few
-// objects until exit, which the leak checker would report on every run.
-// ASAN_OPTIONS still overrides this.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-#endif
 #include <gtest/gtest.h>
+
+#ifdef VIREO_LSAN_SUPPRESSIONS
+// Sanitizer builds: leaks and faults inside Qt and the image libraries are
+// suppressed by the repo's lists; an allocation that cannot be had returns
+// null, as it does without the sanitizer, so the out-of-memory paths run.
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" VIREO_LSAN_SUPPRESSIONS;
+}
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1:suppressions=" VIREO_ASAN_SUPPRESSIONS;
+}
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+#endif
 
 // Every suite runs headless under a real QApplication so widgets, timers,
 // sockets and signals behave as in the program. HOME and the XDG folders point

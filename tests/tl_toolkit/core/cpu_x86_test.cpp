@@ -132,20 +132,30 @@ TEST(CpuX86, HostMatchesProcCpuinfo)
     EXPECT_EQ(cpu_x86::get_vendor_string(), vendor);
     EXPECT_EQ(c.vendor_Intel, vendor == "GenuineIntel");
     EXPECT_EQ(c.vendor_AMD, vendor == "AuthenticAMD");
-    std::pair<char const*, bool> const table[] = {
-        {"mmx", c.HW_MMX},       {"sse", c.HW_SSE},         {"sse2", c.HW_SSE2},       {"pni", c.HW_SSE3},
-        {"ssse3", c.HW_SSSE3},   {"sse4_1", c.HW_SSE41},    {"sse4_2", c.HW_SSE42},    {"sse4a", c.HW_SSE4a},
-        {"aes", c.HW_AES},       {"sha_ni", c.HW_SHA},      {"fma", c.HW_FMA3},        {"fma4", c.HW_FMA4},
-        {"xop", c.HW_XOP},       {"lm", c.HW_x64},          {"abm", c.HW_ABM},         {"rdrand", c.HW_RDRAND},
-        {"bmi1", c.HW_BMI1},     {"bmi2", c.HW_BMI2},       {"adx", c.HW_ADX},         {"avx512f", c.HW_AVX512_F},
-        {"avx512cd", c.HW_AVX512_CD}, {"avx512bw", c.HW_AVX512_BW}, {"avx512dq", c.HW_AVX512_DQ},
-        {"avx512vl", c.HW_AVX512_VL}, {"avx512ifma", c.HW_AVX512_IFMA}, {"avx512vbmi", c.HW_AVX512_VBMI},
+    // The features the program chooses code paths by must match exactly.
+    std::pair<char const*, bool> const used[] = {
+        {"sse", c.HW_SSE},       {"sse2", c.HW_SSE2},     {"pni", c.HW_SSE3},   {"ssse3", c.HW_SSSE3},
+        {"sse4_1", c.HW_SSE41},  {"sse4_2", c.HW_SSE42},  {"fma", c.HW_FMA3},   {"bmi1", c.HW_BMI1},
+        {"bmi2", c.HW_BMI2},     {"lm", c.HW_x64},
     };
-    for (auto const& f : table)
+    for (auto const& f : used)
         EXPECT_EQ(f.second, flags.count(f.first) == 1) << f.first;
     // The kernel lists avx/avx2 only when it saves the AVX state.
     EXPECT_EQ(c.HW_AVX && c.OS_AVX, flags.count("avx") == 1);
     EXPECT_EQ(c.HW_AVX2 && c.OS_AVX, flags.count("avx2") == 1);
+    // Other flags some kernels leave out although the processor reports them
+    // (AMD's "abm" and "sse4a", for one): a listed flag must be detected, an
+    // unlisted one is unknown.
+    std::pair<char const*, bool> const listed_only[] = {
+        {"mmx", c.HW_MMX},       {"sse4a", c.HW_SSE4a},     {"aes", c.HW_AES},         {"sha_ni", c.HW_SHA},
+        {"fma4", c.HW_FMA4},     {"xop", c.HW_XOP},         {"abm", c.HW_ABM},         {"rdrand", c.HW_RDRAND},
+        {"adx", c.HW_ADX},       {"avx512f", c.HW_AVX512_F}, {"avx512cd", c.HW_AVX512_CD},
+        {"avx512bw", c.HW_AVX512_BW}, {"avx512dq", c.HW_AVX512_DQ}, {"avx512vl", c.HW_AVX512_VL},
+        {"avx512ifma", c.HW_AVX512_IFMA}, {"avx512vbmi", c.HW_AVX512_VBMI},
+    };
+    for (auto const& f : listed_only)
+        if (flags.count(f.first))
+            EXPECT_TRUE(f.second) << f.first;
 #else
     EXPECT_FALSE(c.HW_SSE2 || c.HW_AVX2 || c.OS_AVX || c.vendor_Intel);
 #endif

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cstdint>
 #include <functional>
 #include <iostream>
@@ -227,9 +229,32 @@ TEST_F(TimerReport, current_timer_chain)
             EXPECT_EQ(tl::timer::instance(), &inner);
         }
         EXPECT_EQ(tl::timer::instance(), &outer);
-        auto off_stack = std::make_unique<tl::timer>("heap", false, 0, true, true);
-        EXPECT_EQ(tl::timer::instance(), &outer) << "a timer off the stack is not made current under a parent";
         tl::timer not_current("quiet", false, 0, true, false);
+        EXPECT_EQ(tl::timer::instance(), &outer);
+        // A timer on the heap may end before one started after it: the
+        // current timer is always the latest that still runs.
+        auto off_stack = std::make_unique<tl::timer>("heap", false, 0, true, true);
+        EXPECT_EQ(tl::timer::instance(), off_stack.get());
+        {
+            tl::timer later("later", false, 0, true, true);
+            off_stack.reset();
+            EXPECT_EQ(tl::timer::instance(), &later);
+        }
+        EXPECT_EQ(tl::timer::instance(), &outer);
+        auto left_running = std::make_unique<tl::timer>("heap", false, 0, true, true);
+        {
+            tl::timer inside("inside", false, 0, true, true);
+        }
+        EXPECT_EQ(tl::timer::instance(), left_running.get());
+        left_running.reset();
+        EXPECT_EQ(tl::timer::instance(), &outer);
+        // Every thread nests its own timers.
+        std::thread other([] {
+            EXPECT_EQ(tl::timer::instance(), nullptr);
+            tl::timer there("there", false, 0, true, true);
+            EXPECT_EQ(tl::timer::instance(), &there);
+        });
+        other.join();
         EXPECT_EQ(tl::timer::instance(), &outer);
     }
     EXPECT_EQ(tl::timer::instance(), nullptr);

@@ -200,13 +200,25 @@ TEST_F(BackgroundLoader, CacheKeepsRecentFilesByPathAndModificationTime)
     EXPECT_FALSE(bool(loader.load_buffered_image(files[5], when)));
     EXPECT_EQ(when, marker);
 
-    // Re-requesting a cached file moves it to the end: c2 survives the next insertion, c1 does not.
-    loader.queue_image_load(files[1], 0, 0);
+    // Re-requesting a cached file moves it to the end rather than adding a
+    // second entry: c1 makes room, and c3 leaves its place, so c2 (now the
+    // oldest) survives the next insertion, which a second c3 would have
+    // pushed it out with; the insertion after that takes c2, not c3.
+    loader.queue_image_load(files[3], 0, 0);
     ASSERT_TRUE(wait_for(loaded, 13));
-    loader.store_buffered_image(tl::image_unified<tl::image_freeimage>(4, 4, true), png("x.png", 4, 4),
-        QFileInfo(dir.filePath("x.png")).lastModified());
-    EXPECT_TRUE(bool(loader.load_buffered_image(files[1], when)));
+    const auto store = [&](const QString& name) {
+        const QString path = png(name, 4, 4);
+        loader.store_buffered_image(tl::image_unified<tl::image_freeimage>(4, 4, true), path,
+            QFileInfo(path).lastModified());
+    };
+    store("x.png");
+    EXPECT_FALSE(bool(loader.load_buffered_image(files[1], when)));
+    EXPECT_TRUE(bool(loader.load_buffered_image(files[2], when)));
+    EXPECT_TRUE(bool(loader.load_buffered_image(files[3], when)));
+    store("y.png");
     EXPECT_FALSE(bool(loader.load_buffered_image(files[2], when)));
+    EXPECT_TRUE(bool(loader.load_buffered_image(files[3], when)));
+    EXPECT_TRUE(bool(loader.load_buffered_image(files[4], when)));
 }
 
 TEST_F(BackgroundLoader, WithoutBufferCountNothingIsCached)

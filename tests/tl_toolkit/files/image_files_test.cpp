@@ -202,13 +202,14 @@ TEST(image_files, memory_png_from_another_writer_is_refused)
     buffer.open(QIODevice::WriteOnly);
     qt.save(&buffer, "PNG");
     tl::memory_plain<char> block{png.data(), png.size()};
+    // A refused file sizes nothing: its header may claim any size at all.
     fi_image img = pattern(2, 2);
     EXPECT_FALSE(img.load_from_memory_fpng(block));
-    EXPECT_EQ(img.width(), 6);
-    EXPECT_EQ(img.height(), 2);
+    EXPECT_EQ(img.width(), 0);
+    EXPECT_EQ(img.height(), 0);
     tl::image_simple_1 grey;
     EXPECT_FALSE(grey.load_from_memory_fpng(block));
-    EXPECT_EQ(grey.width(), 6);
+    EXPECT_EQ(grey.width(), 0);
 }
 
 TEST(image_files, broken_profile_loads_as_srgb_on_another_thread)

@@ -314,11 +314,13 @@ TEST(DisplayImage, OutOfMemoryReport)
     tl::set_image_out_of_memory_handler([&](int w, int h) { reports.emplace_back(w, h); });
     display empty(0, 0, false);
     EXPECT_TRUE(reports.empty());
-    display huge(100000, 100000, false);
+    // 64 TB: more than any allocator gives, a sanitizer's included (which
+    // the test programs let return null instead of aborting).
+    display huge(4000000, 4000000, false);
     EXPECT_TRUE(huge.isNull());
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], std::make_pair(100000, 100000));
-    tl::image_crossbreed filled(100000, 100000, tl::pixel_argb(0));
+    EXPECT_EQ(reports[0], std::make_pair(4000000, 4000000));
+    tl::image_crossbreed filled(4000000, 4000000, tl::pixel_argb(0));
     EXPECT_EQ(reports.size(), 2u);
     tl::set_image_out_of_memory_handler(nullptr);
 

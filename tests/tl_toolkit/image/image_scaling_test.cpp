@@ -3,6 +3,7 @@
 #include "tl/core/exception.h"
 
 #include <FreeImage.h>
+#include <lcms2.h>
 
 #include <functional>
 
@@ -139,11 +140,24 @@ TEST_P(Workers, ResultAttributes)
     EXPECT_EQ(scaled.tags, plain.tags);
     EXPECT_TRUE(scaled.is_jpeg && scaled.is_raw && !scaled.is_tiff);
 
+    // A profile that is not sRGB (gamma 1.8, other primaries) comes through
+    // byte for byte: attaching sRGB to every result would fail here.
     fi_image profiled = plain;
-    profiled.copy_impl_details(scaled);
+    cmsCIExyY const white{0.3457, 0.3585, 1.0};
+    cmsCIExyYTRIPLE const primaries{{0.70, 0.29, 1.0}, {0.17, 0.79, 1.0}, {0.13, 0.05, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE wide = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    ASSERT_NE(wide, nullptr);
+    profiled.set_icc_profile(static_cast<void*>(wide));
+    cmsCloseProfile(wide);
+    FIICCPROFILE* b = profiled.get_icc_profile();
+    ASSERT_TRUE(b && b->size);
+    ASSERT_FALSE(b->size == block->size && std::memcmp(b->data, block->data, b->size) == 0);
     fi_image const again = profiled.scaled_bilinear(16, 16);
     FIICCPROFILE* a = again.get_icc_profile();
-    FIICCPROFILE* b = profiled.get_icc_profile();
+    ASSERT_TRUE(a && a->size);
     ASSERT_EQ(a->size, b->size);
     EXPECT_EQ(std::memcmp(a->data, b->data, a->size), 0);
 

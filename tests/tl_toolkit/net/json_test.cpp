@@ -62,6 +62,7 @@ TEST(Json, NumbersAndStrings)
     row const rows[] = {
         {"1.5", type::floating, 1.5}, {"15", type::integer, 15}, {"-0.25", type::floating, -0.25},
         {"-7", type::integer, -7}, {"9007199254740993", type::integer, 9007199254740993.0}, {"-", type::integer, 0},
+        {"1e5", type::floating, 1e5}, {"1e+104", type::floating, 1e104}, {"-2.5E-3", type::floating, -2.5e-3},
     };
     for (row const& r : rows) {
         value const v = read(r.text);
@@ -78,6 +79,8 @@ TEST(Json, NumbersAndStrings)
     EXPECT_EQ(read(R"({"b":"}"})").find("b")->as_string(), "}"); // brackets in strings do not count
     EXPECT_EQ(tl::json::get_type("  false"), type::boolean);
     EXPECT_EQ(tl::json::get_type("tru"), type::null);
+    if (!locale.active())
+        GTEST_SKIP() << "checked in the C locale only: no decimal-comma locale";
 }
 
 TEST(Json, Writing)
@@ -100,9 +103,10 @@ TEST(Json, Writing)
               "{\n    \"list\": [1, 2.500000],\n    \"inner\": \n    {\n        \"x\": 1\n    }\n}");
     EXPECT_EQ(root.to_json(false, 0, "%f"), R"({"list":[1,2.500000],"inner":{"x":1}})");
     EXPECT_EQ(read(root.to_json(true, 0, "%f")), root);
-    if (locale.active())
-        EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)).find('C'), std::string::npos)
-            << "the process-wide locale is left alone";
+    if (!locale.active())
+        GTEST_SKIP() << "checked in the C locale only: no decimal-comma locale (scripts/setup.sh generates de_DE.UTF-8)";
+    EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)).find('C'), std::string::npos)
+        << "the process-wide locale is left alone";
 }
 
 // A number whose "%f" text would not fit the 99-character buffer is written
@@ -130,6 +134,11 @@ TEST(Json, LargeNumbersAreNotCut)
     // Inside an array the same holds.
     EXPECT_EQ(value(value::elements_type{value(1e300), value(2.5)}).to_json(false, 0, "%f"),
               "[1.0000000000000001e+300,2.500000]");
+    // What the writer writes reads back, exponents included.
+    for (row const& r : rows)
+        EXPECT_EQ(read(value(r.number).to_json(false, 0, "%f")).as_double(), r.number) << r.expected;
+    if (!locale.active())
+        GTEST_SKIP() << "checked in the C locale only: no decimal-comma locale";
 }
 
 TEST(Json, RoundTripKeepsAwkwardStrings)
@@ -137,6 +146,11 @@ TEST(Json, RoundTripKeepsAwkwardStrings)
     for (char const* s : {"back\\slash", "\\n literal", "ends with \\", "quote \" and 'apostrophe'", "a\rb\vc\bd\fe"}) {
         value const v(s);
         EXPECT_EQ(read(v.to_json()).as_string(), s);
+        // Member names are written and read with the same escapes.
+        value object = value::make_object();
+        object.members().emplace_back(s, value(1));
+        for (bool indented : {true, false})
+            EXPECT_EQ(read(object.to_json(indented)), object) << object.to_json(indented);
     }
 }
 
@@ -159,6 +173,15 @@ TEST(Json, TruncatedAndHostileInputsEndWithAnError)
         "[nu]",
         "{\"a\":}",
         "[1,,2]",
+        "[1,2]x",
+        "{\"a\":1}}",
+        "{\"a\":1,}",
+        "[1,]",
+        "{\"a\":1\"b\":2}",
+        "{\"a\" 1}",
+        "1e",
+        "1.5.5",
+        "12-3",
         "9223372036854775808",
         "-9223372036854775809",
         "99999999999999999999999",

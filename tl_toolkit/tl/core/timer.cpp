@@ -1,6 +1,7 @@
 #include "tl/core/timer.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 
@@ -20,6 +21,13 @@ std::string repeat(char const* piece, int times)
     for (int i = 0; i < times; ++i)
         s += piece;
     return s;
+}
+
+// The timers made current on this thread, oldest first.
+std::vector<timer*>& running()
+{
+    thread_local std::vector<timer*> stack;
+    return stack;
 }
 
 double gb_per_second(double bytes, double seconds) { return bytes / seconds / 1024 / 1024 / 1024; }
@@ -61,15 +69,13 @@ timer::timer(std::string name, bool print, std::uint64_t bytes, bool hierarchy, 
     parent_ = instance();
     if (parent_) {
         parent_->children_.insert(this);
-        // Only a timer living on the stack can safely be the current one.
-        char local = 0;
-        auto const distance = std::llabs(reinterpret_cast<char const*>(this) - &local);
-        make_current = make_current && distance <= 10240;
         if (hierarchy_)
             depth_ = parent_->depth_ + 1;
     }
-    if (make_current)
+    if (make_current) {
+        running().push_back(this);
         instance() = this;
+    }
     start_ = now_source()();
 }
 
@@ -130,8 +136,14 @@ timer::~timer()
         parent_->children_.erase(this);
     for (timer* child : children_)
         child->parent_ = nullptr;
+    // Timers may end in any order (one may live on the heap): the current
+    // one is the latest started that still runs.
+    auto& stack = running();
+    auto const mine = std::find(stack.rbegin(), stack.rend(), this);
+    if (mine != stack.rend())
+        stack.erase(std::next(mine).base());
     if (instance() == this)
-        instance() = parent_;
+        instance() = stack.empty() ? nullptr : stack.back();
     if (print_) {
         auto const now = now_source()();
         std::string text = report(now);

@@ -132,9 +132,10 @@ QByteArray unescape_c(const QByteArray& text)
     return out;
 }
 
-// Parses a reply of a read run with "-args -ec". The value is kept exactly:
-// leading and trailing spaces are part of it.
-exif_tag_map parse_reply(const QByteArray& data, bool keep_bare_names)
+} // namespace
+
+// The value is kept exactly: leading and trailing spaces are part of it.
+exif_tag_map exiftool::parse_reply(const QByteArray& data, bool keep_bare_names)
 {
     exif_tag_map map;
     const int nul = data.indexOf('\0');
@@ -154,12 +155,14 @@ exif_tag_map parse_reply(const QByteArray& data, bool keep_bare_names)
     return map;
 }
 
+namespace {
+
 exif_tag_map run_read(const QString& path, const QString& operation, const QByteArray& command)
 {
     exif_response* response = exiftool::start_task(path, operation, command);
     exif_tag_map map;
     if (response->await(exiftool::timeout_ms))
-        map = parse_reply(response->get_data(), operation == QLatin1String("read specific tags"));
+        map = exiftool::parse_reply(response->get_data(), operation == QLatin1String("read specific tags"));
     response->deleteLater();
     return map;
 }

@@ -43,6 +43,9 @@ public:
     static void set_application_info(exif_tag_map& tags);
     static bool write_application_info_to_exif(const QString& path);
     static exif_tag_map remove_nonwriteable_tags(const exif_tag_map& tags, bool keep_location);
+    // The tags of a reply to a read run with "-args -ec"; names without a
+    // value are kept only when keep_bare_names.
+    static exif_tag_map parse_reply(const QByteArray& data, bool keep_bare_names);
 
     // One argument as one line of ExifTool's argument stream (line end
     // included), or nothing when ExifTool could not receive it unchanged.

@@ -140,7 +140,7 @@ struct bit_reader
 
 // Entry: symbol in bits 0..8, length in bits 9..12; a second symbol of the
 // same form may sit in bits 16..28.
-bool build_table(const uint8_t* lengths, uint32_t n, uint32_t* table, bool pack_second)
+bool build_table(const uint8_t* lengths, uint32_t n, uint32_t* table, bool pack_second, bool allow_single)
 {
     uint32_t count[16] = {};
     uint32_t used = 0, min_len = 16;
@@ -158,7 +158,9 @@ bool build_table(const uint8_t* lengths, uint32_t n, uint32_t* table, bool pack_
     uint32_t kraft = 0;
     for (uint32_t l = 1; l <= FPNG_DECODER_TABLE_BITS; ++l)
         kraft += count[l] << (FPNG_DECODER_TABLE_BITS - l);
-    if (kraft != kTableSize && used != 1)
+    // zlib takes an incomplete set only as one code of one bit, and never
+    // for the code length alphabet.
+    if (kraft != kTableSize && !(allow_single && used == 1 && min_len == 1))
         return false;
     uint16_t codes[kMaxHuffSymbols];
     compute_canonical_codes(lengths, n, codes);
@@ -221,7 +223,7 @@ bool prepare_dynamic_block(bit_reader& r, uint32_t* lit_table, uint32_t file_cha
         cl_lengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(v);
     }
     static thread_local uint32_t cl_table[kTableSize];
-    if (!build_table(cl_lengths, 19, cl_table, false))
+    if (!build_table(cl_lengths, 19, cl_table, false, false))
         return false;
 
     uint8_t lengths[286 + 32] = {};
@@ -267,13 +269,27 @@ bool prepare_dynamic_block(bit_reader& r, uint32_t* lit_table, uint32_t file_cha
     uint8_t lit_lengths[kMaxHuffSymbols] = {};
     std::memcpy(lit_lengths, lengths, hlit);
     const uint8_t* dist = lengths + hlit;
+    // Every match must be one pixel back: distance code file_channels - 1 is
+    // the only one-bit code below any other, so its code is a single 0 bit
+    // and the pixel loop refuses a 1. The set must still be one zlib takes.
     const uint32_t one_pixel = file_channels - 1;
     if (one_pixel >= hdist || dist[one_pixel] != 1)
         return false;
+    uint64_t dist_kraft = 0;
+    uint32_t dist_used = 0;
     for (uint32_t i = 0; i < hdist; ++i)
+    {
         if (dist[i] == 1 && i != one_pixel && i != one_pixel + 1)
             return false;
-    return build_table(lit_lengths, kMaxHuffSymbols, lit_table, true);
+        if (dist[i])
+        {
+            dist_kraft += 1ull << (15 - dist[i]);
+            ++dist_used;
+        }
+    }
+    if (dist_kraft > (1ull << 15) || (dist_kraft < (1ull << 15) && dist_used != 1))
+        return false;
+    return build_table(lit_lengths, kMaxHuffSymbols, lit_table, true, true);
 }
 
 template <uint32_t FileChannels, uint32_t DesiredChannels, bool Up>
@@ -354,7 +370,7 @@ public:
                 return false;
             const uint32_t i = sym - 257;
             uint32_t extra = 0, dist_bit;
-            if ((kLenExtra[i] && !r_.get(kLenExtra[i], extra)) || !r_.get(1, dist_bit))
+            if ((kLenExtra[i] && !r_.get(kLenExtra[i], extra)) || !r_.get(1, dist_bit) || dist_bit != 0)
                 return false;
             const uint32_t len = kLenBase[i] + extra;
             if (!have_ref || len % FileChannels || x + len / FileChannels > width)

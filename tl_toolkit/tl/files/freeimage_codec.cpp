@@ -2,6 +2,7 @@
 
 #include "tl/files/fpng.h"
 #include "tl/files/freeimage_raw_plugin.h"
+#include "tl/files/targa_check.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -223,6 +224,16 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
     }
     const QByteArray name = freeimage_file_name(path);
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
+    if (fif == FIF_TARGA)
+    {
+        QFile file(path);
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(18) : QByteArray();
+        if (!targa_data_fits(reinterpret_cast<const unsigned char*>(head.constData()), head.size(), file.size()))
+        {
+            load_error = 2;
+            return nullptr;
+        }
+    }
     FIBITMAP* dib = fif == FIF_UNKNOWN ? nullptr : FreeImage_Load(fif, name.constData(), freeimage_load_flags(fif, raw_preview));
     if (!dib)
     {
@@ -248,7 +259,10 @@ FIBITMAP* freeimage_decode_memory(QByteArray const& data)
                                          static_cast<DWORD>(data.size()));
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(mem, 0);
     FIBITMAP* dib = nullptr;
-    if (fif != FIF_UNKNOWN)
+    const bool fits = fif != FIF_TARGA
+                      || targa_data_fits(reinterpret_cast<const unsigned char*>(data.constData()), data.size(),
+                                         data.size());
+    if (fif != FIF_UNKNOWN && fits)
     {
         const int flags = fif == FIF_JPEG ? JPEG_ACCURATE : freeimage_load_flags(fif, false);
         dib = FreeImage_LoadFromMemory(fif, mem, flags);

@@ -38,12 +38,18 @@ struct decoded
     std::vector<std::uint8_t> pixels;
 };
 
+// A refused file leaves no size behind: the header of a file the decoder
+// rejected may claim any size at all.
 decoded decode(memory_plain<char> const& block, std::uint32_t channels)
 {
     decoded d;
+    if (block.size > 0xFFFFFFFFll)
+        return d;
     std::uint32_t file_channels = 0;
     d.ok = fpng::fpng_decode_memory(block.data, static_cast<std::uint32_t>(block.size), d.pixels, d.width, d.height,
                                     file_channels, channels) == fpng::FPNG_DECODE_SUCCESS;
+    if (!d.ok)
+        d = decoded();
     return d;
 }
 
@@ -74,10 +80,16 @@ bool image_unified<image_freeimage>::load_from_memory_fpng(memory_plain<char> co
     if (empty_block(block))
         return false;
     const decoded d = decode(block, 4);
+    if (!d.ok)
+    {
+        static_cast<image_freeimage&>(*this) = image_freeimage();
+        return false;
+    }
     static_cast<image_freeimage&>(*this) = image_freeimage(int(d.width), int(d.height), false);
-    if (d.ok && bitmap)
-        std::memcpy(data(), d.pixels.data(), d.pixels.size());
-    return d.ok;
+    if (!bitmap)
+        return false;
+    std::memcpy(data(), d.pixels.data(), d.pixels.size());
+    return true;
 }
 
 template <>
@@ -92,10 +104,16 @@ bool image_unified<image_crossbreed>::load_from_memory_fpng(memory_plain<char> c
     if (empty_block(block))
         return false;
     const decoded d = decode(block, 4);
+    if (!d.ok)
+    {
+        assign_checked(image_crossbreed());
+        return false;
+    }
     assign_checked(image_crossbreed(int(d.width), int(d.height), pixel_argb(0xFFFFFFFFu)));
-    if (d.ok && !isNull())
-        std::memcpy(bits(), d.pixels.data(), d.pixels.size());
-    return d.ok;
+    if (isNull())
+        return false;
+    std::memcpy(bits(), d.pixels.data(), d.pixels.size());
+    return true;
 }
 
 template <int N>
@@ -112,7 +130,15 @@ bool load_simple(image_simple<N, unsigned char>& image, memory_plain<char> const
     if (empty_block(block))
         return false;
     const decoded d = decode(block, N == 4 ? 4 : 3);
-    image.resize(int(d.width), int(d.height));
+    try
+    {
+        image.resize(int(d.width), int(d.height));
+    }
+    catch (std::bad_alloc const&)
+    {
+        image.resize(0, 0);
+        return false;
+    }
     if (!d.ok)
         return false;
     if (N == 1)

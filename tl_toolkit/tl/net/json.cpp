@@ -66,7 +66,7 @@ value read_value(reader& r, unsigned long& pos);
 
 bool is_number_char(char c)
 {
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
 }
 
 // Index of the closing quote of the string whose opening quote is at open, or
@@ -151,15 +151,21 @@ value read_number(reader& r, unsigned long& pos)
     unsigned long const start = pos;
     bool has_point = false;
     while (pos < r.text.size && is_number_char(r.text[pos])) {
-        has_point = has_point || r.text[pos] == '.';
+        char const c = r.text[pos];
+        has_point = has_point || c == '.' || c == 'e' || c == 'E';
         ++pos;
     }
     tl::string const run(r.text.data + start, pos - start);
     if (has_point) {
         double d;
+        char* end = nullptr;
         {
             c_numeric_scope scope;
-            d = std::strtod(run.c_str(), nullptr);
+            d = std::strtod(run.c_str(), &end);
+        }
+        if (end != run.c_str() + run.size()) {
+            r.fail("malformed number", start);
+            return value();
         }
         if (!std::isfinite(d)) {
             r.fail("number out of range", start);
@@ -182,6 +188,10 @@ value read_number(reader& r, unsigned long& pos)
             return value();
         }
         magnitude = magnitude * 10 + digit;
+    }
+    if (i != run.size()) {
+        r.fail("malformed number", start);
+        return value();
     }
     if (negative)
         return value(magnitude == limit ? std::numeric_limits<std::int64_t>::min() : -std::int64_t(magnitude));
@@ -208,26 +218,29 @@ value read_boolean(reader& r, unsigned long& pos)
 value read_members(reader& r, unsigned long& pos, unsigned long closing)
 {
     value result = value::make_object();
-    if (r.at(pos) == '{' || r.at(closing) == '}') {
-        unsigned long p = pos;
-        while (!r.failed() && p + 1 < closing) {
-            unsigned long name_open;
-            if (r.at(p) == '"')
-                name_open = p;
-            else if (r.at(p + 1) == '"')
-                name_open = p + 1; // p is a separator
-            else
-                break;
-            unsigned long const name_close = find_closing_quote(r, name_open);
-            if (name_close >= closing || r.at(name_close + 1) != ':')
-                break;
-            unsigned long value_pos = name_close + 2;
-            value v = read_value(r, value_pos);
-            result.members().emplace_back(tl::string(r.text.data + name_open + 1, name_close - name_open - 1),
-                                          std::move(v));
-            p = value_pos;
+    unsigned long p = pos;
+    while (!r.failed() && p < closing) {
+        if (p != pos && r.at(p++) != ',') {
+            r.fail("expected ',' or '}'", p - 1);
+            break;
         }
+        if (r.at(p) != '"') {
+            r.fail("expected a member name", p);
+            break;
+        }
+        unsigned long const name_close = find_closing_quote(r, p);
+        if (name_close >= closing || r.at(name_close + 1) != ':') {
+            r.fail("expected ':'", name_close);
+            break;
+        }
+        unsigned long value_pos = name_close + 2;
+        value v = read_value(r, value_pos);
+        result.members().emplace_back(unescape(std::string_view(r.text.data + p + 1, name_close - p - 1)),
+                                      std::move(v));
+        p = value_pos;
     }
+    if (!r.failed() && p > closing)
+        r.fail("expected '}'", closing);
     pos = closing + 1;
     return result;
 }
@@ -235,10 +248,17 @@ value read_members(reader& r, unsigned long& pos, unsigned long closing)
 value read_elements(reader& r, unsigned long& pos, unsigned long closing)
 {
     value result = value::make_array();
-    while (!r.failed() && pos + 1 < closing) {
+    unsigned long const open = pos;
+    while (!r.failed() && pos < closing && (pos != open || pos + 1 < closing)) {
+        if (pos != open && r.at(pos) != ',') {
+            r.fail("expected ',' or ']'", pos);
+            break;
+        }
         ++pos;
         result.elements().push_back(read_value(r, pos));
     }
+    if (!r.failed() && pos > closing)
+        r.fail("expected ']'", closing);
     pos = closing + 1;
     return result;
 }
@@ -400,7 +420,8 @@ tl::string value::to_json(bool indented, int level, char const* format) const
                 if (!first)
                     out += ',';
                 first = false;
-                out += '"' + m.first + "\":" + m.second.to_json(false, level + 1, "%f");
+                append_escaped(out, m.first);
+                out += ':' + m.second.to_json(false, level + 1, "%f");
             }
             return out + "}";
         }
@@ -411,7 +432,9 @@ tl::string value::to_json(bool indented, int level, char const* format) const
         out += "{\n";
         auto const& ms = members();
         for (std::size_t i = 0; i < ms.size(); ++i) {
-            out += inner + '"' + ms[i].first + "\": " + ms[i].second.to_json(true, level + 1, "%f");
+            out += inner;
+            append_escaped(out, ms[i].first);
+            out += ": " + ms[i].second.to_json(true, level + 1, "%f");
             out += i + 1 < ms.size() ? ",\n" : "\n";
         }
         return out + pad + "}";
@@ -475,6 +498,8 @@ value interpret(tl::string text, tl::string* error)
     reader r{tl::view<char>(text.data(), text.size()), {}, 0};
     unsigned long pos = 0;
     value v = read_value(r, pos);
+    if (!r.failed() && pos != r.text.size)
+        r.fail("unexpected text", pos);
     if (error)
         *error = r.error;
     return r.failed() ? value() : v;

@@ -67,9 +67,10 @@ private:
 };
 
 // Reads a whole text. Malformed or truncated text (an unterminated string, a
-// missing closing bracket, an unknown token, an integer out of range, nesting
-// deeper than max_depth) gives a null value and, when error is given, a
-// description of the fault; error is cleared on success.
+// missing closing bracket or separator, an unknown token, a malformed number,
+// an integer out of range, nesting deeper than max_depth, anything after the
+// value) gives a null value and, when error is given, a description of the
+// first fault; error is cleared on success. Numbers may have exponents.
 value interpret(tl::string text, tl::string* error = nullptr);
 
 constexpr int max_depth = 512;

@@ -66,7 +66,8 @@ CheckResult check_json_object_fields(QJsonObject const& object, QList<ExpectedFi
         }
         QJsonValue const value = object.value(def.name);
         if (value.type() != expected) {
-            if (!def.required && def.null_allowed && value.isNull())
+            // Services send null for an optional member they have nothing for.
+            if (!def.required && value.isNull())
                 continue;
             return fail(QStringLiteral("Field has wrong type"),
                         QStringLiteral("Expected %1 to have type %2 but it has %3")

@@ -29,7 +29,7 @@ struct ExpectedFieldDef
     QString name;
     Expectation expectation;
     bool required = true;
-    bool null_allowed = false;
+    bool null_allowed = false; // optional members take null whatever this says
 };
 
 struct CheckResult

@@ -1,0 +1,44 @@
+// The libFuzzer entry of one target, chosen by VIREO_FUZZ_TARGET at build time.
+#include "targets/fuzz_targets.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifndef VIREO_FUZZ_TARGET
+#error VIREO_FUZZ_TARGET names the entry this harness calls
+#endif
+#define VIREO_TEXT2(x) #x
+#define VIREO_TEXT(x) VIREO_TEXT2(x)
+
+#ifdef VIREO_LSAN_SUPPRESSIONS
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" VIREO_LSAN_SUPPRESSIONS;
+}
+// Qt is built without frame pointers: only the slow unwinder sees through
+// its frames to the names the leak suppressions give.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "*=false");
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string fault = vireo_fuzz::VIREO_FUZZ_TARGET(data, size);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "%s: %s\n", VIREO_TEXT(VIREO_FUZZ_TARGET), fault.c_str());
+        std::abort();
+    }
+    return 0;
+}
