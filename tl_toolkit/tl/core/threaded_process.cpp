@@ -22,22 +22,34 @@ int threaded_process_band_count()
 
 namespace {
 
-// One run's bands, taken one at a time by the calling thread and by as many
-// pool workers as there are bands with work, so the caller never sleeps
-// while work is left and a run of one band costs no hand-over at all.
-struct band_run
+// One run's bands, taken one at a time by the calling thread and by pool
+// workers, so the caller never sleeps while work is left and a run of one
+// band costs no hand-over at all. Whoever takes a band while others are
+// still untaken wakes up to two more workers first: the wake-ups fan out
+// over the workers instead of costing the caller one call per band.
+struct band_run : std::enable_shared_from_this<band_run>
 {
     std::function<void(int)> body; // runs band k
     int count = 0;
+    thread_pool<void>* pool = nullptr;
+    std::atomic<int> helpers{0}; // workers still to be woken
     std::atomic<int> next{0};
     std::atomic<int> done{0};
     std::mutex mutex;
     std::condition_variable finished;
     std::exception_ptr error; // the first failure, under mutex
 
+    void wake_helpers(int n)
+    {
+        for (; n > 0 && helpers.fetch_sub(1) > 0; --n)
+            pool->enqueue([run = shared_from_this()](tl::thread&) { run->take_bands(); });
+    }
+
     void take_bands()
     {
         for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
+            if (k + 1 < count)
+                wake_helpers(2);
             try {
                 body(k);
             } catch (...) {
@@ -67,9 +79,8 @@ void run_bands(int n, int count, int helpers, std::function<void(int)> body)
         auto& pool = image_threaded_process_threads;
         while (pool.size() < n)
             pool.add_worker();
-        helpers = std::min(helpers, pool.size());
-        if (helpers > 0)
-            pool.enqueue([run](tl::thread&) { run->take_bands(); }, helpers);
+        run->pool = &pool;
+        run->helpers = std::min(helpers, pool.size());
         run->take_bands();
         std::unique_lock<std::mutex> lock(run->mutex);
         run->finished.wait(lock, [&] { return run->done.load() == run->count; });
