@@ -40,15 +40,6 @@ void thread_pool<void>::enqueue(task t)
     tasks_condition_.notify_one();
 }
 
-void thread_pool<void>::enqueue(task const& t, int copies)
-{
-    std::lock_guard<std::mutex> guard(tasks_mutex_);
-    for (int i = 0; i < copies; ++i) {
-        tasks_.push_back(t);
-        tasks_condition_.notify_one();
-    }
-}
-
 bool thread_pool<void>::idle()
 {
     {

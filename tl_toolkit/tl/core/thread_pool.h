@@ -30,8 +30,6 @@ public:
     thread_pool& operator=(thread_pool const&) = delete;
 
     void enqueue(task t);
-    // Queues copies of one task under a single lock, waking a worker for each.
-    void enqueue(task const& t, int copies);
 
     // Adds one worker; the pool never shrinks.
     void add_worker();
