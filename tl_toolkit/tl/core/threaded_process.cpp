@@ -24,9 +24,9 @@ namespace {
 
 // One run's bands, taken one at a time by the calling thread and by pool
 // workers, so the caller never sleeps while work is left and a run of one
-// band costs no hand-over at all. Whoever takes a band while others are
-// still untaken wakes up to two more workers first: the wake-ups fan out
-// over the workers instead of costing the caller one call per band.
+// band costs no hand-over at all. The caller wakes one worker when it takes
+// its first band and others are left, each worker two more: the wake-ups fan
+// out over the workers instead of costing the caller one call per band.
 struct band_run : std::enable_shared_from_this<band_run>
 {
     std::function<void(int)> body; // runs band k
@@ -42,14 +42,17 @@ struct band_run : std::enable_shared_from_this<band_run>
     void wake_helpers(int n)
     {
         for (; n > 0 && helpers.fetch_sub(1) > 0; --n)
-            pool->enqueue([run = shared_from_this()](tl::thread&) { run->take_bands(); });
+            pool->enqueue([run = shared_from_this()](tl::thread&) { run->take_bands(2); });
     }
 
-    void take_bands()
+    // wake: how many workers this thread wakes when it takes its first band
+    // and bands are left.
+    void take_bands(int wake)
     {
         for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
-            if (k + 1 < count)
-                wake_helpers(2);
+            if (wake > 0 && k + 1 < count)
+                wake_helpers(wake);
+            wake = 0;
             try {
                 body(k);
             } catch (...) {
@@ -81,7 +84,7 @@ void run_bands(int n, int count, int helpers, std::function<void(int)> body)
             pool.add_worker();
         run->pool = &pool;
         run->helpers = std::min(helpers, pool.size());
-        run->take_bands();
+        run->take_bands(1);
         std::unique_lock<std::mutex> lock(run->mutex);
         run->finished.wait(lock, [&] { return run->done.load() == run->count; });
     }
