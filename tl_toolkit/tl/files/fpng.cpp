@@ -2,6 +2,7 @@
 
 #include "tl/files/fpng.h"
 #include "tl/files/fpng_internal.h"
+#include "tl/core/simd_availability.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -34,6 +35,9 @@ uint32_t fpng_adler32(const void* data, uint64_t length, uint32_t previous)
 {
     if (!data)
         return 1;
+    static const bool avx2 = tl::simd_availability::instance().avx2;
+    if (avx2)
+        return adler32_avx2(previous, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
     return static_cast<uint32_t>(adler32_z(previous, static_cast<const Bytef*>(data), static_cast<z_size_t>(length)));
 }
 

@@ -91,8 +91,17 @@ struct symbol_writer
     }
     bool pixel(uint32_t p)
     {
-        for (uint32_t c = 0; c < Channels; ++c, p >>= 8)
-            w.put(code[p & 0xFF], len[p & 0xFF]);
+        // The pixel's codes joined first, apart from the writer's state, so
+        // that only one addition per pixel waits on the previous pixel.
+        uint64_t bits = code[p & 0xFF];
+        uint32_t n = len[p & 0xFF];
+        for (uint32_t c = 1; c < Channels; ++c)
+        {
+            p >>= 8;
+            bits |= static_cast<uint64_t>(code[p & 0xFF]) << n;
+            n += len[p & 0xFF];
+        }
+        w.put(bits, n);
         return w.flush();
     }
     bool match(uint32_t length, uint32_t ref)

@@ -2,6 +2,7 @@
 
 // Pieces shared by the fast PNG encoder and decoder.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -103,6 +104,9 @@ void compute_canonical_codes(const uint8_t* lengths, uint32_t n, uint16_t* codes
 bool write_dynamic_header(bit_writer& w, const uint8_t* lit_lengths, const uint8_t* dist_lengths);
 void apply_filter(uint32_t filter, uint32_t width, uint32_t channels, uint32_t row_length, const uint8_t* row,
                   const uint8_t* previous_row, uint8_t* dst);
+
+// zlib's adler32 32 bytes at a time; call only where the CPU has AVX2.
+uint32_t adler32_avx2(uint32_t adler, const uint8_t* p, size_t n);
 
 // zlib streams of the Up-filtered rows of tightly packed pixels, instantiated
 // for 3 and 4 channels. Return the stream size, or 0 when it does not fit in
