@@ -28,6 +28,8 @@ uint32_t fpng_crc32(const void* data, uint64_t length, uint32_t previous)
 {
     if (!data)
         return previous;
+    if (crc32_pclmul_available())
+        return crc32_pclmul(previous, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
     return static_cast<uint32_t>(crc32_z(previous, static_cast<const Bytef*>(data), static_cast<z_size_t>(length)));
 }
 

@@ -108,6 +108,10 @@ void apply_filter(uint32_t filter, uint32_t width, uint32_t channels, uint32_t r
 // zlib's adler32 32 bytes at a time; call only where the CPU has AVX2.
 uint32_t adler32_avx2(uint32_t adler, const uint8_t* p, size_t n);
 
+// zlib's crc32 by carry-less multiplication; call only where available says so.
+bool crc32_pclmul_available();
+uint32_t crc32_pclmul(uint32_t crc, const uint8_t* p, size_t n);
+
 // zlib streams of the Up-filtered rows of tightly packed pixels, instantiated
 // for 3 and 4 channels. Return the stream size, or 0 when it does not fit in
 // dst_size.
