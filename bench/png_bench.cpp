@@ -268,14 +268,15 @@ void BM_fpng_decode(benchmark::State& state)
         state.SkipWithError("decoded pixels differ");
 }
 
-void BM_libpng_decode(benchmark::State& state)
+// A peer decoding our file: the same pixels must come out.
+void peer_decode(benchmark::State& state, bool (*decode)(const std::vector<uint8_t>&, uint32_t, std::vector<uint8_t>&))
 {
     const int k = int(state.range(0));
     const std::vector<uint8_t>& file = fpng_file(k);
     std::vector<uint8_t> out;
     for (auto _ : state)
     {
-        if (!libpng_decode(file, out))
+        if (!decode(file, channels_of(k), out))
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.data());
     }
@@ -283,20 +284,13 @@ void BM_libpng_decode(benchmark::State& state)
         state.SkipWithError("decoded pixels differ");
 }
 
-void BM_spng_decode(benchmark::State& state)
+void BM_libpng_decode(benchmark::State& state)
 {
-    const int k = int(state.range(0));
-    const std::vector<uint8_t>& file = fpng_file(k);
-    std::vector<uint8_t> out;
-    for (auto _ : state)
-    {
-        if (!spng_decode(file, channels_of(k), out))
-            state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(out.data());
-    }
-    if (out != picture(k))
-        state.SkipWithError("decoded pixels differ");
+    peer_decode(state, [](const std::vector<uint8_t>& file, uint32_t, std::vector<uint8_t>& out) {
+        return libpng_decode(file, out);
+    });
 }
+void BM_spng_decode(benchmark::State& state) { peer_decode(state, spng_decode); }
 
 void each_picture(benchmark::internal::Benchmark* b)
 {
