@@ -72,8 +72,18 @@ struct band_run : std::enable_shared_from_this<band_run>
 // up to helpers workers beside the calling thread, waits for all of them and
 // rethrows the first failure. Workers that come too late find no band left;
 // the shared run outlives them, the caller's band function does not need to.
-void run_bands(int n, int count, int helpers, std::function<void(int)> body)
+template <typename Body>
+void run_bands(int n, int count, int helpers, Body const& body)
 {
+    if (count <= 1) { // nothing to share: the caller runs it at once
+        std::lock_guard<std::mutex> run_guard(image_threaded_process_threads_mutex);
+        auto& pool = image_threaded_process_threads;
+        while (pool.size() < n)
+            pool.add_worker();
+        if (count == 1)
+            body(0);
+        return;
+    }
     auto run = std::make_shared<band_run>();
     run->body = std::move(body);
     run->count = count;
@@ -105,18 +115,17 @@ void threaded_process(QRect rect, std::function<void(QRect)> band, bool columns,
     int const size = extent / n;
     int const start = columns ? left : top;
 
-    // Empty bands do nothing: only the others are run.
-    std::vector<QRect> bands;
-    auto add = [&](int s, int e) { // inclusive start and end of the band
-        QRect r = columns ? QRect(QPoint(s, top), QPoint(e, rect.bottom())) : QRect(QPoint(left, s), QPoint(rect.right(), e));
-        if (r.right() >= r.left() && r.bottom() >= r.top())
-            bands.push_back(r);
-    };
-    for (int k = 0; k < n - 1; ++k)
-        add(start + k * size, start + k * size + size - 1);
-    add(start + (n - 1) * size, columns ? left + width - 1 : top + height - 1);
-    int const count = int(bands.size());
-    run_bands(n, count, count - 1, [&bands, &band](int k) { band(bands[std::size_t(k)]); });
+    int const across = columns ? height : width;
+    int const end = columns ? left + width - 1 : top + height - 1; // inclusive
+    // Only bands with pixels are run: when the band size is 0 that is the
+    // last band alone, which takes the remainder.
+    int const first = size > 0 ? 0 : n - 1;
+    int const count = extent > 0 && across > 0 ? n - first : 0;
+    run_bands(n, count, count - 1, [&](int i) {
+        int const k = first + i;
+        int const s = start + k * size, e = k == n - 1 ? end : s + size - 1;
+        band(columns ? QRect(QPoint(s, top), QPoint(e, rect.bottom())) : QRect(QPoint(left, s), QPoint(rect.right(), e)));
+    });
 }
 
 void threaded_process_rows(int height, std::function<void(int, int)> band, int n)
