@@ -140,7 +140,7 @@ void shrink_single_pass(pixel_plane const& image, int r, filter_kernel_set const
     }, false, bands);
 }
 
-// Both passes of a box blur in one sweep per band of rows, for small radii:
+// Both passes of a box blur in one sweep per band of rows, for radii up to 64:
 // a band keeps the rows pass of the rows its windows cover in a ring of
 // 2r + 2 rows and runs the column sums down it, writing the image in place,
 // so the image goes through memory once instead of twice via a temporary.
@@ -161,7 +161,7 @@ void blur_box_in_one_sweep(pixel_plane const& image, int bytes_per_pixel, int r,
         std::vector<std::uint8_t> above, below;
     };
     std::vector<halo> halos(static_cast<std::size_t>(bands));
-    for (int b = 0; b < bands; ++b) {
+    auto copy_halo = [&](int b) {
         halo& e = halos[std::size_t(b)];
         int const y1 = first_row(b), y2 = first_row(b + 1);
         e.above_first = std::max(0, y1 - r);
@@ -173,6 +173,13 @@ void blur_box_in_one_sweep(pixel_plane const& image, int bytes_per_pixel, int r,
             std::memcpy(e.above.data() + std::size_t(y - e.above_first) * row_bytes, image.row(y), row_bytes);
         for (int y = y2; y < below_end; ++y)
             std::memcpy(e.below.data() + std::size_t(y - y2) * row_bytes, image.row(y), row_bytes);
+    };
+    // A few rows are copied here: a run on the pool costs more than they do.
+    if (std::uint64_t(2 * r) * std::uint64_t(bands) * row_bytes <= (1u << 20)) {
+        for (int b = 0; b < bands; ++b)
+            copy_halo(b);
+    } else {
+        threaded_process(QRect(0, 0, 1, bands), [&](QRect q) { copy_halo(q.top()); }, false, bands);
     }
     float const reciprocal = window(r).reciprocal;
     threaded_process(QRect(0, 0, 1, bands), [&](QRect q) {
@@ -256,7 +263,7 @@ void blur_box_plane(pixel_plane const& image, int bytes_per_pixel, int r, bool r
     std::uint64_t const pixels = std::uint64_t(image.width) * std::uint64_t(image.height);
     tl::timer total(timer_name, !one_byte, pixels * std::uint64_t(one_byte ? 2 : bytes_per_pixel),
                     timer::hierarchy_mode_default(), true);
-    bool const one_sweep = rows && columns && k.box_step && r <= 16;
+    bool const one_sweep = rows && columns && k.box_step && r <= 64;
     std::unique_ptr<temporary_plane> tmp(one_sweep ? nullptr : new temporary_plane(image, bytes_per_pixel));
     total.step("init", one_byte ? int(pixels > 0x7FFFFFFF ? 0x7FFFFFFF : pixels) : 0);
     std::uint64_t const pass_total = pixels * (one_byte ? 2 : 8);
