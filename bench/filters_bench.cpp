@@ -10,6 +10,7 @@
 #include <iostream>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #ifdef VIREO_HAVE_OPENCV
@@ -67,6 +68,7 @@ void vireo_blur(benchmark::State& state)
 {
     int const r = int(state.range(0));
     rgba image = picture();
+    image.blur_box(r, true, true, 1); // the first call allocates the temporary
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(image.data_row(0), picture().data_row(0), size_t(width) * height * 4);
@@ -79,6 +81,7 @@ void vireo_shrink(benchmark::State& state)
 {
     int const r = int(state.range(0));
     mask image = coverage();
+    image.shrink_from_transparent(r);
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(image.data_row(0), coverage().data_row(0), size_t(width) * height);
@@ -94,13 +97,40 @@ BENCHMARK(vireo_shrink)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealT
 cv::Mat wrap(rgba const& p) { return cv::Mat(height, width, CV_8UC4, const_cast<std::uint8_t*>(p.data_row(0))); }
 cv::Mat wrap(mask const& p) { return cv::Mat(height, width, CV_8UC1, const_cast<std::uint8_t*>(p.data_row(0))); }
 
+// Debian's cv::blur runs on the calling thread only.
 void opencv_blur(benchmark::State& state)
 {
     int const k = 2 * int(state.range(0)) + 1;
     cv::Mat const src = wrap(picture());
     cv::Mat dst(height, width, CV_8UC4);
+    cv::blur(src, dst, cv::Size(k, k), cv::Point(-1, -1), cv::BORDER_REPLICATE);
     for (auto _ : state)
         cv::blur(src, dst, cv::Size(k, k), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+}
+
+// The fair threaded peer: cv::blur on as many horizontal strips as we have
+// bands, in parallel. A strip is a view into the whole picture, so the
+// filter reads the rows above and below it that it needs.
+void blur_strips(cv::Mat const& src, cv::Mat& dst, int k)
+{
+    int const n = tl::threaded_process_band_count();
+    cv::parallel_for_(cv::Range(0, n), [&](cv::Range const& range) {
+        for (int s = range.start; s < range.end; ++s) {
+            int const y0 = s * height / n, y1 = (s + 1) * height / n;
+            cv::Mat strip = dst.rowRange(y0, y1);
+            cv::blur(src.rowRange(y0, y1), strip, cv::Size(k, k), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        }
+    }, n);
+}
+
+void opencv_blur_strips(benchmark::State& state)
+{
+    int const k = 2 * int(state.range(0)) + 1;
+    cv::Mat const src = wrap(picture());
+    cv::Mat dst(height, width, CV_8UC4);
+    blur_strips(src, dst, k);
+    for (auto _ : state)
+        blur_strips(src, dst, k);
 }
 
 void opencv_erode(benchmark::State& state)
@@ -109,11 +139,13 @@ void opencv_erode(benchmark::State& state)
     cv::Mat const src = wrap(coverage());
     cv::Mat dst(height, width, CV_8UC1);
     cv::Mat const kernel = cv::Mat::ones(k, k, CV_8U);
+    cv::erode(src, dst, kernel, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
     for (auto _ : state)
         cv::erode(src, dst, kernel, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
 }
 
 BENCHMARK(opencv_blur)->Arg(1)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(opencv_blur_strips)->Arg(1)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(opencv_erode)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Whether both libraries give the same bytes, and the largest difference.
@@ -124,6 +156,10 @@ void compare_outputs()
         ours.blur_box(r, true, true, 1);
         cv::Mat theirs;
         cv::blur(wrap(picture()), theirs, cv::Size(2 * r + 1, 2 * r + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::Mat strips(height, width, CV_8UC4);
+        blur_strips(wrap(picture()), strips, 2 * r + 1);
+        if (std::memcmp(strips.data, theirs.data, size_t(width) * height * 4) != 0)
+            std::printf("box blur r=%d: cv::blur on strips differs from cv::blur on the whole picture\n", r);
         int largest = 0;
         size_t differing = 0;
         std::uint8_t const* a = ours.data_row(0);
@@ -155,7 +191,9 @@ int main(int argc, char** argv)
 #ifdef VIREO_HAVE_OPENCV
     cv::setNumThreads(threads);
 #endif
-    benchmark::Initialize(&argc, argv);
+    initialize_interleaved(argc, argv);
+    picture();
+    coverage();
     // The 4-byte blur reports its timer on standard output: keep it out of the table.
     std::ostream table(std::cout.rdbuf());
     std::ostringstream timer_reports;
@@ -166,16 +204,20 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::cout.rdbuf(saved);
 
-    std::printf("threads: %d (both libraries)\n", threads);
 #ifdef VIREO_HAVE_OPENCV
-    for (int r : radii)
-        std::printf("box blur 3840x2160 RGBA r=%d: Vireo / cv::blur time ratio = %.2f\n", r,
-                    reporter.ratio("vireo_blur/" + std::to_string(r) + "/real_time",
-                                   "opencv_blur/" + std::to_string(r) + "/real_time"));
-    for (int r : shrink_radii)
-        std::printf("shrink 3840x2160 mask r=%d: Vireo / cv::erode time ratio = %.2f\n", r,
-                    reporter.ratio("vireo_shrink/" + std::to_string(r) + "/real_time",
-                                   "opencv_erode/" + std::to_string(r) + "/real_time"));
+    std::string const n = std::to_string(threads);
+    std::printf("\nTime ratio Vireo (%d threads) / peer, median of the repetitions (below 1.0: ours is faster)\n", threads);
+    for (int r : radii) {
+        std::string const arg = "/" + std::to_string(r) + "/real_time";
+        std::string const what = "box blur 3840x2160 RGBA r=" + std::to_string(r);
+        reporter.print(what, "vireo_blur" + arg, "cv::blur on " + n + " strips, " + n + " threads", "opencv_blur_strips" + arg);
+        reporter.print(what, "vireo_blur" + arg, "cv::blur, 1 thread (Debian's build)", "opencv_blur" + arg);
+    }
+    for (int r : shrink_radii) {
+        std::string const arg = "/" + std::to_string(r) + "/real_time";
+        reporter.print("shrink 3840x2160 mask r=" + std::to_string(r), "vireo_shrink" + arg,
+                       "cv::erode, " + n + " threads allowed", "opencv_erode" + arg);
+    }
     std::cout.rdbuf(timer_reports.rdbuf());
     compare_outputs();
     std::cout.rdbuf(saved);

@@ -1,7 +1,9 @@
 // Area reduction, bilinear enlargement, flips and quarter turns of a 32-bit
-// RGBA image against OpenCV, both with the same number of threads; prints
-// the time ratios (ours / OpenCV) at the end.
+// RGBA image against OpenCV; prints the time ratios (ours / OpenCV) with
+// each side's thread count at the end. The scaled results are checked against
+// a plain per-pixel reference, since ours differ from OpenCV's by design.
 #include "ratio_reporter.h"
+#include "scaling_reference.h"
 
 #include "tl/core/global_storage.h"
 #include "tl/image/image_unified.h"
@@ -16,11 +18,14 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace {
 
 using fi_image = tl::image_unified<tl::image_freeimage>;
+
+int const all_threads = int(std::max(1u, std::thread::hardware_concurrency()));
 
 fi_image make_image(int w, int h)
 {
@@ -37,28 +42,58 @@ fi_image make_image(int w, int h)
 fi_image const& large() { static fi_image const image = make_image(6000, 4000); return image; }
 fi_image const& small() { static fi_image const image = make_image(1500, 1000); return image; }
 
-void ours_area(benchmark::State& state)
+reference::rows rows_of(fi_image const& image)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(large().scaled_bilinear(1500, 1000));
+    return {image.width(), image.height(), [&image](int y) -> std::uint8_t const* { return image.data_row(y); }};
 }
 
-void ours_bilinear(benchmark::State& state)
+// Both sides run on n threads.
+void use_threads(int n)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(small().scaled_bilinear(6000, 4000));
+    tl::global_ints::erase("custom_core_count");
+    tl::global_ints::insert("custom_core_count", n);
+#ifdef VIREO_HAVE_OPENCV
+    cv::setNumThreads(n);
+#endif
+}
+
+bool same_as(fi_image const& image, std::vector<std::uint8_t> const& expected)
+{
+    size_t const row = size_t(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        if (std::memcmp(image.data_row(y), expected.data() + y * row, row) != 0)
+            return false;
+    return true;
+}
+
+// Scales source to w x h on range(0) threads; the last result must equal the reference.
+void ours_scaled(benchmark::State& state, fi_image const& (*source)(), int w, int h, bool area)
+{
+    use_threads(int(state.range(0)));
+    fi_image const& src = source();
+    fi_image result = src.scaled_bilinear(w, h);
+    for (auto _ : state) {
+        result = fi_image();
+        result = src.scaled_bilinear(w, h);
+    }
+    static std::vector<std::uint8_t> const area_ref = reference::area_4(rows_of(large()), 1500, 1000);
+    static std::vector<std::uint8_t> const bilinear_ref = reference::bilinear_4(rows_of(small()), 6000, 4000);
+    if (!same_as(result, area ? area_ref : bilinear_ref))
+        state.SkipWithError("result differs from the scalar reference");
 }
 
 // An in-place operation repeated on one large image.
 void ours_in_place(benchmark::State& state, void (tl::image_freeimage::*op)())
 {
+    use_threads(all_threads);
     fi_image image = large();
+    (image.*op)();
     for (auto _ : state)
         (image.*op)();
 }
 
-BENCHMARK(ours_area)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ours_bilinear)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_scaled, area, large, 1500, 1000, true)->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_scaled, bilinear, small, 6000, 4000, false)->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ours_in_place, flip_horizontal, &tl::image_freeimage::flip_horizontal)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -79,48 +114,46 @@ cv::Mat as_mat(fi_image const& image)
     return mat;
 }
 
-void opencv_area(benchmark::State& state)
+// Like ours, a new result image per call.
+void opencv_resize(benchmark::State& state, fi_image const& (*source)(), int w, int h, int mode)
 {
-    cv::Mat const src = as_mat(large());
+    use_threads(int(state.range(0)));
+    cv::Mat const src = as_mat(source());
+    cv::Mat dst;
+    cv::resize(src, dst, cv::Size(w, h), 0, 0, mode);
     for (auto _ : state) {
-        cv::Mat dst;
-        cv::resize(src, dst, cv::Size(1500, 1000), 0, 0, cv::INTER_AREA);
+        dst = cv::Mat();
+        cv::resize(src, dst, cv::Size(w, h), 0, 0, mode);
         benchmark::DoNotOptimize(dst.data);
     }
 }
 
-void opencv_bilinear(benchmark::State& state)
-{
-    cv::Mat const src = as_mat(small());
-    for (auto _ : state) {
-        cv::Mat dst;
-        cv::resize(src, dst, cv::Size(6000, 4000), 0, 0, cv::INTER_LINEAR);
-        benchmark::DoNotOptimize(dst.data);
-    }
-}
-
+// In place, as ours.
 void opencv_flip(benchmark::State& state, int code)
 {
-    cv::Mat const src = as_mat(large());
+    cv::Mat image = as_mat(large());
+    cv::flip(image, image, code);
     for (auto _ : state) {
-        cv::Mat dst;
-        cv::flip(src, dst, code);
-        benchmark::DoNotOptimize(dst.data);
+        cv::flip(image, image, code);
+        benchmark::DoNotOptimize(image.data);
     }
 }
 
+// A quarter turn cannot be done in place for a non-square image: into a
+// result kept from call to call.
 void opencv_rotate(benchmark::State& state, cv::RotateFlags code)
 {
     cv::Mat const src = as_mat(large());
+    cv::Mat dst;
+    cv::rotate(src, dst, code);
     for (auto _ : state) {
-        cv::Mat dst;
         cv::rotate(src, dst, code);
         benchmark::DoNotOptimize(dst.data);
     }
 }
 
-BENCHMARK(opencv_area)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(opencv_bilinear)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(opencv_resize, area, large, 1500, 1000, int(cv::INTER_AREA))->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(opencv_resize, bilinear, small, 6000, 4000, int(cv::INTER_LINEAR))->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(opencv_flip, horizontal, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(opencv_flip, vertical, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(opencv_rotate, rotate_90, cv::ROTATE_90_CLOCKWISE)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -133,35 +166,29 @@ BENCHMARK_CAPTURE(opencv_rotate, rotate_270, cv::ROTATE_90_COUNTERCLOCKWISE)
 
 int main(int argc, char** argv)
 {
-    int const threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    tl::global_ints::erase("custom_core_count");
-    tl::global_ints::insert("custom_core_count", threads);
-#ifdef VIREO_HAVE_OPENCV
-    cv::setNumThreads(threads);
-#endif
-    benchmark::Initialize(&argc, argv);
+    initialize_interleaved(argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 #ifdef VIREO_HAVE_OPENCV
-    std::printf("\nRGBA images, %d threads each, time ratio ours / OpenCV (below 1.0: ours is faster)\n", threads);
-    struct pair
-    {
-        char const* what;
-        char const* ours;
-        char const* theirs;
-    };
-    pair const pairs[] = {
-        {"area reduction 6000x4000 -> 1500x1000 (INTER_AREA)", "ours_area/real_time", "opencv_area/real_time"},
-        {"bilinear enlargement 1500x1000 -> 6000x4000 (INTER_LINEAR)", "ours_bilinear/real_time",
-         "opencv_bilinear/real_time"},
-        {"horizontal flip 6000x4000", "ours_in_place/flip_horizontal/real_time", "opencv_flip/horizontal/real_time"},
-        {"vertical flip 6000x4000", "ours_in_place/flip_vertical/real_time", "opencv_flip/vertical/real_time"},
-        {"quarter turn clockwise 6000x4000", "ours_in_place/rotate_90/real_time", "opencv_rotate/rotate_90/real_time"},
-        {"quarter turn counter-clockwise 6000x4000", "ours_in_place/rotate_270/real_time",
-         "opencv_rotate/rotate_270/real_time"},
-    };
-    for (pair const& p : pairs)
-        std::printf("  %-62s %.2f\n", p.what, reporter.ratio(p.ours, p.theirs));
+    std::printf("\nRGBA images, time ratio ours / OpenCV, median of the repetitions (below 1.0: ours is faster)\n");
+    for (int n : {1, all_threads}) {
+        std::string const t = std::to_string(n), threads = n == 1 ? " thread" : " threads";
+        reporter.print("area reduction 6000x4000 -> 1500x1000, " + t + threads, "ours_scaled/area/" + t + "/real_time",
+                       "cv::resize INTER_AREA, " + t + threads, "opencv_resize/area/" + t + "/real_time");
+        reporter.print("bilinear enlargement 1500x1000 -> 6000x4000, " + t + threads,
+                       "ours_scaled/bilinear/" + t + "/real_time", "cv::resize INTER_LINEAR, " + t + threads,
+                       "opencv_resize/bilinear/" + t + "/real_time");
+    }
+    std::string const ours = ", ours " + std::to_string(all_threads) + " threads";
+    // Debian's OpenCV runs flip and rotate on the calling thread only.
+    reporter.print("horizontal flip 6000x4000 in place" + ours, "ours_in_place/flip_horizontal/real_time",
+                   "cv::flip in place, 1 thread", "opencv_flip/horizontal/real_time");
+    reporter.print("vertical flip 6000x4000 in place" + ours, "ours_in_place/flip_vertical/real_time",
+                   "cv::flip in place, 1 thread", "opencv_flip/vertical/real_time");
+    reporter.print("quarter turn clockwise 6000x4000" + ours, "ours_in_place/rotate_90/real_time",
+                   "cv::rotate, 1 thread", "opencv_rotate/rotate_90/real_time");
+    reporter.print("quarter turn counter-clockwise 6000x4000" + ours, "ours_in_place/rotate_270/real_time",
+                   "cv::rotate, 1 thread", "opencv_rotate/rotate_270/real_time");
 #else
     std::printf("\nOpenCV not found: no ratios (install libopencv-dev)\n");
 #endif

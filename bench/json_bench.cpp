@@ -34,6 +34,7 @@ std::string const& document()
 
 void toolkit_reader(benchmark::State& state)
 {
+    benchmark::DoNotOptimize(tl::json::interpret(document()));
     for (auto _ : state) {
         tl::json::value v = tl::json::interpret(document());
         benchmark::DoNotOptimize(v);
@@ -44,6 +45,7 @@ void toolkit_reader(benchmark::State& state)
 void qjsondocument_reader(benchmark::State& state)
 {
     QByteArray const bytes = QByteArray::fromStdString(document());
+    benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes));
     for (auto _ : state) {
         QJsonDocument doc = QJsonDocument::fromJson(bytes);
         benchmark::DoNotOptimize(doc);
@@ -58,13 +60,12 @@ BENCHMARK(qjsondocument_reader)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    document();
+    initialize_interleaved(argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double const ours = reporter.seconds["toolkit_reader"];
-    double const theirs = reporter.seconds["qjsondocument_reader"];
-    if (ours > 0 && theirs > 0)
-        std::printf("JSON reading, %.1f MB: toolkit / QJsonDocument time ratio = %.2f\n",
-                    double(document().size()) / 1e6, ours / theirs);
+    std::printf("\nTime ratio ours / peer, median of the repetitions (below 1.0: ours is faster)\n");
+    reporter.print("JSON reading, " + std::to_string(document().size() / 1000000) + " MB, 1 thread", "toolkit_reader",
+                   "QJsonDocument, 1 thread", "qjsondocument_reader");
     return 0;
 }

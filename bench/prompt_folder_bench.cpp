@@ -75,11 +75,11 @@ BENCHMARK(load_with_index)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    initialize_interleaved(argc, argv);
     folder();
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("Loading %d prompt files: without / with index time ratio = %.2f\n", kFiles,
-                reporter.ratio("load_without_index", "load_with_index"));
+    std::printf("\nLoading %d prompt files, median of the repetitions, 1 thread each:\n", kFiles);
+    reporter.print("every file parsed", "load_without_index", "the light load from the index", "load_with_index");
     return 0;
 }

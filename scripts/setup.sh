@@ -3,7 +3,7 @@
 #   scripts/setup.sh run    install what is missing, build, start Vireo (against local
 #                           stand-in services unless VIREO_ACCOUNT_ROOT/VIREO_PROXY_ROOT are set)
 #   scripts/setup.sh test   install what is missing, build, run every test
-#   scripts/setup.sh bench  install what is missing, build and run the benchmarks
+#   scripts/setup.sh bench  install what is missing, build and run every benchmark
 set -euo pipefail
 mode=${1:-test}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -76,9 +76,18 @@ case "$mode" in
         ;;
     bench)
         install_packages "$root/scripts/debian-packages.txt" "$root/scripts/bench-packages.txt"
-        cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+        # A Release build of its own, without the test suites.
+        build=${VIREO_BUILD_DIR:-$root/build-bench}
+        cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_BENCH=ON -DVIREO_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
         cmake --build "$build"
-        for b in "$build"/bench/bench_*; do [ -x "$b" ] && "$b"; done
+        # Only the programs: the folder also holds the bench_*_autogen folders.
+        failed=0
+        for b in "$build"/bench/bench_*; do
+            if [ -f "$b" ] && [ -x "$b" ]; then
+                "$b" || { echo "$b failed" >&2; failed=1; }
+            fi
+        done
+        exit $failed
         ;;
     *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
 esac

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <thread>
 #include <vector>
 
@@ -121,7 +123,7 @@ TEST(ThreadedProcess, ConfiguredCountAndSingleBandForm)
     tl::image_threaded_process<1>(QRect(2, 3, 40, 50), [&](QRect r) { seen.push_back(r); worker = std::this_thread::get_id(); }, false);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], QRect(2, 3, 40, 50));
-    EXPECT_NE(worker, std::this_thread::get_id()) << "bands run on pool workers, never on the caller";
+    EXPECT_EQ(worker, std::this_thread::get_id()) << "a single band is run by the caller, without a hand-over";
 }
 
 TEST(ThreadedProcess, PoolGrowsAndNeverShrinks)
@@ -161,6 +163,29 @@ TEST(ThreadedProcess, ConcurrentRunsDoNotOverlap)
     a.join();
     b.join();
     EXPECT_EQ(overlaps, 0);
+}
+
+TEST(ThreadedProcess, BandsRunSideBySide)
+{
+    // Each band waits for the other: the run only ends in time when a worker
+    // takes the second band while the caller is busy with the first.
+    for (int round = 0; round < 50; ++round) {
+        std::mutex m;
+        std::condition_variable cv;
+        int arrived = 0;
+        std::atomic<int> met{0};
+        tl::threaded_process(
+            QRect(0, 0, 1, 2),
+            [&](QRect) {
+                std::unique_lock<std::mutex> lock(m);
+                ++arrived;
+                cv.notify_all();
+                if (cv.wait_for(lock, std::chrono::seconds(5), [&] { return arrived == 2; }))
+                    ++met;
+            },
+            false, 2);
+        ASSERT_EQ(met, 2) << "round " << round;
+    }
 }
 
 TEST(ThreadedProcess, FailingBandFailsTheCallersRun)

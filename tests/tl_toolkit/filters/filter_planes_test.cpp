@@ -185,6 +185,7 @@ TEST(FilterPlanes, BoxBlurIsExactOnEveryPath)
         {65, 17, 40, 1, true, true}, {1, 12, 3, 1, true, true},    {20, 1, 2, 1, true, true},
         {35, 19, 3, 3, false, true}, {35, 19, 3, 2, true, false},  {9, 9, 0, 1, true, true},
         {12, 11, 2, 0, true, true},  {8, 8, 2, 1, false, false},
+        {1100, 240, 40, 1, true, true}, // wide rows: the rows bands reach are copied on the pool
     };
     std::vector<filter_instruction_set> sets = vector_sets();
     sets.push_back(filter_instruction_set::scalar);

@@ -1,6 +1,7 @@
 #include "tl_toolkit/image_test_support.h"
 
 #include "tl/core/exception.h"
+#include "tl/filters/filter_planes.h"
 
 #include <FreeImage.h>
 #include <lcms2.h>
@@ -519,4 +520,26 @@ TEST_P(Workers, AreaReductionsOfManyShapesMatchTheSteps)
             }
         }
     }
+}
+
+// Each vector body of the 4-byte bilinear scaling gives the plain body's
+// bytes, for widths that leave tails and for sides that shrink meanwhile.
+TEST(ImageBands, BilinearKernelSetsGiveTheSameBytes)
+{
+    tl::image_simple_4 source(203, 131, false);
+    noise(source, 77, 4);
+    std::pair<int, int> const sizes[] = {{411, 129}, {813, 262}, {405, 131}, {1001, 60}, {7, 500}, {204, 132}};
+    auto scaled_with = [&](tl::filter_instruction_set set) {
+        tl::force_filter_instruction_set(set);
+        std::vector<std::vector<std::uint8_t>> out;
+        for (auto const& [w, h] : sizes) {
+            tl::image_simple_4 const s = source.scaled_bilinear(w, h);
+            out.emplace_back(s.data(), s.data() + std::size_t(w) * std::size_t(h) * 4);
+        }
+        tl::force_filter_instruction_set(tl::filter_instruction_set::automatic);
+        return out;
+    };
+    auto const plain = scaled_with(tl::filter_instruction_set::scalar);
+    EXPECT_EQ(scaled_with(tl::filter_instruction_set::sse2), plain) << "sse2";
+    EXPECT_EQ(scaled_with(tl::filter_instruction_set::avx2), plain) << "avx2";
 }

@@ -35,8 +35,11 @@ void thread_pool<void>::add_worker()
 
 void thread_pool<void>::enqueue(task t)
 {
-    std::lock_guard<std::mutex> guard(tasks_mutex_);
-    tasks_.push_back(std::move(t));
+    {
+        std::lock_guard<std::mutex> guard(tasks_mutex_);
+        tasks_.push_back(std::move(t));
+    }
+    // Woken after the unlock, the worker does not run into the held mutex.
     tasks_condition_.notify_one();
 }
 

@@ -24,8 +24,9 @@ extern std::mutex image_threaded_process_threads_mutex;
 // never below 1.
 int threaded_process_band_count();
 
-// Cuts rect into n bands of rows (or columns), runs band on the pool for each
-// non-empty band and returns when all have run. n below 1: the configured
+// Cuts rect into n bands of rows (or columns), runs band for each non-empty
+// band and returns when all have run. The calling thread takes bands itself
+// beside the pool's workers, so a run with one band stays on it. n below 1: the configured
 // count. If a band throws, the run still waits for every band and then
 // rethrows the first failure on the calling thread.
 void threaded_process(QRect rect, std::function<void(QRect)> band, bool columns, int n);

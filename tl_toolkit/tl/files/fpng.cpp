@@ -2,6 +2,7 @@
 
 #include "tl/files/fpng.h"
 #include "tl/files/fpng_internal.h"
+#include "tl/core/simd_availability.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace fpng {
 
@@ -26,6 +28,8 @@ uint32_t fpng_crc32(const void* data, uint64_t length, uint32_t previous)
 {
     if (!data)
         return previous;
+    if (crc32_pclmul_available())
+        return crc32_pclmul(previous, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
     return static_cast<uint32_t>(crc32_z(previous, static_cast<const Bytef*>(data), static_cast<z_size_t>(length)));
 }
 
@@ -33,6 +37,9 @@ uint32_t fpng_adler32(const void* data, uint64_t length, uint32_t previous)
 {
     if (!data)
         return 1;
+    static const bool avx2 = tl::simd_availability::instance().avx2;
+    if (avx2)
+        return adler32_avx2(previous, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
     return static_cast<uint32_t>(adler32_z(previous, static_cast<const Bytef*>(data), static_cast<z_size_t>(length)));
 }
 
@@ -118,34 +125,34 @@ bool fpng_encode_image_to_memory(const void* pixels, uint32_t width, uint32_t he
     const uint32_t head_len = static_cast<uint32_t>(head.size());
 
     const uint8_t* src = static_cast<const uint8_t*>(pixels);
-    std::vector<uint8_t> filtered(static_cast<size_t>(filtered_size) + 7);
-    std::vector<uint8_t> file;
+    // The file is built in a block that is not cleared first: the coders
+    // filter row by row and write only what they produce, and only the
+    // written part is copied out. Room for the stored fallback, the IDAT
+    // checksum and IEND.
+    const uint32_t blocks = (filtered_size + 65534) / 65535;
+    const size_t room = static_cast<size_t>(head_len) + filtered_size + 5 * blocks + 6 + 16;
+    std::unique_ptr<uint8_t[]> file(new uint8_t[room]);
+    uint8_t* dst = file.get() + head_len;
     uint32_t zlib_size = 0;
     if (!(flags & FPNG_FORCE_UNCOMPRESSED))
     {
-        for (uint32_t y = 0; y < height; ++y)
-            apply_filter(y ? 2 : 0, width, channels, static_cast<uint32_t>(row_length), src + y * row_length,
-                         y ? src + (y - 1) * row_length : nullptr, filtered.data() + y * (row_length + 1));
-        file.resize((static_cast<size_t>(head_len) + filtered_size + 7) & ~static_cast<size_t>(7));
-        uint8_t* dst = file.data() + head_len;
-        const uint32_t space = static_cast<uint32_t>(file.size() - head_len);
+        // The coders' 8-byte stores stay inside the filtered size.
+        const uint32_t space = static_cast<uint32_t>((static_cast<size_t>(head_len) + filtered_size + 7) & ~size_t(7)) - head_len;
         if (flags & FPNG_ENCODE_SLOWER)
-            zlib_size = channels == 3 ? pixel_deflate_dyn_rle<3>(filtered.data(), width, height, dst, space)
-                                      : pixel_deflate_dyn_rle<4>(filtered.data(), width, height, dst, space);
+            zlib_size = channels == 3 ? pixel_deflate_dyn_rle<3>(src, width, height, dst, space)
+                                      : pixel_deflate_dyn_rle<4>(src, width, height, dst, space);
         else
-            zlib_size = channels == 3 ? pixel_deflate_dyn_rle_one_pass<3>(filtered.data(), width, height, dst, space)
-                                      : pixel_deflate_dyn_rle_one_pass<4>(filtered.data(), width, height, dst, space);
+            zlib_size = channels == 3 ? pixel_deflate_dyn_rle_one_pass<3>(src, width, height, dst, space)
+                                      : pixel_deflate_dyn_rle_one_pass<4>(src, width, height, dst, space);
     }
     if (!zlib_size)
     {
         // Stored blocks of raw rows: for forced output and for data that
         // does not shrink.
+        std::vector<uint8_t> filtered(filtered_size);
         for (uint32_t y = 0; y < height; ++y)
             apply_filter(0, width, channels, static_cast<uint32_t>(row_length), src + y * row_length, nullptr,
                          filtered.data() + y * (row_length + 1));
-        const uint32_t blocks = (filtered_size + 65534) / 65535;
-        file.assign(static_cast<size_t>(head_len) + filtered_size + 5 * blocks + 6, 0);
-        uint8_t* dst = file.data() + head_len;
         uint32_t o = 0;
         dst[o++] = 0x78;
         dst[o++] = 0x01;
@@ -169,13 +176,14 @@ bool fpng_encode_image_to_memory(const void* pixels, uint32_t width, uint32_t he
 
     for (int i = 0; i < 4; ++i)
         head[head_len - 8 + i] = static_cast<uint8_t>(zlib_size >> (24 - 8 * i));
-    file.resize(static_cast<size_t>(head_len) + zlib_size);
-    std::memcpy(file.data(), head.data(), head_len);
-    const uint32_t idat_crc = fpng_crc32(file.data() + head_len - 4, static_cast<uint64_t>(zlib_size) + 4);
-    put_be32(file, idat_crc);
+    std::memcpy(file.get(), head.data(), head_len);
+    uint8_t* end = dst + zlib_size;
+    const uint32_t idat_crc = fpng_crc32(file.get() + head_len - 4, static_cast<uint64_t>(zlib_size) + 4);
+    for (int i = 0; i < 4; ++i)
+        *end++ = static_cast<uint8_t>(idat_crc >> (24 - 8 * i));
     static const uint8_t iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    file.insert(file.end(), iend, iend + 12);
-    out.swap(file);
+    end = std::copy(iend, iend + 12, end);
+    out.assign(file.get(), end);
     return true;
 }
 

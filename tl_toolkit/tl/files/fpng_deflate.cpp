@@ -21,17 +21,25 @@ inline uint32_t load_pixel(const uint8_t* p, uint32_t channels)
     return channels == 3 ? (v & 0xFFFFFFu) : v;
 }
 
-// Walks the symbol sequence of the filtered image: the filter byte, then per
-// pixel either its literals or a run of the reference pixel that stops at the
-// row end and at the longest run the channel count allows.
+// Walks the symbol sequence of the Up-filtered image: the filter byte, then
+// per pixel either its literals or a run of the reference pixel that stops at
+// the row end and at the longest run the channel count allows. Each row is
+// filtered into a small buffer just before it is walked, so no filtered copy
+// of the image is made; adler gets the zlib checksum of the filtered rows.
 template <uint32_t Channels, typename Visitor>
-bool walk_symbols(const uint8_t* filtered, uint32_t width, uint32_t height, Visitor& v)
+bool walk_symbols(const uint8_t* pixels, uint32_t width, uint32_t height, Visitor& v, uint32_t& adler)
 {
     const uint32_t row_len = width * Channels + 1;
     const uint32_t max_run = Channels == 3 ? 255 : 252;
+    std::vector<uint8_t> filtered(row_len + 8);  // room for 4-byte loads at the row end
+    adler = 1;
     for (uint32_t y = 0; y < height; ++y)
     {
-        const uint8_t* row = filtered + static_cast<size_t>(y) * row_len;
+        const uint8_t* source = pixels + static_cast<size_t>(y) * (row_len - 1);
+        apply_filter(y ? 2 : 0, width, Channels, row_len - 1, source, y ? source - (row_len - 1) : nullptr,
+                     filtered.data());
+        adler = fpng_adler32(filtered.data(), row_len, adler);
+        const uint8_t* row = filtered.data();
         if (!v.filter(row[0]))
             return false;
         const uint8_t* px = row + 1;
@@ -83,8 +91,17 @@ struct symbol_writer
     }
     bool pixel(uint32_t p)
     {
-        for (uint32_t c = 0; c < Channels; ++c, p >>= 8)
-            w.put(code[p & 0xFF], len[p & 0xFF]);
+        // The pixel's codes joined first, apart from the writer's state, so
+        // that only one addition per pixel waits on the previous pixel.
+        uint64_t bits = code[p & 0xFF];
+        uint32_t n = len[p & 0xFF];
+        for (uint32_t c = 1; c < Channels; ++c)
+        {
+            p >>= 8;
+            bits |= static_cast<uint64_t>(code[p & 0xFF]) << n;
+            n += len[p & 0xFF];
+        }
+        w.put(bits, n);
         return w.flush();
     }
     bool match(uint32_t length, uint32_t ref)
@@ -153,7 +170,7 @@ bool append_adler(bit_writer& w, uint32_t adler)
 namespace detail {
 
 template <uint32_t Channels>
-uint32_t pixel_deflate_dyn_rle_one_pass(const uint8_t* filtered, uint32_t width, uint32_t height, uint8_t* dst,
+uint32_t pixel_deflate_dyn_rle_one_pass(const uint8_t* pixels, uint32_t width, uint32_t height, uint8_t* dst,
                                         uint32_t dst_size)
 {
     const fixed_table& t = fixed_table_for(Channels);
@@ -165,23 +182,24 @@ uint32_t pixel_deflate_dyn_rle_one_pass(const uint8_t* filtered, uint32_t width,
     w.buf = t.header_bit_buf;
     w.bits = t.header_bits;
     symbol_writer<Channels> sw{w, t.lengths, t.codes, true};
-    if (!walk_symbols<Channels>(filtered, width, height, sw))
+    uint32_t adler = 1;
+    if (!walk_symbols<Channels>(pixels, width, height, sw, adler))
         return 0;
-    const uint64_t filtered_size = static_cast<uint64_t>(width * Channels + 1) * height;
-    if (!append_adler(w, fpng_adler32(filtered, filtered_size, 1)))
+    if (!append_adler(w, adler))
         return 0;
     return w.ofs;
 }
 
 template <uint32_t Channels>
-uint32_t pixel_deflate_dyn_rle(const uint8_t* filtered, uint32_t width, uint32_t height, uint8_t* dst,
+uint32_t pixel_deflate_dyn_rle(const uint8_t* pixels, uint32_t width, uint32_t height, uint8_t* dst,
                                uint32_t dst_size)
 {
     std::vector<uint64_t> list;
     list.reserve(static_cast<size_t>(width + 1) * height);
     uint32_t counts[kMaxHuffSymbols] = {};
     symbol_recorder<Channels> rec{list, counts};
-    walk_symbols<Channels>(filtered, width, height, rec);
+    uint32_t adler = 1;
+    walk_symbols<Channels>(pixels, width, height, rec, adler);
     counts[256] = 1;
 
     // Scale to 16 bits so the code construction works on bounded sums.
@@ -237,8 +255,7 @@ uint32_t pixel_deflate_dyn_rle(const uint8_t* filtered, uint32_t width, uint32_t
     }
     if (!sw.end())
         return 0;
-    const uint64_t filtered_size = static_cast<uint64_t>(width * Channels + 1) * height;
-    if (!append_adler(w, fpng_adler32(filtered, filtered_size, 1)))
+    if (!append_adler(w, adler))
         return 0;
     return w.ofs;
 }

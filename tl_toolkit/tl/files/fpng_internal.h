@@ -2,6 +2,7 @@
 
 // Pieces shared by the fast PNG encoder and decoder.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -104,13 +105,21 @@ bool write_dynamic_header(bit_writer& w, const uint8_t* lit_lengths, const uint8
 void apply_filter(uint32_t filter, uint32_t width, uint32_t channels, uint32_t row_length, const uint8_t* row,
                   const uint8_t* previous_row, uint8_t* dst);
 
-// zlib streams of Up-filtered rows, instantiated for 3 and 4 channels. Return
-// the stream size, or 0 when it does not fit in dst_size.
+// zlib's adler32 32 bytes at a time; call only where the CPU has AVX2.
+uint32_t adler32_avx2(uint32_t adler, const uint8_t* p, size_t n);
+
+// zlib's crc32 by carry-less multiplication; call only where available says so.
+bool crc32_pclmul_available();
+uint32_t crc32_pclmul(uint32_t crc, const uint8_t* p, size_t n);
+
+// zlib streams of the Up-filtered rows of tightly packed pixels, instantiated
+// for 3 and 4 channels. Return the stream size, or 0 when it does not fit in
+// dst_size.
 template <uint32_t Channels>
-uint32_t pixel_deflate_dyn_rle_one_pass(const uint8_t* filtered, uint32_t width, uint32_t height, uint8_t* dst,
+uint32_t pixel_deflate_dyn_rle_one_pass(const uint8_t* pixels, uint32_t width, uint32_t height, uint8_t* dst,
                                         uint32_t dst_size);
 template <uint32_t Channels>
-uint32_t pixel_deflate_dyn_rle(const uint8_t* filtered, uint32_t width, uint32_t height, uint8_t* dst,
+uint32_t pixel_deflate_dyn_rle(const uint8_t* pixels, uint32_t width, uint32_t height, uint8_t* dst,
                                uint32_t dst_size);
 
 } // namespace detail

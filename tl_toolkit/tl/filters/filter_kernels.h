@@ -29,6 +29,10 @@ using filter_columns_function = void (*)(pixel_plane const& src, pixel_plane con
 using shrink_row_minima_function = void (*)(std::uint8_t const* src, std::uint8_t* dst, std::uint8_t* scratch, int n,
                                             int r);
 using shrink_apply_function = void (*)(std::uint8_t* img, std::uint8_t const* const* rows, int count, int n);
+// One row of the box blur's column sums: s = sums + add, dst the rounded
+// mean of s, then sums = s - sub, for each of bytes values.
+using box_step_function = void (*)(std::int32_t* sums, std::uint8_t const* add, std::uint8_t const* sub,
+                                   std::uint8_t* dst, int bytes, float reciprocal);
 
 struct filter_kernel_set
 {
@@ -46,6 +50,7 @@ struct filter_kernel_set
     // Null where the set runs the shrink as the two passes above.
     shrink_row_minima_function shrink_row_minima = nullptr;
     shrink_apply_function shrink_apply = nullptr;
+    box_step_function box_step = nullptr;
 };
 
 // The plain C++ reference, and the vector sets (each only on x86).

@@ -68,6 +68,28 @@ inline __m256i narrow(__m256i a, __m256i b, __m256i c, __m256i d)
     return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
+void box_step(std::int32_t* sums, std::uint8_t const* add, std::uint8_t const* sub, std::uint8_t* dst, int bytes,
+              float reciprocal)
+{
+    __m256 const rec = _mm256_set1_ps(reciprocal);
+    int i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        __m256i* sp = reinterpret_cast<__m256i*>(sums + i);
+        wide32 const a = widen(add + i), b = widen(sub + i);
+        __m256i s[4];
+        for (int j = 0; j < 4; ++j)
+            s[j] = _mm256_add_epi32(_mm256_loadu_si256(sp + j), a.v[j]);
+        store32(dst + i, narrow(box_lanes(s[0], rec), box_lanes(s[1], rec), box_lanes(s[2], rec), box_lanes(s[3], rec)));
+        for (int j = 0; j < 4; ++j)
+            _mm256_storeu_si256(sp + j, _mm256_sub_epi32(s[j], b.v[j]));
+    }
+    for (; i < bytes; ++i) {
+        std::int32_t const s = sums[i] + add[i];
+        dst[i] = box_value(s, reciprocal);
+        sums[i] = s - sub[i];
+    }
+}
+
 // Byte columns [0, bytes) of the band, bytes a multiple of 32, swept row by
 // row in chunks whose sums stay in the first-level cache; src and dst point
 // at the band's first byte of row 0.
@@ -398,6 +420,7 @@ filter_kernel_set const& filter_kernels_avx2()
         shrink_columns_bpp1,
         shrink_row_minima,
         shrink_apply,
+        box_step,
     };
     return set;
 }

@@ -26,6 +26,20 @@ void shrink_columns_bpp1(pixel_plane const& src, pixel_plane const& dst, int r, 
 
 } // namespace
 
+namespace {
+
+void box_step_scalar(std::int32_t* sums, std::uint8_t const* add, std::uint8_t const* sub, std::uint8_t* dst, int bytes,
+                     float reciprocal)
+{
+    for (int i = 0; i < bytes; ++i) {
+        std::int32_t const s = sums[i] + add[i];
+        dst[i] = box_value(s, reciprocal);
+        sums[i] = s - sub[i];
+    }
+}
+
+} // namespace
+
 filter_kernel_set const& filter_kernels_scalar()
 {
     static filter_kernel_set const set = {
@@ -42,6 +56,7 @@ filter_kernel_set const& filter_kernels_scalar()
         shrink_columns_bpp1,
         nullptr, // the two passes are the reference
         nullptr,
+        box_step_scalar,
     };
     return set;
 }

@@ -54,6 +54,28 @@ inline __m128i box_bytes(__m128i a, __m128i b, __m128i c, __m128i d, __m128 reci
     return _mm_packus_epi16(_mm_packs_epi32(q(a), q(b)), _mm_packs_epi32(q(c), q(d)));
 }
 
+void box_step(std::int32_t* sums, std::uint8_t const* add, std::uint8_t const* sub, std::uint8_t* dst, int bytes,
+              float reciprocal)
+{
+    __m128 const rec = _mm_set1_ps(reciprocal);
+    int i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        __m128i* sp = reinterpret_cast<__m128i*>(sums + i);
+        wide16 const a = widen(load16(add + i)), b = widen(load16(sub + i));
+        __m128i s[4];
+        for (int j = 0; j < 4; ++j)
+            s[j] = _mm_add_epi32(_mm_loadu_si128(sp + j), a.v[j]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), box_bytes(s[0], s[1], s[2], s[3], rec));
+        for (int j = 0; j < 4; ++j)
+            _mm_storeu_si128(sp + j, _mm_sub_epi32(s[j], b.v[j]));
+    }
+    for (; i < bytes; ++i) {
+        std::int32_t const s = sums[i] + add[i];
+        dst[i] = box_value(s, reciprocal);
+        sums[i] = s - sub[i];
+    }
+}
+
 // Byte columns [0, bytes) of the band, bytes a multiple of 16, swept row by
 // row in chunks whose sums stay in the first-level cache; src and dst point
 // at the band's first byte of row 0.
@@ -226,6 +248,7 @@ filter_kernel_set const& filter_kernels_sse2()
         shrink_columns_bpp1,
         shrink_row_minima,
         shrink_apply,
+        box_step,
     };
     return set;
 }

@@ -1,4 +1,5 @@
 #include "tl/filters/filter_planes.h"
+#include "tl/filters/filter_lines.h"
 
 #include "tl/core/simd_availability.h"
 #include "tl/core/threaded_process.h"
@@ -139,6 +140,99 @@ void shrink_single_pass(pixel_plane const& image, int r, filter_kernel_set const
     }, false, bands);
 }
 
+// Both passes of a box blur in one sweep per band of rows, for radii up to 64:
+// a band keeps the rows pass of the rows its windows cover in a ring of
+// 2r + 2 rows and runs the column sums down it, writing the image in place,
+// so the image goes through memory once instead of twice via a temporary.
+// The source rows of neighbouring bands that a band's windows reach are
+// copied before any band writes. Sums are exact integers, so the result is
+// that of the two passes.
+void blur_box_in_one_sweep(pixel_plane const& image, int bytes_per_pixel, int r, filter_kernel_set const& k)
+{
+    int const h = image.height;
+    std::size_t const row_bytes = std::size_t(image.width) * std::size_t(bytes_per_pixel);
+    auto const row_fn = bytes_per_pixel == 1 ? k.blur_box_rows_bpp1 : k.blur_box_rows_bpp4;
+    int const bands = std::max(1, std::min(threaded_process_band_count(), h / std::max(1, 2 * r)));
+    auto first_row = [&](int b) { return int(std::int64_t(h) * b / bands); };
+    // Per band: copies of the rows above and below it that its windows reach.
+    struct halo
+    {
+        int above_first = 0, below_first = 0;
+        std::vector<std::uint8_t> above, below;
+    };
+    std::vector<halo> halos(static_cast<std::size_t>(bands));
+    auto copy_halo = [&](int b) {
+        halo& e = halos[std::size_t(b)];
+        int const y1 = first_row(b), y2 = first_row(b + 1);
+        e.above_first = std::max(0, y1 - r);
+        e.below_first = y2;
+        int const below_end = std::min(h, y2 + r);
+        e.above.resize(std::size_t(y1 - e.above_first) * row_bytes);
+        e.below.resize(std::size_t(below_end - y2) * row_bytes);
+        for (int y = e.above_first; y < y1; ++y)
+            std::memcpy(e.above.data() + std::size_t(y - e.above_first) * row_bytes, image.row(y), row_bytes);
+        for (int y = y2; y < below_end; ++y)
+            std::memcpy(e.below.data() + std::size_t(y - y2) * row_bytes, image.row(y), row_bytes);
+    };
+    // A few rows are copied here: a run on the pool costs more than they do.
+    if (std::uint64_t(2 * r) * std::uint64_t(bands) * row_bytes <= (1u << 20)) {
+        for (int b = 0; b < bands; ++b)
+            copy_halo(b);
+    } else {
+        threaded_process(QRect(0, 0, 1, bands), [&](QRect q) { copy_halo(q.top()); }, false, bands);
+    }
+    float const reciprocal = window(r).reciprocal;
+    threaded_process(QRect(0, 0, 1, bands), [&](QRect q) {
+        int const b = q.top(), y1 = first_row(b), y2 = first_row(b + 1);
+        halo const& e = halos[std::size_t(b)];
+        auto clamp = [&](int y) { return y < 0 ? 0 : (y >= h ? h - 1 : y); };
+        int const lo = clamp(y1 - r), hi = clamp(y2 - 1 + r);
+        int const ring_rows = 2 * r + 2;
+        std::vector<std::uint8_t> ring(std::size_t(ring_rows) * row_bytes);
+        std::vector<std::int32_t> sums(row_bytes, 0);
+        auto slot = [&](int y) { return ring.data() + std::size_t((y - lo) % ring_rows) * row_bytes; };
+        // Source row y with the distance to the next row of the same block.
+        auto source = [&](int y, std::ptrdiff_t& step) -> std::uint8_t const* {
+            if (y < y1) {
+                step = std::ptrdiff_t(row_bytes);
+                return e.above.data() + std::size_t(y - e.above_first) * row_bytes;
+            }
+            if (y >= y2) {
+                step = std::ptrdiff_t(row_bytes);
+                return e.below.data() + std::size_t(y - e.below_first) * row_bytes;
+            }
+            step = image.stride;
+            return image.row(y);
+        };
+        int made = lo; // the first row whose rows pass is not in the ring yet
+        auto make_through = [&](int y) {
+            while (made <= y) {
+                std::ptrdiff_t step = 0;
+                std::uint8_t const* in = source(made, step);
+                // Two rows at once where both come from one block and land in
+                // neighbouring slots of the ring.
+                bool const pair = made + 1 <= hi && (made - lo) % 2 == 0 && (made < y1) == (made + 1 < y1) &&
+                                  (made >= y2) == (made + 1 >= y2);
+                int const count = pair ? 2 : 1;
+                pixel_plane const from{const_cast<std::uint8_t*>(in), image.width, count, step};
+                pixel_plane const to{slot(made), image.width, count, std::ptrdiff_t(row_bytes)};
+                row_fn(from, to, r, 0, count - 1);
+                made += count;
+            }
+        };
+        for (int y = y1 - r; y < y1 + r; ++y) {
+            make_through(clamp(y));
+            std::uint8_t const* add = slot(clamp(y));
+            for (std::size_t i = 0; i < row_bytes; ++i)
+                sums[i] += add[i];
+        }
+        for (int y = y1; y < y2; ++y) {
+            make_through(clamp(y + r));
+            k.box_step(sums.data(), slot(clamp(y + r)), slot(clamp(y - r)), image.row(y), int(row_bytes), reciprocal);
+        }
+    }, false, bands);
+}
+
 } // namespace
 
 void force_filter_instruction_set(filter_instruction_set set) { forced = int(set); }
@@ -169,25 +263,32 @@ void blur_box_plane(pixel_plane const& image, int bytes_per_pixel, int r, bool r
     std::uint64_t const pixels = std::uint64_t(image.width) * std::uint64_t(image.height);
     tl::timer total(timer_name, !one_byte, pixels * std::uint64_t(one_byte ? 2 : bytes_per_pixel),
                     timer::hierarchy_mode_default(), true);
-    temporary_plane tmp(image, bytes_per_pixel);
+    bool const one_sweep = rows && columns && k.box_step && r <= 64;
+    std::unique_ptr<temporary_plane> tmp(one_sweep ? nullptr : new temporary_plane(image, bytes_per_pixel));
     total.step("init", one_byte ? int(pixels > 0x7FFFFFFF ? 0x7FFFFFFF : pixels) : 0);
     std::uint64_t const pass_total = pixels * (one_byte ? 2 : 8);
     int const pass_bytes = pass_total > 0x7FFFFFFF ? 0x7FFFFFFF : int(pass_total);
     auto const row_fn = one_byte ? k.blur_box_rows_bpp1 : k.blur_box_rows_bpp4;
     auto const column_fn = one_byte ? k.blur_box_columns_bpp1 : k.blur_box_columns_bpp4;
     for (int pass = 0; pass < passes; ++pass) {
+        if (one_sweep) {
+            tl::timer t("rows and columns", false, std::uint64_t(pass_bytes), timer::hierarchy_mode_default(), true);
+            blur_box_in_one_sweep(image, bytes_per_pixel, r, k);
+            total.step("rows and columns", pass_bytes);
+            continue;
+        }
         if (rows) {
             tl::timer t("rows", false, std::uint64_t(pass_bytes), timer::hierarchy_mode_default(), true);
-            run_rows(row_fn, image, tmp.plane, r);
+            run_rows(row_fn, image, tmp->plane, r);
         } else {
-            copy_plane(image, tmp.plane, bytes_per_pixel);
+            copy_plane(image, tmp->plane, bytes_per_pixel);
         }
         total.step("rows", pass_bytes);
         if (columns) {
             tl::timer t("columns", false, std::uint64_t(pass_bytes), timer::hierarchy_mode_default(), true);
-            run_columns(column_fn, tmp.plane, image, r);
+            run_columns(column_fn, tmp->plane, image, r);
         } else {
-            copy_plane(tmp.plane, image, bytes_per_pixel);
+            copy_plane(tmp->plane, image, bytes_per_pixel);
         }
         total.step("columns", pass_bytes);
     }

@@ -1,6 +1,8 @@
 #include "tl/core/exception.h"
 #include "tl/image/image_raster.h"
 #include "tl/core/threaded_process.h"
+#include "tl/filters/filter_planes.h"
+#include "tl/image/image_scaled_kernels.h"
 
 #include <lcms2.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tl {
@@ -259,58 +262,55 @@ inline std::uint64_t mix(std::uint64_t a, std::uint64_t b, unsigned f)
     return ((a * (256 - f) + b * f) >> 8) & 0x00ff00ff00ff00ffull;
 }
 
+void mix_rows_scalar(std::uint32_t const* top, std::uint32_t const* bottom, unsigned fy, std::uint64_t* mixed, int count)
+{
+    for (int i = 0; i < count; ++i)
+        mixed[i] = mix(widen(top[i]), widen(bottom[i]), fy);
+}
+
+void mix_columns_scalar(std::uint64_t const* mixed, int const* col, std::uint64_t const* weights, std::uint32_t* out,
+                        int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = narrow(mix(mixed[col[i]], mixed[col[i] + 1], unsigned(weights[2 * i + 1] & 0xffff)));
+}
+
 // Four bytes per pixel, 8-bit weights, no half-pixel shift. Coordinates are
 // full-width integers and clamped, so every read stays inside the source.
-// Each result row first mixes its two source rows, then the columns.
-void bilinear_4(raster const& src, raster const& dst, QRect band)
+// Each result row first mixes its two source rows, then the columns; the
+// mixed row ends in a copy of its last pixel, the right neighbour of the
+// source's last column.
+void bilinear_4(raster const& src, raster const& dst, QRect band, bilinear_kernel_set const& k)
 {
     int const W = src.width, H = src.height;
     float const ax = float(W) / float(dst.width);
     float const ay = float(H) / float(dst.height);
     int const x1 = band.left(), x2 = band.right();
-    std::size_t const n = std::size_t(x2 - x1 + 1);
-    std::vector<int> col(n);
-    std::vector<unsigned> fxs(n);
+    int const n = x2 - x1 + 1;
+    std::vector<int> col(static_cast<std::size_t>(n));
+    std::vector<std::uint64_t> weights(2 * std::size_t(n));
     for (int x = x1; x <= x2; ++x) {
         float const xf = float(x) * ax;
         int const c = std::min(int(xf), W - 1);
         col[std::size_t(x - x1)] = c;
-        fxs[std::size_t(x - x1)] = unsigned(std::clamp(int((xf - float(c)) * 256.f), 0, 256));
+        std::uint64_t const fx = std::uint64_t(std::clamp(int((xf - float(c)) * 256.f), 0, 256));
+        weights[2 * std::size_t(x - x1)] = (256 - fx) * 0x0001000100010001ull;
+        weights[2 * std::size_t(x - x1) + 1] = fx * 0x0001000100010001ull;
     }
-    int const c_first = col.front(), c_last = std::min(col.back() + 1, W - 1);
-    std::vector<std::uint64_t> mixed(std::size_t(c_last - c_first + 1));
+    int const c_first = col.front(), c_last = std::min(col[std::size_t(n - 1)] + 1, W - 1);
+    for (int i = 0; i < n; ++i)
+        col[std::size_t(i)] -= c_first;
+    int const m = c_last - c_first + 1;
+    std::vector<std::uint64_t> mixed(std::size_t(m) + 1);
     for (int y = band.top(); y <= band.bottom(); ++y) {
         float const yf = float(y) * ay;
         int const r = std::min(int(yf), H - 1);
         unsigned const fy = unsigned(std::clamp(int((yf - float(r)) * 256.f), 0, 256));
-        auto const* top = reinterpret_cast<std::uint32_t const*>(src.row(r));
-        auto const* bottom = reinterpret_cast<std::uint32_t const*>(src.row(r < H - 1 ? r + 1 : r));
-        for (int c = c_first; c <= c_last; ++c)
-            mixed[std::size_t(c - c_first)] = mix(widen(top[c]), widen(bottom[c]), fy);
-        auto* out = reinterpret_cast<std::uint32_t*>(dst.row(y)) + x1;
-        std::size_t i = 0;
-#ifdef __SSE2__
-        // Two result pixels per step, the same 16-bit lane arithmetic.
-        for (; i + 1 < n; i += 2) {
-            int const c0 = col[i], c1 = col[i + 1];
-            std::uint64_t const* m = mixed.data() - c_first;
-            __m128i const left = _mm_set_epi64x(std::int64_t(m[c1]), std::int64_t(m[c0]));
-            __m128i const right = _mm_set_epi64x(std::int64_t(c1 < W - 1 ? m[c1 + 1] : m[c1]),
-                                                 std::int64_t(c0 < W - 1 ? m[c0 + 1] : m[c0]));
-            short const f0 = short(fxs[i]), f1 = short(fxs[i + 1]);
-            __m128i const w = _mm_set_epi16(f1, f1, f1, f1, f0, f0, f0, f0);
-            __m128i const iw = _mm_sub_epi16(_mm_set1_epi16(256), w);
-            __m128i const sum = _mm_add_epi16(_mm_mullo_epi16(left, iw), _mm_mullo_epi16(right, w));
-            __m128i const v = _mm_srli_epi16(sum, 8);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
-        }
-#endif
-        for (; i < n; ++i) {
-            int const c = col[i];
-            std::uint64_t const left = mixed[std::size_t(c - c_first)];
-            std::uint64_t const right = c < W - 1 ? mixed[std::size_t(c + 1 - c_first)] : left;
-            out[i] = narrow(mix(left, right, fxs[i]));
-        }
+        auto const* top = reinterpret_cast<std::uint32_t const*>(src.row(r)) + c_first;
+        auto const* bottom = reinterpret_cast<std::uint32_t const*>(src.row(r < H - 1 ? r + 1 : r)) + c_first;
+        k.mix_rows(top, bottom, fy, mixed.data(), m);
+        mixed[std::size_t(m)] = mixed[std::size_t(m - 1)];
+        k.mix_columns(mixed.data(), col.data(), weights.data(), reinterpret_cast<std::uint32_t*>(dst.row(y)) + x1, n);
     }
 }
 
@@ -361,6 +361,23 @@ int pixel_size(image_unified<Impl> const& image)
 }
 
 } // namespace
+
+bilinear_kernel_set const& bilinear_kernels_scalar()
+{
+    static bilinear_kernel_set const set = {"scalar", mix_rows_scalar, mix_columns_scalar};
+    return set;
+}
+
+bilinear_kernel_set const& bilinear_kernels()
+{
+    // The filters' choice, so one switch forces every vector path.
+    std::string const set = filter_kernels().name;
+    if (set == "avx2")
+        return bilinear_kernels_avx2();
+    if (set == "sse2")
+        return bilinear_kernels_sse2();
+    return bilinear_kernels_scalar();
+}
 
 template <typename Impl>
 image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) const
@@ -419,7 +436,8 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
                 area_band<1>(src, dst, band.top(), band.bottom() + 1);
         }, false);
     } else if (bpp == 4) {
-        image_threaded_process<0>(dst.rect(), [src, dst](QRect band) { bilinear_4(src, dst, band); }, false);
+        bilinear_kernel_set const& kernels = bilinear_kernels();
+        image_threaded_process<0>(dst.rect(), [src, dst, &kernels](QRect band) { bilinear_4(src, dst, band, kernels); }, false);
     } else {
         image_threaded_process<Impl, 0>(
             result, [src, dst](image_unified&, unified_pixel_iterator<Impl> begin, unified_pixel_iterator<Impl> end,
