@@ -105,15 +105,16 @@ BENCHMARK(display_pass_one_thread)->Unit(benchmark::kMillisecond)->UseRealTime()
 int main(int argc, char** argv)
 {
     f();
-    benchmark::Initialize(&argc, argv);
+    initialize_interleaved(argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int const n = tl::threaded_process_band_count();
-    std::printf("display colour table, %d workers / Little CMS on 1 thread: time ratio = %.2f\n", n,
-                reporter.ratio("table_on_pool/real_time", "table_one_lcms_call/real_time"));
-    std::printf("display pass 1920x1080 of 6000x4000, %d workers / same work on 1 thread: time ratio = %.2f "
-                "(%.1f ms a frame; one 60 Hz frame is 16.7 ms)\n",
-                n, reporter.ratio("display_pass_on_pool/real_time", "display_pass_one_thread/real_time"),
-                reporter.seconds["display_pass_on_pool/real_time"]);
+    std::printf("\nMain window display, median time ratio ours / peer (below 1.0: ours is faster)\n");
+    reporter.print("display colour table, " + std::to_string(n) + " workers", "table_on_pool/real_time",
+                   "one Little CMS call, 1 thread", "table_one_lcms_call/real_time");
+    reporter.print("display pass 1920x1080 of 6000x4000, " + std::to_string(n) + " workers",
+                   "display_pass_on_pool/real_time", "the same work, 1 thread", "display_pass_one_thread/real_time");
+    std::printf("  display pass: %.1f ms a frame (one 60 Hz frame is 16.7 ms)\n",
+                reporter.seconds("display_pass_on_pool/real_time") * 1e3);
     return 0;
 }

@@ -33,7 +33,7 @@ void ours(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(ours)->Arg(400)->Arg(6000)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(ours)->Arg(400)->Arg(6000)->Unit(benchmark::kMicrosecond);
 
 #ifdef VIREO_HAVE_OPENCV
 void opencv(benchmark::State& state)
@@ -46,7 +46,7 @@ void opencv(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(opencv)->Arg(400)->Arg(6000)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(opencv)->Arg(400)->Arg(6000)->Unit(benchmark::kMicrosecond);
 #endif
 
 } // namespace
@@ -58,26 +58,27 @@ class cpu_ratio_reporter : public ratio_reporter
 public:
     void ReportRuns(std::vector<Run> const& runs) override
     {
-        ratio_reporter::ReportRuns(runs);
+        ConsoleReporter::ReportRuns(runs);
         for (Run const& r : runs)
-            seconds[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
+                times[r.benchmark_name()].push_back(r.cpu_accumulated_time / double(r.iterations));
     }
 };
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    initialize_interleaved(argc, argv);
     cpu_ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nSoft stroke of 64 pixels, radius %.0f, on %d-pixel-wide images, one thread, median processor time\n",
                 double(radius), width);
     std::printf("  %-52s %.2f\n", "ours, 6000-high / 400-high (1.0: height costs nothing)",
-                reporter.ratio("ours/6000/repeats:9_median", "ours/400/repeats:9_median"));
+                reporter.ratio("ours/6000", "ours/400"));
 #ifdef VIREO_HAVE_OPENCV
     std::printf("  %-52s %.2f\n", "ours / OpenCV LINE_AA, 400-high",
-                reporter.ratio("ours/400/repeats:9_median", "opencv/400/repeats:9_median"));
+                reporter.ratio("ours/400", "opencv/400"));
     std::printf("  %-52s %.2f\n", "ours / OpenCV LINE_AA, 6000-high",
-                reporter.ratio("ours/6000/repeats:9_median", "opencv/6000/repeats:9_median"));
+                reporter.ratio("ours/6000", "opencv/6000"));
 #endif
     return 0;
 }

@@ -65,16 +65,12 @@ BENCHMARK_CAPTURE(ours, bilinear_clamp, true, tl::wrap_mode::clamp)
     ->Arg(hardware_threads())
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->UseRealTime();
 BENCHMARK_CAPTURE(ours, nearest_zero, false, tl::wrap_mode::zero)
     ->Arg(hardware_threads())
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->UseRealTime();
 
 #ifdef VIREO_HAVE_OPENCV
 cv::Mat as_mat(fi_image const& image)
@@ -106,23 +102,19 @@ BENCHMARK_CAPTURE(opencv, bilinear_clamp, cv::INTER_LINEAR, cv::BORDER_REPLICATE
     ->Arg(hardware_threads())
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->UseRealTime();
 BENCHMARK_CAPTURE(opencv, nearest_zero, cv::INTER_NEAREST, cv::BORDER_CONSTANT)
     ->Arg(hardware_threads())
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->UseRealTime();
 #endif
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    initialize_interleaved(argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 #ifdef VIREO_HAVE_OPENCV
@@ -130,7 +122,7 @@ int main(int argc, char** argv)
                 "(below 1.0: ours is faster)\n",
                 double(angle));
     for (int threads : {hardware_threads(), 1}) {
-        std::string const n = "/" + std::to_string(threads) + "/repeats:5/real_time_median";
+        std::string const n = "/" + std::to_string(threads) + "/real_time";
         std::printf("  %-44s %2d threads  %.2f\n", "bilinear, edge pixels repeated", threads,
                     reporter.ratio("ours/bilinear_clamp" + n, "opencv/bilinear_clamp" + n));
         std::printf("  %-44s %2d threads  %.2f\n", "nearest, transparent black outside", threads,
