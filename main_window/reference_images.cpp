@@ -21,11 +21,6 @@ namespace {
 
 QString tr(char const* text) { return QCoreApplication::translate("MainWindow", text); }
 
-bool is_whole_picture(QRectF const& crop)
-{
-    return crop.x() == 0 && crop.y() == 0 && qFuzzyCompare(crop.width(), 1.0) && qFuzzyCompare(crop.height(), 1.0);
-}
-
 // The picture widened (or heightened) to the ratio, never shrunk; the
 // picture's own size when it is within 0.001 of it.
 QSize widened_to_ratio(QSize picture, double ratio)
@@ -72,6 +67,11 @@ void draw_label_text(QImage& label, QRect const& area, QFont const& font, QStrin
 std::uint8_t clamp_byte(double v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
 
 } // namespace
+
+bool is_uncropped(QRectF const& crop)
+{
+    return crop.x() == 0 && crop.y() == 0 && qFuzzyCompare(crop.width(), 1.0) && qFuzzyCompare(crop.height(), 1.0);
+}
 
 QMap<int, int> ReferenceImagesResult::picture_numbers() const
 {
@@ -130,7 +130,7 @@ ReferenceImagesResult prepare_reference_images(QList<ReferenceImageEntry> entrie
         QString const label = tr("Reference image %1").arg(number);
         auto& picture = entry.image;
 
-        if (!is_whole_picture(entry.crop)) {
+        if (!is_uncropped(entry.crop)) {
             int const w = picture.width(), h = picture.height();
             QRect const area(qRound(entry.crop.x() * w), qRound(entry.crop.y() * h), qRound(entry.crop.width() * w),
                              qRound(entry.crop.height() * h));

@@ -52,6 +52,10 @@ struct reference_slot_brief
     bool has_picture = false;
 };
 
+// Whether a crop rectangle is the whole picture: x and y exactly 0, width and
+// height 1 within a relative 1e-12.
+bool is_uncropped(QRectF const& crop);
+
 // Indices of the slots to send: slots with a picture that the slot states
 // (greyed, eye opacity) leave ungreyed and, with picture states, that the
 // states do not hide.
