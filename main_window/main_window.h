@@ -1,12 +1,78 @@
 #pragma once
 
 #include "account_main_window.h"
+#include "ai_model_info.h"
 #include "api_proxy.h"
 #include "prompt_visualizer_service.h"
+#include "snippet.h"
+#include "snippet_collection.h"
+#include "snippet_multi_collection.h"
+#include "token_info.h"
 
-// The program's main window. This first version only shows the logo, wires
-// the log window's shortcuts and commands and hands the sign-in to the AI
-// proxy services; the image view and prompt side build on it.
+#include "tl/colour/monitor_profile_helper.h"
+#include "tl/files/background_image_loader.h"
+#include "tl/image/image_simple.h"
+#include "tl/image/image_unified.h"
+#include "tl/widgets/grabbable_rect.h"
+#include "tl/widgets/guided_tour.h"
+
+#include <QColor>
+#include <QFileSystemWatcher>
+#include <QImage>
+#include <QMap>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QSet>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QTransform>
+
+#include <lcms2.h>
+
+#include <functional>
+#include <vector>
+
+class QButtonGroup;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QMimeData;
+class QStackedWidget;
+class QVBoxLayout;
+class button_round_vireo;
+class widget_resize_handle;
+
+// Widgets and records of later parts of the window; the window holds them by
+// pointer only.
+class QuickStartGridWidget;
+class SystemPromptManager;
+class VisualizerWidget;
+class job_ai_processing;
+class ref_image_bar;
+class widget_thumbnail;
+
+namespace tl {
+class PromptBox;
+class button_dark_flat;
+class fader_long_round;
+class label;
+class native_button_combobox;
+class navigator_zoom_widget_2;
+class panel;
+class photoshop_api;
+class photoshop_waiting_overlay;
+class scrollarea_with_events;
+class widget_fold;
+class widget_image_area;
+class widget_with_events;
+} // namespace tl
+
+// The program's main window: one class spread over the main_window_*.cpp
+// files by concern (construction, settings, view, display, side bars,
+// header, request flow, project folder, thumbnails, loading, saving, events).
 class MainWindow : public loomhub::main_window
 {
     Q_OBJECT
@@ -15,20 +81,291 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Also receives the application object's events while visible.
-    bool event(QEvent* e) override;
+    // The one window of the process, set during construction.
+    static MainWindow* instance_;
 
     bool create_expand_aspect_ratio() const { return create_expand_aspect_ratio_; }
 
+    // Services and stores (main_window.cpp).
+    tl::guided_tour tour;
     tl::api_proxy::api_proxy proxy;
     tl::api_proxy::prompt_visualizer_service visualizer_service;
+    tl::api_proxy::token_info token_state;
+    QMap<QString, tl::api_proxy::usage_price> prices_proxy;
+    QMap<QString, tl::api_proxy::usage_price> prices_visualizer;
+    QMap<QString, tl::api_proxy::ai_model_info> ai_models;
+    QSet<QString> ai_models_disabled;
+    QString current_ai_model_id;
+    bool ai_processing = false;
+    tl::SnippetMultiCollection library_collection;
+    tl::SnippetMultiCollection quick_start_collection;
+    tl::SnippetCollection* history_collection = nullptr;
+    SystemPromptManager* image_system_prompt_manager = nullptr;
+    QString data_root;
+    QString data_folder_history;
+    QString data_folder_library;
+    QString data_folder_quick_start;
+    QString data_folder_system_prompts;
+
+    QImage view_background_texture;
+    QFileSystemWatcher folder_watcher;
+    QTimer newcomer_timer;
+    bool newcomer_detection_enabled = true;
+    tl::background_image_loader_freeimage image_loader;
+    tl::background_image_loader_freeimage thumbnail_loader;
+    QString image_current_path;
+    QString dir_save;
+    QStringList project_folder_previous;
+
+    tl::monitor_profile_helper monitor_profile_load;
+    QImage image_arrow_down;
+    QImage image_arrow_up;
+    QImage image_arrow_right; // the down arrow turned by +90 degrees
+    QImage image_arrow_left;  // the down arrow turned by -90 degrees
+    QSettings settings;
+    tl::image_unified<tl::image_freeimage> image_current;
+    tl::grabbable_rect selection_rect;
+    tl::image_unified<tl::image_crossbreed> image_markings;
+    tl::monitor_profile_helper monitor_profile_display;
+    // The display colour table; without storage (allocation failed) the
+    // display runs without colour management.
+    tl::image_simple<4> icc_lut;
+    cmsHPROFILE display_profile_load = nullptr;
+    cmsHPROFILE display_profile = nullptr;
+    cmsHTRANSFORM display_transform = nullptr;
+
+    QColor view_background_color_custom = QColor(64, 64, 128);
+    QColor view_background_color = QColor(32, 32, 32);
+    QColor pen_color = QColor(255, 0, 0, 255);
+    float eraser_factor = 5.f;
+    int viewed_reference_index = -1;
+
+    // Text labels on the image.
+    QPoint text_anchor = QPoint(-1, -1);
+    QPoint text_drag_offset = QPoint(0, 0);
+    bool text_dragging = false;
+    float text_size_factor = 0.02f;
+
+    bool display_dirty = false;
+    bool display_ready = false;
+    bool display_suppressed = false;
+    bool view_fitted = true;
+
+    tl::photoshop_api* photoshop = nullptr;
+    tl::photoshop_waiting_overlay* photoshop_waiting = nullptr;
+    std::function<void()> lambda_view_change;
+    std::vector<job_ai_processing*> jobs_running;
+    bool first_show_done = false;
+    bool quick_start_loaded = false;
+    bool refreshing_prompt_library = false;
+
+    // Settings (main_window_settings.cpp).
+    void load_settings();
+    void save_settings();
+    bool validate_settings();
+    // The start-up chain after a load; also run once when reopening is off,
+    // so that the display is computed.
+    void start_display_chain();
+    QPoint gen_aspect_ratio = QPoint(0, 0);
+    QString last_manually_selected_category;
+
+    // Image view and annotation tools (main_window_view.cpp).
+    QWidget* setup_layout_view();
+    void setup_layout_drawing(QVBoxLayout* layout);
+    void zoom_to_fit();
+    void relative_zoom_push();
+    void relative_zoom_pop();
+    void set_viewed_reference_image(int n);
+    tl::grabbable_rect& rect_crop();
+    tl::grabbable_rect const& rect_crop() const;
+    // Adopts an image the image area loaded by itself.
+    void adopt_area_image();
+    // The brush radius in image pixels for the current view scale.
+    float brush_radius(bool eraser) const;
+    // One pen or eraser segment into the markings layer; (0, 0) as preceding
+    // point means none.
+    void draw_stroke(QPoint from, QPoint to, QPoint preceding, bool eraser);
+
+    tl::widget_image_area* image_area = nullptr;
+    QStackedWidget* view_stack = nullptr;
+    QuickStartGridWidget* quick_start_grid = nullptr;
+    QWidget* quick_start_page = nullptr;
+    tl::button_dark_flat* button_close_quick_start = nullptr;
+    tl::button_dark_flat* button_close_ref_view = nullptr;
+    button_round_vireo* button_text_tool = nullptr;
+    button_round_vireo* button_pen = nullptr;
+    button_round_vireo* button_eraser = nullptr;
+    button_round_vireo* button_reset_drawing = nullptr;
+    QButtonGroup* drawing_tools = nullptr;
+    int relative_zoom_max_side = 0;
+    QPointF relative_zoom_center;
+    float relative_zoom_scale = 0.f;
+    QMenu* menu_view_background = nullptr;
+    QTransform view_transform_painted;
+    // Stroke points in image pixels: current, previous, the one before.
+    QPoint stroke_points[3];
+    // The view position of the last mouse event, for panning by drag.
+    QPoint pan_from;
+
+    // Display composition and colour table (main_window_display.cpp).
+    void update_image(QRect rect);
+    void calc_image(tl::image_access<tl::pixel_argb> input, tl::image_unified<tl::image_crossbreed>& out, QRect band,
+                    QRect visible, bool no_hatching, bool copy_through, bool use_display_table, bool with_markings);
+    void setup_layout_general_color_manipulation(QVBoxLayout* layout);
+    void reset_color_faders();
+    void update_icc_lut();
+    void neutral_icc_lut(tl::image_simple<4>& lut);
+    void set_view_background_color(QColor const& c);
+    // The visible scene rectangle of a view widget of width x height points,
+    // aligned outward to whole image pixels and cut to the image.
+    QRect display_visible_rect;
+    float display_scale = 1.f;
+    QPointF display_offset;
+    tl::widget_fold* fold_photo = nullptr;
+    tl::fader_long_round* fader_contrast = nullptr;
+    tl::fader_long_round* fader_chroma = nullptr;
+    tl::fader_long_round* fader_luminance = nullptr;
+    tl::button_dark_flat* cb_multiply_contrast = nullptr;
+    tl::button_dark_flat* cb_multiply_chroma = nullptr;
+    tl::button_dark_flat* cb_multiply_luminance = nullptr;
+    tl::button_dark_flat* button_color_eye = nullptr;
+    tl::button_dark_flat* button_save_photo = nullptr;
+    tl::button_dark_flat* button_reset_colors = nullptr;
+
+    // Right side bar (main_window_sidebar_right.cpp).
+    QWidget* setup_sidebar_right();
+    void set_sidebar_right_collapsed(bool collapsed);
+    tl::navigator_zoom_widget_2* navigator = nullptr;
+    tl::button_dark_flat* button_hatching = nullptr;
+    tl::button_dark_flat* button_icc = nullptr;
+    tl::label* label_tokens = nullptr;
+    tl::scrollarea_with_events* sidebar_right = nullptr;
+    QWidget* sidebar_right_content = nullptr;
+    tl::button_dark_flat* button_collapse_right = nullptr;
+    button_round_vireo* button_send_to_editor = nullptr;
+    button_round_vireo* button_add_from_editor = nullptr;
+
+    // Header (main_window_header.cpp).
+    QWidget* setup_layout_header();
+    tl::widget_with_events* header = nullptr;
+    tl::PromptBox* prompt_box = nullptr;
+    tl::native_button_combobox* combo_ai_model = nullptr;
+    tl::native_button_combobox* combo_aspect_ratio = nullptr;
+    button_round_vireo* button_create = nullptr;
+    button_round_vireo* button_edit = nullptr;
+    tl::button_dark_flat* button_selection = nullptr;
+    widget_resize_handle* header_resize_handle = nullptr;
+    // The Selection toggle of the header is checked.
+    bool selection_active() const;
+
+    // Model list, prices and token display (main_window_model_list.cpp).
+    void update_model_list();
+    void set_ai_model(QString const& id);
+    void update_token_prices(bool force);
+    void update_ai_token_display();
+    void update_visualizer_action_button_prices();
+    void update_gen_edit_warning_icon();
+
+    // Request flow (main_window_requests.cpp).
+    tl::image_unified<tl::image_crossbreed> generate_full_image(bool with_markings, QRect area, bool with_watermark);
+    void fixup_image(tl::image_unified<tl::image_freeimage>& image);
+    // Every pixel whose alpha is 0 becomes 0x00ffffff; no colour transform.
+    void fixup_image(tl::image_unified<tl::image_crossbreed>& image) const;
+    tl::image_access<tl::pixel_argb> get_input_image();
+    bool draw_bt_press_checks();
+    void ai_generate_or_edit_image(bool edit);
+    QString replace_refs_with_names_in_prompt(QString const& prompt) const;
+    void set_ai_processing_locked(bool locked);
+
+    // Reference bar and prompt variants (main_window_references.cpp).
+    ref_image_bar* reference_bar = nullptr;
+    void update_prompt_references();
+    bool getReferenceImagesFromSidebar(std::vector<tl::image_unified<tl::image_freeimage>>& images);
+    bool openSnippetInMainUi(tl::Snippet const& snippet, tl::SnippetCollection* collection);
+    QMap<QString, tl::SnippetPictureVariant> getCurrentTabPictureVariants() const;
+    void syncRefSlotUIToCurrentTab();
+    void onReferenceImageLoaded(QString const& ref_name);
+
+    // Prompt library, history, Quick Start and visualizer (main_window_library.cpp).
+    bool extractBundledQuickStartPrompts();
+    void populatePromptHistory();
+    void refreshPromptLibraryUiFromCollections();
+    void setup_layout_selects(QVBoxLayout* layout);
+    void editSavedPromptFromGui();
+    bool openVisualizerPromptInMainUi(QString const& prompt, QString const& source_id, QString* error);
+    void open_visualizer();
+    VisualizerWidget* visualizer = nullptr;
+
+    // Project folder and new files (main_window_folder.cpp).
+    QWidget* setup_sidebar_left();
+    void update_menu_project_folder();
+    void set_newcomer_detector_path(QString const& path);
+    void newcomer_detector(bool snapshot_only);
+    bool validate_dir_save();
+    void warn_folder_change_during_ai_processing();
+    QWidget* sidebar_left = nullptr;
+
+    // Thumbnail bar (main_window_thumbnails.cpp).
+    QWidget* setup_layout_thumbnail_bar();
+    void update_thumbnail_bar();
+    void handle_loaded_thumbnail(tl::image_unified<tl::image_freeimage> const& image, QString const& path,
+                                 QSize original_size);
+    std::vector<widget_thumbnail*> get_selected_thumbnails() const;
+    void deselect_thumbnails();
+    QWidget* thumbnail_bar = nullptr;
+
+    // Loading (main_window_loading.cpp).
+    void do_load_image(QString const& path, bool);
+    void load_image(QString const& path);
+    void load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifiers);
+    void setFileDragHovering(bool hovering);
+    void updateFileDragCopyCursorFromModifiers();
+    void applyIncomingFileDropAction(QDropEvent* event);
+    void clearFileDragCopyCursor();
+
+    // Saving (main_window_saving.cpp).
+    void save_image();
+    bool save_raw_image_bytes_to_workspace(QByteArray const& bytes, QString const& stem, QString* saved_path,
+                                           QString* error_text);
+
+    // Events and shortcuts (main_window_events.cpp).
+    void setup_shortcuts();
+
+    // Also receives the application object's events while visible.
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 public slots:
     void account_state_changed() override;
+    void onPromptHistorySettingsChanged();
+    void loadPromptFromExifToGui();
+    void editQuickStartPromptFromGui(QString seed);
+    void importQuickStartPromptFromGui();
+    void revealQuickStartFileInSystemBrowser(QString filePath);
+    void saveQuickStartCardTextFromGui(QString seed, QString name, QString titleDescription);
+    void updateQuickStartThumbnailFromGui(QString seed, QImage image);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Both services get token and account id once both are known.
     void hand_sign_in_to_services();
+    void connect_services();
+    void place_window();
+    void paint_view_background_texture();
 
     bool create_expand_aspect_ratio_ = false;
 };

@@ -16,11 +16,11 @@
 
 namespace {
 
-TEST(MainWindow, is_a_hidden_top_level_window_titled_vireo)
+TEST(MainWindow, is_a_hidden_top_level_window_titled_with_the_display_name)
 {
     tl::application_log::init(qApp);
     MainWindow window;
-    EXPECT_EQ(window.windowTitle(), "Vireo");
+    EXPECT_EQ(window.windowTitle(), QGuiApplication::applicationDisplayName());
     EXPECT_TRUE(window.isWindow());
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.parent());

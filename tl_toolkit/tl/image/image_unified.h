@@ -2,7 +2,9 @@
 
 #include "tl/image/exif_tag_map.h"
 #include "tl/image/image_crossbreed.h"
+#include "tl/image/image_drawing.h"
 #include "tl/image/image_freeimage.h"
+#include "tl/image/image_rotation.h"
 #include "tl/image/image_simple.h"
 #include "tl/image/memory_plain.h"
 #include "tl/image/pixel.h"
@@ -10,11 +12,13 @@
 
 #include <QImage>
 #include <QMetaType>
+#include <QRect>
 
 #include <cstdint>
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace tl {
 
@@ -99,6 +103,36 @@ public:
     // each end.
     void gamma(float g);
     void adjust_black_white(float percent);
+
+    // Drawing in place, on the caller's thread (image_drawing*.cpp). The plain
+    // line sets the pixels of a one-pixel line; the extended one paints a soft
+    // stroke of the given radius and hardness and continues the segment that
+    // ran from (previous_x, previous_y) to (x0, y0) without a darker joint
+    // ((0, 0): no previous segment; a negative previous radius or hardness:
+    // this segment's). 4-byte pixels need 32-bit images.
+    void draw_line(int x0, int y0, int x1, int y1, pixel_type colour);
+    void draw_line(int x0, int y0, int x1, int y1, pixel_type colour, float radius, float hardness, int previous_x,
+                   int previous_y, float previous_radius, float previous_hardness, bool linear_blend);
+    // Each segment a soft stroke composited over the image; closed adds the
+    // segment from the last point to the first.
+    void draw_path(std::vector<point_2d> const& points, pixel_type colour, float radius, float hardness, bool closed);
+    // Even-odd fill without anti-aliasing; returns the number of pixels written.
+    int draw_polygon(std::vector<point_2d> const& points, pixel_type colour, bool alpha_only);
+    // FreeImage images only: the rectangle, edges included, cut to the image.
+    void draw_rect(QRect const& rect, pixel_argb colour);
+
+    // A copy turned by angle degrees (clockwise on screen) about the centre,
+    // on a canvas of the same size (image_rotated.cpp).
+    image_unified rotated(float angle, bool interpolate, wrap_mode mode) const;
+    // The tilt in degrees of the bright structure inside rect (null: the whole
+    // image) away from the vertical (image_rotation_estimate.cpp).
+    float correct_rotation(QRect rect) const;
+    // Stack blur of 4-byte pixels in place (image_stack_blur.cpp).
+    void blur(int radius);
+    // A soft shadow under the opaque content of a 32-bit image, in place; mask
+    // receives the shadow values (image_shadow.cpp, with the filters it uses).
+    void shadow_artificial(float strength, float shadow_blur, float cutout_blur, float cutout_offset,
+                           float cutout_spread, plane& mask);
 
     // The pixels exactly as they lie in memory as a PNG file of the fast
     // encoder, without profile (image_fpng_memory.cpp); an empty block when

@@ -1,0 +1,114 @@
+// Free rotation of a 32-bit RGBA image against cv::warpAffine with the same
+// sampling and edge rule, both with the same number of threads; prints the
+// time ratios (ours / OpenCV) at the end.
+#include "ratio_reporter.h"
+
+#include "tl/core/global_storage.h"
+#include "tl/image/image_unified.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef VIREO_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <thread>
+
+namespace {
+
+using fi_image = tl::image_unified<tl::image_freeimage>;
+
+constexpr float angle = 17.3f;
+
+fi_image const& source()
+{
+    static fi_image const image = [] {
+        fi_image image(4000, 3000, false);
+        std::mt19937 gen(7);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(image.data_row(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = std::uint32_t(gen());
+        }
+        return image;
+    }();
+    return image;
+}
+
+void ours(benchmark::State& state, bool interpolate, tl::wrap_mode mode)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(source().rotated(angle, interpolate, mode));
+}
+
+BENCHMARK_CAPTURE(ours, bilinear_clamp, true, tl::wrap_mode::clamp)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(ours, nearest_zero, false, tl::wrap_mode::zero)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+#ifdef VIREO_HAVE_OPENCV
+cv::Mat as_mat(fi_image const& image)
+{
+    cv::Mat mat(image.height(), image.width(), CV_8UC4);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(mat.ptr(y), image.data_row(y), std::size_t(image.width()) * 4);
+    return mat;
+}
+
+// The same mapping as ours: result (x, y) reads the source at
+// (c dx + s dy + cx, -s dx + c dy + cy) about the centre (w / 2, h / 2).
+void opencv(benchmark::State& state, int interpolation, int border)
+{
+    cv::Mat const src = as_mat(source());
+    float const radians = float(double(angle / 180.f) * 3.141592653589793);
+    double const s = std::sin(radians), c = std::cos(radians);
+    double const cx = src.cols * 0.5, cy = src.rows * 0.5;
+    cv::Mat const m = (cv::Mat_<double>(2, 3) << c, s, cx - c * cx - s * cy, -s, c, cy + s * cx - c * cy);
+    for (auto _ : state) {
+        cv::Mat dst;
+        cv::warpAffine(src, dst, m, src.size(), interpolation | cv::WARP_INVERSE_MAP, border, cv::Scalar::all(0));
+        benchmark::DoNotOptimize(dst.data);
+    }
+}
+
+BENCHMARK_CAPTURE(opencv, bilinear_clamp, cv::INTER_LINEAR, cv::BORDER_REPLICATE)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(opencv, nearest_zero, cv::INTER_NEAREST, cv::BORDER_CONSTANT)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+#endif
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int const threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    tl::global_ints::erase("custom_core_count");
+    tl::global_ints::insert("custom_core_count", threads);
+#ifdef VIREO_HAVE_OPENCV
+    cv::setNumThreads(threads);
+#endif
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+#ifdef VIREO_HAVE_OPENCV
+    std::printf("\nRGBA 4000x3000 turned by %.1f degrees, %d threads each, median time ratio ours / OpenCV "
+                "(below 1.0: ours is faster)\n",
+                double(angle), threads);
+    std::printf("  %-44s %.2f\n", "bilinear, edge pixels repeated",
+                reporter.ratio("ours/bilinear_clamp/repeats:5/real_time_median", "opencv/bilinear_clamp/repeats:5/real_time_median"));
+    std::printf("  %-44s %.2f\n", "nearest, transparent black outside",
+                reporter.ratio("ours/nearest_zero/repeats:5/real_time_median", "opencv/nearest_zero/repeats:5/real_time_median"));
+#else
+    std::printf("\nOpenCV not found: no ratios (install libopencv-dev)\n");
+#endif
+    return 0;
+}

@@ -1,0 +1,124 @@
+#include "display_composition.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vireo {
+
+display_adjustments display_adjustments::from_faders(int contrast, int chroma, int luminance, bool x8_contrast,
+                                                     bool x8_chroma, bool x8_luminance, bool eye)
+{
+    display_adjustments a;
+    a.on = eye;
+    float c = float(chroma);
+    if (x8_chroma && c > 0)
+        c *= 8;
+    a.chroma = 1.f + c / 1000.f;
+    float l = float(luminance);
+    if (x8_luminance)
+        l *= 8;
+    a.luminance = l / 100000.f;
+    double v = double(contrast) * (x8_contrast ? 255 : 31);
+    a.contrast = float((v + 255000.0) * 259000.0 / ((259000.0 - v) * 255000.0));
+    return a;
+}
+
+namespace {
+
+inline float clamp01(float v) { return v < 0.f ? 0.f : (v > 1.f ? 1.f : v); }
+
+// Nearest integer with ties to even, saturated to a byte. Adding and taking
+// away 1.5 * 2^23 rounds in the default rounding mode without a library call.
+inline int to_byte(float v)
+{
+    float scaled = v * 255.f;
+    if (!(scaled > 0.f))
+        return 0;
+    if (scaled >= 255.f)
+        return 255;
+    float const shifted = scaled + 12582912.f;
+    return int(shifted - 12582912.f);
+}
+
+} // namespace
+
+void compose_display_band(tl::image_access<const tl::pixel_argb> input, tl::image_access<tl::pixel_argb> out,
+                          QRect band, display_pass const& pass)
+{
+    if (!std::isfinite(pass.scale) || !input.pixels || !out.pixels)
+        return;
+    band = band.intersected(QRect(0, 0, out.width, out.height));
+    if (band.isEmpty())
+        return;
+
+    // Never read outside the input, whatever the caller computed.
+    QRect const vis = pass.visible.intersected(QRect(0, 0, input.width, input.height));
+    bool const markings = pass.markings.pixels && pass.markings.width == input.width &&
+                          pass.markings.height == input.height;
+    display_adjustments const adj = pass.adjust;
+    int const period = std::max(1, pass.hatch_period);
+    constexpr float inv255 = 1.f / 255.f;
+
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        int const v = int(pass.scale * float(y) + pass.offset_y);
+        bool const row_inside = v >= vis.top() && v < vis.bottom() + 1;
+        tl::pixel_argb* dst = &out.at(0, y);
+        for (int x = band.left(); x <= band.right(); ++x) {
+            int const u = int(pass.scale * float(x) + pass.offset_x);
+            if (!row_inside || u < vis.left() || u >= vis.right() + 1) {
+                dst[x] = pass.background;
+                continue;
+            }
+            tl::pixel_argb const p = input.at(u, v);
+            float b = p.b * inv255, g = p.g * inv255, r = p.r * inv255, a = p.a * inv255;
+            if (markings) {
+                tl::pixel_argb const m = pass.markings.at(u, v);
+                if (m.a) {
+                    float const keep = 1.f - m.a * inv255;
+                    b = b * keep + m.b * inv255;
+                    g = g * keep + m.g * inv255;
+                    r = r * keep + m.r * inv255;
+                    a = a * keep + m.a * inv255;
+                }
+            }
+            int const alpha = int(a * 255.f + 0.25f);
+
+            if (adj.on) {
+                float const mean = (r + g + b) / 3.f;
+                float const lum = clamp01(mean + adj.luminance);
+                r = clamp01((r - mean) * adj.chroma + lum);
+                g = clamp01((g - mean) * adj.chroma + lum);
+                b = clamp01((b - mean) * adj.chroma + lum);
+                r = (r - 0.5f) * adj.contrast + 0.5f;
+                g = (g - 0.5f) * adj.contrast + 0.5f;
+                b = (b - 0.5f) * adj.contrast + 0.5f;
+            }
+
+            if (pass.hatching) {
+                int const s = (x + y) / period;
+                float const lo = std::min({r, g, b}), hi = std::max({r, g, b});
+                if (lo >= 0.999f) {
+                    if (s % 2 == 0)
+                        r = 1.f, g = 0.f, b = 0.f;
+                } else if (hi <= 0.001f) {
+                    if (s % 2 == 0)
+                        r = 0.5f, g = 0.f, b = 0.f;
+                } else if (lo <= 0.001f || hi >= 0.999f) {
+                    r *= 0.5f, g *= 0.5f, b *= 0.5f;
+                    switch (s % 3) {
+                    case 0: r += 0.5f; break;
+                    case 1: g += 0.5f; break;
+                    default: b += 0.5f; break;
+                    }
+                }
+            }
+
+            std::uint32_t colour = std::uint32_t(to_byte(r)) << 16 | std::uint32_t(to_byte(g)) << 8 | std::uint32_t(to_byte(b));
+            if (pass.table)
+                colour = pass.table[colour] & 0x00ffffffu;
+            dst[x] = tl::pixel_argb(colour | std::uint32_t(alpha) << 24);
+        }
+    }
+}
+
+} // namespace vireo

@@ -1,0 +1,430 @@
+#include "main_window.h"
+
+#include "panel.h"
+#include "settings_keys.h"
+
+#include "tl/app/message_box.h"
+#include "tl/core/timer.h"
+#include "tl/widgets/button_dark.h"
+#include "tl/widgets/button_round_vireo.h"
+#include "tl/widgets/graphics_view.h"
+#include "tl/widgets/navigator_zoom_widget.h"
+#include "tl/widgets/scene_image.h"
+#include "tl/widgets/view_widget.h"
+#include "tl/widgets/widget_image_area.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCursor>
+#include <QDropEvent>
+#include <QGraphicsScene>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString const overlay_button_style = QStringLiteral(
+    "QPushButton{color:rgba(0,0,0,255);font-size:12px;background-color:rgba(255,255,255,191);"
+    "border:2px solid rgba(0,0,0,191);border-radius:10px;padding:5px;}"
+    "QPushButton:hover{background-color:rgba(255,255,255,255);}");
+
+// The view centre of the pan rule: half the view, less 5 on an axis whose
+// crossing scroll bar is shown.
+QPoint pan_centre(tl::graphics_view* view, int dx, int dy)
+{
+    QPoint p(view->width() / 2 + dx, view->height() / 2 + dy);
+    if (view->verticalScrollBar()->isVisible())
+        p.rx() -= 5;
+    if (view->horizontalScrollBar()->isVisible())
+        p.ry() -= 5;
+    return p;
+}
+
+bool tool_checked(button_round_vireo* b) { return b && b->isChecked(); }
+
+} // namespace
+
+QWidget* MainWindow::setup_layout_view()
+{
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    image_area = new tl::widget_image_area(this, true, false, true);
+    tl::graphics_view* view = image_area->viewer->view;
+    view->setDragMode(QGraphicsView::NoDrag);
+    // The window paints the checkerboard and the display buffer itself; the
+    // scene item only gives the scene its size.
+    view->background_mode = 3;
+    image_area->viewer->item->setVisible(false);
+    connect(image_area, &tl::widget_image_area::signal_image_load, this, [this](QString) { adopt_area_image(); });
+    connect(image_area, &tl::widget_image_area::signal_image_save, this, [this] { save_image(); });
+
+    view->on_mouse_press = [this, view](QMouseEvent* e) {
+        bool const pen = tool_checked(button_pen), eraser = tool_checked(button_eraser);
+        if (e->button() == Qt::LeftButton && (pen || eraser) && !tl::graphics_view::spacebar_pressed()) {
+            QPoint const p = view->mapToScene(e->pos()).toPoint();
+            stroke_points[0] = stroke_points[1] = p;
+            stroke_points[2] = QPoint(0, 0);
+            draw_stroke(p, p, QPoint(0, 0), eraser);
+            if (view->viewport()->cursor().shape() == Qt::OpenHandCursor)
+                view->viewport()->setCursor(Qt::ClosedHandCursor);
+        } else {
+            if (view->viewport()->cursor().shape() == Qt::OpenHandCursor)
+                view->viewport()->setCursor(Qt::ClosedHandCursor);
+            tl::image_access<tl::pixel_argb> const input = get_input_image();
+            if (selection_active())
+                rect_crop().handle_press(image_area, e, QRect(0, 0, input.width, input.height));
+        }
+        pan_from = e->pos();
+        view->viewport()->update();
+    };
+
+    view->on_mouse_move = [this, view](QMouseEvent* e, bool& pass_on) {
+        Qt::CursorShape const shape = view->viewport()->cursor().shape();
+        if (shape == Qt::ArrowCursor || shape == Qt::ClosedHandCursor)
+            view->viewport()->setCursor(Qt::OpenHandCursor);
+        if (text_dragging)
+            return;
+        bool const pen = tool_checked(button_pen), eraser = tool_checked(button_eraser);
+        bool const drawing_tool = pen || eraser || tool_checked(button_text_tool);
+        if ((pen || eraser) && (e->buttons() & Qt::LeftButton)) {
+            stroke_points[2] = stroke_points[1];
+            stroke_points[1] = stroke_points[0];
+            stroke_points[0] = view->mapToScene(e->pos()).toPoint();
+            if (pen || eraser)
+                view->viewport()->setCursor(Qt::CrossCursor);
+            draw_stroke(stroke_points[1], stroke_points[0], stroke_points[2], eraser);
+        } else {
+            tl::image_access<tl::pixel_argb> const input = get_input_image();
+            QRect const image_rect(0, 0, input.width, input.height);
+            if (selection_active() && !drawing_tool)
+                rect_crop().handle_move(image_area, e, image_rect, 0);
+            tl::grabbable_rect const& active = rect_crop();
+            bool const grabbing = selection_active() && (active.grab_move || active.grab_left || active.grab_right ||
+                                                         active.grab_top || active.grab_bottom);
+            if (e->buttons() != Qt::NoButton && !grabbing) {
+                view->viewport()->setCursor(Qt::ClosedHandCursor);
+                QPoint const d = pan_from - e->pos();
+                view->centerOn(view->mapToScene(pan_centre(view, d.x(), d.y())));
+            }
+        }
+        pan_from = e->pos();
+        pass_on = false;
+        view->viewport()->update();
+    };
+
+    view->on_mouse_release = [this, view](QMouseEvent* e) {
+        if (view->viewport()->cursor().shape() == Qt::ClosedHandCursor)
+            view->viewport()->setCursor(Qt::OpenHandCursor);
+        rect_crop().handle_release(e);
+        update_token_prices(false);
+        update_prompt_references();
+        update_gen_edit_warning_icon();
+    };
+
+    view->on_click = [this, view](QMouseEvent* e) {
+        if (e->button() == Qt::RightButton && menu_view_background)
+            menu_view_background->popup(e->globalPos());
+        view->viewport()->update();
+    };
+
+    view->on_pan = [view](int dx, int dy) {
+        QTransform const t = view->transform();
+        view->centerOn(view->mapToScene(pan_centre(view, int(dx * t.m11()), int(dy * t.m22()))));
+    };
+
+    // Every zoom of the view ends the fitted state; the view widget's fit
+    // hook runs after it and sets it again.
+    view->on_zoom = [this](float) { view_fitted = false; };
+    image_area->viewer->on_zoom = [this](float) { view_fitted = true; };
+
+    view->on_paint_background = [this, view](QPainter& p) {
+        if (display_dirty || view->transform() != view_transform_painted) {
+            display_dirty = false;
+            QTimer::singleShot(0, this, [this] {
+                tl::timer t("widget_image_area pre_paint_event_notifier update_image", false, 0,
+                            tl::timer::hierarchy_mode_default(), true);
+                update_image(QRect());
+            });
+        }
+        view_transform_painted = view->transform();
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QBrush(view_background_texture));
+        p.drawRect(view->viewport()->rect());
+        p.restore();
+    };
+
+    view->on_paint_overlay = [this, view](QPainter& p) {
+        bool const pen = tool_checked(button_pen), eraser = tool_checked(button_eraser);
+        if (pen || eraser) {
+            float const r = std::max(1.f, eraser ? 5.f * eraser_factor : 5.f);
+            QPointF const c = view->viewport()->mapFromGlobal(QCursor::pos());
+            p.setBrush(Qt::NoBrush);
+            QPen outline(QColor(0, 0, 0), 6);
+            outline.setCosmetic(true);
+            p.setPen(outline);
+            p.drawEllipse(c, r, r);
+            outline.setColor(QColor(240, 240, 240));
+            outline.setWidth(2);
+            p.setPen(outline);
+            p.drawEllipse(c, r, r);
+        }
+        if (selection_active()) {
+            QRectF const scene = view->sceneRect();
+            QRectF const r = rect_crop().rect;
+            QRectF const in_scene(r.x() * scene.width(), r.y() * scene.height(), r.width() * scene.width(),
+                                  r.height() * scene.height());
+            QPolygonF const shape = view->mapFromScene(in_scene);
+            QPen line(QColor(0, 0, 0), 4, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+            line.setCosmetic(true);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(line);
+            p.drawPolygon(shape);
+            line.setColor(QColor(255, 255, 255));
+            line.setDashPattern({4, 8});
+            p.setPen(line);
+            p.drawPolygon(shape);
+        }
+    };
+
+    image_area->viewer->setAcceptDrops(true);
+    image_area->viewer->installEventFilter(this);
+    image_area->viewer->on_drop = [this](QDropEvent* e) {
+        setFileDragHovering(false);
+        load_mime(e->mimeData(), e->keyboardModifiers() | QApplication::keyboardModifiers());
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    };
+
+    button_close_ref_view = new tl::button_dark_flat(tr("Close Ref View"), this);
+    button_close_ref_view->setStyleSheet(overlay_button_style);
+    button_close_ref_view->setCursor(Qt::PointingHandCursor);
+    connect(button_close_ref_view, &QPushButton::clicked, this, [this] {
+        set_viewed_reference_image(-1);
+        zoom_to_fit();
+    });
+    button_close_ref_view->hide();
+
+    view_stack = new QStackedWidget;
+    view_stack->addWidget(image_area);
+    quick_start_page = new QWidget;
+    quick_start_page->setStyleSheet(QStringLiteral("QWidget { background-color: rgb(40, 40, 40); }"));
+    auto* quick_start_layout = new QVBoxLayout(quick_start_page);
+    quick_start_layout->setContentsMargins(12, 12, 12, 12);
+    quick_start_layout->setSpacing(8);
+    button_close_quick_start = new tl::button_dark_flat(tr("Close Quick Start"));
+    button_close_quick_start->setStyleSheet(overlay_button_style);
+    button_close_quick_start->setCursor(Qt::PointingHandCursor);
+    connect(button_close_quick_start, &QPushButton::clicked, this, [this] { view_stack->setCurrentIndex(0); });
+    quick_start_layout->addWidget(button_close_quick_start, 0, Qt::AlignRight);
+    // The Quick Start grid goes here, with stretch 1.
+    quick_start_layout->addStretch(1);
+    view_stack->addWidget(quick_start_page);
+
+    menu_view_background = new QMenu(this);
+    struct background_entry
+    {
+        char const* name;
+        QColor colour;
+    };
+    background_entry const entries[] = {{QT_TR_NOOP("White"), QColor(255, 255, 255)},
+                                        {QT_TR_NOOP("Light Gray"), QColor(192, 192, 192)},
+                                        {QT_TR_NOOP("Gray"), QColor(128, 128, 128)},
+                                        {QT_TR_NOOP("Dark Gray"), QColor(64, 64, 64)},
+                                        {QT_TR_NOOP("Very Dark Gray"), QColor(32, 32, 32)},
+                                        {QT_TR_NOOP("Black"), QColor(0, 0, 0)}};
+    for (auto const& entry : entries) {
+        QColor const colour = entry.colour;
+        menu_view_background->addAction(tr(entry.name), this, [this, colour] { set_view_background_color(colour); });
+    }
+    // "Custom" takes the custom colour as it is when chosen.
+    menu_view_background->addAction(tr("Custom"), this,
+                                    [this] { set_view_background_color(view_background_color_custom); });
+
+    layout->addWidget(view_stack);
+    auto* outer = new QWidget;
+    outer->setObjectName(QStringLiteral("scrollarea_widget"));
+    outer->setStyleSheet(QStringLiteral("#scrollarea_widget{background-color:rgb(40,40,40);}*{background:transparent;}"));
+    outer->setLayout(layout);
+    return outer;
+}
+
+bool MainWindow::selection_active() const { return button_selection && button_selection->isChecked(); }
+
+float MainWindow::brush_radius(bool eraser) const
+{
+    float const s = image_area ? float(image_area->viewer->view->transform().m11()) : 0.f;
+    float const r = s == 0.f ? 5.f : std::max(1.f, 5.f / s);
+    return eraser ? r * eraser_factor : r;
+}
+
+void MainWindow::draw_stroke(QPoint from, QPoint to, QPoint preceding, bool eraser)
+{
+    if (!image_current || image_current.width() <= 0 || viewed_reference_index >= 0)
+        return;
+    if (image_markings.width() != image_current.width() || image_markings.height() != image_current.height()) {
+        image_markings = tl::image_unified<tl::image_crossbreed>(image_current.width(), image_current.height(), false);
+        image_markings.fill(tl::pixel_argb(0));
+    }
+    float const r = brush_radius(eraser);
+    tl::pixel_argb const colour = eraser ? tl::pixel_argb(0)
+                                         : tl::pixel_argb::from_rgba(pen_color.red(), pen_color.green(),
+                                                                     pen_color.blue(), pen_color.alpha());
+    image_markings.draw_line(from.x(), from.y(), to.x(), to.y(), colour, r, eraser ? 0.9f : 0.8f, preceding.x(),
+                             preceding.y(), -1.f, -1.f, true);
+
+    tl::graphics_view* view = image_area->viewer->view;
+    QRectF const here(to.x() - r, to.y() - r, int(2 * r), int(2 * r));
+    QRectF const before(from.x() - r, from.y() - r, int(2 * r + 2), int(2 * r + 2));
+    update_image(view->mapFromScene(here.united(before)).boundingRect());
+}
+
+void MainWindow::adopt_area_image()
+{
+    image_current = image_area->image;
+    if (display_profile_load)
+        image_current.create_transform(display_profile_load);
+    if (display_profile)
+        image_area->image.create_transform(display_profile);
+    image_markings = tl::image_unified<tl::image_crossbreed>();
+    update_prompt_references();
+    image_area->image_modified = image_area->image_original;
+    image_area->image_spare = image_area->image_original;
+    display_dirty = true;
+    update_icc_lut();
+    if (display_ready)
+        update_image(QRect());
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    image_area->viewer->set_image(image_area->image_original, false);
+    image_area->viewer->fit_image(false);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    update_gen_edit_warning_icon();
+    update_token_prices(false);
+    zoom_to_fit();
+}
+
+void MainWindow::zoom_to_fit()
+{
+    if (navigator)
+        navigator->zoom_to_fit();
+}
+
+void MainWindow::relative_zoom_push()
+{
+    if (!image_area || image_current.width() <= 0 || image_current.height() <= 0)
+        return;
+    tl::graphics_view* view = image_area->viewer->view;
+    int const W = image_current.width(), H = image_current.height();
+    relative_zoom_max_side = std::max(W, H);
+    QPointF const centre((view->width() - view->verticalScrollBar()->width() - 1) / 2.0,
+                         (view->height() - view->horizontalScrollBar()->height() - 1) / 2.0);
+    QPointF const scene = view->viewportTransform().inverted().map(centre);
+    relative_zoom_center = QPointF(scene.x() / W, scene.y() / H);
+    relative_zoom_scale = float(view->transform().m11());
+}
+
+void MainWindow::relative_zoom_pop()
+{
+    if (relative_zoom_max_side <= 0 || relative_zoom_scale <= 0 || !image_area)
+        return;
+    int const W = image_current.width(), H = image_current.height();
+    if (W <= 0 || H <= 0)
+        return;
+    image_area->viewer->view->centerOn(relative_zoom_center.x() * W, relative_zoom_center.y() * H);
+    image_area->viewer->set_zoom_level(float(relative_zoom_max_side) * relative_zoom_scale / float(std::max(W, H)));
+}
+
+void MainWindow::set_viewed_reference_image(int n)
+{
+    viewed_reference_index = n;
+    tl::image_access<tl::pixel_argb> const input = get_input_image();
+    QRectF const scene_rect(0, 0, input.width, input.height);
+    if (image_area)
+        for (QGraphicsView* v : image_area->viewer->scene->views()) {
+            QRectF const r = v->sceneRect();
+            if (!qFuzzyCompare(r.x() + 1, scene_rect.x() + 1) || !qFuzzyCompare(r.y() + 1, scene_rect.y() + 1) ||
+                !qFuzzyCompare(r.width() + 1, scene_rect.width() + 1) ||
+                !qFuzzyCompare(r.height() + 1, scene_rect.height() + 1))
+                v->setSceneRect(scene_rect);
+        }
+    if (button_close_ref_view)
+        button_close_ref_view->setVisible(n >= 0);
+}
+
+tl::grabbable_rect& MainWindow::rect_crop() { return selection_rect; }
+
+tl::grabbable_rect const& MainWindow::rect_crop() const { return selection_rect; }
+
+void MainWindow::setup_layout_drawing(QVBoxLayout* side_bar)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(20, 20, 20, 20);
+    row->setSpacing(10);
+    auto make = [row](char const* icon, bool checkable) {
+        auto* b = new button_round_vireo(QString(), QString::fromLatin1(icon));
+        b->setFixedHeight(30);
+        b->setCheckable(checkable);
+        row->addWidget(b);
+        return b;
+    };
+    button_text_tool = make(":/images/button_text.png", true);
+    button_pen = make(":/images/button_brush.png", true);
+    button_eraser = make(":/images/button_eraser.png", true);
+    button_reset_drawing = make(":/images/button_reset.png", false);
+    row->addStretch();
+    side_bar->addWidget(new tl::panel(row, false));
+
+    drawing_tools = new QButtonGroup(this);
+    drawing_tools->setExclusive(false);
+    drawing_tools->addButton(button_text_tool, 0);
+    drawing_tools->addButton(button_pen, 1);
+    drawing_tools->addButton(button_eraser, 2);
+    connect(drawing_tools, QOverload<QAbstractButton*, bool>::of(&QButtonGroup::buttonToggled), this,
+            [this](QAbstractButton* button, bool checked) {
+                if (checked) {
+                    if (!draw_bt_press_checks()) {
+                        QSignalBlocker block(button);
+                        button->setChecked(false);
+                        return;
+                    }
+                    for (QAbstractButton* other : drawing_tools->buttons())
+                        if (other != button && other->isChecked())
+                            other->setChecked(false);
+                }
+                QWidget* viewport = image_area->viewer->view->viewport();
+                if (button == button_text_tool) {
+                    if (checked)
+                        viewport->setCursor(Qt::IBeamCursor);
+                    else if (!tool_checked(button_pen) && !tool_checked(button_eraser))
+                        viewport->unsetCursor();
+                    viewport->update();
+                } else if (checked) {
+                    viewport->setCursor(Qt::CrossCursor);
+                } else if (!tool_checked(button_pen) && !tool_checked(button_eraser) &&
+                           !tool_checked(button_text_tool)) {
+                    viewport->unsetCursor();
+                }
+            });
+
+    connect(button_reset_drawing, &QPushButton::clicked, this, [this] {
+        for (QAbstractButton* b : drawing_tools->buttons())
+            b->setChecked(false);
+        auto const answer = tl::message_box::question(
+            this, tr("Reset Drawing?"), tr("Do you really want to clear all drawn texts and pen markings?"));
+        if (answer == QMessageBox::No)
+            return;
+        image_markings = tl::image_unified<tl::image_crossbreed>();
+        update_image(QRect());
+        update_token_prices(false);
+        update_prompt_references();
+    });
+}

@@ -1,0 +1,169 @@
+#include "display_colour_table.h"
+#include "display_composition.h"
+
+#include "tl/colour/image_icc.h"
+
+#include <lcms2.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using tl::pixel_argb;
+
+// One input pixel through one display pass at scale 1.
+pixel_argb compose_one(pixel_argb in, vireo::display_pass pass, int x = 0, int y = 0)
+{
+    std::vector<pixel_argb> input(16, in), out(16);
+    pass.visible = QRect(0, 0, 4, 4);
+    vireo::compose_display_band({input.data(), 4, 4, 0}, {out.data(), 4, 4, 0}, QRect(0, 0, 4, 4), pass);
+    return out[std::size_t(y * 4 + x)];
+}
+
+vireo::display_pass adjusted(int contrast, int chroma, int luminance, bool x8c = false, bool x8k = false,
+                             bool x8l = false)
+{
+    vireo::display_pass pass;
+    pass.adjust = vireo::display_adjustments::from_faders(contrast, chroma, luminance, x8c, x8k, x8l, true);
+    return pass;
+}
+
+TEST(DisplayComposition, AdjustmentFactors)
+{
+    auto neutral = vireo::display_adjustments::from_faders(0, 0, 0, false, false, false, true);
+    EXPECT_FLOAT_EQ(neutral.chroma, 1.f);
+    EXPECT_FLOAT_EQ(neutral.luminance, 0.f);
+    EXPECT_FLOAT_EQ(neutral.contrast, 1.f);
+    EXPECT_NEAR(vireo::display_adjustments::from_faders(1000, 0, 0, false, false, false, true).contrast, 1.2740, 1e-4);
+    EXPECT_NEAR(vireo::display_adjustments::from_faders(-1000, 0, 0, false, false, false, true).contrast, 0.7845, 1e-4);
+    EXPECT_NEAR(vireo::display_adjustments::from_faders(1000, 0, 0, true, false, false, true).contrast, 129.5, 1e-3);
+    EXPECT_FLOAT_EQ(vireo::display_adjustments::from_faders(0, 1000, 0, false, true, false, true).chroma, 9.f);
+    // Negative chroma is never multiplied.
+    EXPECT_FLOAT_EQ(vireo::display_adjustments::from_faders(0, -1000, 0, false, true, false, true).chroma, 0.f);
+    EXPECT_FLOAT_EQ(vireo::display_adjustments::from_faders(0, 0, -12500, false, false, true, true).luminance, -1.f);
+}
+
+TEST(DisplayComposition, PixelTable)
+{
+    struct row
+    {
+        char const* what;
+        pixel_argb in;
+        vireo::display_pass pass;
+        pixel_argb expected;
+    };
+    // A grey of 0.75 (191.25) with contrast +1000: 0.8185 -> 209.
+    std::vector<row> rows = {
+        {"neutral keeps the colour", pixel_argb::from_rgba(10, 200, 30, 128), adjusted(0, 0, 0),
+         pixel_argb::from_rgba(10, 200, 30, 128)},
+        {"contrast +1000", pixel_argb::from_rgba(191, 191, 191), adjusted(1000, 0, 0),
+         pixel_argb::from_rgba(208, 208, 208)},
+        {"contrast x8 saturates above 0.5", pixel_argb::from_rgba(140, 135, 100), adjusted(1000, 0, 0, true),
+         pixel_argb::from_rgba(255, 255, 0)},
+        {"chroma -1000 is the mean grey", pixel_argb::from_rgba(30, 60, 90), adjusted(0, -1000, 0),
+         pixel_argb::from_rgba(60, 60, 60)},
+        {"luminance +12500 lifts black to 32", pixel_argb::from_rgba(0, 0, 0), adjusted(0, 0, 12500),
+         pixel_argb::from_rgba(32, 32, 32)},
+    };
+    for (auto const& r : rows)
+        EXPECT_EQ(compose_one(r.in, r.pass).value(), r.expected.value()) << r.what;
+}
+
+TEST(DisplayComposition, ContrastOnAGreyOfThreeQuarters)
+{
+    // 0.75 exactly is not a byte; check the arithmetic on the nearest bytes.
+    pixel_argb out = compose_one(pixel_argb::from_rgba(191, 191, 191), adjusted(1000, 0, 0));
+    float expected = ((191.f / 255.f - 0.5f) * 1.27406f + 0.5f) * 255.f;
+    EXPECT_NEAR(out.r, expected, 0.51f);
+}
+
+TEST(DisplayComposition, HatchingKeepsAlphaAndStripes)
+{
+    vireo::display_pass pass;
+    pass.hatching = true;
+    pass.hatch_period = 3;
+    // Transparent white: hatched red on even stripes, alpha kept.
+    pixel_argb white = pixel_argb::from_rgba(255, 255, 255, 0);
+    EXPECT_EQ(compose_one(white, pass, 0, 0).value(), pixel_argb::from_rgba(255, 0, 0, 0).value());
+    // (x + y) / 3 = 1: odd stripe keeps white.
+    EXPECT_EQ(compose_one(white, pass, 3, 0).value(), white.value());
+    // Black becomes dark red on even stripes.
+    EXPECT_EQ(compose_one(pixel_argb::from_rgba(0, 0, 0), pass).value(), pixel_argb::from_rgba(128, 0, 0).value());
+    // A clipped channel: halved plus a half primary by stripe.
+    EXPECT_EQ(compose_one(pixel_argb::from_rgba(255, 100, 0), pass, 3, 0).value(),
+              pixel_argb::from_rgba(128, 178, 0).value());
+}
+
+TEST(DisplayComposition, OutsideTheImageIsOpaqueBackgroundUntouchedByTable)
+{
+    std::vector<std::uint32_t> table(1u << 24, 0xff123456u);
+    std::vector<pixel_argb> input(4, pixel_argb::from_rgba(1, 2, 3, 0)), out(36);
+    vireo::display_pass pass;
+    pass.visible = QRect(0, 0, 2, 2);
+    pass.offset_x = -2;
+    pass.offset_y = -2;
+    pass.background = pixel_argb::from_rgba(64, 64, 128);
+    pass.table = table.data();
+    vireo::compose_display_band({input.data(), 2, 2, 0}, {out.data(), 6, 6, 0}, QRect(0, 0, 6, 6), pass);
+    EXPECT_EQ(out[0].value(), pixel_argb::from_rgba(64, 64, 128, 255).value());
+    // Inside: table colour, image alpha.
+    EXPECT_EQ(out[2 * 6 + 2].value(), 0x00123456u);
+    EXPECT_EQ(out[5 * 6 + 5].value(), pixel_argb::from_rgba(64, 64, 128, 255).value());
+}
+
+TEST(DisplayComposition, MarkingsAndScale)
+{
+    std::vector<pixel_argb> input(4, pixel_argb::from_rgba(0, 0, 255)), layer(4), out(16);
+    layer[1] = pixel_argb::from_rgba(255, 0, 0, 255); // opaque red mark at image (1, 0)
+    vireo::display_pass pass;
+    pass.visible = QRect(0, 0, 2, 2);
+    pass.scale = 0.5f; // zoom 2
+    pass.markings = {layer.data(), 2, 2, 0};
+    vireo::compose_display_band({input.data(), 2, 2, 0}, {out.data(), 4, 4, 0}, QRect(0, 0, 4, 4), pass);
+    EXPECT_EQ(out[0].value(), pixel_argb::from_rgba(0, 0, 255).value());
+    EXPECT_EQ(out[2].value(), pixel_argb::from_rgba(255, 0, 0).value());
+    EXPECT_EQ(out[3].value(), pixel_argb::from_rgba(255, 0, 0).value());
+    // Markings of another size than the input are left out.
+    pass.markings = {layer.data(), 1, 4, 0};
+    vireo::compose_display_band({input.data(), 2, 2, 0}, {out.data(), 4, 4, 0}, QRect(0, 0, 4, 4), pass);
+    EXPECT_EQ(out[2].value(), pixel_argb::from_rgba(0, 0, 255).value());
+}
+
+TEST(DisplayColourTable, IdentityWithoutTransform)
+{
+    tl::image_simple<4> lut;
+    ASSERT_TRUE(vireo::allocate_icc_lut(lut));
+    testing::internal::CaptureStderr();
+    vireo::update_icc_lut(lut, nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("apply_icc_profile No icc_profile_transform"),
+              std::string::npos);
+    auto const* e = vireo::icc_lut_entries(lut);
+    ASSERT_NE(e, nullptr);
+    for (std::uint32_t i : {0u, 1u, 0x123456u, 0xffffffu})
+        EXPECT_EQ(e[i], 0xff000000u + i);
+}
+
+TEST(DisplayColourTable, MatchesLittleCmsPixelByPixel)
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE wide = tl::load_adobe_rgb_profile();
+    ASSERT_NE(wide, nullptr);
+    cmsHTRANSFORM t = cmsCreateTransform(srgb, TYPE_BGRA_8, wide, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+    ASSERT_NE(t, nullptr);
+    tl::image_simple<4> lut;
+    ASSERT_TRUE(vireo::allocate_icc_lut(lut));
+    vireo::update_icc_lut(lut, t);
+    auto const* e = vireo::icc_lut_entries(lut);
+    for (std::uint32_t c = 0; c < (1u << 24); c += 40961) {
+        std::uint32_t in = 0xff000000u | c, expected = 0;
+        cmsDoTransform(t, &in, &expected, 1);
+        ASSERT_EQ(e[c] & 0xffffffu, expected & 0xffffffu) << std::hex << c;
+    }
+    cmsDeleteTransform(t);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(wide);
+}
+
+} // namespace

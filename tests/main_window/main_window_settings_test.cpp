@@ -1,0 +1,159 @@
+#include "main_window.h"
+
+#include "settings_keys.h"
+
+#include "tl/widgets/button_dark.h"
+#include "tl/widgets/fader_long_round.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace keys = vireo::settings;
+
+namespace {
+
+struct SettingsTest : ::testing::Test
+{
+    void SetUp() override { QSettings().clear(); }
+    void TearDown() override { QSettings().clear(); }
+};
+
+TEST_F(SettingsTest, first_start_takes_the_defaults_and_runs_the_start_up_chain)
+{
+    // The only image a first start can open is the preview in the data folder.
+    QString const data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(data);
+    QString const preview = QDir(data).filePath("image_preview_data.png");
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(picture.save(preview));
+
+    MainWindow window;
+    EXPECT_TRUE(window.dir_save.isEmpty());
+    EXPECT_EQ(window.view_background_color_custom, QColor(64, 64, 128));
+    EXPECT_EQ(window.view_background_color, QColor(32, 32, 32));
+    EXPECT_EQ(window.gen_aspect_ratio, QPoint(0, 0));
+    EXPECT_EQ(window.fader_contrast->value(), 0);
+    EXPECT_EQ(window.fader_chroma->value(), 0);
+    EXPECT_EQ(window.fader_luminance->value(), 0);
+    EXPECT_FALSE(window.cb_multiply_contrast->isChecked());
+    EXPECT_TRUE(window.project_folder_previous.isEmpty());
+    EXPECT_EQ(QFileInfo(window.image_current_path).canonicalFilePath(), QFileInfo(preview).canonicalFilePath());
+    EXPECT_EQ(window.image_current.width(), 40);
+    QTRY_VERIFY_WITH_TIMEOUT(window.display_ready, 3000);
+    QFile::remove(preview);
+}
+
+TEST_F(SettingsTest, without_an_image_the_view_shows_the_quick_start_page)
+{
+    MainWindow window;
+    EXPECT_EQ(window.view_stack->currentIndex(), 1);
+}
+
+TEST_F(SettingsTest, aspect_ratio_is_taken_only_with_both_sides_positive)
+{
+    struct
+    {
+        QPoint stored;
+        QPoint taken;
+    } const cases[] = {{{16, 0}, {0, 0}}, {{0, 9}, {0, 0}}, {{-4, 3}, {0, 0}}, {{16, 9}, {16, 9}}};
+    for (auto const& c : cases) {
+        QSettings().setValue(keys::gen_aspect_ratio.name, c.stored);
+        MainWindow window;
+        EXPECT_EQ(window.gen_aspect_ratio, c.taken) << c.stored.x() << ":" << c.stored.y();
+    }
+}
+
+TEST_F(SettingsTest, stored_values_come_back)
+{
+    {
+        QSettings s;
+        s.setValue(keys::slider_contrast.name, 250.0);
+        s.setValue(keys::slider_luminance.name, -1200.0);
+        s.setValue(keys::cb_multiply_chroma.name, true);
+        s.setValue(keys::view_background_color.name, QColor(1, 2, 3));
+        s.setValue(keys::ai_models_disabled.name, QStringList{"a", "", "c"});
+        s.setValue(keys::dir_save.name, "/no/such/folder");
+    }
+    MainWindow window;
+    EXPECT_EQ(window.fader_contrast->value(), 250);
+    EXPECT_EQ(window.fader_luminance->value(), -1200);
+    EXPECT_TRUE(window.cb_multiply_chroma->isChecked());
+    EXPECT_FALSE(window.cb_multiply_contrast->isChecked());
+    EXPECT_EQ(window.view_background_color, QColor(1, 2, 3));
+    EXPECT_EQ(window.ai_models_disabled, (QSet<QString>{"a", "c"}));
+    // A folder that is gone is kept by the load; only the check clears it.
+    EXPECT_EQ(window.dir_save, "/no/such/folder");
+    EXPECT_TRUE(window.validate_settings());
+    EXPECT_TRUE(window.dir_save.isEmpty());
+}
+
+TEST_F(SettingsTest, previous_folders_are_cleaned_on_load)
+{
+    QTemporaryDir dir;
+    QString const folder = QDir(dir.path()).absolutePath();
+    QFile file(folder + "/picture.png");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QString const missing_parent = folder + "/gone";
+    QSettings().setValue(keys::project_folder_previous.name,
+                         QStringList{folder, folder + "/", folder + "/picture.png", missing_parent + "/x.png"});
+    MainWindow window;
+    EXPECT_EQ(window.project_folder_previous, (QStringList{folder, missing_parent}));
+}
+
+TEST_F(SettingsTest, a_save_before_the_window_settled_writes_only_the_project_folder)
+{
+    QSettings().setValue(keys::dir_save.name, "/projects/one");
+    {
+        MainWindow window;
+        window.dir_save = "/projects/two";
+        window.save_settings();
+        QSettings s;
+        EXPECT_EQ(s.allKeys(), QStringList{keys::dir_save.name});
+        EXPECT_EQ(s.value(keys::dir_save.name).toString(), "/projects/two");
+
+        QTRY_VERIFY_WITH_TIMEOUT(window.display_ready, 3000);
+        window.fader_chroma->setValue_float(300, false);
+        window.save_settings();
+        EXPECT_EQ(QSettings().value(keys::slider_chroma.name).toFloat(), 300.f);
+        EXPECT_TRUE(QSettings().contains(keys::window_geometry.name));
+        // The stored key keeps its historic spelling.
+        EXPECT_TRUE(QSettings().contains("slider_constrast"));
+    }
+}
+
+TEST_F(SettingsTest, reopen_off_still_computes_the_display_and_saves_at_once)
+{
+    QSettings().setValue(keys::settings_reopen.name, false);
+    MainWindow window;
+    window.save_settings();
+    EXPECT_TRUE(QSettings().contains(keys::window_geometry.name));
+    QTRY_VERIFY_WITH_TIMEOUT(window.display_ready, 3000);
+}
+
+TEST_F(SettingsTest, window_is_placed_by_the_screen_unless_a_geometry_was_saved)
+{
+    QByteArray saved;
+    {
+        MainWindow window;
+        EXPECT_EQ(window.minimumSize(), QSize(900, 530));
+        EXPECT_EQ(window.size(), QSize(900, 530));
+        window.setGeometry(123, 97, 1000, 600);
+        saved = window.saveGeometry();
+    }
+    QSettings().setValue(keys::window_geometry.name, saved);
+    MainWindow window;
+    EXPECT_EQ(window.geometry().topLeft(), QPoint(123, 97));
+    EXPECT_EQ(window.size(), QSize(1000, 600));
+}
+
+} // namespace

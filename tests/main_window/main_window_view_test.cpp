@@ -1,0 +1,199 @@
+#include "main_window.h"
+
+#include "scrollarea_with_events.h"
+
+#include "tl/app/message_box.h"
+#include "tl/widgets/button_dark.h"
+#include "tl/widgets/button_round_vireo.h"
+#include "tl/widgets/graphics_view.h"
+#include "tl/widgets/view_widget.h"
+#include "tl/widgets/widget_image_area.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A shown window with a 400 x 300 picture loaded and the display ready.
+struct ViewTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        QSettings().clear();
+        QSettings().setValue("start_tour", false);
+        QImage picture(400, 300, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 200, 200));
+        path = dir.filePath("picture.png");
+        ASSERT_TRUE(picture.save(path));
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(window->display_ready, 3000);
+        window->load_image(path);
+        ASSERT_EQ(window->image_current.width(), 400);
+        window->view_stack->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QSettings().clear();
+    }
+
+    tl::graphics_view* view() const { return window->image_area->viewer->view; }
+    QWidget* viewport() const { return view()->viewport(); }
+
+    void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent e(type, pos, viewport()->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &e);
+    }
+    void click(QPoint pos, Qt::MouseButton button)
+    {
+        mouse(QEvent::MouseButtonPress, pos, button, button);
+        mouse(QEvent::MouseButtonRelease, pos, button, Qt::NoButton);
+    }
+    int marking_alpha(QPointF scene) const
+    {
+        return qAlpha(window->image_markings.pixel(int(scene.x()), int(scene.y())));
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(ViewTest, pen_dot_is_five_screen_pixels_in_radius_and_the_eraser_clears_it)
+{
+    window->image_area->viewer->set_zoom_level(0.5f);
+    view()->centerOn(200, 150);
+    EXPECT_FLOAT_EQ(window->brush_radius(false), 10.f);
+    EXPECT_FLOAT_EQ(window->brush_radius(true), 50.f);
+
+    window->button_pen->setChecked(true);
+    QPoint const at = viewport()->rect().center();
+    QPointF const scene = view()->mapToScene(at);
+    click(at, Qt::LeftButton);
+    ASSERT_EQ(window->image_markings.width(), 400);
+    EXPECT_EQ(marking_alpha(scene), 255);
+    EXPECT_GT(marking_alpha(scene + QPointF(7, 0)), 0);
+    EXPECT_EQ(marking_alpha(scene + QPointF(0, 12)), 0);
+    EXPECT_EQ(qRed(window->image_markings.pixel(int(scene.x()), int(scene.y()))), 255);
+
+    // The tools exclude each other.
+    window->button_eraser->setChecked(true);
+    EXPECT_FALSE(window->button_pen->isChecked());
+    click(at, Qt::LeftButton);
+    EXPECT_EQ(marking_alpha(scene), 0);
+    EXPECT_EQ(marking_alpha(scene + QPointF(7, 0)), 0);
+
+    // At zoom 10 the pen is never thinner than one image pixel.
+    window->image_area->viewer->set_zoom_level(10.f);
+    EXPECT_FLOAT_EQ(window->brush_radius(false), 1.f);
+}
+
+TEST_F(ViewTest, right_click_opens_the_background_menu_and_right_drag_pans)
+{
+    window->image_area->viewer->set_zoom_level(2.f);
+    view()->centerOn(200, 150);
+    QPoint const at = viewport()->rect().center();
+    QPointF const before = view()->mapToScene(at);
+
+    mouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    mouse(QEvent::MouseMove, at + QPoint(20, 0), Qt::NoButton, Qt::RightButton);
+    mouse(QEvent::MouseMove, at + QPoint(40, 10), Qt::NoButton, Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, at + QPoint(40, 10), Qt::RightButton, Qt::NoButton);
+    EXPECT_FALSE(window->menu_view_background->isVisible());
+    QPointF const after = view()->mapToScene(at);
+    EXPECT_NEAR(before.x() - after.x(), 20.0, 1.5);
+    EXPECT_NEAR(before.y() - after.y(), 5.0, 1.5);
+
+    click(at, Qt::RightButton);
+    QTRY_VERIFY(window->menu_view_background->isVisible());
+    window->menu_view_background->hide();
+}
+
+TEST_F(ViewTest, wheel_ends_the_fitted_state_and_a_fit_restores_it)
+{
+    EXPECT_TRUE(window->view_fitted);
+    QPoint const at = viewport()->rect().center();
+    QWheelEvent wheel(QPointF(at), QPointF(viewport()->mapToGlobal(at)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport(), &wheel);
+    EXPECT_FALSE(window->view_fitted);
+
+    // The next image opens at the same relative zoom, not fitted.
+    float const zoom = window->image_area->viewer->get_zoom_level();
+    QImage bigger(800, 600, QImage::Format_ARGB32);
+    bigger.fill(Qt::blue);
+    QString const second = dir.filePath("second.png");
+    ASSERT_TRUE(bigger.save(second));
+    window->load_image(second);
+    EXPECT_FALSE(window->view_fitted);
+    EXPECT_NEAR(window->image_area->viewer->get_zoom_level(), zoom / 2, 1e-3);
+
+    window->zoom_to_fit();
+    EXPECT_TRUE(window->view_fitted);
+}
+
+TEST_F(ViewTest, reset_drawing_asks_and_clears_the_markings)
+{
+    window->button_pen->setChecked(true);
+    click(viewport()->rect().center(), Qt::LeftButton);
+    ASSERT_FALSE(window->image_markings.isNull());
+    {
+        tl::scoped_message_box_answerer no([](QMessageBox&) { return QMessageBox::No; });
+        window->button_reset_drawing->click();
+    }
+    EXPECT_FALSE(window->button_pen->isChecked());
+    EXPECT_FALSE(window->image_markings.isNull());
+    {
+        tl::scoped_message_box_answerer yes([](QMessageBox&) { return QMessageBox::Yes; });
+        window->button_reset_drawing->click();
+    }
+    // Reallocated empty by the display pass.
+    EXPECT_EQ(window->image_markings.width(), 400);
+    EXPECT_EQ(qAlpha(window->image_markings.pixel(200, 150)), 0);
+}
+
+TEST_F(ViewTest, display_buffer_covers_the_view_and_shows_the_picture)
+{
+    window->update_image(QRect());
+    QImage const& shown = view()->overlay_image;
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), viewport()->size());
+    QPoint const centre = viewport()->rect().center();
+    EXPECT_EQ(shown.pixel(centre), qRgb(200, 200, 200));
+}
+
+TEST_F(ViewTest, collapsing_the_right_side_bar_widens_the_view_unless_the_tour_shows)
+{
+    int const wide = window->image_area->width();
+    window->tour.current_step = 0;
+    window->button_collapse_right->click();
+    EXPECT_FALSE(window->button_collapse_right->isChecked());
+    EXPECT_EQ(window->sidebar_right->width(), 410);
+
+    window->tour.current_step = -1;
+    window->button_collapse_right->click();
+    EXPECT_TRUE(window->button_collapse_right->isChecked());
+    QTRY_COMPARE(window->sidebar_right->width(), 12);
+    QTRY_COMPARE(window->image_area->width(), wide + 398);
+    // The display follows 1 ms later.
+    QTRY_COMPARE(view()->overlay_image.width(), viewport()->width());
+
+    window->button_collapse_right->click();
+    QTRY_COMPARE(window->image_area->width(), wide);
+}
+
+} // namespace

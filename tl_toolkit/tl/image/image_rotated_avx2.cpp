@@ -1,0 +1,155 @@
+// The 256-bit body of the free rotation: eight pixels of a row at a time,
+// their taps fetched with gathers. Fused multiply-adds would round
+// differently from the 128-bit body, so they are switched off here.
+#pragma GCC optimize("fp-contract=off")
+
+#include "tl/image/image_rotated_bodies.h"
+
+#include <immintrin.h>
+
+#include <climits>
+
+namespace tl {
+namespace rotation {
+
+namespace {
+
+constexpr int tile_width = 128;
+
+struct group
+{
+    __m256i w, h, pitch, fill;
+    bool clamp;
+};
+
+// The pixel words at (x, y); outside the source the fill word, or the edge
+// pixel when clamped. Gathers always use clamped coordinates.
+template <int BPP>
+inline __m256i fetch(setup const& k, group const& g, __m256i x, __m256i y)
+{
+    __m256i const zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+    __m256i const wm1 = _mm256_sub_epi32(g.w, one), hm1 = _mm256_sub_epi32(g.h, one);
+    __m256i const xc = _mm256_min_epi32(_mm256_max_epi32(x, zero), wm1);
+    __m256i const yc = _mm256_min_epi32(_mm256_max_epi32(y, zero), hm1);
+    __m256i const offset = _mm256_add_epi32(_mm256_mullo_epi32(yc, g.pitch), BPP == 4 ? _mm256_slli_epi32(xc, 2) : xc);
+    __m256i words = _mm256_i32gather_epi32(reinterpret_cast<int const*>(k.src.base), offset, 1);
+    if (BPP == 1)
+        words = _mm256_and_si256(words, _mm256_set1_epi32(0xff));
+    if (g.clamp)
+        return words;
+    __m256i const outside =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(zero, x), _mm256_cmpgt_epi32(x, wm1)),
+                        _mm256_or_si256(_mm256_cmpgt_epi32(zero, y), _mm256_cmpgt_epi32(y, hm1)));
+    return _mm256_blendv_epi8(words, g.fill, outside);
+}
+
+inline __m256 channel(__m256i words, int c)
+{
+    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(words, 8 * c), _mm256_set1_epi32(0xff)));
+}
+
+template <int BPP>
+void rows(setup const& k, int y1, int y2)
+{
+    int const x2 = k.dst.width - 1;
+    group g;
+    g.w = _mm256_set1_epi32(k.src.width);
+    g.h = _mm256_set1_epi32(k.src.height);
+    g.pitch = _mm256_set1_epi32(int(k.src.pitch));
+    std::uint32_t fill_word = 0;
+    std::memcpy(&fill_word, k.fill, BPP);
+    g.fill = _mm256_set1_epi32(int(fill_word));
+    g.clamp = k.clamp;
+    __m256 const c = _mm256_set1_ps(k.c), ns = _mm256_set1_ps(-k.s), cx = _mm256_set1_ps(k.cx),
+                 cy = _mm256_set1_ps(k.cy), one = _mm256_set1_ps(1.f);
+    __m256i const iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), onei = _mm256_set1_epi32(1);
+    __m256i const lo = _mm256_setzero_si256(), hi = _mm256_set1_epi32(255);
+    int const groups_end = 8 * ((x2 + 1) / 8);
+    // Tiles of columns, each over all rows of the band: a turned row reads
+    // across many source rows, a tile keeps them in the cache.
+    for (int tile = 0; tile < groups_end; tile += tile_width) {
+        for (int y = y1; y <= y2; ++y) {
+            float const dy = float(y) - k.cy;
+            float const sdy = k.s * dy, cdy = k.c * dy;
+            __m256 const vsdy = _mm256_set1_ps(sdy), vcdy = _mm256_set1_ps(cdy);
+            int const tile_end = std::min(tile + tile_width, groups_end);
+            int x = tile;
+            std::uint8_t* out = k.dst.at(x, y);
+            for (; x + 8 <= tile_end; x += 8, out += 8 * BPP) {
+                __m256 const dx = _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), iota)), cx);
+                __m256 const sx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c, dx), vsdy), cx);
+                __m256 const sy = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ns, dx), vcdy), cy);
+                __m256i result;
+                if (!k.interpolate) {
+                    result = fetch<BPP>(k, g, _mm256_cvtps_epi32(sx), _mm256_cvtps_epi32(sy));
+                } else {
+                    __m256 const flx = _mm256_floor_ps(sx), fly = _mm256_floor_ps(sy);
+                    __m256i const x0 = _mm256_cvttps_epi32(flx), y0 = _mm256_cvttps_epi32(fly);
+                    __m256i const x1 = _mm256_add_epi32(x0, onei), y1n = _mm256_add_epi32(y0, onei);
+                    __m256 const fx = _mm256_sub_ps(sx, flx), fy = _mm256_sub_ps(sy, fly);
+                    __m256 const ofx = _mm256_sub_ps(one, fx), ofy = _mm256_sub_ps(one, fy);
+                    __m256i const p00 = fetch<BPP>(k, g, x0, y0), p10 = fetch<BPP>(k, g, x1, y0);
+                    __m256i const p01 = fetch<BPP>(k, g, x0, y1n), p11 = fetch<BPP>(k, g, x1, y1n);
+                    result = _mm256_setzero_si256();
+                    for (int ch = 0; ch < BPP; ++ch) {
+                        __m256 const left = _mm256_add_ps(_mm256_mul_ps(channel(p00, ch), ofy), _mm256_mul_ps(channel(p01, ch), fy));
+                        __m256 const right = _mm256_add_ps(_mm256_mul_ps(channel(p10, ch), ofy), _mm256_mul_ps(channel(p11, ch), fy));
+                        __m256 const v = _mm256_add_ps(_mm256_mul_ps(left, ofx), _mm256_mul_ps(right, fx));
+                        __m256i const level = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(v), lo), hi);
+                        result = _mm256_or_si256(result, _mm256_slli_epi32(level, 8 * ch));
+                    }
+                }
+                if (BPP == 4) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
+                } else {
+                    alignas(32) std::uint32_t words[8];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(words), result);
+                    for (int i = 0; i < 8; ++i)
+                        out[i] = std::uint8_t(words[i]);
+                }
+            }
+        }
+    }
+    if (groups_end <= x2)
+        for (int y = y1; y <= y2; ++y) {
+            float const dy = float(y) - k.cy;
+            row_pixels<BPP>(k, y, groups_end, x2, k.s * dy, k.c * dy);
+        }
+}
+
+// Gathers take 32-bit byte offsets, and the 1-byte kind reads whole words
+// (plain stores keep spare bytes after their last pixel).
+bool gathers_fit(raster const& src)
+{
+    return std::int64_t(src.pitch) * src.height + 16 < std::int64_t(INT_MAX) && src.pitch < INT_MAX / 2;
+}
+
+} // namespace
+
+namespace {
+
+// Rows pixel by pixel, as the tails of the grouped rows.
+template <int BPP>
+void rows_one_by_one(setup const& k, int y1, int y2)
+{
+    for (int y = y1; y <= y2; ++y) {
+        float const dy = float(y) - k.cy;
+        row_pixels<BPP>(k, y, 0, k.dst.width - 1, k.s * dy, k.c * dy);
+    }
+}
+
+} // namespace
+
+void rows_avx2(setup const& k, int y1, int y2)
+{
+    bool const gathers = gathers_fit(k.src);
+    switch (k.src.bpp) {
+    case 1: gathers ? rows<1>(k, y1, y2) : rows_one_by_one<1>(k, y1, y2); break;
+    case 3: rows_one_by_one<3>(k, y1, y2); break;
+    case 4: gathers ? rows<4>(k, y1, y2) : rows_one_by_one<4>(k, y1, y2); break;
+    default: break;
+    }
+}
+
+} // namespace rotation
+} // namespace tl
