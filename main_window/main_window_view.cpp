@@ -298,10 +298,11 @@ void MainWindow::draw_stroke(QPoint from, QPoint to, QPoint preceding, bool eras
 void MainWindow::adopt_area_image()
 {
     image_current = image_area->image;
-    if (display_profile_load)
-        image_current.create_transform(display_profile_load);
-    if (display_profile)
+    // An sRGB display (no profile) needs no transform: the table stays the identity.
+    if (display_profile) {
+        image_current.create_transform(display_profile);
         image_area->image.create_transform(display_profile);
+    }
     image_markings = tl::image_unified<tl::image_crossbreed>();
     update_prompt_references();
     image_area->image_modified = image_area->image_original;
