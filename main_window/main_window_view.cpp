@@ -1,8 +1,10 @@
 #include "main_window.h"
 
 #include "panel.h"
+#include "ref_image_bar.h"
 #include "settings_keys.h"
 #include "view_scene.h"
+#include "widget_reference.h"
 
 #include "tl/app/message_box.h"
 #include "tl/core/timer.h"
@@ -361,9 +363,19 @@ void MainWindow::set_viewed_reference_image(int n)
         button_close_ref_view->setVisible(n >= 0);
 }
 
-tl::grabbable_rect& MainWindow::rect_crop() { return selection_rect; }
+tl::grabbable_rect& MainWindow::rect_crop()
+{
+    return const_cast<tl::grabbable_rect&>(static_cast<MainWindow const*>(this)->rect_crop());
+}
 
-tl::grabbable_rect const& MainWindow::rect_crop() const { return selection_rect; }
+tl::grabbable_rect const& MainWindow::rect_crop() const
+{
+    // While a reference slot is shown, the view edits that slot's crop.
+    if (viewed_reference_index >= 0 && reference_bar)
+        if (widget_reference const* slot = reference_bar->widgetAt(viewed_reference_index))
+            return slot->crop_state;
+    return selection_rect;
+}
 
 void MainWindow::setup_layout_drawing(QVBoxLayout* side_bar)
 {

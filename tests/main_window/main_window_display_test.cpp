@@ -149,6 +149,8 @@ TEST(MainWindowDisplay, full_image_renders_the_adjustments_at_full_size)
     EXPECT_EQ(plain.pixel(1, 1), qRgba(223, 223, 223, 255));
     EXPECT_EQ(window.display_scale, 0.25f);
 
+    // A given rectangle applies while the Selection toggle is on.
+    window.button_selection->setChecked(true);
     tl::image_unified<tl::image_crossbreed> marked = window.generate_full_image(true, QRect(1, 1, 2, 2), false);
     ASSERT_EQ(marked.size(), QSize(2, 2));
     // The red marking, its mean grey lowered by 0.125 like every colour.
