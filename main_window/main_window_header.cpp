@@ -15,7 +15,7 @@ QWidget* MainWindow::setup_layout_header()
     header->setFixedHeight(settings.value(vireo::settings::header_height.name, vireo::settings::header_height_default).toInt());
     auto* row = new QHBoxLayout(header);
     auto* logo = new QLabel;
-    logo->setPixmap(QPixmap(QStringLiteral(":/images/Logo.png")));
+    logo->setPixmap(QPixmap(QStringLiteral(":/images/Logo.png")).scaledToHeight(48, Qt::SmoothTransformation));
     row->addWidget(logo);
     row->addStretch(1);
     return header;

@@ -110,6 +110,9 @@ void MainWindow::load_image(QString const& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile() || !image_area)
         return;
+    // The image page first: the fit below needs the view's real size.
+    if (view_stack)
+        view_stack->setCurrentIndex(0);
     relative_zoom_push();
     // Taken now: the decode below lets events through, and a fit waiting
     // among them must not decide how this image opens.

@@ -11,10 +11,16 @@ tl::image_unified<tl::image_crossbreed> MainWindow::generate_full_image(bool wit
     if (input.width <= 0 || input.height <= 0)
         return {};
     QRect const whole(0, 0, input.width, input.height);
+    if (!area.isValid() && selection_active()) {
+        QRectF const r = rect_crop().rect;
+        area = QRect(int(r.x() * input.width), int(r.y() * input.height), int(r.width() * input.width),
+                     int(r.height() * input.height));
+    }
     QRect const part = area.isValid() ? area.intersected(whole) : whole;
     if (part.isEmpty())
         return {};
     tl::image_unified<tl::image_crossbreed> out(part.width(), part.height(), false);
+    out.bits();
     float const scale = display_scale;
     QPointF const offset = display_offset;
     display_scale = 1.f;
@@ -34,11 +40,14 @@ void MainWindow::fixup_image(tl::image_unified<tl::image_crossbreed>& image) con
 {
     if (image.isNull() || image.depth() != 32)
         return;
+    // Made its own here: the bands must not detach it from several threads.
+    uchar* const first = image.bits();
+    qsizetype const stride = image.bytesPerLine();
     tl::threaded_process(
         QRect(0, 0, image.width(), image.height()),
-        [&image](QRect band) {
+        [first, stride](QRect band) {
             for (int y = band.top(); y <= band.bottom(); ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+                auto* row = reinterpret_cast<std::uint32_t*>(first + y * stride);
                 for (int x = band.left(); x <= band.right(); ++x)
                     if ((row[x] >> 24) == 0)
                         row[x] = 0x00ffffffu;
