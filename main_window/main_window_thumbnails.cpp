@@ -34,6 +34,8 @@ QWidget* MainWindow::setup_layout_thumbnail_bar()
     thumbnail_layout = new QHBoxLayout(content);
     thumbnail_layout->setContentsMargins(10, 10, 10, 10);
     thumbnail_layout->setSpacing(10);
+    // The content keeps the size of its tiles and scrolls sideways.
+    thumbnail_layout->setSizeConstraint(QLayout::SetFixedSize);
     thumbnail_layout->addStretch(1);
 
     auto* area = new tl::scrollarea_with_events;

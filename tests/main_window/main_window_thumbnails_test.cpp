@@ -69,6 +69,11 @@ TEST_F(ThumbnailTest, tiles_get_their_previews_names_and_frame)
     }
     QTRY_COMPARE_WITH_TIMEOUT(widget_thumbnail::widget_thumbnail_selected.data(), tile('a'), 2000);
     EXPECT_EQ(window->thumbnail_bar->height(), 120);
+    // Side by side inside the bar, first one at the margin.
+    QTRY_COMPARE_WITH_TIMEOUT(tile('a')->geometry().topLeft(), QPoint(10, 10), 2000);
+    EXPECT_EQ(tile('b')->geometry().topLeft(), QPoint(105, 10));
+    EXPECT_TRUE(tile('e')->isVisible());
+    EXPECT_GE(tile('e')->parentWidget()->width(), 10 + 5 * 95);
     EXPECT_TRUE(tile('b')->toolTip().startsWith("Load " + dir.filePath("b.png") + "\nHold Ctrl"))
         << tile('b')->toolTip().toStdString();
 }
