@@ -226,11 +226,7 @@ TEST_F(FolderTest, metadata_without_json_leaves_prompt_and_model_empty)
 TEST_F(FolderTest, pasted_image_data_becomes_a_screenshot_file_that_the_detector_shows)
 {
     window->do_load_image(picture("a.png"), false);
-    QImage image(20, 10, QImage::Format_ARGB32);
-    image.fill(Qt::magenta);
-    QMimeData mime;
-    mime.setImageData(image);
-    window->load_mime(&mime, Qt::NoModifier);
+    paste_picture();
     QStringList const shots = QDir(folder()).entryList({"Screenshot *.png"});
     ASSERT_EQ(shots.size(), 1);
     EXPECT_TRUE(QRegularExpression(R"(^Screenshot \d{4}-\d\d-\d\d \d\d-\d\d-\d\d-\d{3}\.png$)").match(shots[0]).hasMatch())
@@ -242,11 +238,7 @@ TEST_F(FolderTest, pasted_image_data_becomes_a_screenshot_file_that_the_detector
 TEST_F(FolderTest, pasted_image_without_a_project_folder_is_shown_without_a_file)
 {
     ASSERT_TRUE(window->project_folder_previous.isEmpty());
-    QImage image(20, 10, QImage::Format_ARGB32);
-    image.fill(Qt::magenta);
-    QMimeData mime;
-    mime.setImageData(image);
-    window->load_mime(&mime, Qt::NoModifier);
+    paste_picture();
     EXPECT_TRUE(window->image_current_path.isEmpty());
     EXPECT_EQ(window->image_current.width(), 20);
     EXPECT_EQ(window->view_stack->currentIndex(), 0);

@@ -82,11 +82,7 @@ TEST_F(SavingTest, metadata_settings_off_write_an_empty_object_and_jpeg_sources_
 
 TEST_F(SavingTest, without_any_project_folder_the_user_chooses_the_file)
 {
-    QImage image(20, 10, QImage::Format_ARGB32);
-    image.fill(Qt::magenta);
-    QMimeData mime;
-    mime.setImageData(image);
-    window->load_mime(&mime, Qt::NoModifier);
+    paste_picture();
     ASSERT_TRUE(window->image_current_path.isEmpty());
 
     QString filter;
@@ -112,11 +108,7 @@ TEST_F(SavingTest, a_pasted_image_with_a_gone_project_folder_never_lands_in_the_
     QTemporaryDir gone;
     window->do_load_image(picture("a.png", Qt::red, gone.path()), false);
     gone.remove();
-    QImage image(20, 10, QImage::Format_ARGB32);
-    image.fill(Qt::magenta);
-    QMimeData mime;
-    mime.setImageData(image);
-    window->load_mime(&mime, Qt::NoModifier);
+    paste_picture();
     window->image_current_path.clear();
     int asked = 0;
     window->choose_save_file = [&](QWidget*, QString const&, QString const&, QString const&) {

@@ -50,6 +50,16 @@ struct ProjectWindowTest : ::testing::Test
         return path;
     }
 
+    // Pastes a 20 x 10 picture as image data, as the clipboard would.
+    void paste_picture()
+    {
+        QImage image(20, 10, QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        QMimeData mime;
+        mime.setImageData(image);
+        window->load_mime(&mime, Qt::NoModifier);
+    }
+
     QString folder() const { return QDir(dir.path()).absolutePath(); }
 
     QTemporaryDir dir;
