@@ -231,7 +231,8 @@ TEST_F(FolderTest, pasted_image_data_becomes_a_screenshot_file_that_the_detector
     paste_picture();
     QStringList const shots = QDir(folder()).entryList({"Screenshot *.png"});
     ASSERT_EQ(shots.size(), 1);
-    EXPECT_TRUE(QRegularExpression(R"(^Screenshot \d{4}-\d\d-\d\d \d\d-\d\d-\d\d-\d{3}\.png$)").match(shots[0]).hasMatch())
+    QRegularExpression const name(R"(^Screenshot \d{4}-\d\d-\d\d \d\d-\d\d-\d\d-\d{3}\.png$)");
+    EXPECT_TRUE(name.match(shots[0]).hasMatch())
         << shots[0].toStdString();
     QTRY_COMPARE_WITH_TIMEOUT(window->image_current_path, dir.filePath(shots[0]), 5000);
     EXPECT_EQ(window->image_current.width(), 20);
