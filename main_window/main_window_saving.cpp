@@ -65,6 +65,8 @@ void MainWindow::save_image()
 
     t.step("prepare save");
     auto* wait = new dialog_please_wait(this, tr("Saving..."), tr("Saving... please wait..."));
+    // The dialog shows itself; modality takes effect on the next show.
+    wait->hide();
     wait->setWindowModality(Qt::ApplicationModal);
     wait->show();
     QCoreApplication::processEvents();
