@@ -5,7 +5,6 @@
 #include "ref_image_bar.h"
 #include "variant_gen_params.h"
 #include "widget_reference.h"
-#include "window_reference_host.h"
 
 #include "tl/widgets/native_button_combobox.h"
 
@@ -33,13 +32,19 @@ tl::SnippetPictureVariant state_of(widget_reference const* slot)
 
 ref_image_bar* MainWindow::setup_reference_bar()
 {
-    reference_host = std::make_unique<window_reference_host>(this);
     reference_bar = new ref_image_bar;
-    reference_bar->setHost(reference_host.get());
+    reference_bar->setHost(this);
     reference_bar->setCurrentModelLimit(model_reference_limit);
     reference_bar->setWidgetCount(max_reference_slots);
     connect(reference_bar, &ref_image_bar::referenceImageLoaded, this, &MainWindow::onReferenceImageLoaded);
     return reference_bar;
+}
+
+void MainWindow::fixup_reference_image(tl::image_unified<tl::image_crossbreed>& image) const
+{
+    if (!image.isNull() && image.format() != QImage::Format_ARGB32)
+        static_cast<QImage&>(image) = image.convertToFormat(QImage::Format_ARGB32);
+    fixup_image(image);
 }
 
 void MainWindow::connect_prompt_variants()

@@ -11,6 +11,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -211,7 +213,7 @@ void add_missing_png_icc(FIBITMAP* dib, QIODevice& in)
 
 } // namespace
 
-FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load_error)
+FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load_error, int jpeg_size_hint)
 {
     freeimage_init();
     {
@@ -234,7 +236,10 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
             return nullptr;
         }
     }
-    FIBITMAP* dib = fif == FIF_UNKNOWN ? nullptr : FreeImage_Load(fif, name.constData(), freeimage_load_flags(fif, raw_preview));
+    int flags = freeimage_load_flags(fif, raw_preview);
+    if (fif == FIF_JPEG && jpeg_size_hint > 0)
+        flags |= std::min(jpeg_size_hint, 0xffff) << 16;
+    FIBITMAP* dib = fif == FIF_UNKNOWN ? nullptr : FreeImage_Load(fif, name.constData(), flags);
     if (!dib)
     {
         load_error = 2;
