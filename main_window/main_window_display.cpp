@@ -311,7 +311,7 @@ void MainWindow::setup_layout_general_color_manipulation(QVBoxLayout* side_bar)
     grid->setSpacing(10);
     content->addLayout(grid);
 
-    struct fader_spec
+    struct fader_row
     {
         tl::fader_long_round** fader;
         tl::button_dark_flat** x8;
@@ -321,7 +321,7 @@ void MainWindow::setup_layout_general_color_manipulation(QVBoxLayout* side_bar)
         char const* tip;
         char const* x8_tip;
     };
-    fader_spec const specs[] = {
+    fader_row const rows[] = {
         {&fader_contrast, &cb_multiply_contrast, 1000, QT_TR_NOOP("Contrast: %1"), 0.5f, 1.0f, 1.5f,
          QT_TR_NOOP("Decreases (to the left) or increases (to the right) the contrast of the image."),
          QT_TR_NOOP("Makes the contrast increase eight times as strong.")},
@@ -333,26 +333,26 @@ void MainWindow::setup_layout_general_color_manipulation(QVBoxLayout* side_bar)
          QT_TR_NOOP("Makes the luminance change eight times as strong.")},
     };
     int row = 0;
-    for (fader_spec const& spec : specs) {
-        auto* fader = new tl::fader_long_round(-spec.range, spec.range, 0, false, tr(spec.label), 2, false, spec.low,
-                                               spec.mid, spec.high);
-        fader->setToolTip(tr(spec.tip));
+    for (fader_row const& entry : rows) {
+        auto* fader = new tl::fader_long_round(-entry.range, entry.range, 0, false, tr(entry.label), 2, false, entry.low,
+                                               entry.mid, entry.high);
+        fader->setToolTip(tr(entry.tip));
         fader->on_value_changed = [this](float) {
             display_dirty = true;
             if (image_area)
                 image_area->viewer->view->viewport()->update();
         };
         grid->addWidget(fader, row++, 1);
-        *spec.fader = fader;
+        *entry.fader = fader;
 
         // Never shown: their state comes from the settings and Reset clears it.
         auto* x8 = new tl::button_dark_flat(QStringLiteral("x8"), fader);
         x8->set_type(QStringLiteral("blank"));
         x8->setCheckable(true);
         x8->move(239, -2);
-        x8->setToolTip(tr(spec.x8_tip));
+        x8->setToolTip(tr(entry.x8_tip));
         x8->hide();
-        *spec.x8 = x8;
+        *entry.x8 = x8;
     }
     // The watermark row goes here.
     fold_photo->set_content_layout(content);
