@@ -69,7 +69,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     cpu_ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nSoft stroke of 64 pixels, radius %.0f, on %d-pixel-wide images, one thread, median processor time\n", double(radius), width);
+    std::printf("\nSoft stroke of 64 pixels, radius %.0f, on %d-pixel-wide images, one thread, median processor time\n",
+                double(radius), width);
     std::printf("  %-52s %.2f\n", "ours, 6000-high / 400-high (1.0: height costs nothing)",
                 reporter.ratio("ours/6000/repeats:9_median", "ours/400/repeats:9_median"));
 #ifdef VIREO_HAVE_OPENCV

@@ -1,6 +1,6 @@
 // Free rotation of a 32-bit RGBA image against cv::warpAffine with the same
-// sampling and edge rule, both with the same number of threads; prints the
-// time ratios (ours / OpenCV) at the end.
+// sampling and edge rule, both with the same number of threads (all, then
+// one); prints the time ratios (ours / OpenCV) at the end.
 #include "ratio_reporter.h"
 
 #include "tl/core/global_storage.h"
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace {
@@ -40,14 +41,40 @@ fi_image const& source()
     return image;
 }
 
+int hardware_threads() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+
+// Both sides run with the benchmark's argument as thread count: all threads,
+// and one thread, which a loaded machine disturbs less.
+void use_threads(int n)
+{
+    tl::global_ints::erase("custom_core_count");
+    tl::global_ints::insert("custom_core_count", n);
+#ifdef VIREO_HAVE_OPENCV
+    cv::setNumThreads(n);
+#endif
+}
+
 void ours(benchmark::State& state, bool interpolate, tl::wrap_mode mode)
 {
+    use_threads(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(source().rotated(angle, interpolate, mode));
 }
 
-BENCHMARK_CAPTURE(ours, bilinear_clamp, true, tl::wrap_mode::clamp)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(ours, nearest_zero, false, tl::wrap_mode::zero)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(ours, bilinear_clamp, true, tl::wrap_mode::clamp)
+    ->Arg(hardware_threads())
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(ours, nearest_zero, false, tl::wrap_mode::zero)
+    ->Arg(hardware_threads())
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 #ifdef VIREO_HAVE_OPENCV
 cv::Mat as_mat(fi_image const& image)
@@ -67,6 +94,7 @@ void opencv(benchmark::State& state, int interpolation, int border)
     double const s = std::sin(radians), c = std::cos(radians);
     double const cx = src.cols * 0.5, cy = src.rows * 0.5;
     cv::Mat const m = (cv::Mat_<double>(2, 3) << c, s, cx - c * cx - s * cy, -s, c, cy + s * cx - c * cy);
+    use_threads(int(state.range(0)));
     for (auto _ : state) {
         cv::Mat dst;
         cv::warpAffine(src, dst, m, src.size(), interpolation | cv::WARP_INVERSE_MAP, border, cv::Scalar::all(0));
@@ -75,11 +103,15 @@ void opencv(benchmark::State& state, int interpolation, int border)
 }
 
 BENCHMARK_CAPTURE(opencv, bilinear_clamp, cv::INTER_LINEAR, cv::BORDER_REPLICATE)
+    ->Arg(hardware_threads())
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(opencv, nearest_zero, cv::INTER_NEAREST, cv::BORDER_CONSTANT)
+    ->Arg(hardware_threads())
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
@@ -90,23 +122,20 @@ BENCHMARK_CAPTURE(opencv, nearest_zero, cv::INTER_NEAREST, cv::BORDER_CONSTANT)
 
 int main(int argc, char** argv)
 {
-    int const threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    tl::global_ints::erase("custom_core_count");
-    tl::global_ints::insert("custom_core_count", threads);
-#ifdef VIREO_HAVE_OPENCV
-    cv::setNumThreads(threads);
-#endif
     benchmark::Initialize(&argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 #ifdef VIREO_HAVE_OPENCV
-    std::printf("\nRGBA 4000x3000 turned by %.1f degrees, %d threads each, median time ratio ours / OpenCV "
+    std::printf("\nRGBA 4000x3000 turned by %.1f degrees, median time ratio ours / OpenCV at the same thread count "
                 "(below 1.0: ours is faster)\n",
-                double(angle), threads);
-    std::printf("  %-44s %.2f\n", "bilinear, edge pixels repeated",
-                reporter.ratio("ours/bilinear_clamp/repeats:5/real_time_median", "opencv/bilinear_clamp/repeats:5/real_time_median"));
-    std::printf("  %-44s %.2f\n", "nearest, transparent black outside",
-                reporter.ratio("ours/nearest_zero/repeats:5/real_time_median", "opencv/nearest_zero/repeats:5/real_time_median"));
+                double(angle));
+    for (int threads : {hardware_threads(), 1}) {
+        std::string const n = "/" + std::to_string(threads) + "/repeats:5/real_time_median";
+        std::printf("  %-44s %2d threads  %.2f\n", "bilinear, edge pixels repeated", threads,
+                    reporter.ratio("ours/bilinear_clamp" + n, "opencv/bilinear_clamp" + n));
+        std::printf("  %-44s %2d threads  %.2f\n", "nearest, transparent black outside", threads,
+                    reporter.ratio("ours/nearest_zero" + n, "opencv/nearest_zero" + n));
+    }
 #else
     std::printf("\nOpenCV not found: no ratios (install libopencv-dev)\n");
 #endif

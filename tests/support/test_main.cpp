@@ -4,6 +4,13 @@
 #include <QTemporaryDir>
 
 #include "tl/widgets/look.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// Builds with AddressSanitizer (VIREO_ASAN): Qt's platform plugins keep a few
+// objects until exit, which the leak checker would report on every run.
+// ASAN_OPTIONS still overrides this.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
 #include <gtest/gtest.h>
 
 // Every suite runs headless under a real QApplication so widgets, timers,

@@ -1,6 +1,7 @@
 #include "tl_toolkit/image_test_support.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace image_test;
 using fi_image = tl::image_unified<tl::image_freeimage>;
@@ -390,4 +391,19 @@ TEST(image_drawing, rectangles)
     fi_image untouched(10, 10, tl::pixel_argb(0u));
     untouched.draw_rect(QRect(20, 20, 3, 3), c);
     EXPECT_EQ(pixels_of(untouched), pixels_of(fi_image(10, 10, tl::pixel_argb(0u))));
+}
+
+TEST(image_drawing, radii_and_hardness_that_are_not_numbers_or_huge)
+{
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    s1_image image = blank<s1_image>(12, 12);
+    image.draw_line(2, 2, 9, 2, grey(200), nan, nan, 0, 0, nan, nan, true);
+    int painted = 0;
+    for (int v : pixels_of(image))
+        painted += v != 0;
+    EXPECT_EQ(painted, 8) << "no radius: the one-pixel core only";
+    s1_image wide = blank<s1_image>(12, 12);
+    wide.draw_line(5, 5, 6, 6, grey(200), 1e30f, 0.5f, 0, 0, -1.f, -1.f, true);
+    for (int v : pixels_of(wide))
+        ASSERT_EQ(v, 200) << "the whole image lies in the stroke's core";
 }

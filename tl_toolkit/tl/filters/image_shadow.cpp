@@ -83,14 +83,9 @@ void run(image_access<pixel_argb> image, float strength, float shadow_blur, floa
 
     int const T = std::max(w, h);
     int const dy = whole_pixels(T, cutout_offset);
-    plane_image cutout(w, h, false);
-    mask_rows(w, h, [&](int y) {
-        std::int64_t const from = std::int64_t(y) + dy;
-        if (from >= 0 && from < h)
-            std::memcpy(cutout.data_row(y), mask.data_row(int(from)), std::size_t(w));
-        else
-            std::memset(cutout.data_row(y), 0, std::size_t(w));
-    });
+    // cut-out(x, y) = mask(x, y + dy), 0 where that lies outside.
+    plane_image cutout =
+        mask.copy<plane_image, policy_get_safe>(0, dy, w, h, pixel<1, unsigned char>(0));
     t.step("copy shifted mask", pixels_bytes);
 
     std::exception_ptr failures[2];

@@ -27,8 +27,10 @@ shadow_bodies const& shadow_bodies_sse2();
 shadow_bodies const& shadow_bodies_avx2();
 
 void shadow_artificial_sse2(image_access<pixel_argb> image, float strength, float shadow_blur, float cutout_blur,
-                            float cutout_offset, float cutout_spread, image_unified<image_simple<1, unsigned char>>& mask);
+                            float cutout_offset, float cutout_spread,
+                            image_unified<image_simple<1, unsigned char>>& mask);
 void shadow_artificial_avx2(image_access<pixel_argb> image, float strength, float shadow_blur, float cutout_blur,
-                            float cutout_offset, float cutout_spread, image_unified<image_simple<1, unsigned char>>& mask);
+                            float cutout_offset, float cutout_spread,
+                            image_unified<image_simple<1, unsigned char>>& mask);
 
 } // namespace tl

@@ -74,7 +74,8 @@ void apply(pixel_argb* p, std::uint8_t const* m, int n)
         __m128i const colour = _mm_andnot_si128(alpha_mask, _mm_packus_epi16(lo, hi));
         std::uint32_t mw;
         std::memcpy(&mw, m + i, 4);
-        __m128i const shadow = _mm_slli_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(mw)), z), z), 24);
+        __m128i const shadow =
+            _mm_slli_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(mw)), z), z), 24);
         __m128i const new_alpha = _mm_adds_epu8(_mm_and_si128(px, alpha_mask), shadow);
         store(p + i, _mm_or_si128(colour, new_alpha));
     }

@@ -153,10 +153,23 @@ void visit_spans(std::vector<int>& crossings, int width, F span)
     }
 }
 
+// Radii and hardness that are not numbers count as 0, and a radius is kept
+// within ten million pixels, so the clip margin and corners stay integers.
+stroke sanitized(stroke s)
+{
+    auto tame = [](float v) { return std::isnan(v) ? 0.f : std::clamp(v, -1e7f, 1e7f); };
+    s.radius = tame(s.radius);
+    s.hardness = tame(s.hardness);
+    s.previous_radius = tame(s.previous_radius);
+    s.previous_hardness = tame(s.previous_hardness);
+    return s;
+}
+
 } // namespace
 
-void soft_stroke(raster const& image, std::uint8_t const* colour, soft_blend blend, stroke const& s)
+void soft_stroke(raster const& image, std::uint8_t const* colour, soft_blend blend, stroke const& given)
 {
+    stroke const s = sanitized(given);
     int x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;
     int const w = image.width, h = image.height;
     if (image.empty())

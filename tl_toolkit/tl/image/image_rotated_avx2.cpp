@@ -43,6 +43,43 @@ inline __m256i fetch(setup const& k, group const& g, __m256i x, __m256i y)
     return _mm256_blendv_epi8(words, g.fill, outside);
 }
 
+// The two horizontal taps (x, y) and (x + 1, y) of eight 4-byte pixels with
+// two gathers of pixel pairs instead of two of single pixels; the same words
+// as two fetch<4> calls. The source must be at least 2 pixels wide.
+inline void fetch_pair(setup const& k, group const& g, __m256i x, __m256i y, __m256i& left, __m256i& right)
+{
+    __m256i const zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+    __m256i const wm1 = _mm256_sub_epi32(g.w, one), wm2 = _mm256_sub_epi32(wm1, one);
+    __m256i const hm1 = _mm256_sub_epi32(g.h, one);
+    __m256i const xs = _mm256_min_epi32(_mm256_max_epi32(x, zero), wm2);
+    __m256i const yc = _mm256_min_epi32(_mm256_max_epi32(y, zero), hm1);
+    __m256i const offset = _mm256_add_epi32(_mm256_mullo_epi32(yc, g.pitch), _mm256_slli_epi32(xs, 2));
+    auto const* base = reinterpret_cast<long long const*>(k.src.base);
+    __m256i const a = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(offset), 1);
+    __m256i const b = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(offset, 1), 1);
+    // Pairs (lo, hi) of pixels 0..3 in a and 4..7 in b, split into the eight
+    // first and the eight second pixels of the pairs.
+    __m256 const af = _mm256_castsi256_ps(a), bf = _mm256_castsi256_ps(b);
+    __m256i const lo = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(af, bf, _MM_SHUFFLE(2, 0, 2, 0))),
+                                                _MM_SHUFFLE(3, 1, 2, 0));
+    __m256i const hi = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(af, bf, _MM_SHUFFLE(3, 1, 3, 1))),
+                                                _MM_SHUFFLE(3, 1, 2, 0));
+    // Clamped: x beyond the last pair reads the last pixel twice, x before the
+    // first pair the first pixel twice.
+    __m256i const past_end = _mm256_cmpgt_epi32(x, wm2), before = _mm256_cmpgt_epi32(zero, x);
+    left = _mm256_blendv_epi8(lo, hi, past_end);
+    right = _mm256_blendv_epi8(hi, lo, before);
+    if (g.clamp)
+        return;
+    __m256i const x1 = _mm256_add_epi32(x, one);
+    __m256i const row_out = _mm256_or_si256(_mm256_cmpgt_epi32(zero, y), _mm256_cmpgt_epi32(y, hm1));
+    __m256i const left_out = _mm256_or_si256(row_out, _mm256_or_si256(before, _mm256_cmpgt_epi32(x, wm1)));
+    __m256i const right_out =
+        _mm256_or_si256(row_out, _mm256_or_si256(_mm256_cmpgt_epi32(zero, x1), _mm256_cmpgt_epi32(x1, wm1)));
+    left = _mm256_blendv_epi8(left, g.fill, left_out);
+    right = _mm256_blendv_epi8(right, g.fill, right_out);
+}
+
 inline __m256 channel(__m256i words, int c)
 {
     return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(words, 8 * c), _mm256_set1_epi32(0xff)));
@@ -65,6 +102,7 @@ void rows(setup const& k, int y1, int y2)
     __m256i const iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), onei = _mm256_set1_epi32(1);
     __m256i const lo = _mm256_setzero_si256(), hi = _mm256_set1_epi32(255);
     int const groups_end = 8 * ((x2 + 1) / 8);
+    bool const pairs = k.src.width >= 2;
     // Tiles of columns, each over all rows of the band: a turned row reads
     // across many source rows, a tile keeps them in the cache.
     for (int tile = 0; tile < groups_end; tile += tile_width) {
@@ -88,12 +126,22 @@ void rows(setup const& k, int y1, int y2)
                     __m256i const x1 = _mm256_add_epi32(x0, onei), y1n = _mm256_add_epi32(y0, onei);
                     __m256 const fx = _mm256_sub_ps(sx, flx), fy = _mm256_sub_ps(sy, fly);
                     __m256 const ofx = _mm256_sub_ps(one, fx), ofy = _mm256_sub_ps(one, fy);
-                    __m256i const p00 = fetch<BPP>(k, g, x0, y0), p10 = fetch<BPP>(k, g, x1, y0);
-                    __m256i const p01 = fetch<BPP>(k, g, x0, y1n), p11 = fetch<BPP>(k, g, x1, y1n);
+                    __m256i p00, p10, p01, p11;
+                    if (BPP == 4 && pairs) {
+                        fetch_pair(k, g, x0, y0, p00, p10);
+                        fetch_pair(k, g, x0, y1n, p01, p11);
+                    } else {
+                        p00 = fetch<BPP>(k, g, x0, y0);
+                        p10 = fetch<BPP>(k, g, x1, y0);
+                        p01 = fetch<BPP>(k, g, x0, y1n);
+                        p11 = fetch<BPP>(k, g, x1, y1n);
+                    }
                     result = _mm256_setzero_si256();
                     for (int ch = 0; ch < BPP; ++ch) {
-                        __m256 const left = _mm256_add_ps(_mm256_mul_ps(channel(p00, ch), ofy), _mm256_mul_ps(channel(p01, ch), fy));
-                        __m256 const right = _mm256_add_ps(_mm256_mul_ps(channel(p10, ch), ofy), _mm256_mul_ps(channel(p11, ch), fy));
+                        __m256 const left =
+                            _mm256_add_ps(_mm256_mul_ps(channel(p00, ch), ofy), _mm256_mul_ps(channel(p01, ch), fy));
+                        __m256 const right =
+                            _mm256_add_ps(_mm256_mul_ps(channel(p10, ch), ofy), _mm256_mul_ps(channel(p11, ch), fy));
                         __m256 const v = _mm256_add_ps(_mm256_mul_ps(left, ofx), _mm256_mul_ps(right, fx));
                         __m256i const level = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(v), lo), hi);
                         result = _mm256_or_si256(result, _mm256_slli_epi32(level, 8 * ch));

@@ -73,6 +73,11 @@ public:
     // Region copy: pixel (i, j) is the source's (x + i, y + j), fill outside it.
     template <typename Result = image_unified, typename Policy = policy_get_safe>
     Result copy(int x, int y, int w, int h, pixel_argb fill) const;
+    // The same for plain stores, whose fill is their own pixel (a width or
+    // height below 1: the source's); image_region_copy.cpp.
+    template <typename Result = image_unified, typename Policy = policy_get_safe, typename P = pixel_type,
+              typename = std::enable_if_t<!std::is_same<P, pixel_argb>::value>>
+    Result copy(int x, int y, int w, int h, P fill) const;
 
     image_unified scaled_bilinear(int width, int height) const;
     image_unified scaled_fast(int width, int height) const;

@@ -200,7 +200,9 @@ void button_dark::update_stylesheet()
         s += sheet_pressed;
     if (use_hover_image)
         s += sheet_hover;
-    s = s.arg(type, text_align, QStringLiteral("%3"));
+    // %1 and %2 everywhere; %3 (the extras) is filled last. Plain replaces keep
+    // templates without one of the markers free of QString::arg warnings.
+    s.replace(QLatin1String("%1"), type).replace(QLatin1String("%2"), text_align);
     QString extras;
     if (extra_padding != 0)
         extras += sheet_padding.arg(extra_padding);

@@ -1,0 +1,216 @@
+// The slot's mouse side: dragging it out, drops onto it, its context menu
+// and copying its picture into the project folder.
+#include "widget_reference.h"
+
+#include "file_browser.h"
+#include "generated_file_names.h"
+#include "ref_image_host.h"
+#include "tl/image/save_libraries.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+bool carriesPicture(const QMimeData* mime) { return mime && (mime->hasUrls() || mime->hasImage()); }
+
+} // namespace
+
+bool widget_reference::setMimeUrlsToLocalFile(QMimeData* mime, const QString& path)
+{
+    const QFileInfo info(path);
+    if (!mime || path.isEmpty() || !info.exists() || !info.isFile())
+        return false;
+    mime->setUrls({QUrl::fromLocalFile(info.absoluteFilePath())});
+    return true;
+}
+
+void widget_reference::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressPos_ = event->pos();
+    QPushButton::mousePressEvent(event);
+}
+
+void widget_reference::mouseMoveEvent(QMouseEvent* event)
+{
+    if ((event->buttons() & Qt::LeftButton) && hasImage()) {
+        const QPointF d = event->localPos() - QPointF(pressPos_);
+        const float distance = std::sqrt(float(d.x() * d.x() + d.y() * d.y()));
+        if (distance > float(QApplication::startDragDistance()))
+            startDrag();
+    }
+    QPushButton::mouseMoveEvent(event);
+}
+
+QString widget_reference::dragFile()
+{
+    const QFileInfo loaded(filePath_);
+    if (!filePath_.isEmpty() && loaded.exists())
+        return filePath_;
+    // An unpredictable name; the file goes with the application at the latest.
+    auto* file = new QTemporaryFile(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("vireo_ref_%1_XXXXXX.jpg").arg(index_)), qApp);
+    if (!file->open() || !picture_.save(file, "JPG", 90)) {
+        delete file;
+        return QString();
+    }
+    file->close();
+    QTimer::singleShot(drag_file_lifetime_ms, Qt::CoarseTimer, file, &QObject::deleteLater);
+    return file->fileName();
+}
+
+void widget_reference::startDrag()
+{
+    widget_being_dragged = this;
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    picture_.save(&buffer, "BMP");
+    mime->setData(QStringLiteral("image/bmp"), bmp);
+    setMimeUrlsToLocalFile(mime, dragFile());
+    drag->setMimeData(mime);
+
+    const double r = double(picture_.width()) / double(picture_.height());
+    const int w = int(r > 1 ? 200 : r * 200);
+    const int h = int(r > 1 ? 200 / r : 200);
+    drag->setPixmap(QPixmap::fromImage(picture_.scaled_fast(std::max(w, 1), std::max(h, 1))));
+
+    QPointer<QDrag> guard(drag);
+    if (run_drag)
+        run_drag(*drag);
+    else
+        drag->exec(Qt::CopyAction);
+    if (guard)
+        guard->deleteLater();
+    widget_being_dragged = nullptr;
+}
+
+void widget_reference::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (carriesPicture(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void widget_reference::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (carriesPicture(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void widget_reference::dropEvent(QDropEvent* event)
+{
+    if (widget_being_dragged && widget_being_dragged->hasImage()) {
+        copy_from(widget_being_dragged);
+        event->accept();
+        return;
+    }
+    const QMimeData* mime = event->mimeData();
+    if (!mime) {
+        event->ignore();
+        return;
+    }
+    if (mime->hasUrls()) {
+        const QString path = mime->urls().value(0).toLocalFile();
+        if (!path.isEmpty()) {
+            loadImage(path);
+            event->accept();
+            return;
+        }
+    }
+    if (mime->hasImage()) {
+        const QImage dropped = qvariant_cast<QImage>(mime->imageData());
+        if (dropped.isNull()) {
+            event->ignore();
+            return;
+        }
+        tl::image_unified<tl::image_crossbreed> image(dropped.convertToFormat(QImage::Format_ARGB32));
+        loadImageInternal(image, true);
+        filePath_.clear();
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+QMenu* widget_reference::createContextMenu()
+{
+    if (!hasImage())
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setStyleSheet(QStringLiteral("QMenu {background-color:rgb(40,40,40);}QMenu::item:selected{background-color:"
+                                       "rgb(77,77,77);color:rgb(255,255,255);}"));
+    menu->addAction(tr("Show in View"), this, &widget_reference::show_in_view);
+    const QFileInfo file(filePath_);
+    if (!filePath_.isEmpty() && file.exists()) {
+        menu->addAction(tr("Show in File Browser"), this, [this] {
+            if (!filePath_.isEmpty())
+                platform::reveal_in_file_browser(QFileInfo(filePath_).absoluteFilePath());
+        });
+    }
+    menu->addAction(tr("Copy to project folder"), this, &widget_reference::save_to_project_folder);
+    return menu;
+}
+
+void widget_reference::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createContextMenu();
+    if (!menu) {
+        event->ignore();
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void widget_reference::save_to_project_folder() const
+{
+    ref_image_host* h = host();
+    const QString folder = h ? h->reference_project_folder() : QString();
+    if (folder.isEmpty() || !hasImage())
+        return;
+    const QFileInfo file(filePath_);
+    if (!filePath_.isEmpty() && file.exists()) {
+        QFile::copy(filePath_, tl::uniqueNumberedFilePath(folder, file.fileName()));
+        return;
+    }
+    // Only the name part of the remembered name is used, inside the folder.
+    QString base = QStringLiteral("ref%1").arg(index_);
+    QString extension = QStringLiteral("jpg");
+    const QString name = originalFileName();
+    if (!name.isEmpty()) {
+        const QFileInfo named(QFileInfo(name).fileName());
+        if (!named.baseName().isEmpty()) {
+            base = named.baseName();
+            if (!named.completeSuffix().isEmpty())
+                extension = named.completeSuffix();
+        }
+    }
+    const tl::image_unified<tl::image_freeimage> image = getImageAsFreeimage();
+    if (image)
+        image.save(tl::uniqueNumberedFilePath(folder, base + QLatin1Char('.') + extension), QString(), -1,
+                   tl::save_libraries::freeimage, true, true, false);
+}
