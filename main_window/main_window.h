@@ -13,6 +13,7 @@
 #include "tl/files/background_image_loader.h"
 #include "tl/image/image_simple.h"
 #include "tl/image/image_unified.h"
+#include "tl/widgets/checkbox.h"
 #include "tl/widgets/grabbable_rect.h"
 #include "tl/widgets/guided_tour.h"
 
@@ -56,6 +57,7 @@ class widget_thumbnail;
 
 namespace tl {
 class PromptBox;
+class button_dark;
 class button_dark_flat;
 class fader_long_round;
 class label;
@@ -247,20 +249,42 @@ public:
 
     // Header (main_window_header.cpp).
     QWidget* setup_layout_header();
+    // A row with the "Remove BG" and "AI Upscale" buttons; the window does not use it.
+    void setup_layout_ai_actions(QVBoxLayout* layout);
+    // Folds the header to a thin strip or opens it again; a tour tip keeps it open.
+    void fold_header(bool folded);
+    void style_dropdown(tl::native_button_combobox* dropdown);
+    void applyGlowEffect(QWidget* widget, int duration_ms);
+    // The widest Create/Edit button over all of its captions.
+    int getMaxGenCreateEditReplaceCropButtonWidth();
+    void show_settings_dialog();
+    void show_program_info();
     tl::widget_with_events* header = nullptr;
+    tl::widget_with_events* header_inner = nullptr;
+    QHBoxLayout* header_layout = nullptr;
+    tl::button_dark_flat* header_fold_button = nullptr;
+    QSize header_fold_button_size = QSize(18, 9);
     tl::PromptBox* prompt_box = nullptr;
     tl::native_button_combobox* combo_ai_model = nullptr;
     tl::native_button_combobox* combo_aspect_ratio = nullptr;
     button_round_vireo* button_create = nullptr;
     button_round_vireo* button_edit = nullptr;
-    tl::button_dark_flat* button_selection = nullptr;
+    checkbox_special* button_selection = nullptr;
+    checkbox_special* button_true_size = nullptr;
+    tl::button_dark* button_settings = nullptr;
+    tl::button_dark* button_info = nullptr;
     widget_resize_handle* header_resize_handle = nullptr;
     // The Selection toggle of the header is checked.
     bool selection_active() const;
 
     // Model list, prices and token display (main_window_model_list.cpp).
     void update_model_list();
-    void set_ai_model(QString const& id);
+    // The catalogue's image models that are switched on, in id order.
+    QMap<QString, tl::api_proxy::ai_model_info> ai_models_enabled() const;
+    void set_ai_model(QString const& id, QString const& name);
+    void set_gen_size(tl::api_proxy::aspect_ratio ratio, QString const& label);
+    int max_reference_slots = 1;
+    int model_reference_limit = 0;
     void update_token_prices(bool force);
     void update_ai_token_display();
     void update_visualizer_action_button_prices();
