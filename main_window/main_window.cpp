@@ -127,6 +127,7 @@ MainWindow::MainWindow(QWidget* parent)
     middle->addWidget(setup_sidebar_right(), 1);
     layout->addLayout(middle, 1);
     layout->addWidget(setup_layout_thumbnail_bar());
+    connect_prompt_variants();
 
     QString const fallback = settings.value(vireo::settings::d50_fallback_profile.name,
                                             vireo::settings::d50_fallback_profile_default)

@@ -4,6 +4,8 @@
 #include "ai_model_info.h"
 #include "api_proxy.h"
 #include "prompt_visualizer_service.h"
+#include "ref_image_host.h"
+#include "reference_images.h"
 #include "snippet.h"
 #include "snippet_collection.h"
 #include "snippet_multi_collection.h"
@@ -34,6 +36,8 @@
 #include <lcms2.h>
 
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class QButtonGroup;
@@ -291,24 +295,59 @@ public:
     void update_gen_edit_warning_icon();
 
     // Request flow (main_window_requests.cpp).
+    // The current image as sent: the region request_region(area) gives, with
+    // the colour panel's adjustments and, when asked, the markings. Empty for
+    // an empty region.
     tl::image_unified<tl::image_crossbreed> generate_full_image(bool with_markings, QRect area, bool with_watermark);
-    void fixup_image(tl::image_unified<tl::image_freeimage>& image);
+    // The region of image_current that generate_full_image renders for area
+    // (empty: the selection while it is on), cut to the image; a selection
+    // outside the image gives an empty region, which callers refuse with
+    // vireo::check_request_region before rendering.
+    QRect request_region(QRect area) const;
+    // Transparent pixels to white, then conversion to sRGB with the sRGB profile attached.
+    void fixup_image(tl::image_unified<tl::image_freeimage>& image) const;
     // Every pixel whose alpha is 0 becomes 0x00ffffff; no colour transform.
     void fixup_image(tl::image_unified<tl::image_crossbreed>& image) const;
+    // The shown picture: the viewed reference slot's, else image_current.
     tl::image_access<tl::pixel_argb> get_input_image();
+    // Whether the image (or its selection) lies in the current model's resolution class.
+    std::pair<bool, QString> check_fit_for_edit() const;
     bool draw_bt_press_checks();
     void ai_generate_or_edit_image(bool edit);
-    QString replace_refs_with_names_in_prompt(QString const& prompt) const;
+    // picture_numbers: slot number -> number of its picture as sent (ReferenceImagesResult::picture_numbers).
+    void replace_refs_with_names_in_prompt(QString& prompt, QMap<int, int> const& picture_numbers, bool labels) const;
     void set_ai_processing_locked(bool locked);
 
     // Reference bar and prompt variants (main_window_references.cpp).
+    // The bar with the window as its host; the left side bar places it.
+    ref_image_bar* setup_reference_bar();
+    // Keeps the side bar and the header in step with the active prompt tab.
+    void connect_prompt_variants();
     ref_image_bar* reference_bar = nullptr;
+    std::unique_ptr<ref_image_host> reference_host;
     void update_prompt_references();
-    bool getReferenceImagesFromSidebar(std::vector<tl::image_unified<tl::image_freeimage>>& images);
-    bool openSnippetInMainUi(tl::Snippet const& snippet, tl::SnippetCollection* collection);
-    QMap<QString, tl::SnippetPictureVariant> getCurrentTabPictureVariants() const;
+    void syncSidebarToActiveVariant();
+    void applyActiveVariantToSidebar();
     void syncRefSlotUIToCurrentTab();
+    QMap<QString, tl::SnippetPictureVariant> getCurrentTabPictureVariants() const;
+    void syncOneRefSlotToAllVariants(QString const& ref_name);
     void onReferenceImageLoaded(QString const& ref_name);
+    void setGenParamsInUI(QString const& model_id, QString const& model_name, int ratio_w, int ratio_h, bool glow);
+    void applyActiveVariantToGenParams();
+    QString formatTabValidationMessage(int enabled_count, QStringList const& tab_names, QString const& single,
+                                       QString const& multiple) const;
+    QString modelIdForVariantOrDefault(tl::SnippetVariant const& variant) const;
+    QPair<int, int> aspectRatioForVariantOrDefault(tl::SnippetVariant const& variant) const;
+    void setModelInActiveVariantAndDefault(QString const& id, QString const& name);
+    void setRatioInActiveVariantAndDefault(int w, int h);
+    // A slot holds a picture that the states do not hide.
+    bool hasSidebarReferenceImagesForVisibilityMap(QMap<QString, tl::SnippetPictureVariant> const& states) const;
+    // The prepared reference pictures of one variant; main_size invalid for Create.
+    vireo::ReferenceImagesResult getReferenceImagesFromSidebar(tl::api_proxy::ai_model_info const& model, bool labels,
+                                                               QSize main_size,
+                                                               QMap<QString, tl::SnippetPictureVariant> const* states,
+                                                               QPair<int, int> aspect) const;
+    bool openSnippetInMainUi(tl::Snippet const& snippet, tl::SnippetCollection* collection);
 
     // Prompt library, history, Quick Start and visualizer (main_window_library.cpp).
     bool extractBundledQuickStartPrompts();

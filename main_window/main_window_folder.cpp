@@ -1,6 +1,8 @@
 // Project folder, left side bar and new-file detection.
 #include "main_window.h"
 
+#include "ref_image_bar.h"
+
 #include <QVBoxLayout>
 
 QWidget* MainWindow::setup_sidebar_left()
@@ -9,6 +11,9 @@ QWidget* MainWindow::setup_sidebar_left()
     sidebar_left->setObjectName(QStringLiteral("sidebar_left"));
     sidebar_left->setFixedWidth(220);
     sidebar_left->setStyleSheet(QStringLiteral("#sidebar_left{background-color:rgb(40,40,40);}"));
+    auto* column = new QVBoxLayout(sidebar_left);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(setup_reference_bar());
     return sidebar_left;
 }
 

@@ -1,63 +1,80 @@
-// AI request flow: full-resolution render, input image, request start and lock.
+// AI request flow: the image to send, input image, request start and lock.
 #include "main_window.h"
 
+#include "prompt_references.h"
+#include "ref_image_bar.h"
+#include "request_image_preparation.h"
+#include "widget_reference.h"
+
 #include "tl/core/threaded_process.h"
+
+QRect MainWindow::request_region(QRect area) const
+{
+    return vireo::request_region(QSize(image_current.width(), image_current.height()), selection_active(), area,
+                                 rect_crop().rect);
+}
 
 tl::image_unified<tl::image_crossbreed> MainWindow::generate_full_image(bool with_markings, QRect area,
                                                                         bool with_watermark)
 {
+    // The AI watermark is not part of the window yet; nothing to paint.
     (void)with_watermark;
-    tl::image_access<tl::pixel_argb> const input = get_input_image();
-    if (input.width <= 0 || input.height <= 0)
+    if (!image_current || image_current.bytes_per_pixel() != 4)
         return {};
-    QRect const whole(0, 0, input.width, input.height);
-    QRect const part = area.isValid() ? area.intersected(whole) : whole;
-    if (part.isEmpty())
+    QRect const region = request_region(area);
+    if (region.isEmpty())
         return {};
-    tl::image_unified<tl::image_crossbreed> out(part.width(), part.height(), false);
+    tl::image_access<tl::pixel_argb> const input = image_current.to_image_access_argb32();
+    tl::image_unified<tl::image_crossbreed> out(region.width(), region.height(), false);
+    // Full size from the region's corner; the view sets its own again when it redraws.
     float const scale = display_scale;
     QPointF const offset = display_offset;
     display_scale = 1.f;
-    display_offset = part.topLeft();
+    display_offset = region.topLeft();
     tl::image_threaded_process<0>(
-        QRect(0, 0, part.width(), part.height()),
-        [&](QRect band) { calc_image(input, out, band, QRect(whole.topLeft(), whole.bottomRight()), true, false, false, with_markings); },
-        false);
+        QRect(0, 0, region.width(), region.height()),
+        [&](QRect band) { calc_image(input, out, band, region, true, false, false, with_markings); }, false);
     display_scale = scale;
     display_offset = offset;
     return out;
 }
 
-void MainWindow::fixup_image(tl::image_unified<tl::image_freeimage>&) {}
+void MainWindow::fixup_image(tl::image_unified<tl::image_freeimage>& image) const { vireo::fixup_image(image); }
 
-void MainWindow::fixup_image(tl::image_unified<tl::image_crossbreed>& image) const
-{
-    if (image.isNull() || image.depth() != 32)
-        return;
-    tl::threaded_process(
-        QRect(0, 0, image.width(), image.height()),
-        [&image](QRect band) {
-            for (int y = band.top(); y <= band.bottom(); ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-                for (int x = band.left(); x <= band.right(); ++x)
-                    if ((row[x] >> 24) == 0)
-                        row[x] = 0x00ffffffu;
-            }
-        },
-        false, 0);
-}
+void MainWindow::fixup_image(tl::image_unified<tl::image_crossbreed>& image) const { vireo::fixup_image(image); }
 
 tl::image_access<tl::pixel_argb> MainWindow::get_input_image()
 {
+    if (viewed_reference_index >= 0 && reference_bar)
+        if (widget_reference const* slot = reference_bar->widgetAt(viewed_reference_index)) {
+            QImage const& picture = slot->image();
+            if (picture.isNull() || picture.depth() != 32)
+                return {};
+            // A read-only view: nothing writes through it.
+            return {reinterpret_cast<tl::pixel_argb*>(const_cast<uchar*>(picture.constBits())), picture.width(),
+                    picture.height(), int(picture.bytesPerLine() / 4) - picture.width()};
+        }
     if (!image_current || image_current.bytes_per_pixel() != 4)
         return {};
     return image_current.to_image_access_argb32();
+}
+
+std::pair<bool, QString> MainWindow::check_fit_for_edit() const
+{
+    auto const model = ai_models.constFind(current_ai_model_id);
+    bool const known = !current_ai_model_id.isEmpty() && model != ai_models.constEnd();
+    return vireo::check_fit_for_edit(known ? &*model : nullptr, QSize(image_current.width(), image_current.height()),
+                                     selection_active(), rect_crop().rect);
 }
 
 bool MainWindow::draw_bt_press_checks() { return true; }
 
 void MainWindow::ai_generate_or_edit_image(bool) {}
 
-QString MainWindow::replace_refs_with_names_in_prompt(QString const& prompt) const { return prompt; }
+void MainWindow::replace_refs_with_names_in_prompt(QString& prompt, QMap<int, int> const& picture_numbers,
+                                                   bool labels) const
+{
+    vireo::replace_refs_with_names_in_prompt(prompt, picture_numbers, labels);
+}
 
 void MainWindow::set_ai_processing_locked(bool locked) { ai_processing = locked; }

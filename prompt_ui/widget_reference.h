@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tl/image/image_unified.h"
+#include "tl/widgets/grabbable_rect.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -88,6 +89,10 @@ public:
     void setOriginalFileName(const QString& label) { storedName_ = label; }
     // Where the picture is drawn in the slot.
     QRect pictureRect() const;
+
+    // The crop that requests apply, normalised to the picture; the prompt
+    // tabs keep one each, and the view edits it while the slot is shown.
+    tl::grabbable_rect crop_state;
 
     // The slot's context menu, or null for an empty slot; the caller owns it.
     QMenu* createContextMenu();
