@@ -1,4 +1,4 @@
-// AI request flow: the image to send, input image, request start and lock.
+// AI request flow: the image to send and the input image.
 #include "main_window.h"
 
 #include "prompt_references.h"
@@ -69,12 +69,8 @@ std::pair<bool, QString> MainWindow::check_fit_for_edit() const
 
 bool MainWindow::draw_bt_press_checks() { return true; }
 
-void MainWindow::ai_generate_or_edit_image(bool) {}
-
 void MainWindow::replace_refs_with_names_in_prompt(QString& prompt, QMap<int, int> const& picture_numbers,
                                                    bool labels) const
 {
     vireo::replace_refs_with_names_in_prompt(prompt, picture_numbers, labels);
 }
-
-void MainWindow::set_ai_processing_locked(bool locked) { ai_processing = locked; }
