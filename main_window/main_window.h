@@ -337,6 +337,8 @@ public:
     ai_result_environment ai_result_env();
     ai_job_list ai_jobs;
     button_round_vireo* active_ai_button = nullptr;
+    // Counts confirmed cancels; a deferred start sends nothing after one.
+    quint64 ai_cancel_count = 0;
 
     // Reference bar and prompt variants (main_window_references.cpp).
     // The bar with the window as its host; the left side bar places it.

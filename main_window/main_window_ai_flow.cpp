@@ -181,7 +181,11 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
     if (synchronous)
         return ai_generate_or_edit_image_inner(create, enabled, replace, true_size, &MainWindow::variant_tab_name,
                                                multi_image);
-    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, create, enabled, replace, true_size, multi_image] {
+    // A cancel before the deferred start means this start never sends.
+    QTimer::singleShot(1, Qt::PreciseTimer, this,
+                       [this, create, enabled, replace, true_size, multi_image, cancels = ai_cancel_count] {
+        if (cancels != ai_cancel_count)
+            return;
         ai_generate_or_edit_image_inner(create, enabled, replace, true_size, &MainWindow::variant_tab_name,
                                         multi_image);
     });

@@ -51,6 +51,7 @@ void MainWindow::ai_cancel_jobs()
                                   tr("Do you really want to ignore the result of the AI processing?"),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
         return;
+    ++ai_cancel_count;
     set_ai_processing_locked(false);
     // The requests are aborted too; their jobs go with their handles.
     ai_jobs.cancel_all();

@@ -1,0 +1,352 @@
+// Create and Edit end to end: the real window offscreen against the fake AI
+// proxy, results written into a temporary project folder and tagged by the
+// real ExifTool.
+#include "main_window.h"
+
+#include "api_proxy/image_helpers.h"
+#include "prompt_box.h"
+#include "request_image_preparation.h"
+#include "ref_image_bar.h"
+#include "service_roots.h"
+#include "settings_keys.h"
+#include "signed_in_proxy.h"
+#include "widget_reference.h"
+
+#include "tl/app/message_box.h"
+#include "tl/widgets/button_round_vireo.h"
+#include "tl/widgets/checkbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace keys = vireo::settings;
+using vireo_test::file_bytes;
+
+namespace {
+
+char const* const gpt_fast = "672330f93bd5053f658f33478c74c27edf85f4f8"; // GPT Image 1.5 Fast: 1:1, 2:3, 3:2
+
+QString exif_description(QString const& path)
+{
+    QProcess p;
+    p.start("exiftool", {"-s3", "-XMP-dc:Description", path});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QByteArray read_all(QString const& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A successful proxy answer with the image, sent delay_ms late.
+vireo_test::fake_http_response late_image(QImage const& image, int delay_ms)
+{
+    QJsonObject const body{{"ok", true},
+                           {"token_used", 12},
+                           {"token_limit", 100},
+                           {"data", QJsonObject{{"images", QJsonArray{QString::fromLatin1(file_bytes(image, "PNG").toBase64())}},
+                                                {"texts", QJsonArray{}}}}};
+    vireo_test::fake_http_response r = vireo_test::fake_http_response::json(QJsonDocument(body).toJson());
+    r.delay_ms = delay_ms;
+    return r;
+}
+
+QImage solid_image(int w, int h, QRgb colour)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+
+tl::PromptVariant tab(QString const& label, QString const& text, bool enabled = true)
+{
+    tl::PromptVariant v;
+    v.label = label;
+    v.text = text;
+    v.enabled = enabled;
+    return v;
+}
+
+class AiRequests : public ::testing::Test
+{
+protected:
+    AiRequests()
+    {
+        QSettings settings;
+        settings.clear();
+        settings.setValue(keys::start_tour.name, false);
+        fake.price_information = QJsonObject{{gpt_fast, QJsonObject{{"cost_unit", "tokens"},
+                                                                    {"per_reference_image_price", 2},
+                                                                    {"service_price", 10},
+                                                                    {"pricing_mode", "fixed"}}}};
+        served = file_bytes(vireo_test::red_over_blue(96, 64), "PNG");
+        fake.images = QStringList{QString::fromLatin1(served.toBase64())};
+    }
+    ~AiRequests() override { QSettings().clear(); }
+
+    // The window signed in at the fake, GPT Image 1.5 Fast at 3:2, results into the folder.
+    MainWindow& window()
+    {
+        if (w)
+            return *w;
+        qputenv(vireo::proxy_root_variable, fake.root().toUtf8());
+        w = std::make_unique<MainWindow>();
+        qunsetenv(vireo::proxy_root_variable);
+        EXPECT_TRUE(vireo_test::sign_in_for_catalogue(w->proxy, fake));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return w->prices_proxy.contains(gpt_fast); }, 5000));
+        w->dir_save = folder.path();
+        w->set_ai_model(gpt_fast, "GPT Image 1.5 Fast");
+        w->set_gen_size({3, 2}, "3:2");
+        return *w;
+    }
+
+    void prompts(QList<tl::PromptVariant> const& tabs) { window().prompt_box->setVariants(tabs); }
+
+    QStringList results() const
+    {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QList<QJsonObject> sent() const { return fake.bodies(QStringLiteral("/proxy/") + gpt_fast); }
+
+    // A file of the project folder to edit, loaded as the main image.
+    QString load(QString const& name, QImage const& image, char const* format)
+    {
+        QString const path = QDir(sources.path()).filePath(name);
+        EXPECT_TRUE(image.save(path, format, 95));
+        window().load_image(path);
+        EXPECT_EQ(w->image_current_path, path);
+        return path;
+    }
+
+    vireo_test::fake_ai_proxy fake;
+    QByteArray served;
+    QTemporaryDir folder;
+    QTemporaryDir sources;
+    std::unique_ptr<MainWindow> w;
+    QStringList boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    tl::scoped_message_box_answerer answerer{[this](QMessageBox& box) {
+        boxes << box.windowTitle() + "|" + box.text();
+        return answer;
+    }};
+};
+
+TEST_F(AiRequests, create_with_two_tabs_writes_two_tagged_files_and_unlocks)
+{
+    MainWindow& win = window();
+    QImage const reference = solid_image(300, 200, qRgb(0, 200, 0));
+    tl::image_unified<tl::image_crossbreed> slot_picture(reference.convertToFormat(QImage::Format_ARGB32));
+    win.reference_bar->widgetAt(0)->loadImageInternal(slot_picture, true);
+    prompts({tab("A", "  a red fox like @ref1 "), tab("B", "a blue fox"), tab("C", "", false)});
+    int const history_before = win.history_collection->size();
+
+    win.button_create->click();
+    EXPECT_TRUE(win.ai_processing);
+    QTRY_COMPARE_WITH_TIMEOUT(results().size(), 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing, 5000);
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+
+    QList<QJsonObject> const bodies = sent();
+    ASSERT_EQ(bodies.size(), 2);
+    QString const first = bodies[0].value("prompt").toString();
+    EXPECT_TRUE(first.startsWith("a red fox like")) << qPrintable(first);
+    EXPECT_TRUE(first.contains("\"Image 1\"")) << qPrintable(first);
+    EXPECT_FALSE(first.contains("@ref1"));
+    EXPECT_EQ(bodies[0].value("reference_images").toArray().size(), 1);
+    EXPECT_EQ(bodies[1].value("prompt").toString(), "a blue fox");
+    for (QJsonObject const& body : bodies) {
+        EXPECT_EQ(body.value("aspect_ratio").toObject(), QJsonObject({{"w", 3}, {"h", 2}}));
+        EXPECT_FALSE(body.contains("base_image"));
+    }
+
+    QRegularExpression const name(
+        R"(^(a red fox like @ref1|a blue fox) \d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}-\d{3} \[(A|B)\]\.png$)");
+    for (QString const& file : results()) {
+        EXPECT_TRUE(name.match(file).hasMatch()) << qPrintable(file);
+        QString const path = QDir(folder.path()).filePath(file);
+        // ExifTool adds its metadata; the picture is the one served.
+        EXPECT_EQ(QImage(path), QImage::fromData(served));
+        QString const prompt = file.contains("[A]") ? "a red fox like @ref1" : "a blue fox";
+        EXPECT_EQ(exif_description(path), QString(R"({"model":"GPT Image 1.5 Fast","prompt":"%1"})").arg(prompt));
+    }
+    EXPECT_EQ(win.history_collection->size(), history_before + 1);
+    EXPECT_TRUE(win.ai_jobs.empty());
+    // 10 + 2 for the reference the first tab sends, 10 for the second.
+    EXPECT_EQ(win.button_create->text(), QString::fromUtf8("Create (★22)"));
+    EXPECT_TRUE(win.button_edit->isEnabled());
+
+    // Without metadata the served bytes go in unchanged.
+    win.settings.setValue(keys::metadata_save_prompt.name, false);
+    win.settings.setValue(keys::metadata_save_ai_model.name, false);
+    prompts({tab("A", "a grey fox")});
+    win.button_create->click();
+    QTRY_COMPARE_WITH_TIMEOUT(results().size(), 3, 20000);
+    QString const plain = results().filter("a grey fox").value(0);
+    EXPECT_TRUE(QRegularExpression(R"(^a grey fox \d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}-\d{3}\.png$)").match(plain).hasMatch())
+        << qPrintable(plain);
+    EXPECT_EQ(read_all(QDir(folder.path()).filePath(plain)), served);
+    EXPECT_TRUE(exif_description(QDir(folder.path()).filePath(plain)).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing, 5000);
+}
+
+TEST_F(AiRequests, an_unchanged_jpeg_goes_as_its_file_and_a_png_as_pixels)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "make it night")});
+    QSize const size(1024, 1024);
+    ASSERT_EQ(vireo::fit_size_to_model(win.ai_models.value(gpt_fast), size), size);
+
+    QString const jpeg = load("photo.JPG", solid_image(size.width(), size.height(), qRgb(90, 80, 70)), "JPEG");
+    win.button_edit->click();
+    QTRY_COMPARE_WITH_TIMEOUT(sent().size(), 1, 20000);
+    EXPECT_EQ(QByteArray::fromBase64(sent()[0].value("base_image").toString().toLatin1()), read_all(jpeg));
+    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().size() == 1, 20000);
+    EXPECT_TRUE(results().first().startsWith("photo 20")) << qPrintable(results().first());
+
+    QString const png = load("drawing.png", solid_image(size.width(), size.height(), qRgb(90, 80, 70)), "PNG");
+    win.button_edit->click();
+    QTRY_COMPARE_WITH_TIMEOUT(sent().size(), 2, 20000);
+    QByteArray const pixels = QByteArray::fromBase64(sent()[1].value("base_image").toString().toLatin1());
+    EXPECT_NE(pixels, read_all(png));
+    EXPECT_EQ(QImage::fromData(pixels).size(), size);
+    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().size() == 2, 20000);
+}
+
+TEST_F(AiRequests, replace_blends_into_the_image_it_was_made_from)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a hat")});
+    load("street.png", solid_image(800, 600, qRgb(0, 0, 0)), "PNG");
+    win.button_selection->setChecked(true);
+    win.selection_rect.rect = QRectF(0.25, 0.25, 0.5, 0.5);
+    // A white result that comes late; meanwhile another image is shown.
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(512, 512, qRgb(255, 255, 255)), 400));
+    answer = QMessageBox::Yes; // "Ignore" the model recommendation
+    win.button_edit->click();
+    ASSERT_TRUE(fake.http.wait_for_requests(fake.http.request_count() + 1, 10000));
+    EXPECT_EQ(boxes.value(0).section('|', 0, 0), "Nano Banana Pro or Flux.3 recommended");
+    answer = QMessageBox::Ok;
+    load("other.png", solid_image(300, 300, qRgb(0, 0, 255)), "PNG");
+
+    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().size() == 1, 20000);
+    ASSERT_TRUE(results().first().startsWith("street 20") && results().first().endsWith(".jpg"))
+        << qPrintable(results().first());
+    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()), true, false,
+                                                       false);
+    ASSERT_EQ(saved.width(), 800);
+    ASSERT_EQ(saved.height(), 600);
+    EXPECT_GT(vireo_test::pixel_at(saved, 400, 300)[0], 240); // inside the selection: the result
+    EXPECT_LT(vireo_test::pixel_at(saved, 20, 20)[0], 15);    // outside: the source, not the other image
+    EXPECT_LT(vireo_test::pixel_at(saved, 20, 20)[2], 15);
+    EXPECT_EQ(exif_description(QDir(folder.path()).filePath(results().first())),
+              R"({"model":"GPT Image 1.5 Fast","prompt":"a hat"})");
+}
+
+TEST_F(AiRequests, true_size_crops_the_result_to_the_selection)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "sharper")});
+    load("wide.png", solid_image(2400, 1600, qRgb(10, 10, 10)), "PNG");
+    win.button_selection->setChecked(true);
+    win.button_true_size->setChecked(true);
+    // 1200.7 x 800.2 pixels.
+    win.selection_rect.rect = QRectF(0.1, 0.1, 1200.7 / 2400.0, 800.2 / 1600.0);
+    fake.images = QStringList{QString::fromLatin1(file_bytes(solid_image(1024, 1024, qRgb(200, 0, 0)), "PNG").toBase64())};
+    win.button_create->click(); // Crop
+    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().size() == 1, 20000);
+    ASSERT_TRUE(results().first().endsWith(".jpg"));
+    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()), true, false,
+                                                       false);
+    EXPECT_EQ(saved.width(), 1200);
+    EXPECT_EQ(saved.height(), 800);
+}
+
+TEST_F(AiRequests, a_server_error_is_shown_and_writes_nothing)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a fox")});
+    fake.push_service_error(QStringLiteral("/proxy/") + gpt_fast, 2, "quota exceeded");
+    win.button_create->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 20000);
+    EXPECT_TRUE(boxes.first().startsWith("AI Processing Error|The server returned an error:")) << qPrintable(boxes.first());
+    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing, 5000);
+    EXPECT_TRUE(results().isEmpty());
+    EXPECT_TRUE(win.ai_jobs.empty());
+}
+
+TEST_F(AiRequests, cancel_unlocks_at_once_and_writes_nothing)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a fox"), tab("B", "a cat")});
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 1500));
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 1500));
+    int const before = fake.http.request_count();
+    win.button_create->click();
+    ASSERT_TRUE(fake.http.wait_for_requests(before + 2, 10000));
+    ASSERT_EQ(win.ai_jobs.size(), 2u);
+
+    answer = QMessageBox::No;
+    win.button_create->click();
+    EXPECT_TRUE(win.ai_processing) << "No keeps the requests";
+    answer = QMessageBox::Yes;
+    win.button_create->click();
+    EXPECT_EQ(boxes.last(), "Cancel Processing?|Do you really want to ignore the result of the AI processing?");
+    EXPECT_FALSE(win.ai_processing);
+    EXPECT_TRUE(win.button_edit->isEnabled());
+    EXPECT_TRUE(win.button_create->text().startsWith("Create ("));
+    QTRY_VERIFY_WITH_TIMEOUT(win.ai_jobs.empty(), 5000);
+    EXPECT_TRUE(results().isEmpty());
+
+    // A cancel before the deferred start: nothing is sent at all.
+    int const sent_before = sent().size();
+    answer = QMessageBox::Yes;
+    win.button_create->click();
+    win.button_create->click();
+    QSignalSpy received(&fake.http, &vireo_test::fake_http_server::request_received);
+    EXPECT_FALSE(received.wait(300));
+    EXPECT_EQ(sent().size(), sent_before);
+    EXPECT_FALSE(win.ai_processing);
+    EXPECT_TRUE(results().isEmpty());
+}
+
+TEST_F(AiRequests, failed_checks_never_leave_the_window_locked)
+{
+    MainWindow& win = window();
+    struct Case
+    {
+        char const* name;
+        QList<tl::PromptVariant> tabs;
+        bool create;
+        char const* box;
+    };
+    tl::PromptVariant unknown_model = tab("B", "a cat");
+    unknown_model.aiModelId = "0000000000000000000000000000000000000000";
+    for (Case const& c : {Case{"no enabled tab", {tab("A", "a fox", false)}, true, "No prompt entered"},
+                          Case{"empty prompt", {tab("A", "  ")}, true, "No prompt entered"},
+                          Case{"unknown model", {tab("A", "a fox"), unknown_model}, true, "No AI model selected"},
+                          Case{"edit without image", {tab("A", "a fox")}, false, "No image loaded"}}) {
+        boxes.clear();
+        prompts(c.tabs);
+        (c.create ? win.button_create : win.button_edit)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 5000);
+        EXPECT_EQ(boxes.first().section('|', 0, 0), c.box) << c.name;
+        EXPECT_FALSE(win.ai_processing) << c.name;
+    }
+    EXPECT_TRUE(sent().isEmpty());
+}
+} // namespace
