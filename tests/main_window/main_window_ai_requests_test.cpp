@@ -15,7 +15,10 @@
 #include "tl/app/message_box.h"
 #include "tl/widgets/button_round_vireo.h"
 #include "tl/widgets/checkbox.h"
+#include "tl/widgets/label.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -349,4 +352,55 @@ TEST_F(AiRequests, failed_checks_never_leave_the_window_locked)
     }
     EXPECT_TRUE(sent().isEmpty());
 }
+} // namespace
+
+namespace {
+
+TEST_F(AiRequests, the_lock_spins_the_started_button_and_disables_the_rest)
+{
+    MainWindow& win = window();
+    auto drawing_enabled = [&win] {
+        bool all = win.button_reset_drawing->isEnabled();
+        for (QAbstractButton* tool : win.drawing_tools->buttons())
+            all = all && tool->isEnabled();
+        return all;
+    };
+    win.active_ai_button = win.button_edit;
+    win.set_ai_processing_locked(true);
+    EXPECT_TRUE(win.button_edit->spinning);
+    EXPECT_TRUE(win.button_edit->isEnabled());
+    EXPECT_FALSE(win.button_create->spinning);
+    EXPECT_FALSE(win.button_create->isEnabled());
+    EXPECT_EQ(win.button_edit->text(), "Cancel");
+    EXPECT_FALSE(win.button_reset_drawing->isEnabled());
+    EXPECT_FALSE(drawing_enabled());
+
+    win.set_ai_processing_locked(false);
+    EXPECT_EQ(win.active_ai_button, nullptr);
+    EXPECT_FALSE(win.button_edit->spinning);
+    EXPECT_TRUE(win.button_create->isEnabled());
+    EXPECT_TRUE(drawing_enabled());
+    EXPECT_EQ(win.button_edit->text(), QString::fromUtf8("Edit (★12)"));
+
+    // No started button: both spin, both stay usable to cancel.
+    win.set_ai_processing_locked(true);
+    EXPECT_TRUE(win.button_create->spinning && win.button_edit->spinning);
+    EXPECT_TRUE(win.button_create->isEnabled() && win.button_edit->isEnabled());
+    EXPECT_EQ(win.button_create->text(), "Cancel");
+    win.set_ai_processing_locked(false);
+}
+
+TEST_F(AiRequests, the_token_label_warns_as_the_balance_runs_out)
+{
+    MainWindow& win = window();
+    for (auto const& [used, colour] : {std::pair{96, "red"}, {81, "yellow"}, {80, ""}}) {
+        win.token_state = {true, "Studio", used, 100};
+        win.update_ai_token_display();
+        EXPECT_EQ(win.label_tokens->text(), QString("Tokens: %1/100").arg(used));
+        EXPECT_EQ(win.label_tokens->styleSheet().contains(QString("QLabel{color: %1;}").arg(colour)), *colour != 0)
+            << used;
+        EXPECT_EQ(win.label_tokens->styleSheet().contains("QLabel{"), *colour != 0) << used;
+    }
+}
+
 } // namespace
