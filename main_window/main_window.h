@@ -222,8 +222,9 @@ public:
     void update_icc_lut();
     void neutral_icc_lut(tl::image_simple<4>& lut);
     void set_view_background_color(QColor const& c);
-    // The visible scene rectangle of a view widget of width x height points,
-    // aligned outward to whole image pixels and cut to the image.
+    // State of the pass under way, set before its bands run: the image pixels
+    // the buffer covers (aligned outward, cut to the image), image pixels per
+    // buffer pixel and the image position of buffer pixel (0, 0).
     QRect display_visible_rect;
     float display_scale = 1.f;
     QPointF display_offset;

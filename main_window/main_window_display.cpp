@@ -4,6 +4,7 @@
 #include "display_composition.h"
 #include "panel.h"
 #include "settings_keys.h"
+#include "view_scene.h"
 
 #include "tl/core/threaded_process.h"
 #include "tl/core/timer.h"
@@ -26,11 +27,14 @@
 
 namespace {
 
+// Runs on the worker threads: QImage::bits() would detach, which is not
+// safe from several threads at once, so the caller makes the buffer its own
+// before the pass and the bands write through the shared pointer.
 tl::image_access<tl::pixel_argb> access_of(tl::image_unified<tl::image_crossbreed>& image)
 {
     if (image.isNull())
         return {};
-    return {reinterpret_cast<tl::pixel_argb*>(image.bits()), image.width(), image.height(),
+    return {reinterpret_cast<tl::pixel_argb*>(const_cast<uchar*>(image.constBits())), image.width(), image.height(),
             image.bytesPerLine() / 4 - image.width()};
 }
 
@@ -40,12 +44,6 @@ tl::image_access<const tl::pixel_argb> const_access_of(tl::image_unified<tl::ima
         return {};
     return {reinterpret_cast<tl::pixel_argb const*>(image.constBits()), image.width(), image.height(),
             image.bytesPerLine() / 4 - image.width()};
-}
-
-bool same_rect(QRectF const& a, QRectF const& b)
-{
-    return qFuzzyCompare(a.x() + 1, b.x() + 1) && qFuzzyCompare(a.y() + 1, b.y() + 1) &&
-           qFuzzyCompare(a.width() + 1, b.width() + 1) && qFuzzyCompare(a.height() + 1, b.height() + 1);
 }
 
 // The image pixels a view of size w x h shows, aligned outward and cut to the image.
@@ -89,10 +87,13 @@ void MainWindow::update_image(QRect rect)
     tl::image_access<tl::pixel_argb> const input = get_input_image();
     if (input.width <= 0 || input.height <= 0 || !input.pixels) {
         view->overlay_image = QImage();
+        QSize const points = view->viewport()->size();
+        ensure_size(view_buffer, points.width(), points.height());
         view_buffer.fill(tl::pixel_argb::from_rgba(0, 0, 0, 255));
         view->overlay_image = view_buffer;
         if (nav_view) {
             nav_view->overlay_image = QImage();
+            ensure_size(nav_buffer, nav_view->viewport()->width(), nav_view->viewport()->height());
             nav_buffer.fill(tl::pixel_argb::from_rgba(0, 0, 0, 255));
             nav_view->overlay_image = nav_buffer;
             navigator->update();
@@ -102,10 +103,7 @@ void MainWindow::update_image(QRect rect)
         return;
     }
 
-    QRectF const scene_rect(0, 0, input.width, input.height);
-    for (QGraphicsView* v : image_area->viewer->scene->views())
-        if (!same_rect(v->sceneRect(), scene_rect))
-            v->setSceneRect(scene_rect);
+    vireo::set_scene_rect_of_views(image_area->viewer->scene, input.width, input.height);
     // The hidden scene item gives the view widget's fit its size.
     tl::scene_image* item = image_area->viewer->item;
     if (item->image().width() != input.width || item->image().height() != input.height)
@@ -177,6 +175,7 @@ void MainWindow::update_image(QRect rect)
         }
     }
     QRect const visible = display_visible_rect;
+    view_buffer.bits(); // owned alone before the bands write into it
     tl::image_threaded_process<0>(
         band, [&](QRect b) { calc_image(input, view_buffer, b, visible, false, false, true, true); }, false);
     view->overlay_image = view_buffer;
@@ -190,6 +189,7 @@ void MainWindow::update_image(QRect rect)
             display_scale = float(1.0 / nav_view->transform().m11());
             display_offset = nav_view->mapToScene(QPoint(0, 0));
             QRect const nav_visible = display_visible_rect;
+            nav_buffer.bits();
             tl::image_threaded_process<0>(
                 QRect(0, 0, nav_size.width(), nav_size.height()),
                 [&](QRect b) { calc_image(input, nav_buffer, b, nav_visible, false, false, true, true); }, false);

@@ -44,6 +44,8 @@ QWidget* MainWindow::setup_layout_header()
 {
     header = new tl::widget_with_events;
     header->setObjectName(QStringLiteral("header"));
+    // A plain QWidget subclass paints its style sheet only when asked to.
+    header->setAttribute(Qt::WA_StyledBackground, true);
     header->setStyleSheet(
         QStringLiteral("#header{border-bottom:1px solid rgb(100,100,100);background-color:rgb(47,47,47);}"));
     int const height = header_height_from_stored(
@@ -115,31 +117,23 @@ QWidget* MainWindow::setup_layout_header()
         r->setSpacing(5);
         return r;
     };
-    auto dropdown = [this](QString const& caption) {
-        auto* d = new tl::native_button_combobox(caption, this);
-        d->wheel_enabled = false;
-        style_dropdown(d);
-        d->setFixedSize(160, 30);
-        d->custom_paint = [d](QPainter& p) { draw_button_combobox(p, d); };
-        return d;
+    // A row of a round button before a drop-down.
+    auto request_row = [this, &row, &column](QString const& caption, QString const& button_caption,
+                                             tl::native_button_combobox*& dropdown, button_round_vireo*& button) {
+        auto* r = row();
+        r->addSpacing(15);
+        dropdown = new tl::native_button_combobox(caption, this);
+        dropdown->wheel_enabled = false;
+        style_dropdown(dropdown);
+        dropdown->setFixedSize(160, 30);
+        dropdown->custom_paint = [d = dropdown](QPainter& p) { draw_button_combobox(p, d); };
+        r->addWidget(dropdown);
+        button = new button_round_vireo(button_caption, QStringLiteral(":/images/button_gen_edit_create.png"));
+        r->insertWidget(0, button, 0, Qt::AlignVCenter);
+        column->addLayout(r);
     };
-    QString const create_icon = QStringLiteral(":/images/button_gen_edit_create.png");
-
-    auto* row_model = row();
-    row_model->addSpacing(15);
-    combo_ai_model = dropdown(QStringLiteral("Nano Banana"));
-    row_model->addWidget(combo_ai_model);
-    button_create = new button_round_vireo(tr("Create (★8)"), create_icon);
-    row_model->insertWidget(0, button_create, 0, Qt::AlignVCenter);
-    column->addLayout(row_model);
-
-    auto* row_ratio = row();
-    row_ratio->addSpacing(15);
-    combo_aspect_ratio = dropdown(tr("Select Aspect Ratio"));
-    row_ratio->addWidget(combo_aspect_ratio);
-    button_edit = new button_round_vireo(tr("Edit (★12)"), create_icon);
-    row_ratio->insertWidget(0, button_edit, 0, Qt::AlignVCenter);
-    column->addLayout(row_ratio);
+    request_row(QStringLiteral("Nano Banana"), tr("Create (★8)"), combo_ai_model, button_create);
+    request_row(tr("Select Aspect Ratio"), tr("Edit (★12)"), combo_aspect_ratio, button_edit);
 
     int const button_width = getMaxGenCreateEditReplaceCropButtonWidth();
     button_create->setFixedWidth(button_width);

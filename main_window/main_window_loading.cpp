@@ -3,6 +3,8 @@
 
 #include "tl/widgets/widget_image_area.h"
 
+#include <QStackedWidget>
+
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -13,6 +15,8 @@ void MainWindow::load_image(QString const& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile() || !image_area)
         return;
+    if (view_stack)
+        view_stack->setCurrentIndex(0);
     relative_zoom_push();
     bool const was_fitted = view_fitted;
     if (!image_area->load_image(path))

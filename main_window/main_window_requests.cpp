@@ -27,6 +27,8 @@ tl::image_unified<tl::image_crossbreed> MainWindow::generate_full_image(bool wit
         return {};
     tl::image_access<tl::pixel_argb> const input = image_current.to_image_access_argb32();
     tl::image_unified<tl::image_crossbreed> out(region.width(), region.height(), false);
+    // Made its own here: the bands must not detach it from several threads.
+    out.bits();
     // Full size from the region's corner; the view sets its own again when it redraws.
     float const scale = display_scale;
     QPointF const offset = display_offset;

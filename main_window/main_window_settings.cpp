@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <array>
+
 namespace keys = vireo::settings;
 
 namespace {
@@ -27,22 +29,34 @@ void set_dont_save() { tl::global_bools::insert(dont_save_flag, true); }
 bool dont_save() { return tl::global_bools::value(dont_save_flag, false); }
 void clear_dont_save() { tl::global_bools::erase(dont_save_flag); }
 
+// The colour panel's faders and x8 toggles with their keys, in the order
+// they are read and written.
+std::array<std::pair<tl::fader_long_round*, keys::key>, 3> stored_faders(MainWindow const& w)
+{
+    return {{{w.fader_contrast, keys::slider_contrast},
+             {w.fader_chroma, keys::slider_chroma},
+             {w.fader_luminance, keys::slider_luminance}}};
+}
+
+std::array<std::pair<tl::button_dark_flat*, keys::key>, 3> stored_toggles(MainWindow const& w)
+{
+    return {{{w.cb_multiply_chroma, keys::cb_multiply_chroma},
+             {w.cb_multiply_contrast, keys::cb_multiply_contrast},
+             {w.cb_multiply_luminance, keys::cb_multiply_luminance}}};
+}
+
 } // namespace
 
 void MainWindow::load_settings()
 {
     dir_save = settings.value(keys::dir_save.name).toString();
 
-    std::pair<tl::fader_long_round*, keys::key> const faders[] = {
-        {fader_contrast, keys::slider_contrast}, {fader_chroma, keys::slider_chroma},
-        {fader_luminance, keys::slider_luminance}};
+    auto const faders = stored_faders(*this);
     for (auto const& [fader, key] : faders)
         if (fader && settings.contains(key.name))
             fader->setValue_float(settings.value(key.name).toFloat(), true);
 
-    std::pair<tl::button_dark_flat*, keys::key> const toggles[] = {{cb_multiply_chroma, keys::cb_multiply_chroma},
-                                                                  {cb_multiply_contrast, keys::cb_multiply_contrast},
-                                                                  {cb_multiply_luminance, keys::cb_multiply_luminance}};
+    auto const toggles = stored_toggles(*this);
     for (auto const& [toggle, key] : toggles)
         if (toggle && settings.contains(key.name))
             toggle->setChecked(settings.value(key.name).toBool());
@@ -127,16 +141,12 @@ void MainWindow::save_settings()
         last_image = QDir(image_area->last_folder).filePath(image_area->last_file_name);
     settings.setValue(keys::settings_file_last_image.name, last_image);
 
-    std::pair<tl::fader_long_round*, keys::key> const faders[] = {
-        {fader_contrast, keys::slider_contrast}, {fader_chroma, keys::slider_chroma},
-        {fader_luminance, keys::slider_luminance}};
+    auto const faders = stored_faders(*this);
     for (auto const& [fader, key] : faders)
         if (fader)
             settings.setValue(key.name, fader->value_float());
 
-    std::pair<tl::button_dark_flat*, keys::key> const toggles[] = {{cb_multiply_chroma, keys::cb_multiply_chroma},
-                                                                  {cb_multiply_contrast, keys::cb_multiply_contrast},
-                                                                  {cb_multiply_luminance, keys::cb_multiply_luminance}};
+    auto const toggles = stored_toggles(*this);
     for (auto const& [toggle, key] : toggles)
         if (toggle)
             settings.setValue(key.name, toggle->isChecked());

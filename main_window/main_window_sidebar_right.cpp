@@ -9,6 +9,7 @@
 #include "tl/widgets/graphics_view_navigation.h"
 #include "tl/widgets/label.h"
 #include "tl/widgets/navigator_zoom_widget.h"
+#include "tl/widgets/style_scrollbars.h"
 #include "tl/widgets/view_widget.h"
 #include "tl/widgets/widget_image_area.h"
 
@@ -32,14 +33,15 @@ QString const editor_short_name = QStringLiteral("Ps");
 QWidget* MainWindow::setup_sidebar_right()
 {
     sidebar_right = new tl::scrollarea_with_events;
-    sidebar_right->setStyleSheet(QStringLiteral("QScrollArea{border-style:none;}"));
     sidebar_right->setFrameShape(QFrame::NoFrame);
     sidebar_right->setWidgetResizable(true);
     sidebar_right->setFixedWidth(sidebar_right_width);
     sidebar_right->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sidebar_right->horizontalScrollBar()->setEnabled(false);
     sidebar_right->setObjectName(QStringLiteral("scrollarea_widget"));
-    sidebar_right->setStyleSheet(QStringLiteral("#scrollarea_widget{background-color:rgb(47,47,47);border:none;}"));
+    sidebar_right->setStyleSheet(QStringLiteral(
+        "QScrollArea{border-style:none;}#scrollarea_widget{background-color:rgb(47,47,47);border:none;}"));
+    tl::style_scrollbars(sidebar_right);
     sidebar_right->on_scroll = [this](int, int) { tour.update_widgets(); };
 
     button_collapse_right = new tl::button_dark_flat(QString(), this);
@@ -52,8 +54,9 @@ QWidget* MainWindow::setup_sidebar_right()
         p.drawImage(button_collapse_right->rect(), arrow);
     };
     sidebar_right->on_move = [this](QMoveEvent*) {
-        button_collapse_right->move(sidebar_right->x(), sidebar_right->y() + sidebar_right->height() / 2 -
-                                                            button_collapse_right->height() / 2);
+        QPoint const corner = sidebar_right->mapTo(this, QPoint(0, 0));
+        button_collapse_right->move(corner.x(),
+                                    corner.y() + sidebar_right->height() / 2 - button_collapse_right->height() / 2);
     };
     sidebar_right->on_resize = [this](QResizeEvent*) { sidebar_right->on_move(nullptr); };
     connect(button_collapse_right, &QPushButton::clicked, this, [this](bool checked) {
@@ -81,6 +84,7 @@ QWidget* MainWindow::setup_sidebar_right()
     label_tokens->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     nav_layout->addWidget(label_tokens);
     update_token_prices(false);
+    update_ai_token_display();
 
     auto* nav_row = new QHBoxLayout;
     nav_row->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,10 @@
 #include "main_window.h"
 
 #include "panel.h"
+#include "ref_image_bar.h"
 #include "settings_keys.h"
+#include "view_scene.h"
+#include "widget_reference.h"
 
 #include "tl/app/message_box.h"
 #include "tl/core/timer.h"
@@ -99,8 +102,6 @@ QWidget* MainWindow::setup_layout_view()
             stroke_points[2] = stroke_points[1];
             stroke_points[1] = stroke_points[0];
             stroke_points[0] = view->mapToScene(e->pos()).toPoint();
-            if (pen || eraser)
-                view->viewport()->setCursor(Qt::CrossCursor);
             draw_stroke(stroke_points[1], stroke_points[0], stroke_points[2], eraser);
         } else {
             tl::image_access<tl::pixel_argb> const input = get_input_image();
@@ -147,7 +148,13 @@ QWidget* MainWindow::setup_layout_view()
     image_area->viewer->on_zoom = [this](float) { view_fitted = true; };
 
     view->on_paint_background = [this, view](QPainter& p) {
-        if (display_dirty || view->transform() != view_transform_painted) {
+        // A new view size (a side bar folded, the page switched) also needs
+        // a new buffer, though the transform stayed.
+        qreal const d = view->devicePixelRatioF();
+        QSize const wanted(int(std::lround(view->viewport()->width() * d)),
+                           int(std::lround(view->viewport()->height() * d)));
+        bool const resized = image_area->image_modified.size() != wanted;
+        if (display_dirty || resized || view->transform() != view_transform_painted) {
             display_dirty = false;
             QTimer::singleShot(0, this, [this] {
                 tl::timer t("widget_image_area pre_paint_event_notifier update_image", false, 0,
@@ -291,10 +298,11 @@ void MainWindow::draw_stroke(QPoint from, QPoint to, QPoint preceding, bool eras
 void MainWindow::adopt_area_image()
 {
     image_current = image_area->image;
-    if (display_profile_load)
-        image_current.create_transform(display_profile_load);
-    if (display_profile)
+    // An sRGB display (no profile) needs no transform: the table stays the identity.
+    if (display_profile) {
+        image_current.create_transform(display_profile);
         image_area->image.create_transform(display_profile);
+    }
     image_markings = tl::image_unified<tl::image_crossbreed>();
     update_prompt_references();
     image_area->image_modified = image_area->image_original;
@@ -347,22 +355,25 @@ void MainWindow::set_viewed_reference_image(int n)
 {
     viewed_reference_index = n;
     tl::image_access<tl::pixel_argb> const input = get_input_image();
-    QRectF const scene_rect(0, 0, input.width, input.height);
     if (image_area)
-        for (QGraphicsView* v : image_area->viewer->scene->views()) {
-            QRectF const r = v->sceneRect();
-            if (!qFuzzyCompare(r.x() + 1, scene_rect.x() + 1) || !qFuzzyCompare(r.y() + 1, scene_rect.y() + 1) ||
-                !qFuzzyCompare(r.width() + 1, scene_rect.width() + 1) ||
-                !qFuzzyCompare(r.height() + 1, scene_rect.height() + 1))
-                v->setSceneRect(scene_rect);
-        }
+        vireo::set_scene_rect_of_views(image_area->viewer->scene, input.width, input.height);
     if (button_close_ref_view)
         button_close_ref_view->setVisible(n >= 0);
 }
 
-tl::grabbable_rect& MainWindow::rect_crop() { return selection_rect; }
+tl::grabbable_rect& MainWindow::rect_crop()
+{
+    return const_cast<tl::grabbable_rect&>(static_cast<MainWindow const*>(this)->rect_crop());
+}
 
-tl::grabbable_rect const& MainWindow::rect_crop() const { return selection_rect; }
+tl::grabbable_rect const& MainWindow::rect_crop() const
+{
+    // While a reference slot is shown, the view edits that slot's crop.
+    if (viewed_reference_index >= 0 && reference_bar)
+        if (widget_reference const* slot = reference_bar->widgetAt(viewed_reference_index))
+            return slot->crop_state;
+    return selection_rect;
+}
 
 void MainWindow::setup_layout_drawing(QVBoxLayout* side_bar)
 {

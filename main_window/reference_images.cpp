@@ -207,11 +207,14 @@ void add_reference_text(tl::image_unified<tl::image_freeimage>& image, int numbe
     QRect const area(10, 10, bounds.width(), bounds.height());
     draw_label_text(label, area, font, text, QColor(0, 0, 0, 255));
     label.blur_box(3, true, true, 1);
+    // Taken here: the bands must not detach the picture from several threads.
+    uchar* const label_bits = label.bits();
+    std::int64_t const label_stride = label.bytesPerLine();
     tl::threaded_process(
         QRect(0, 0, lw, lh),
-        [&label](QRect band) {
+        [label_bits, label_stride](QRect band) {
             for (int y = band.top(); y <= band.bottom(); ++y) {
-                auto* row = reinterpret_cast<tl::pixel_argb*>(label.scanLine(y));
+                auto* row = reinterpret_cast<tl::pixel_argb*>(label_bits + y * label_stride);
                 for (int x = band.left(); x <= band.right(); ++x)
                     row[x].a = std::uint8_t(std::min(32 * int(row[x].a), 255));
             }
@@ -219,11 +222,12 @@ void add_reference_text(tl::image_unified<tl::image_freeimage>& image, int numbe
         false, 0);
     draw_label_text(label, area, font, text, QColor(255, 255, 255, 255));
 
+    uchar const* const drawn = label.constBits();
     tl::threaded_process(
         QRect(0, 0, lw, lh),
-        [&label, &image](QRect band) {
+        [drawn, label_stride, &image](QRect band) {
             for (int y = band.top(); y <= band.bottom(); ++y) {
-                auto const* src = reinterpret_cast<tl::pixel_argb const*>(label.constScanLine(y));
+                auto const* src = reinterpret_cast<tl::pixel_argb const*>(drawn + y * label_stride);
                 auto* dst = reinterpret_cast<tl::pixel_argb*>(image.data_row(y));
                 for (int x = band.left(); x <= band.right(); ++x) {
                     tl::pixel_argb const l = src[x];

@@ -156,13 +156,15 @@ tl::image_unified<tl::image_freeimage> center_crop_to_aspect_ratio(tl::image_uni
 
 void fixup_image(tl::image_unified<tl::image_freeimage>& image)
 {
-    if (image && image.bytes_per_pixel() == 4)
-        whiten_transparent(image.data_row(0), image.bytes_per_line(), image.width(), image.height());
+    if (image && image.bytes_per_pixel() != 4) {
+        // Loaded images are 32-bit by now; an sRGB label on unconverted pixels would be wrong.
+        std::cerr << "fixup_image" << " bytes_per_pixel()==4" << std::endl;
+        return;
+    }
     if (image) {
+        whiten_transparent(image.data_row(0), image.bytes_per_line(), image.width(), image.height());
         auto const transform = static_cast<cmsHTRANSFORM>(image.get_icc_profile_transform());
-        if (image.bytes_per_pixel() != 4) {
-            std::cerr << "apply_icc_profile" << " bytes_per_pixel()==4" << std::endl;
-        } else if (!transform) {
+        if (!transform) {
             std::cerr << "apply_icc_profile" << " No icc_profile_transform" << std::endl;
         } else {
             std::int64_t const stride = image.bytes_per_line();

@@ -2,6 +2,8 @@
 
 #include "display_colour_table.h"
 
+#include "tl/colour/image_icc.h"
+
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/fader_long_round.h"
 #include "tl/widgets/graphics_view.h"
@@ -123,6 +125,81 @@ TEST(MainWindowDisplay, srgb_display_keeps_the_identity_table)
     window.update_icc_lut();
     EXPECT_EQ(table[0x123456], 0xff123456u);
     EXPECT_EQ(table[0xffffff], 0xffffffffu);
+}
+
+// The full-resolution render of the request flow: adjustments yes, hatching
+// and display table no, markings only when asked.
+TEST(MainWindowDisplay, full_image_renders_the_adjustments_at_full_size)
+{
+    QSettings().clear();
+    MainWindow window;
+    window.image_current = tl::image_unified<tl::image_freeimage>(6, 4, tl::pixel_argb(0xffffffffu));
+    window.image_markings = tl::image_unified<tl::image_crossbreed>(6, 4, tl::pixel_argb(0));
+    window.image_markings.setPixel(1, 1, 0xffff0000u);
+    window.button_hatching->setChecked(true);
+    window.fader_luminance->setValue_float(-12500, false);
+    window.display_scale = 0.25f; // the view's state stays as it was
+    window.neutral_icc_lut(window.icc_lut);
+    reinterpret_cast<std::uint32_t*>(window.icc_lut.data())[0xdfdfdf] = 0xff000000u;
+
+    tl::image_unified<tl::image_crossbreed> plain = window.generate_full_image(false, QRect(), false);
+    ASSERT_EQ(plain.size(), QSize(6, 4));
+    // White less 0.125 on the mean, no hatching stripes, no table.
+    EXPECT_EQ(plain.pixel(0, 0), qRgba(223, 223, 223, 255));
+    EXPECT_EQ(plain.pixel(1, 1), qRgba(223, 223, 223, 255));
+    EXPECT_EQ(window.display_scale, 0.25f);
+
+    // A given rectangle applies while the Selection toggle is on.
+    window.button_selection->setChecked(true);
+    tl::image_unified<tl::image_crossbreed> marked = window.generate_full_image(true, QRect(1, 1, 2, 2), false);
+    ASSERT_EQ(marked.size(), QSize(2, 2));
+    // The red marking, its mean grey lowered by 0.125 like every colour.
+    EXPECT_EQ(marked.pixel(0, 0), qRgba(223, 0, 0, 255));
+    EXPECT_EQ(marked.pixel(1, 1), qRgba(223, 223, 223, 255));
+}
+
+TEST(MainWindowDisplay, fixup_whitens_fully_transparent_pixels_only)
+{
+    QSettings().clear();
+    MainWindow window;
+    tl::image_unified<tl::image_crossbreed> image(3, 1, tl::pixel_argb(0x00102030u));
+    image.setPixel(1, 0, 0x80102030u);
+    QImage const shared = image; // the fix-up must not write into a copy's pixels
+    window.fixup_image(image);
+    window.fixup_image(image);
+    EXPECT_EQ(image.pixel(0, 0), 0x00ffffffu);
+    EXPECT_EQ(image.pixel(1, 0), 0x80102030u);
+    EXPECT_EQ(shared.pixel(0, 0), 0x00102030u);
+}
+
+// A wide-gamut display: the window's table holds the current image's
+// transform to it, colour for colour.
+TEST(MainWindowDisplay, table_follows_the_image_to_a_wide_gamut_display)
+{
+    QSettings().clear();
+    MainWindow window;
+    window.display_profile = tl::load_adobe_rgb_profile();
+    ASSERT_NE(window.display_profile, nullptr);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    window.image_current = tl::image_unified<tl::image_freeimage>(4, 4, false);
+    window.image_current.set_icc_profile(static_cast<void*>(srgb));
+    window.image_current.create_transform(window.display_profile);
+    window.update_icc_lut();
+
+    // Little CMS applied pixel by pixel with the image's own transform.
+    auto reference = static_cast<cmsHTRANSFORM>(window.image_current.get_icc_profile_transform());
+    ASSERT_NE(reference, nullptr);
+    auto const* table = vireo::icc_lut_entries(window.icc_lut);
+    int differing = 0;
+    for (std::uint32_t c = 0; c < (1u << 24); c += 65537) {
+        std::uint32_t in = 0xff000000u | c, expected = 0;
+        cmsDoTransform(reference, &in, &expected, 1);
+        ASSERT_EQ(table[c] & 0xffffffu, expected & 0xffffffu) << std::hex << c;
+        differing += (expected & 0xffffffu) != c;
+    }
+    // The pair really converts: most colours move.
+    EXPECT_GT(differing, 100);
+    cmsCloseProfile(srgb);
 }
 
 } // namespace

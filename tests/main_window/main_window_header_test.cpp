@@ -10,9 +10,12 @@
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/button_round_vireo.h"
 #include "tl/widgets/native_button_combobox.h"
+#include "tl/widgets/widget_resize_handle.h"
 
 #include "../prompt_ui/qt_print.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -99,6 +102,12 @@ TEST_F(HeaderTest, BuildsItsWidgets)
     EXPECT_EQ(w.header_fold_button->parent(), &w);
     EXPECT_EQ(w.header_fold_button->size(), QSize(18, 9));
     EXPECT_FALSE(w.prompt_box->actionButton(tl::PromptBox::LoadFromPicture)->icon().isNull());
+
+    // The header's own background and bottom line, from its style sheet.
+    w.resize(1200, 800);
+    QImage const face = w.header->grab().toImage();
+    EXPECT_EQ(face.pixel(3, 3), qRgb(47, 47, 47));
+    EXPECT_EQ(face.pixel(3, face.height() - 1), qRgb(100, 100, 100));
 }
 
 TEST_F(HeaderTest, FoldsToAStripAndOpensAgain)
@@ -120,6 +129,44 @@ TEST_F(HeaderTest, FoldsToAStripAndOpensAgain)
     EXPECT_EQ(w.header->minimumHeight(), 85);
     EXPECT_EQ(w.header->maximumHeight(), QWIDGETSIZE_MAX);
     EXPECT_FALSE(w.header_inner->isHidden());
+}
+
+TEST_F(HeaderTest, ClosingFoldedStoresTheStripAndTheNextStartOpens)
+{
+    MainWindow& w = window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.header_fold_button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.header->height() == 12; }, 5000));
+    // The window saves once it has settled.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.display_ready; }, 5000));
+    window_.reset();
+    EXPECT_EQ(QSettings().value(keys::header_height.name).toInt(), 12);
+    MainWindow next;
+    EXPECT_EQ(next.header->minimumHeight(), 95);
+    EXPECT_FALSE(next.header_fold_button->isChecked());
+}
+
+TEST_F(HeaderTest, DraggedHeightIsStored)
+{
+    MainWindow& w = window();
+    w.resize(1200, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    widget_resize_handle* handle = w.header_resize_handle;
+    QPoint const at(20, 5);
+    int const dragged = w.header->height() + 40;
+    ASSERT_LE(dragged, 310);
+    auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, pos, handle->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(handle, &e);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPoint(0, 40), Qt::LeftButton);
+    EXPECT_EQ(w.header->minimumHeight(), dragged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.header->height() == dragged; }, 5000));
+    send(QEvent::MouseButtonRelease, at + QPoint(0, 40), Qt::NoButton);
+    EXPECT_EQ(QSettings().value(keys::header_height.name).toInt(), dragged);
 }
 
 TEST_F(HeaderTest, TourKeepsTheHeaderOpen)

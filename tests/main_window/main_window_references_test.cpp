@@ -243,6 +243,8 @@ TEST_F(ReferencesTest, FullImageFollowsTheSelection)
     tl::image_access<tl::pixel_argb> const input = w->get_input_image();
     EXPECT_EQ(input.width, 30);
     EXPECT_EQ(input.height, 20);
+    EXPECT_EQ(&w->rect_crop(), &slot(0)->crop_state);
     w->viewed_reference_index = -1;
     EXPECT_EQ(w->get_input_image().width, 1001);
+    EXPECT_EQ(&w->rect_crop(), &w->selection_rect);
 }

@@ -90,6 +90,14 @@ TEST_F(ViewTest, pen_dot_is_five_screen_pixels_in_radius_and_the_eraser_clears_i
     EXPECT_EQ(marking_alpha(scene + QPointF(0, 12)), 0);
     EXPECT_EQ(qRed(window->image_markings.pixel(int(scene.x()), int(scene.y()))), 255);
 
+    // A drag draws the segment between the points.
+    QPoint const from = at + QPoint(-60, 40), to = at + QPoint(60, 40);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(marking_alpha(view()->mapToScene(at + QPoint(0, 40))), 255);
+    EXPECT_EQ(marking_alpha(view()->mapToScene(at + QPoint(0, 55))), 0);
+
     // The tools exclude each other.
     window->button_eraser->setChecked(true);
     EXPECT_FALSE(window->button_pen->isChecked());

@@ -150,6 +150,13 @@ TEST(RequestImageFixup, TransparentPixelsTurnWhite)
     ASSERT_NE(img.get_icc_profile(), nullptr);
     EXPECT_GT(img.get_icc_profile()->size, 0);
 
+    // 16-bit pixels are left alone rather than labelled sRGB unconverted.
+    fi_image wide(2, 1, false);
+    wide.convert_to_64_bits();
+    ASSERT_EQ(wide.bytes_per_pixel(), 8);
+    vireo::fixup_image(wide);
+    EXPECT_EQ(wide.icc_profile, nullptr);
+
     QImage q(2, 1, QImage::Format_ARGB32);
     q.setPixel(0, 0, qRgba(1, 2, 3, 0));
     q.setPixel(1, 0, qRgba(1, 2, 3, 1));

@@ -3,6 +3,7 @@
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/focus_screen.h"
 #include "tl/widgets/label.h"
+#include "tl/widgets/popup_button.h"
 
 #include <QLayout>
 #include <QPainter>
@@ -55,26 +56,14 @@ button_combobox::~button_combobox()
 
 button_dark_flat* button_combobox::add_button(const QString& text, const std::function<void(const QString&)>& fn)
 {
-    auto* button = new button_dark_flat(text);
-    button->set_type(QStringLiteral("blank"));
-    connect(button, &QPushButton::clicked, this, [this, button, fn] {
-        const QPointer<button_combobox> alive(this);
-        if (fn)
-            fn(button->text());
-        // The function may have deleted the combo.
-        if (alive)
-            close_panel();
-    });
+    auto* button = make_popup_button(text, nullptr, this, fn, [this] { close_panel(); });
     add_widget(button);
     return button;
 }
 
 button_dark_flat* button_combobox::add_button(const QString& text, const std::function<void()>& fn)
 {
-    return add_button(text, [fn](const QString&) {
-        if (fn)
-            fn();
-    });
+    return add_button(text, ignoring_text(fn));
 }
 
 void button_combobox::add_text(const QString& text)

@@ -4,6 +4,7 @@
 #include "tl/widgets/clear_layout.h"
 #include "tl/widgets/focus_screen.h"
 #include "tl/widgets/label.h"
+#include "tl/widgets/popup_button.h"
 #include "tl/widgets/style_scrollbars.h"
 
 #include <QHBoxLayout>
@@ -210,16 +211,7 @@ button_dark_flat* native_button_combobox::add_button(const QString& text, const 
 {
     if (!container_layout)
         return nullptr;
-    auto* button = new button_dark_flat(text, this);
-    button->set_type(QStringLiteral("blank"));
-    connect(button, &QPushButton::clicked, this, [this, button, fn] {
-        const QPointer<native_button_combobox> alive(this);
-        if (fn)
-            fn(button->text());
-        // The function may have deleted the combo.
-        if (alive)
-            hidePopup();
-    });
+    auto* button = make_popup_button(text, this, this, fn, [this] { hidePopup(); });
     auto* row = new QHBoxLayout;
     row->setContentsMargins(10, 0, 10, 0);
     row->addWidget(button);
@@ -230,10 +222,7 @@ button_dark_flat* native_button_combobox::add_button(const QString& text, const 
 
 button_dark_flat* native_button_combobox::add_button(const QString& text, const std::function<void()>& fn)
 {
-    return add_button(text, [fn](const QString&) {
-        if (fn)
-            fn();
-    });
+    return add_button(text, ignoring_text(fn));
 }
 
 void native_button_combobox::add_text(const QString& text)

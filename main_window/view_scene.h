@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QRectF>
+
+namespace vireo {
+
+// Gives every view of the scene the scene rectangle (0, 0, w, h) of the
+// picture shown, touching only views whose rectangle differs.
+inline void set_scene_rect_of_views(QGraphicsScene* scene, int w, int h)
+{
+    QRectF const wanted(0, 0, w, h);
+    auto same = [](qreal a, qreal b) { return qFuzzyCompare(a + 1, b + 1); };
+    for (QGraphicsView* v : scene->views()) {
+        QRectF const r = v->sceneRect();
+        if (!same(r.x(), wanted.x()) || !same(r.y(), wanted.y()) || !same(r.width(), wanted.width()) ||
+            !same(r.height(), wanted.height()))
+            v->setSceneRect(wanted);
+    }
+}
+
+} // namespace vireo
