@@ -21,6 +21,8 @@
 #include "tl/widgets/guided_tour.h"
 
 #include <QColor>
+#include <QDateTime>
+#include <QFileInfoList>
 #include <QFileSystemWatcher>
 #include <QImage>
 #include <QMap>
@@ -80,7 +82,7 @@ class widget_with_events;
 // The program's main window: one class spread over the main_window_*.cpp
 // files by concern (construction, settings, view, display, side bars,
 // header, request flow, project folder, thumbnails, loading, saving, events).
-class MainWindow : public loomhub::main_window
+class MainWindow : public loomhub::main_window, public ref_image_host
 {
     Q_OBJECT
 
@@ -389,7 +391,20 @@ public:
     void newcomer_detector(bool snapshot_only);
     bool validate_dir_save();
     void warn_folder_change_during_ai_processing();
+    // The folder switch of a load: folder is absolute with a trailing separator.
+    void switch_project_folder(QString const& folder, QString const& path);
+    QString reference_project_folder() const override;
+    QString reference_load_folder() const override;
+    // The folder chooser (parent, title, start location) -> folder, empty when
+    // cancelled; empty hook: QFileDialog. Tests replace it.
+    std::function<QString(QWidget*, QString const&, QString const&)> choose_folder;
     QWidget* sidebar_left = nullptr;
+    tl::scrollarea_with_events* sidebar_left_scroll = nullptr;
+    tl::button_dark_flat* button_folder = nullptr;
+    tl::button_dark_flat* button_collapse_left = nullptr;
+    QMenu* menu_project_folder = nullptr;
+    // The image files the last scan saw.
+    QSet<QString> newcomer_snapshot;
 
     // Thumbnail bar (main_window_thumbnails.cpp).
     QWidget* setup_layout_thumbnail_bar();
@@ -398,21 +413,45 @@ public:
                                  QSize original_size);
     std::vector<widget_thumbnail*> get_selected_thumbnails() const;
     void deselect_thumbnails();
+    // The tiles in bar order.
+    std::vector<widget_thumbnail*> thumbnails() const;
+    // A tile's click with the keyboard modifiers held: load, Ctrl or Shift selection.
+    void thumbnail_clicked(QString const& path, Qt::KeyboardModifiers mods);
     QWidget* thumbnail_bar = nullptr;
+    QHBoxLayout* thumbnail_layout = nullptr;
+    tl::button_dark_flat* button_collapse_thumbnails = nullptr;
+    // The listing the tiles were last brought in line with.
+    QFileInfoList thumbnail_listing_last;
 
     // Loading (main_window_loading.cpp).
     void do_load_image(QString const& path, bool);
     void load_image(QString const& path);
+    // do_load_image without the queue; a folder calls it again for its first image.
+    void load_path(QString const& path);
     void load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifiers);
     void setFileDragHovering(bool hovering);
     void updateFileDragCopyCursorFromModifiers();
     void applyIncomingFileDropAction(QDropEvent* event);
     void clearFileDragCopyCursor();
+    // The prompt and model stored in the file on screen.
+    QString file_prompt;
+    QString file_model;
+    QDateTime image_last_modified;
+    bool file_drag_hovering = false;
+    bool copy_cursor_shown = false;
+    QTimer* hover_timer = nullptr;
+    // Loads asked for while one runs (its metadata read lets events through)
+    // wait here and run after it.
+    bool loading_image = false;
+    QStringList loads_waiting;
 
     // Saving (main_window_saving.cpp).
     void save_image();
     bool save_raw_image_bytes_to_workspace(QByteArray const& bytes, QString const& stem, QString* saved_path,
                                            QString* error_text);
+    // The save dialog (parent, title, start location, filter) -> path, empty
+    // when cancelled; empty hook: QFileDialog. Tests replace it.
+    std::function<QString(QWidget*, QString const&, QString const&, QString const&)> choose_save_file;
 
     // Events and shortcuts (main_window_events.cpp).
     void setup_shortcuts();

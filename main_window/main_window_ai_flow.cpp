@@ -9,6 +9,7 @@
 #include "request_image_preparation.h"
 #include "settings_keys.h"
 #include "variant_gen_params.h"
+#include "widget_thumbnail.h"
 
 #include "tl/app/message_box.h"
 #include "tl/widgets/button_round_vireo.h"
@@ -40,9 +41,16 @@ bool prompt_wants_labels(MainWindow const& window, QString const& prompt,
     return vireo::prompt_has_reference_tag(prompt);
 }
 
-// The files of the listed tiles in list order. The thumbnail bar has no
-// tiles yet, so there is nothing to list.
-QStringList thumbnail_paths(std::vector<widget_thumbnail*> const&) { return {}; }
+// The files of the listed tiles in list order; the empty entry of "no tile
+// selected" is passed over.
+QStringList thumbnail_paths(std::vector<widget_thumbnail*> const& tiles)
+{
+    QStringList paths;
+    for (widget_thumbnail const* tile : tiles)
+        if (tile)
+            paths.append(tile->path);
+    return paths;
+}
 
 } // namespace
 

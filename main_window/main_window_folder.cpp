@@ -1,23 +1,189 @@
 // Project folder, left side bar and new-file detection.
 #include "main_window.h"
 
+#include "project_files.h"
+#include "scrollarea_with_events.h"
+#include "settings_keys.h"
+
 #include "ref_image_bar.h"
 
+#include "tl/app/message_box.h"
+#include "tl/core/timer.h"
+#include "tl/image/image_tint.h"
+#include "tl/widgets/button_dark.h"
+#include "tl/widgets/style_scrollbars.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QVBoxLayout>
+
+namespace keys = vireo::settings;
+
+namespace {
+
+constexpr int sidebar_left_width = 220;
+constexpr int sidebar_left_collapsed_width = 12;
+
+QString with_separator(QString const& folder) { return QDir::toNativeSeparators(folder) + QDir::separator(); }
+
+// The folder chooser, opening inside the folder of the image loaded last.
+QString ask_project_folder(MainWindow& window)
+{
+    QString const start = QDir(window.settings
+                                   .value(keys::path_image_loaded.name,
+                                          QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                                   .toString())
+                              .filePath(QStringLiteral("dummy.file"));
+    QString const title = MainWindow::tr("Select Project Folder");
+    if (window.choose_folder)
+        return window.choose_folder(&window, title, start);
+    QFileDialog dialog(&window, title, start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+} // namespace
 
 QWidget* MainWindow::setup_sidebar_left()
 {
     sidebar_left = new QWidget;
-    sidebar_left->setObjectName(QStringLiteral("sidebar_left"));
-    sidebar_left->setFixedWidth(220);
-    sidebar_left->setStyleSheet(QStringLiteral("#sidebar_left{background-color:rgb(40,40,40);}"));
-    auto* column = new QVBoxLayout(sidebar_left);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(setup_reference_bar());
+    sidebar_left->setObjectName(QStringLiteral("widget_outer"));
+    sidebar_left->setStyleSheet(QStringLiteral("#widget_outer{background-color:rgb(40,40,40);border:none;}"));
+    auto* outer = new QVBoxLayout(sidebar_left);
+    outer->setContentsMargins(0, 0, 11, 0);
+    outer->setSpacing(5);
+
+    sidebar_left_scroll = new tl::scrollarea_with_events;
+    sidebar_left_scroll->setStyleSheet(QStringLiteral("QScrollArea{border-style:none;}"));
+    sidebar_left_scroll->setContentsMargins(0, 0, 0, 0);
+    sidebar_left_scroll->setWidgetResizable(true);
+    sidebar_left_scroll->setFixedWidth(sidebar_left_width);
+    sidebar_left_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sidebar_left_scroll->horizontalScrollBar()->setEnabled(false);
+    sidebar_left_scroll->setObjectName(QStringLiteral("scrollarea_widget"));
+    sidebar_left_scroll->setStyleSheet(sidebar_left_scroll->styleSheet() +
+                                       QStringLiteral("#scrollarea_widget{background-color:rgb(40,40,40);border:none;}"));
+    tl::style_scrollbars(sidebar_left_scroll);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("scrollarea_widget"));
+    auto* content_layout = new QVBoxLayout(content);
+    content_layout->setContentsMargins(20, 10, 20, 20);
+    content_layout->setSpacing(35);
+    content_layout->addWidget(setup_reference_bar());
+    sidebar_left_scroll->setWidget(content);
+    outer->addWidget(sidebar_left_scroll, 1);
+
+    button_folder = new tl::button_dark_flat(QString());
+    button_folder->set_type(QStringLiteral("blank"));
+    button_folder->setFixedSize(200, 20);
+    button_folder->custom_paint = [this](QPainter& p) {
+        static QImage const icon(QStringLiteral(":/images/icon_folder.png"));
+        static QImage const dimmed = icon * QColor(148, 148, 148);
+        QFont font = p.font();
+        font.setWeight(75);
+        p.setFont(font);
+        QImage const& shown = button_folder->underMouse() ? icon : dimmed;
+        QSize size(0, 0);
+        if (!icon.isNull()) {
+            double const aspect = double(icon.width()) / icon.height();
+            size = QSize(int(14 * aspect), 14);
+            if (size.width() > button_folder->width())
+                size = QSize(button_folder->width(), int(button_folder->width() / aspect));
+            p.drawImage(QRect(10, (button_folder->height() - size.height()) / 2, size.width(), size.height()),
+                        shown);
+        }
+        if (dir_save.isEmpty())
+            return;
+        QRect const text_rect(size.width() + 15, 0, button_folder->width() - size.width() - 15,
+                              button_folder->height());
+        p.setPen(QColor(148, 148, 148));
+        p.drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(with_separator(dir_save), Qt::ElideLeft, text_rect.width()));
+    };
+    button_folder->on_release = [this](QMouseEvent* e) {
+        if (e->button() == Qt::RightButton) {
+            if (menu_project_folder && !menu_project_folder->actions().isEmpty())
+                menu_project_folder->popup(e->globalPos());
+            return;
+        }
+        if (e->button() != Qt::LeftButton)
+            return;
+        if (ai_processing) {
+            warn_folder_change_during_ai_processing();
+            return;
+        }
+        QString const folder = ask_project_folder(*this);
+        if (!folder.isEmpty())
+            do_load_image(folder, false);
+    };
+    outer->addWidget(button_folder);
+
+    button_collapse_left = new tl::button_dark_flat(QString(), this);
+    button_collapse_left->set_type(QStringLiteral("blank"));
+    button_collapse_left->setCheckable(true);
+    button_collapse_left->setFixedSize(9, 18);
+    button_collapse_left->move(sidebar_left_width - button_collapse_left->width(), 11);
+    button_collapse_left->custom_paint = [this](QPainter& p) {
+        p.drawImage(button_collapse_left->rect(),
+                    button_collapse_left->isChecked() ? image_arrow_left : image_arrow_right);
+    };
+    sidebar_left_scroll->on_resize = [this](QResizeEvent*) {
+        button_collapse_left->move(sidebar_left->x() + sidebar_left->width() - button_collapse_left->width(),
+                                   sidebar_left->y() + sidebar_left->height() / 2 - button_collapse_left->height() / 2);
+    };
+    connect(button_collapse_left, &QPushButton::clicked, this, [this, content](bool checked) {
+        // The tour points into the bar: it stays open while a tip is shown.
+        if (tour.current_step >= 0 && checked) {
+            button_collapse_left->setChecked(false);
+            checked = false;
+        }
+        sidebar_left->setFixedWidth(checked ? sidebar_left_collapsed_width : sidebar_left_width);
+        content->setVisible(!checked);
+        button_folder->setVisible(!checked);
+        sidebar_left_scroll->setVerticalScrollBarPolicy(checked ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        QTimer::singleShot(1, this, [this] { update_image(QRect()); });
+    });
+
+    menu_project_folder = new QMenu(this);
+    update_menu_project_folder();
     return sidebar_left;
 }
 
-void MainWindow::update_menu_project_folder() {}
+void MainWindow::update_menu_project_folder()
+{
+    if (!menu_project_folder)
+        return;
+    menu_project_folder->clear();
+    if (project_folder_previous.isEmpty())
+        return;
+    menu_project_folder->addAction(tr("Show in File Manager"), this, [this] {
+        QString const folder = dir_save.isEmpty() ? project_folder_previous.value(0) : dir_save;
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()));
+    });
+    menu_project_folder->addSeparator();
+    for (QString const& entry : project_folder_previous) {
+        menu_project_folder->addAction(with_separator(vireo::folder_of_entry(entry)), this, [this, entry] {
+            if (ai_processing)
+                warn_folder_change_during_ai_processing();
+            else
+                do_load_image(entry, false);
+        });
+    }
+}
 
 void MainWindow::set_newcomer_detector_path(QString const& path)
 {
@@ -28,8 +194,95 @@ void MainWindow::set_newcomer_detector_path(QString const& path)
     newcomer_detector(true);
 }
 
-void MainWindow::newcomer_detector(bool) {}
+void MainWindow::newcomer_detector(bool snapshot_only)
+{
+    if (!newcomer_detection_enabled)
+        return;
+    QStringList const watched = folder_watcher.directories();
+    tl::timer t("newcomer_detector", false, 0, tl::timer::hierarchy_mode_default(), true);
+    QElapsedTimer clock;
+    clock.start();
 
-bool MainWindow::validate_dir_save() { return !dir_save.isEmpty(); }
+    QSet<QString> files;
+    for (QString const& folder : watched) {
+        if (!QFileInfo(folder).isDir()) {
+            folder_watcher.removePath(folder);
+            continue;
+        }
+        for (QFileInfo const& info : vireo::image_listing(folder))
+            if (info.size() > 0)
+                files.insert(info.absoluteFilePath());
+    }
+    float const elapsed = float(clock.nsecsElapsed() / 1000) / 1000000.f;
 
-void MainWindow::warn_folder_change_during_ai_processing() {}
+    if (!snapshot_only) {
+        QString newcomer;
+        for (QString const& path : files) {
+            if (!newcomer_snapshot.contains(path)) {
+                newcomer = path;
+                break;
+            }
+        }
+        if (!newcomer.isEmpty()) {
+            do_load_image(newcomer, false);
+            zoom_to_fit();
+            view_fitted = true;
+            if (view_stack)
+                view_stack->setCurrentIndex(0);
+        }
+    }
+    if (files != newcomer_snapshot) {
+        newcomer_snapshot = files;
+        update_thumbnail_bar();
+    }
+    // A folder too slow to list is left to the watcher.
+    if (elapsed < 0.2f)
+        newcomer_timer.start(1000);
+}
+
+void MainWindow::switch_project_folder(QString const& folder, QString const& path)
+{
+    if (!dir_save.isEmpty() && QFileInfo(QFileInfo(dir_save).absoluteFilePath()) != QFileInfo(folder)) {
+        image_loader.cancel_pending();
+        thumbnail_loader.cancel_pending();
+    }
+    if (!folder_watcher.directories().isEmpty())
+        folder_watcher.removePaths(folder_watcher.directories());
+    settings.setValue(keys::path_image_loaded.name, folder);
+    folder_watcher.addPath(folder);
+    newcomer_detector(true);
+    settings.setValue(keys::image_loaded.name, path);
+
+    project_folder_previous = vireo::previous_folders_after_switch(project_folder_previous, folder);
+    update_menu_project_folder();
+    dir_save = vireo::folder_of_entry(project_folder_previous.first());
+}
+
+bool MainWindow::validate_dir_save()
+{
+    QFileInfo const info(dir_save);
+    if (!dir_save.isEmpty() && info.isDir() && info.isReadable())
+        return true;
+    if (ai_processing) {
+        warn_folder_change_during_ai_processing();
+        return false;
+    }
+    QString const folder = ask_project_folder(*this);
+    if (folder.isEmpty())
+        return false;
+    do_load_image(folder, false);
+    return true;
+}
+
+void MainWindow::warn_folder_change_during_ai_processing()
+{
+    tl::message_box::warning(this, tr("AI processing in progress"),
+                             tr("Please wait for the AI processing to finish before changing working folder."));
+}
+
+QString MainWindow::reference_project_folder() const { return dir_save; }
+
+QString MainWindow::reference_load_folder() const
+{
+    return settings.value(keys::path_image_loaded.name).toString();
+}

@@ -1,65 +1,357 @@
 // Loading images: files, folders, clipboard and drops.
 #include "main_window.h"
 
+#include "project_files.h"
+#include "settings_keys.h"
+#include "widget_reference.h"
+
+#include "generated_file_names.h"
+#include "prompt_box.h"
+
+#include "tl/app/message_box.h"
+#include "tl/core/scope_exit_function.h"
+#include "tl/core/timer.h"
+#include "tl/files/exiftool.h"
+#include "tl/widgets/button_dark.h"
 #include "tl/widgets/widget_image_area.h"
 
-#include <QStackedWidget>
+#include <FreeImage.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
+#include <QStackedWidget>
+#include <QUrl>
 
-void MainWindow::do_load_image(QString const& path, bool) { load_image(path); }
+#include <iostream>
+
+namespace keys = vireo::settings;
+
+void MainWindow::do_load_image(QString const& path, bool)
+{
+    // A load runs to its end before the next starts: the metadata read lets
+    // events through, and a watcher or a click may ask for another load then.
+    if (loading_image) {
+        loads_waiting.append(path);
+        return;
+    }
+    loading_image = true;
+    load_path(path);
+    while (!loads_waiting.isEmpty())
+        load_path(loads_waiting.takeFirst());
+    loading_image = false;
+}
+
+void MainWindow::load_path(QString const& path)
+{
+    tl::timer t("do_load_image", false, 0, tl::timer::hierarchy_mode_default(), true);
+    QFileInfo const info(path);
+    bool const is_folder = info.isDir();
+    QString const folder = QDir(is_folder ? path : info.absolutePath()).absolutePath() + QDir::separator();
+    if (folder.size() < 3)
+        return;
+
+    switch_project_folder(folder, path);
+    if (button_folder) {
+        button_folder->setToolTip(dir_save);
+        button_folder->update();
+    }
+    load_image(path);
+    if (view_stack)
+        view_stack->setCurrentIndex(0);
+    update_icc_lut();
+
+    if (!is_folder) {
+        update_image(QRect());
+    } else if (display_ready) {
+        QString const first = vireo::neighbour_image_file(path, 1);
+        if (!first.isEmpty() && QFileInfo(first).isFile()) {
+            load_path(first);
+            return;
+        }
+        // A folder without images: nothing on screen, the Quick Start page instead.
+        image_current_path.clear();
+        settings.setValue(keys::image_loaded.name, QString());
+        settings.setValue(keys::settings_file_last_image.name, QString());
+        file_prompt.clear();
+        file_model.clear();
+        image_current = tl::image_unified<tl::image_freeimage>();
+        image_markings = tl::image_unified<tl::image_crossbreed>();
+        if (image_area) {
+            image_area->image = tl::image_unified<tl::image_freeimage>();
+            image_area->image_original = tl::image_unified<tl::image_crossbreed>();
+            image_area->image_modified = tl::image_unified<tl::image_crossbreed>();
+            image_area->image_spare = tl::image_unified<tl::image_crossbreed>();
+            image_area->last_folder.clear();
+            image_area->last_file_name.clear();
+        }
+        set_viewed_reference_image(-1);
+        if (!quick_start_loaded) {
+            quick_start_collection.loadFromDirectoryLayout(data_folder_quick_start, 1, tl::SnippetLoadDepth::Full);
+            quick_start_loaded = true;
+        }
+        if (view_stack)
+            view_stack->setCurrentIndex(1);
+        update_thumbnail_bar();
+        update_gen_edit_warning_icon();
+    }
+    if (image_area)
+        image_area->update();
+    update_token_prices(false);
+}
 
 void MainWindow::load_image(QString const& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile() || !image_area)
         return;
+    // The image page first: the fit below needs the view's real size.
     if (view_stack)
         view_stack->setCurrentIndex(0);
     relative_zoom_push();
+    // Taken now: the decode below lets events through, and a fit waiting
+    // among them must not decide how this image opens.
     bool const was_fitted = view_fitted;
-    if (!image_area->load_image(path))
-        return;
+    tl::timer t(("load_image " + path).toStdString(), false, 0, tl::timer::hierarchy_mode_default(), true);
     image_current_path = path;
-    set_viewed_reference_image(-1);
+    reset_color_faders();
+
+    QElapsedTimer lookup;
+    lookup.start();
+    QDateTime modified;
+    tl::image_unified<tl::image_freeimage> loaded = image_loader.load_buffered_image(path, modified);
+    if (loaded) {
+        image_last_modified = modified;
+        std::cout << "Loaded image \"" << path.toStdString() << "\" from buffer in " << lookup.nsecsElapsed() / 1e9
+                  << "s." << std::endl;
+        t.step("load_image loading from buffer");
+    } else {
+        t.step("load_image tried loading from buffer but isn't buffered or outdated");
+        loaded.load(path, false, false, true);
+        image_last_modified = QFileInfo(path).lastModified();
+    }
+    loaded.convert_to_32_bits();
+    fixup_image(loaded);
+
+    // The area shows it; adopting it resets the markings and the view.
     display_suppressed = true;
+    image_area->load_image(loaded);
+    image_area->last_folder = QFileInfo(path).absolutePath();
+    image_area->last_file_name = QFileInfo(path).fileName();
+    if (display_transform)
+        cmsDeleteTransform(display_transform);
+    display_transform = nullptr;
+    if (FIICCPROFILE const* icc = image_current.get_icc_profile();
+        display_profile && icc && icc->data && icc->size > 0) {
+        if (cmsHPROFILE from = cmsOpenProfileFromMem(icc->data, icc->size)) {
+            display_transform = cmsCreateTransform(from, TYPE_RGB_8, display_profile, TYPE_RGB_8, INTENT_PERCEPTUAL,
+                                                   cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+            cmsCloseProfile(from);
+        }
+    }
+    set_viewed_reference_image(-1);
+
+    // Read before the zoom: the read lets events through, and a fit still
+    // waiting among them must not undo a kept zoom.
+    file_prompt.clear();
+    file_model.clear();
+    tl::exif_tag_map const tags = tl::exiftool::read_specific_tags(path, {QStringLiteral("XMP-dc:Description")});
+    if (!tags.isEmpty()) {
+        QJsonParseError error{};
+        QJsonDocument const doc = QJsonDocument::fromJson(tags.first().toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError) {
+            file_prompt = doc.object().value(QStringLiteral("prompt")).toString();
+            file_model = doc.object().value(QStringLiteral("model")).toString();
+        }
+    }
+    t.step("read exif tags");
+    if (prompt_box)
+        prompt_box->setActionButtonState(tl::PromptBox::LoadFromPicture,
+                                         file_prompt.isEmpty() ? tl::PromptBox::Dimmed : tl::PromptBox::Normal);
+
     zoom_to_fit();
     display_suppressed = false;
     if (!was_fitted) {
         relative_zoom_pop();
         view_fitted = false;
     }
-    update_image(QRect());
+    image_area->update();
+    update_gen_edit_warning_icon();
+    update_token_prices(false);
+
+    std::vector<QString> neighbours{vireo::neighbour_image_file(path, -1), vireo::neighbour_image_file(path, 1)};
+    if (image_loader.buffer_count > 10) {
+        neighbours.push_back(vireo::neighbour_image_file(path, 2));
+        neighbours.push_back(vireo::neighbour_image_file(path, -2));
+    }
+    image_loader.queue_images_load(neighbours, 0, 0);
+
+    if (display_ready)
+        update_thumbnail_bar();
+    if (button_folder) {
+        button_folder->setToolTip(QFileInfo(path).path());
+        button_folder->update();
+    }
 }
 
-void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers)
+void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifiers)
 {
-    if (!mime || !mime->hasUrls() || mime->urls().isEmpty())
+    if (!mime)
         return;
-    do_load_image(mime->urls().first().toLocalFile(), false);
+    if (ai_processing) {
+        warn_folder_change_during_ai_processing();
+        return;
+    }
+    relative_zoom_push();
+    bool const alt = (modifiers | QApplication::keyboardModifiers()) & Qt::AltModifier;
+
+    QList<QUrl> const urls = mime->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        QString path = urls.first().toLocalFile();
+        if (path.isEmpty())
+            return;
+        if (alt && !dir_save.isEmpty() && QFileInfo(path).isFile()) {
+            QString const copy = tl::uniqueNumberedFilePath(dir_save, QFileInfo(path).fileName());
+            if (QFile::copy(path, copy))
+                path = copy;
+        }
+        do_load_image(path, false);
+        return;
+    }
+
+    if (mime->hasImage()) {
+        QImage const image = qvariant_cast<QImage>(mime->imageData());
+        if (!project_folder_previous.isEmpty() && !dir_save.isEmpty()) {
+            // The detector finds the file and shows it.
+            QString const name =
+                QStringLiteral("Screenshot") + tl::generatedImageTimestampSuffix() + QStringLiteral(".png");
+            image.save(QDir(dir_save).filePath(name), "PNG");
+            set_viewed_reference_image(-1);
+            if (view_stack)
+                view_stack->setCurrentIndex(0);
+        } else if (image_area) {
+            image_area->load_image(image.convertToFormat(QImage::Format_ARGB32));
+            set_viewed_reference_image(-1);
+            image_markings = tl::image_unified<tl::image_crossbreed>();
+            update_prompt_references();
+            image_current_path.clear();
+            settings.setValue(keys::image_loaded.name, QString());
+            if (view_stack)
+                view_stack->setCurrentIndex(0);
+            display_dirty = true;
+            update_image(QRect());
+            update_gen_edit_warning_icon();
+            update_token_prices(false);
+        }
+        bool const was_fitted = view_fitted;
+        zoom_to_fit();
+        if (!was_fitted) {
+            relative_zoom_pop();
+            view_fitted = false;
+        }
+        return;
+    }
+    tl::message_box::critical(this, tr("Error"), tr("No image found in the clipboard or the drag and drop data."));
 }
 
-void MainWindow::setFileDragHovering(bool) {}
+void MainWindow::setFileDragHovering(bool hovering)
+{
+    if (hovering == file_drag_hovering)
+        return;
+    file_drag_hovering = hovering;
+    if (!hovering) {
+        if (hover_timer)
+            hover_timer->stop();
+        clearFileDragCopyCursor();
+        return;
+    }
+    if (!hover_timer) {
+        hover_timer = new QTimer(this);
+        hover_timer->setInterval(50);
+        connect(hover_timer, &QTimer::timeout, this, [this] { updateFileDragCopyCursorFromModifiers(); });
+    }
+    hover_timer->start();
+    updateFileDragCopyCursorFromModifiers();
+}
 
-void MainWindow::updateFileDragCopyCursorFromModifiers() {}
+void MainWindow::updateFileDragCopyCursorFromModifiers()
+{
+    if (!file_drag_hovering)
+        return;
+    if (QApplication::queryKeyboardModifiers() & Qt::AltModifier) {
+        if (!copy_cursor_shown) {
+            QApplication::setOverrideCursor(Qt::DragCopyCursor);
+            copy_cursor_shown = true;
+        }
+    } else {
+        clearFileDragCopyCursor();
+    }
+}
 
-void MainWindow::applyIncomingFileDropAction(QDropEvent* event) { event->setDropAction(Qt::CopyAction); }
+void MainWindow::applyIncomingFileDropAction(QDropEvent* event)
+{
+    bool const alt = (event->keyboardModifiers() | QApplication::keyboardModifiers()) & Qt::AltModifier;
+    if (alt && (event->possibleActions() & Qt::CopyAction))
+        event->setDropAction(Qt::CopyAction);
+    else if (event->possibleActions() & Qt::MoveAction)
+        event->setDropAction(Qt::MoveAction);
+    else
+        event->setDropAction(event->proposedAction());
+}
 
-void MainWindow::clearFileDragCopyCursor() {}
+void MainWindow::clearFileDragCopyCursor()
+{
+    if (!copy_cursor_shown)
+        return;
+    QApplication::restoreOverrideCursor();
+    copy_cursor_shown = false;
+}
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    setFileDragHovering(true);
+    applyIncomingFileDropAction(event);
+    event->accept();
 }
 
-void MainWindow::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    setFileDragHovering(true);
+    applyIncomingFileDropAction(event);
+    event->accept();
+}
 
-void MainWindow::dragLeaveEvent(QDragLeaveEvent*) {}
+void MainWindow::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setFileDragHovering(false);
+    QMainWindow::dragLeaveEvent(event);
+}
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    load_mime(event->mimeData(), event->keyboardModifiers());
-    event->acceptProposedAction();
+    tl::scope_exit_function stop_hovering([this] { setFileDragHovering(false); });
+    QPoint const global = mapToGlobal(event->pos());
+    for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget()) {
+        if (auto* slot = qobject_cast<widget_reference*>(w)) {
+            QDropEvent forwarded(slot->mapFromGlobal(global), event->possibleActions(), event->mimeData(),
+                                 event->mouseButtons(), event->keyboardModifiers());
+            QApplication::sendEvent(slot, &forwarded);
+            return;
+        }
+    }
+    widget_reference* dragged = widget_reference::widget_being_dragged;
+    if (dragged && thumbnail_bar && thumbnail_bar->geometry().contains(event->pos()) &&
+        !QFileInfo::exists(dragged->filePath())) {
+        dragged->save_to_project_folder();
+        event->accept();
+        return;
+    }
+    load_mime(event->mimeData(), event->keyboardModifiers() | QApplication::keyboardModifiers());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }

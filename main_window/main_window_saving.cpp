@@ -1,11 +1,147 @@
 // Saving images and raw results into the project folder.
 #include "main_window.h"
 
-void MainWindow::save_image() {}
+#include "project_files.h"
+#include "settings_keys.h"
 
-bool MainWindow::save_raw_image_bytes_to_workspace(QByteArray const&, QString const&, QString*, QString* error_text)
+#include "generated_file_names.h"
+
+#include "tl/app/message_box.h"
+#include "tl/core/timer.h"
+#include "tl/widgets/dialog_please_wait.h"
+#include "tl/widgets/widget_image_area.h"
+
+#include <FreeImage.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+namespace keys = vireo::settings;
+
+void MainWindow::save_image()
 {
+    QFileInfo info(image_current_path);
+    QString base = info.completeBaseName();
+    // Without a file and without a usable project folder the user chooses
+    // where it goes; never the working directory.
+    QFileInfo const folder(dir_save);
+    bool const no_place = image_current_path.isEmpty() && (dir_save.isEmpty() || !folder.isDir());
+    bool const chosen = project_folder_previous.isEmpty() || no_place;
+    if (chosen) {
+        QString const title = tr("Save Image");
+        QString const start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QString const filter = vireo::save_filter_string(true);
+        QString const path = choose_save_file ? choose_save_file(this, title, start, filter)
+                                              : QFileDialog::getSaveFileName(this, title, start, filter);
+        if (path.isEmpty())
+            return;
+        base = path;
+        info = QFileInfo(path);
+    } else if (image_current_path.isEmpty()) {
+        // A pasted image goes into the project folder.
+        info = QFileInfo(QDir(dir_save).filePath(QStringLiteral("Image.png")));
+        base = info.completeBaseName();
+    }
+    if (!image_area || !image_area->image)
+        return;
+
+    tl::timer t("save_image", false, 0, tl::timer::hierarchy_mode_default(), true);
+    dir_save = info.absolutePath();
+    QString target = info.absoluteFilePath();
+    if (!chosen) {
+        QString const name = tl::stripGeneratedImageTimestampAndVariantSuffix(base) + tl::generatedImageTimestampSuffix();
+        QString const extension =
+            info.suffix().toLower() == QLatin1String("png") ? QStringLiteral(".png") : QStringLiteral(".jpeg");
+        // A name that is taken gets a number: neither file is lost.
+        target = tl::uniqueNumberedFilePath(dir_save, name + extension);
+    }
+
+    t.step("prepare save");
+    auto* wait = new dialog_please_wait(this, tr("Saving..."), tr("Saving... please wait..."));
+    wait->setWindowModality(Qt::ApplicationModal);
+    wait->show();
+    QCoreApplication::processEvents();
+    auto close_wait = [wait] {
+        wait->close();
+        wait->deleteLater();
+    };
+
+    tl::image_unified<tl::image_crossbreed> const full = generate_full_image(false, QRect(), true);
+    if (full.isNull()) {
+        close_wait();
+        return;
+    }
+    t.step("calculation");
+    QCoreApplication::processEvents();
+    tl::image_unified<tl::image_freeimage> out(full);
+    out.set_icc_profile(image_area->image.get_icc_profile());
+
+    QJsonObject description;
+    if (settings.value(keys::metadata_save_prompt.name, keys::metadata_save_prompt_default).toBool())
+        description.insert(QStringLiteral("prompt"), file_prompt);
+    if (settings.value(keys::metadata_save_ai_model.name, keys::metadata_save_ai_model_default).toBool() &&
+        ai_models.contains(current_ai_model_id))
+        description.insert(QStringLiteral("model"), file_model);
+    out.tags.insert(QStringLiteral("XMP-dc:Description"),
+                    QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)));
+
+    QString const suffix = QFileInfo(target).suffix().toLower();
+    int const quality = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
+                            ? settings.value(keys::settings_jpeg_quality.name, keys::settings_jpeg_quality_default).toInt()
+                            : -1;
+    // Written under a hidden name beside the target (the detector skips it)
+    // and moved over it when complete, tags included.
+    QString const temporary = QDir(QFileInfo(target).absolutePath())
+                                  .filePath(QStringLiteral(".") + QFileInfo(target).completeBaseName() +
+                                            QStringLiteral(".saving.") + QFileInfo(target).suffix());
+    bool const saved = out.save(temporary, QString(), quality, tl::save_libraries::freeimage, true, true, false) &&
+                       vireo::replace_file(temporary, target);
+    t.step("save image");
+    if (!saved) {
+        QFile::remove(temporary);
+        close_wait();
+        tl::message_box::critical(this, tr("Save Image Failed"), tr("The image could not be saved to:\n\n%1").arg(target));
+        return;
+    }
+    if (chosen)
+        do_load_image(target, false);
+    close_wait();
+}
+
+bool MainWindow::save_raw_image_bytes_to_workspace(QByteArray const& bytes, QString const& stem, QString* saved_path,
+                                                   QString* error_text)
+{
+    if (saved_path)
+        saved_path->clear();
     if (error_text)
-        *error_text = tr("Saving is not available.");
-    return false;
+        error_text->clear();
+    auto fail = [error_text](QString const& text) {
+        if (error_text)
+            *error_text = text;
+        return false;
+    };
+    QString const folder_error = tr("The project folder does not exist and could not be created:\n\n%1").arg(dir_save);
+    if (dir_save.trimmed().isEmpty())
+        return fail(folder_error);
+    QString format;
+    if (!vireo::detect_image_bytes_format(bytes, &format))
+        return fail(QCoreApplication::translate("VisualizerWidget", "The full-size image payload could not be decoded."));
+    if (!QFileInfo(dir_save).isDir() && !QDir().mkpath(dir_save))
+        return fail(folder_error);
+    QString const name =
+        tl::buildGeneratedImageBasename(stem.trimmed(), tl::generatedImageTimestampSuffix(), QString(), 0, 1);
+    QString const path = QDir(dir_save).filePath(name + QLatin1Char('.') + format);
+    QString failed;
+    if (!vireo::write_file_via_part(path, bytes, &failed))
+        return fail(tr("The image from the visual inspiration tool could not be saved to:\n\n%1")
+                        .arg(failed.isEmpty() ? path : failed));
+    if (saved_path)
+        *saved_path = path;
+    return true;
 }

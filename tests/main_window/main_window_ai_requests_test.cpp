@@ -11,6 +11,7 @@
 #include "settings_keys.h"
 #include "signed_in_proxy.h"
 #include "widget_reference.h"
+#include "widget_thumbnail.h"
 
 #include "tl/app/message_box.h"
 #include "tl/widgets/button_round_vireo.h"
@@ -401,6 +402,35 @@ TEST_F(AiRequests, the_token_label_warns_as_the_balance_runs_out)
             << used;
         EXPECT_EQ(win.label_tokens->styleSheet().contains("QLabel{"), *colour != 0) << used;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AiRequests, marked_thumbnails_run_as_a_batch_that_stops_at_the_first_failure)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "at night")});
+    QDir const dir(folder.path());
+    ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("a.png")));
+    ASSERT_TRUE(solid_image(8, 8, qRgb(50, 50, 50)).save(dir.filePath("b.png"))); // below every model's minimum
+    ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("c.png")));
+    win.do_load_image(dir.filePath("a.png"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(win.thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
+    for (widget_thumbnail* tile : win.thumbnails())
+        if (QFileInfo(tile->path).fileName() != "a.png")
+            tile->marked = true;
+    win.update_token_prices(false);
+    EXPECT_TRUE(win.button_edit->text().startsWith("Edit Original (")) << qPrintable(win.button_edit->text());
+
+    win.button_edit->click();
+    EXPECT_EQ(boxes.value(0).section('|', 0, 0), "Image Size Error");
+    EXPECT_TRUE(win.newcomer_detection_enabled);
+    EXPECT_FALSE(win.ai_processing);
+    QTRY_VERIFY_WITH_TIMEOUT(results().filter(QRegularExpression("^a \\d{4}-")).size() == 1, 20000);
+    EXPECT_EQ(sent().size(), 1) << "c is never sent";
+    EXPECT_EQ(boxes.size(), 1);
 }
 
 } // namespace

@@ -304,3 +304,49 @@ TEST_F(BackgroundLoader, FailureReportedJustBeforeCancelIsNotDelivered)
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(paths(loaded), QStringList{d});
 }
+
+namespace {
+
+// Previews of JPEGs come from a scaled decode: same box, the file's full size
+// and tags, turned by the EXIF orientation; results keep the queue order.
+TEST_F(BackgroundLoader, jpeg_previews_keep_full_size_tags_orientation_and_order)
+{
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    picture.fill(qRgb(30, 160, 90));
+    QStringList queued;
+    for (int i = 0; i < 7; ++i) {
+        QString const path = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+        ASSERT_TRUE(picture.save(path, "JPEG"));
+        queued << path;
+    }
+    ASSERT_TRUE(tl::exiftool::write_tags(queued[2], {{"Orientation#", "6"}, {"XMP-dc:Description", "tagged"}}));
+    queued.insert(3, png("plain.png", 300, 100));
+
+    freeimage_loader loader(0);
+    QSignalSpy spy(&loader, &freeimage_loader::signal_image_loaded_with_size);
+    std::vector<QString> const requests(queued.begin(), queued.end());
+    loader.queue_images_load(requests, 150, 100);
+    ASSERT_TRUE(wait_for(spy, queued.size()));
+    EXPECT_EQ(paths(spy), queued);
+    for (auto const& args : spy) {
+        auto const img = args.at(0).value<tl::image_unified<tl::image_freeimage>>();
+        QString const path = args.at(1).toString();
+        QSize const size = args.at(2).toSize();
+        if (path == queued[3]) {
+            EXPECT_EQ(size, QSize(300, 100));
+            EXPECT_EQ(QSize(img.width(), img.height()), QSize(150, 50));
+        } else if (path == queued[2]) {
+            EXPECT_EQ(size, QSize(1200, 1600));
+            EXPECT_EQ(QSize(img.width(), img.height()), QSize(75, 100));
+            EXPECT_EQ(img.tags.value("Description"), "tagged");
+            EXPECT_TRUE(img.is_jpeg);
+        } else {
+            EXPECT_EQ(size, QSize(1600, 1200)) << path.toStdString();
+            EXPECT_EQ(QSize(img.width(), img.height()), QSize(133, 100));
+            // The colour survives the scaled decode.
+            EXPECT_NEAR(qGreen(img.to_crossbreed().pixel(60, 50)), 160, 4);
+        }
+    }
+}
+
+} // namespace

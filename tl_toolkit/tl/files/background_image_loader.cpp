@@ -1,6 +1,9 @@
 #include "tl/files/background_image_loader.h"
 
 #include "tl/core/scope_exit_function.h"
+#include "tl/files/exiftool.h"
+
+#include <FreeImage.h>
 
 #include <QFileInfo>
 #include <QMetaType>
@@ -23,6 +26,52 @@ QSize fitted_size(int w, int h, int max_width, int max_height)
     const QSize size = r < a ? QSize(max_width, int(max_width / a)) : QSize(int(a * max_height), max_height);
     // A very long, thin image keeps at least one pixel across.
     return size.expandedTo(QSize(1, 1));
+}
+
+// A JPEG's size before a scaled decode, kept by FreeImage as comments.
+QSize original_jpeg_size(image_freeimage const& img)
+{
+    auto value = [&img](char const* key) {
+        FITAG* tag = nullptr;
+        if (!img.bitmap || !FreeImage_GetMetadata(FIMD_COMMENTS, img.bitmap, key, &tag) || !tag)
+            return 0;
+        return QString::fromLatin1(static_cast<char const*>(FreeImage_GetTagValue(tag))).toInt();
+    };
+    return QSize(value("OriginalJPEGWidth"), value("OriginalJPEGHeight"));
+}
+
+// A preview that fits max_width x max_height, with the file's tags and its
+// full size. JPEG files are decoded at the smallest DCT scale that still
+// covers the box, which is several times faster than a full decode.
+image_unified<image_freeimage> load_preview(QString const& path, int max_width, int max_height,
+    QSize& original_size)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    image_unified<image_freeimage> img;
+    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg")) {
+        img = image_unified<image_freeimage>(path, false, false, true);
+        original_size = QSize(img.width(), img.height());
+    } else {
+        img.is_jpeg = true;
+        img.tags = exiftool::read_tags(path, false, false);
+        static_cast<image_freeimage&>(img).load(path, img.tags, false, std::max(max_width, max_height));
+        QSize size = original_jpeg_size(img);
+        if (size.isEmpty())
+            size = QSize(img.width(), img.height());
+        const auto code = orientation_code_from_text(img.tags.value(QStringLiteral("Orientation")));
+        if (code && img) {
+            img.correct_orientation(*code, true);
+            if (*code >= 5)
+                size.transpose();
+        }
+        original_size = img ? size : QSize(0, 0);
+    }
+    if (img) {
+        img.convert_to_32_bits();
+        const QSize fitted = fitted_size(img.width(), img.height(), max_width, max_height);
+        img = img.scaled_fast(fitted.width(), fitted.height());
+    }
+    return img;
 }
 
 } // namespace
@@ -113,24 +162,57 @@ void background_image_loader::process_freeimage()
     processing_ = true;
     scope_exit_function done([this] { processing_ = false; });
 
-    if (request.generation == generation_) {
-        image_unified<image_freeimage> img(request.filepath, false, false, true);
-        const QSize original_size(img.width(), img.height());
-        const bool valid = bool(img);
-        if (!shutting_down_ && request.generation == generation_) {
-            if (valid) {
-                if (request.max_width > 0 && request.max_height > 0) {
-                    img.convert_to_32_bits();
-                    const QSize size = fitted_size(img.width(), img.height(), request.max_width, request.max_height);
-                    img = img.scaled_fast(size.width(), size.height());
-                }
-                if (buffer_count > 0)
-                    store_buffered_image(image_variant(std::in_place_index<0>, img), request.filepath,
-                        QFileInfo(request.filepath).lastModified());
-                emit signal_image_loaded_freeimage(img, request.filepath, original_size, request.generation);
-            } else {
-                emit signal_image_load_failed(request.filepath, request.generation);
-            }
+    // Previews queued right behind each other decode side by side: each is
+    // little work around one file read and one metadata read.
+    std::vector<load_request> batch{request};
+    const bool preview = request.max_width > 0 && request.max_height > 0;
+    if (preview) {
+        const int most = std::max(1, std::min(QThread::idealThreadCount(), 8));
+        QMutexLocker lock(&mutex_);
+        while (int(batch.size()) < most && !requests_.isEmpty() && requests_.first().max_width > 0 &&
+               requests_.first().max_height > 0)
+            batch.push_back(requests_.takeFirst());
+    }
+
+    struct result
+    {
+        image_unified<image_freeimage> img;
+        QSize original_size;
+    };
+    std::vector<result> results(batch.size());
+    auto decode = [&](std::size_t i) {
+        const load_request& r = batch[i];
+        if (r.generation != generation_ || shutting_down_)
+            return;
+        if (preview) {
+            results[i].img = load_preview(r.filepath, r.max_width, r.max_height, results[i].original_size);
+        } else {
+            results[i].img = image_unified<image_freeimage>(r.filepath, false, false, true);
+            results[i].original_size = QSize(results[i].img.width(), results[i].img.height());
+        }
+    };
+    // QThreads: the metadata read waits with Qt timers.
+    std::vector<std::unique_ptr<QThread>> helpers;
+    for (std::size_t i = 1; i < batch.size(); ++i) {
+        helpers.emplace_back(QThread::create(decode, i));
+        helpers.back()->start();
+    }
+    decode(0);
+    for (auto& t : helpers)
+        t->wait();
+
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const load_request& r = batch[i];
+        image_unified<image_freeimage>& img = results[i].img;
+        if (shutting_down_ || r.generation != generation_)
+            continue;
+        if (img) {
+            if (buffer_count > 0)
+                store_buffered_image(image_variant(std::in_place_index<0>, img), r.filepath,
+                    QFileInfo(r.filepath).lastModified());
+            emit signal_image_loaded_freeimage(img, r.filepath, results[i].original_size, r.generation);
+        } else {
+            emit signal_image_load_failed(r.filepath, r.generation);
         }
     }
     schedule_next_turn();

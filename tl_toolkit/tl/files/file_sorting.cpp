@@ -61,6 +61,17 @@ std::string file_sorting_to_string(file_sorting sorting)
     return "name";
 }
 
+void sort_files(QFileInfoList& list, file_sorting sorting)
+{
+    if (sorting < file_sorting::modification || sorting > file_sorting::creation_rev)
+        return;
+    const bool creation = sorting == file_sorting::creation || sorting == file_sorting::creation_rev;
+    const bool reverse = sorting == file_sorting::modification_rev || sorting == file_sorting::creation_rev;
+    std::stable_sort(list.begin(), list.end(), [&](QFileInfo const& a, QFileInfo const& b) {
+        return reverse ? newer_first(b, a, creation) : newer_first(a, b, creation);
+    });
+}
+
 QFileInfo next_prev_file_in_folder(QString const& path, int step, bool include_raw, file_sorting sorting)
 {
     const QFileInfo current(path);
@@ -71,13 +82,7 @@ QFileInfo next_prev_file_in_folder(QString const& path, int step, bool include_r
     if (list.isEmpty())
         return QFileInfo();
 
-    if (sorting >= file_sorting::modification && sorting <= file_sorting::creation_rev) {
-        const bool creation = sorting == file_sorting::creation || sorting == file_sorting::creation_rev;
-        const bool reverse = sorting == file_sorting::modification_rev || sorting == file_sorting::creation_rev;
-        std::sort(list.begin(), list.end(), [&](QFileInfo const& a, QFileInfo const& b) {
-            return reverse ? newer_first(b, a, creation) : newer_first(a, b, creation);
-        });
-    }
+    sort_files(list, sorting);
 
     const int n = list.size();
     const int base = list.indexOf(current);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileInfo>
+#include <QFileInfoList>
 #include <QString>
 
 #include <string>
@@ -19,6 +20,12 @@ enum class file_sorting : int
 
 file_sorting file_sorting_from_string(std::string const& text);
 std::string file_sorting_to_string(file_sorting sorting);
+
+// Sorts a folder listing in place: "name" keeps the given order; the time
+// orders put the newest first (the _rev ones the oldest), ties by base name
+// descending (ascending). Creation time is the birth time where the file
+// system keeps one, else the last status change.
+void sort_files(QFileInfoList& list, file_sorting sorting);
 
 // The image file step places after (negative: before) path in its folder under
 // the sorting, wrapping at both ends; empty when the folder has none. A path

@@ -10,6 +10,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -210,7 +212,7 @@ void add_missing_png_icc(FIBITMAP* dib, QIODevice& in)
 
 } // namespace
 
-FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load_error)
+FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load_error, int jpeg_size_hint)
 {
     freeimage_init();
     {
@@ -223,7 +225,10 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
     }
     const QByteArray name = freeimage_file_name(path);
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
-    FIBITMAP* dib = fif == FIF_UNKNOWN ? nullptr : FreeImage_Load(fif, name.constData(), freeimage_load_flags(fif, raw_preview));
+    int flags = freeimage_load_flags(fif, raw_preview);
+    if (fif == FIF_JPEG && jpeg_size_hint > 0)
+        flags |= std::min(jpeg_size_hint, 0xffff) << 16;
+    FIBITMAP* dib = fif == FIF_UNKNOWN ? nullptr : FreeImage_Load(fif, name.constData(), flags);
     if (!dib)
     {
         load_error = 2;

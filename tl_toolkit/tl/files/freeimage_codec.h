@@ -34,7 +34,9 @@ FREE_IMAGE_FORMAT freeimage_save_format(QString const& path, QString const& form
 
 // Decodes a file; the bitmap is flipped to top-row-first. load_error becomes
 // 1 (cannot be opened) or 2 (nothing decoded) on failure.
-FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load_error);
+// A JPEG with a size hint is decoded at the smallest of 1/8, 1/4, 1/2 and full
+// size whose larger side still reaches the hint (libjpeg's scaled decode).
+FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load_error, int jpeg_size_hint = 0);
 // Decodes an image file held in memory, detected by content.
 FIBITMAP* freeimage_decode_memory(QByteArray const& data);
 

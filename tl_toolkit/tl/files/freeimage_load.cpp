@@ -50,7 +50,7 @@ void finish(freeimage_loaded& r, FIBITMAP* dib, freeimage_load_options const& op
 freeimage_loaded freeimage_load_file(QString const& path, freeimage_load_options const& options)
 {
     freeimage_loaded r;
-    FIBITMAP* dib = freeimage_decode_file(path, options.raw_preview, r.load_error);
+    FIBITMAP* dib = freeimage_decode_file(path, options.raw_preview, r.load_error, options.jpeg_size_hint);
     if (dib)
         finish(r, dib, options, path, "Can't load " + path);
     return r;

@@ -1,0 +1,168 @@
+#include "project_files.h"
+
+#include "tl/files/file_sorting.h"
+#include "tl/files/freeimage_file_extensions.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <cstdio>
+
+namespace vireo {
+
+QFileInfoList image_listing(QString const& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).entryInfoList(tl::freeimage_file_extensions::filter_normal(),
+                                      QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QFileInfoList thumbnail_listing(QString const& folder, QString const& sorting)
+{
+    QFileInfoList list = image_listing(folder);
+    tl::sort_files(list, tl::file_sorting_from_string(sorting.toStdString()));
+    return list;
+}
+
+QString neighbour_image_file(QString const& path, int step)
+{
+    QFileInfo const info(path);
+    bool const folder = info.isDir();
+    QFileInfoList const list = image_listing(folder ? info.absoluteFilePath() : info.absolutePath());
+    int const here = folder ? -1 : list.indexOf(info);
+    if (!folder && here < 0)
+        return {};
+    int const target = here + step;
+    if (target < 0 || target >= list.size())
+        return {};
+    return list.at(target).absoluteFilePath();
+}
+
+QString folder_of_entry(QString const& entry)
+{
+    QFileInfo const info(entry);
+    return info.isDir() ? QDir(entry).absolutePath() : info.absolutePath();
+}
+
+QStringList previous_folders_after_switch(QStringList folders, QString const& folder)
+{
+    QFileInfo const place(folder);
+    for (int i = 0; i < folders.size(); ++i) {
+        if (QFileInfo(folder_of_entry(folders.at(i)) + QLatin1Char('/')) == place) {
+            folders.removeAt(i);
+            break;
+        }
+    }
+    QString plain = folder;
+    while (plain.size() > 1 && (plain.endsWith(QLatin1Char('/')) || plain.endsWith(QDir::separator())))
+        plain.chop(1);
+    folders.prepend(plain);
+    if (folders.size() >= 11)
+        folders.removeLast();
+    return folders;
+}
+
+QString rename_target(QString const& folder, QString const& name, QString const& suffix, QString* error)
+{
+    // The name must stay a plain name inside the folder.
+    bool const plain = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+                       !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+                       !name.contains(QChar(0));
+    if (!plain) {
+        if (error)
+            *error = QCoreApplication::translate("MainWindow", "The file can't be renamed to \"%1\": a file name can't be empty, \".\" or \"..\", "
+                                 "and can't contain \"/\" or \"\\\".")
+                         .arg(name);
+        return {};
+    }
+    QString const file = suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix;
+    return QDir(folder).absoluteFilePath(file);
+}
+
+QString save_filter_string(bool with_png)
+{
+    struct format
+    {
+        char const* name;
+        char const* patterns;
+    };
+    static format const table[] = {{"JPEG", "*.jpg *.jpeg"},
+                                   {"PNG", "*.png"},
+                                   {"TIFF", "*.tif *.tiff"},
+                                   {"Bitmap", "*.bmp"},
+                                   {"Targa", "*.tga *.tagra"}};
+    QString filter;
+    for (format const& f : table) {
+        if (!with_png && qstrcmp(f.name, "PNG") == 0)
+            continue;
+        filter += QLatin1String(f.name) + QLatin1String(" (") + QLatin1String(f.patterns) + QLatin1String(");;");
+    }
+    filter.chop(2);
+    return filter;
+}
+
+bool detect_image_bytes_format(QByteArray const& bytes, QString* format)
+{
+    if (format)
+        format->clear();
+    if (bytes.isEmpty())
+        return false;
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray const guessed = QImageReader::imageFormat(&buffer);
+    if (guessed.isEmpty())
+        return false;
+    buffer.seek(0);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return false;
+    if (format)
+        *format = QString::fromLatin1(guessed).toLower();
+    return true;
+}
+
+bool replace_file(QString const& from, QString const& target)
+{
+    // rename(2) replaces the target atomically: there is no moment without it.
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+bool write_file_via_part(QString const& path, QByteArray const& bytes, QString* failed_path)
+{
+    if (failed_path)
+        failed_path->clear();
+    auto fail = [failed_path](QString const& which) {
+        if (failed_path)
+            *failed_path = which;
+        return false;
+    };
+    if (path.trimmed().isEmpty() || bytes.isEmpty())
+        return fail(path);
+    QString const part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(part);
+    if (file.write(bytes) != bytes.size()) {
+        file.close();
+        QFile::remove(part);
+        return fail(part);
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        QFile::remove(part);
+        return fail(part);
+    }
+    if (!replace_file(part, path))
+        return fail(QFileInfo::exists(path) ? path : part);
+    return true;
+}
+
+} // namespace vireo

@@ -1,0 +1,50 @@
+#pragma once
+
+// File work of the project folder that needs no widgets: listings, the
+// previous-folders list, names for renames and saves, and safe writes.
+
+#include <QByteArray>
+#include <QFileInfoList>
+#include <QString>
+#include <QStringList>
+
+namespace vireo {
+
+// The image files of a folder as the thumbnail bar and the detector see
+// them: files only, no symbolic links, the supported image patterns, in
+// case-sensitive name order.
+QFileInfoList image_listing(QString const& folder);
+// The same, re-sorted by the "thumbnail_sorting" text.
+QFileInfoList thumbnail_listing(QString const& folder, QString const& sorting);
+
+// The image file step places after path in name order without wrapping;
+// a folder path starts before its first file. Empty when there is none.
+QString neighbour_image_file(QString const& path, int step);
+
+// The folder an entry of the previous-folders list stands for: the entry
+// itself when it is a folder, else its absolute parent; absolute.
+QString folder_of_entry(QString const& entry);
+// The list after switching to folder: its old entry goes, the folder (without
+// trailing separator) comes first, at most 10 entries remain.
+QStringList previous_folders_after_switch(QStringList folders, QString const& folder);
+
+// The path a thumbnail rename goes to (folder/name.suffix), or empty with the
+// reason in error when the name would leave the folder or name nothing.
+QString rename_target(QString const& folder, QString const& name, QString const& suffix, QString* error);
+
+// The file-dialog filter of the formats Save Image writes; PNG only when asked.
+QString save_filter_string(bool with_png);
+
+// Whether the bytes are an image Qt can read; format receives its format name
+// in lower case ("png", "jpeg").
+bool detect_image_bytes_format(QByteArray const& bytes, QString* format);
+
+// Writes bytes to path through path + ".part", which then replaces path in one
+// rename, so path is never missing or half written. On failure failed_path
+// names the file that could not be written or moved.
+bool write_file_via_part(QString const& path, QByteArray const& bytes, QString* failed_path);
+
+// Moves a finished file onto target in one rename (replacing what is there).
+bool replace_file(QString const& from, QString const& target);
+
+} // namespace vireo

@@ -1,0 +1,290 @@
+#include "project_window_fixture.h"
+
+#include "widget_thumbnail.h"
+
+#include "tl/app/message_box.h"
+#include "tl/files/exiftool.h"
+#include "tl/widgets/button_dark.h"
+
+#include <QMenu>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+using FolderTest = ProjectWindowTest;
+
+QStringList tile_names(MainWindow const& window)
+{
+    QStringList names;
+    for (widget_thumbnail* tile : window.thumbnails())
+        names << QFileInfo(tile->path).fileName();
+    return names;
+}
+
+TEST_F(FolderTest, opening_a_folder_shows_its_first_image_by_name_and_becomes_the_project_folder)
+{
+    QSettings().setValue("thumbnail_sorting", "modification");
+    picture("b.png");
+    picture("a.png");
+    picture("C.png");
+    window->do_load_image(folder(), false);
+
+    EXPECT_EQ(window->image_current_path, dir.filePath("C.png")); // case-sensitive name order
+    EXPECT_EQ(window->image_current.width(), 48);
+    EXPECT_EQ(window->view_stack->currentIndex(), 0);
+    EXPECT_EQ(window->dir_save, folder());
+    EXPECT_EQ(window->project_folder_previous, QStringList{folder()});
+    EXPECT_EQ(QSettings().value("path_image_loaded").toString(), folder() + "/");
+    EXPECT_EQ(QSettings().value("image_loaded").toString(), dir.filePath("C.png"));
+    EXPECT_EQ(window->folder_watcher.directories(), QStringList{folder() + "/"});
+    EXPECT_EQ(window->button_folder->toolTip(), folder());
+    EXPECT_EQ(tile_names(*window).size(), 3);
+    widget_thumbnail* shown = nullptr;
+    for (widget_thumbnail* tile : window->thumbnails())
+        if (tile->path == dir.filePath("C.png"))
+            shown = tile;
+    ASSERT_TRUE(shown);
+    QTRY_COMPARE_WITH_TIMEOUT(widget_thumbnail::widget_thumbnail_selected.data(), shown, 2000);
+
+    // The menu: reveal, separator, then the folder.
+    QList<QAction*> const actions = window->menu_project_folder->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), "Show in File Manager");
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), QDir::toNativeSeparators(folder()) + QDir::separator());
+}
+
+TEST_F(FolderTest, an_empty_folder_shows_the_quick_start_page_and_clears_the_keys)
+{
+    window->do_load_image(picture("only.png"), false);
+    ASSERT_EQ(window->view_stack->currentIndex(), 0);
+    QSettings().setValue("settings_file_last_image", dir.filePath("only.png"));
+    QTemporaryDir empty;
+    window->do_load_image(empty.path(), false);
+
+    EXPECT_EQ(window->view_stack->currentIndex(), 1);
+    EXPECT_TRUE(window->image_current_path.isEmpty());
+    EXPECT_FALSE(window->image_current);
+    EXPECT_TRUE(window->image_markings.isNull());
+    EXPECT_EQ(QSettings().value("image_loaded").toString(), QString());
+    EXPECT_EQ(QSettings().value("settings_file_last_image").toString(), QString());
+    EXPECT_EQ(window->dir_save, QDir(empty.path()).absolutePath());
+    EXPECT_TRUE(window->quick_start_loaded);
+    EXPECT_TRUE(window->thumbnails().empty());
+    EXPECT_EQ(window->project_folder_previous.size(), 2);
+}
+
+TEST_F(FolderTest, the_file_system_root_changes_nothing)
+{
+    window->do_load_image(picture("a.png"), false);
+    window->do_load_image("/", false);
+    EXPECT_EQ(window->dir_save, folder());
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+}
+
+TEST_F(FolderTest, a_new_file_is_loaded_and_gets_a_tile)
+{
+    QTemporaryDir empty;
+    window->do_load_image(empty.path(), false);
+    ASSERT_EQ(window->view_stack->currentIndex(), 1);
+    QString const arrival = picture("arrival.png", Qt::green, empty.path());
+    QTRY_COMPARE_WITH_TIMEOUT(window->image_current_path, arrival, 5000);
+    EXPECT_EQ(window->view_stack->currentIndex(), 0);
+    EXPECT_TRUE(window->view_fitted);
+    QTRY_COMPARE_WITH_TIMEOUT(tile_names(*window), QStringList{"arrival.png"}, 2000);
+}
+
+TEST_F(FolderTest, two_new_files_at_once_load_one_and_both_get_tiles)
+{
+    window->do_load_image(picture("old.png"), false);
+    // Both files exist before the detector looks.
+    QString const one = picture("one.png"), two = picture("two.png");
+    window->newcomer_detector(false);
+    EXPECT_TRUE(window->image_current_path == one || window->image_current_path == two);
+    EXPECT_EQ(tile_names(*window), (QStringList{"old.png", "one.png", "two.png"}));
+    // The other one is no longer new.
+    QString const shown = window->image_current_path;
+    window->newcomer_detector(false);
+    EXPECT_EQ(window->image_current_path, shown);
+}
+
+TEST_F(FolderTest, an_empty_file_waits_until_it_has_content_and_a_rename_counts_as_new)
+{
+    window->do_load_image(picture("a.png"), false);
+    QString const late = dir.filePath("late.png");
+    QFile(late).open(QIODevice::WriteOnly);
+    window->newcomer_detector(false);
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+    EXPECT_FALSE(window->newcomer_snapshot.contains(late));
+
+    picture("late.png", Qt::yellow);
+    window->newcomer_detector(false);
+    EXPECT_EQ(window->image_current_path, late);
+
+    ASSERT_TRUE(QFile::rename(dir.filePath("a.png"), dir.filePath("renamed.png")));
+    window->newcomer_detector(false);
+    EXPECT_EQ(window->image_current_path, dir.filePath("renamed.png"));
+    EXPECT_EQ(tile_names(*window), (QStringList{"late.png", "renamed.png"}));
+}
+
+TEST_F(FolderTest, a_deleted_project_folder_is_no_longer_watched)
+{
+    QTemporaryDir gone;
+    window->do_load_image(picture("a.png", Qt::red, gone.path()), false);
+    ASSERT_FALSE(window->folder_watcher.directories().isEmpty());
+    gone.remove();
+    window->newcomer_detector(false);
+    EXPECT_TRUE(window->folder_watcher.directories().isEmpty());
+    EXPECT_TRUE(window->newcomer_snapshot.isEmpty());
+}
+
+TEST_F(FolderTest, detection_disabled_scans_nothing)
+{
+    window->do_load_image(picture("a.png"), false);
+    window->newcomer_detection_enabled = false;
+    picture("b.png");
+    window->newcomer_detector(false);
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+    window->newcomer_detection_enabled = true;
+}
+
+TEST_F(FolderTest, folder_changes_wait_while_ai_processing_runs)
+{
+    window->do_load_image(picture("a.png"), false);
+    QStringList titles;
+    tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+        titles << box.windowTitle() + "|" + box.text();
+        return QMessageBox::Ok;
+    });
+    window->ai_processing = true;
+    QTemporaryDir other;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(picture("b.png", Qt::red, other.path()))});
+    window->load_mime(&mime, Qt::NoModifier);
+    window->dir_save.clear();
+    EXPECT_FALSE(window->validate_dir_save());
+    window->menu_project_folder->actions().last()->trigger();
+    EXPECT_EQ(titles.size(), 3);
+    EXPECT_EQ(titles.value(0), "AI processing in progress|Please wait for the AI processing to finish before "
+                               "changing working folder.");
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+    window->ai_processing = false;
+}
+
+TEST_F(FolderTest, validate_dir_save_asks_for_a_folder_only_without_a_usable_one)
+{
+    int asked = 0;
+    QString answer;
+    window->choose_folder = [&](QWidget*, QString const& title, QString const& start) {
+        ++asked;
+        EXPECT_EQ(title, "Select Project Folder");
+        EXPECT_TRUE(start.endsWith("/dummy.file"));
+        return answer;
+    };
+    window->dir_save.clear();
+    EXPECT_FALSE(window->validate_dir_save());
+    picture("a.png");
+    answer = folder();
+    EXPECT_TRUE(window->validate_dir_save());
+    EXPECT_EQ(window->dir_save, folder());
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+    EXPECT_TRUE(window->validate_dir_save());
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(FolderTest, a_load_asked_for_during_a_metadata_read_runs_after_it)
+{
+    QString const a = picture("a.png"), b = picture("b.png", Qt::red);
+    ASSERT_TRUE(tl::exiftool::write_tags(a, {{"XMP-dc:Description", R"({"prompt":"first"})"}}));
+    ASSERT_TRUE(tl::exiftool::write_tags(b, {{"XMP-dc:Description", R"({"prompt":"second","model":"m2"})"}}));
+    // Fires at the first event the load lets through.
+    QTimer::singleShot(0, window.get(), [&] { window->do_load_image(b, false); });
+    window->do_load_image(a, false);
+    EXPECT_EQ(window->image_current_path, b);
+    EXPECT_EQ(window->file_prompt, "second");
+    EXPECT_EQ(window->file_model, "m2");
+    EXPECT_FALSE(window->loading_image);
+    EXPECT_TRUE(window->loads_waiting.isEmpty());
+}
+
+TEST_F(FolderTest, metadata_without_json_leaves_prompt_and_model_empty)
+{
+    QString const a = picture("a.png"), b = picture("b.png");
+    ASSERT_TRUE(tl::exiftool::write_tags(a, {{"XMP-dc:Description", R"({"prompt":"only prompt"})"}}));
+    ASSERT_TRUE(tl::exiftool::write_tags(b, {{"XMP-dc:Description", "plain words"}}));
+    window->do_load_image(a, false);
+    EXPECT_EQ(window->file_prompt, "only prompt");
+    EXPECT_EQ(window->file_model, "");
+    window->do_load_image(b, false);
+    EXPECT_EQ(window->file_prompt, "");
+}
+
+TEST_F(FolderTest, pasted_image_data_becomes_a_screenshot_file_that_the_detector_shows)
+{
+    window->do_load_image(picture("a.png"), false);
+    paste_picture();
+    QStringList const shots = QDir(folder()).entryList({"Screenshot *.png"});
+    ASSERT_EQ(shots.size(), 1);
+    EXPECT_TRUE(QRegularExpression(R"(^Screenshot \d{4}-\d\d-\d\d \d\d-\d\d-\d\d-\d{3}\.png$)").match(shots[0]).hasMatch())
+        << shots[0].toStdString();
+    QTRY_COMPARE_WITH_TIMEOUT(window->image_current_path, dir.filePath(shots[0]), 5000);
+    EXPECT_EQ(window->image_current.width(), 20);
+}
+
+TEST_F(FolderTest, pasted_image_without_a_project_folder_is_shown_without_a_file)
+{
+    ASSERT_TRUE(window->project_folder_previous.isEmpty());
+    paste_picture();
+    EXPECT_TRUE(window->image_current_path.isEmpty());
+    EXPECT_EQ(window->image_current.width(), 20);
+    EXPECT_EQ(window->view_stack->currentIndex(), 0);
+}
+
+TEST_F(FolderTest, drops_show_the_file_or_copy_it_with_a_number_under_alt)
+{
+    window->do_load_image(picture("x.png"), false);
+    QTemporaryDir outside;
+    QString const dropped = picture("x.png", Qt::red, outside.path());
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dropped), QUrl::fromLocalFile(dir.filePath("x.png"))});
+    window->load_mime(&mime, Qt::AltModifier);
+    EXPECT_EQ(window->image_current_path, dir.filePath("x 2.png"));
+    window->load_mime(&mime, Qt::AltModifier);
+    EXPECT_EQ(window->image_current_path, dir.filePath("x 3.png"));
+    EXPECT_EQ(window->dir_save, folder());
+
+    window->load_mime(&mime, Qt::NoModifier);
+    EXPECT_EQ(window->image_current_path, dropped);
+    EXPECT_EQ(window->dir_save, QDir(outside.path()).absolutePath());
+
+    QStringList titles;
+    tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+        titles << box.windowTitle() + "|" + box.text();
+        return QMessageBox::Ok;
+    });
+    QMimeData nothing;
+    nothing.setText("words");
+    window->load_mime(&nothing, Qt::NoModifier);
+    EXPECT_EQ(titles, QStringList{"Error|No image found in the clipboard or the drag and drop data."});
+}
+
+TEST_F(FolderTest, left_side_bar_collapses_to_a_strip_with_the_button_on_its_edge)
+{
+    EXPECT_EQ(window->sidebar_left_scroll->width(), 220);
+    EXPECT_EQ(window->reference_bar->host(), window->reference_host.get());
+    window->button_collapse_left->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window->sidebar_left->width(), 12, 2000);
+    EXPECT_FALSE(window->button_folder->isVisible());
+    window->button_collapse_left->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window->sidebar_left->width(), 220, 2000);
+    EXPECT_TRUE(window->button_folder->isVisible());
+    QRect const bar = window->sidebar_left->geometry();
+    QRect const button = window->button_collapse_left->geometry();
+    EXPECT_EQ(button.right(), bar.right());
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+#include "project_window_fixture.h"
+
+#include "tl/app/message_box.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+using SavingTest = ProjectWindowTest;
+
+// What exiftool itself reads back from the file.
+QString description_of(QString const& path)
+{
+    QProcess exiftool;
+    exiftool.start("exiftool", {"-s3", "-XMP-dc:Description", path});
+    exiftool.waitForFinished(30000);
+    return QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
+}
+
+QStringList saved_files(QString const& folder, QString const& stem, QString const& suffix)
+{
+    QStringList out;
+    QRegularExpression const pattern("^" + QRegularExpression::escape(stem) +
+                                     R"( \d{4}-\d\d-\d\d \d\d-\d\d-\d\d-\d{3}( \d+)?\.)" + suffix + "$");
+    for (QString const& name : QDir(folder).entryList(QDir::Files))
+        if (pattern.match(name).hasMatch())
+            out << name;
+    return out;
+}
+
+TEST_F(SavingTest, save_image_writes_a_new_timestamped_png_with_prompt_and_model)
+{
+    QString const source = picture("sky 2024-01-02 03-04-05-678.png");
+    window->do_load_image(source, false);
+    window->file_prompt = "a \"blue\" sky";
+    window->file_model = "Painter 2";
+    window->current_ai_model_id = "m1";
+    window->ai_models.insert("m1", {});
+    window->save_image();
+
+    QStringList saved = saved_files(folder(), "sky", "png");
+    saved.removeAll(QFileInfo(source).fileName());
+    ASSERT_EQ(saved.size(), 1) << QDir(folder()).entryList().join(", ").toStdString();
+    QString const path = dir.filePath(saved[0]);
+    EXPECT_EQ(description_of(path), R"({"model":"Painter 2","prompt":"a \"blue\" sky"})");
+    EXPECT_EQ(QImage(path).size(), QSize(48, 32));
+    // No temporary file remains.
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    // The detector shows the new file.
+    QTRY_COMPARE_WITH_TIMEOUT(window->image_current_path, path, 5000);
+}
+
+TEST_F(SavingTest, metadata_settings_off_write_an_empty_object_and_jpeg_sources_save_as_jpeg)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QString const source = dir.filePath("photo.jpg");
+    ASSERT_TRUE(image.save(source, "JPEG"));
+    window->do_load_image(source, false);
+    window->file_prompt = "hidden";
+    QSettings().setValue("metadata_save_prompt", false);
+    QSettings().setValue("metadata_save_ai_model", false);
+    window->save_image();
+    window->save_image();
+
+    QStringList const saved = saved_files(folder(), "photo", "jpeg");
+    ASSERT_EQ(saved.size(), 2);
+    for (QString const& name : saved)
+        EXPECT_EQ(description_of(dir.filePath(name)), "{}");
+    // Prompt on, model unknown: only the prompt, empty when the image had none.
+    QSettings().setValue("metadata_save_prompt", true);
+    window->file_prompt.clear();
+    window->save_image();
+    QStringList const third = saved_files(folder(), "photo", "jpeg");
+    ASSERT_EQ(third.size(), 3);
+    for (QString const& name : third)
+        if (!saved.contains(name))
+            EXPECT_EQ(description_of(dir.filePath(name)), R"({"prompt":""})");
+}
+
+TEST_F(SavingTest, without_any_project_folder_the_user_chooses_the_file)
+{
+    paste_picture();
+    ASSERT_TRUE(window->image_current_path.isEmpty());
+
+    QString filter;
+    QString answer;
+    window->choose_save_file = [&](QWidget*, QString const& title, QString const&, QString const& f) {
+        EXPECT_EQ(title, "Save Image");
+        filter = f;
+        return answer;
+    };
+    window->save_image(); // cancelled: nothing written
+    EXPECT_TRUE(filter.endsWith(";;Targa (*.tga *.tagra)"));
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());
+
+    answer = dir.filePath("chosen.png");
+    window->save_image();
+    EXPECT_EQ(QImage(answer).size(), QSize(20, 10));
+    EXPECT_EQ(window->image_current_path, answer);
+    EXPECT_EQ(window->dir_save, folder());
+}
+
+TEST_F(SavingTest, a_pasted_image_with_a_gone_project_folder_never_lands_in_the_working_directory)
+{
+    QTemporaryDir gone;
+    window->do_load_image(picture("a.png", Qt::red, gone.path()), false);
+    gone.remove();
+    paste_picture();
+    window->image_current_path.clear();
+    int asked = 0;
+    window->choose_save_file = [&](QWidget*, QString const&, QString const&, QString const&) {
+        ++asked;
+        return QString();
+    };
+    QStringList const before = QDir::current().entryList(QDir::Files);
+    window->save_image();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(QDir::current().entryList(QDir::Files), before);
+}
+
+TEST_F(SavingTest, raw_bytes_go_through_a_part_file_and_bad_ones_are_refused)
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+
+    QString saved, error;
+    window->dir_save.clear();
+    EXPECT_FALSE(window->save_raw_image_bytes_to_workspace(png, "x", &saved, &error));
+    EXPECT_EQ(error, "The project folder does not exist and could not be created:\n\n");
+
+    window->dir_save = dir.filePath("new/sub");
+    EXPECT_FALSE(window->save_raw_image_bytes_to_workspace("garbage", "x", &saved, &error));
+    EXPECT_EQ(error, "The full-size image payload could not be decoded.");
+    EXPECT_FALSE(QFileInfo::exists(window->dir_save));
+
+    ASSERT_TRUE(window->save_raw_image_bytes_to_workspace(png, "  visual  ", &saved, &error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_TRUE(QRegularExpression(R"(/new/sub/visual \d{4}-\d\d-\d\d \d\d-\d\d-\d\d-\d{3}\.png$)").match(saved).hasMatch())
+        << saved.toStdString();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), png);
+    EXPECT_FALSE(QFileInfo::exists(saved + ".part"));
+    EXPECT_TRUE(window->save_raw_image_bytes_to_workspace(png, "visual", nullptr, nullptr));
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+#include "project_window_fixture.h"
+
+#include "widget_thumbnail.h"
+
+#include "move_to_trash.h"
+
+#include "tl/app/message_box.h"
+#include "tl/widgets/label.h"
+
+#include <QDateTime>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSignalSpy>
+
+#include <map>
+
+namespace {
+
+struct ThumbnailTest : ProjectWindowTest
+{
+    // Five files a (newest) ... e (oldest) by modification time.
+    void SetUp() override
+    {
+        ProjectWindowTest::SetUp();
+        QDateTime const now = QDateTime::currentDateTime();
+        for (int i = 0; i < 5; ++i) {
+            QString const path = picture(QString("%1.png").arg(QChar('a' + i)));
+            QFile f(path);
+            f.open(QIODevice::ReadWrite);
+            f.setFileTime(now.addSecs(-100 * (i + 1)), QFileDevice::FileModificationTime);
+        }
+        window->do_load_image(dir.filePath("a.png"), false);
+    }
+
+    std::vector<widget_thumbnail*> tiles() const { return window->thumbnails(); }
+    widget_thumbnail* tile(char name) const
+    {
+        for (widget_thumbnail* t : tiles())
+            if (QFileInfo(t->path).fileName() == QString("%1.png").arg(name))
+                return t;
+        return nullptr;
+    }
+    QString order() const
+    {
+        QString s;
+        for (widget_thumbnail* t : tiles())
+            s += QFileInfo(t->path).baseName();
+        return s;
+    }
+    QString marked() const
+    {
+        QString s;
+        for (widget_thumbnail* t : tiles())
+            if (t->marked)
+                s += QFileInfo(t->path).baseName();
+        return s;
+    }
+};
+
+TEST_F(ThumbnailTest, tiles_get_their_previews_names_and_frame)
+{
+    ASSERT_EQ(order(), "abcde");
+    for (widget_thumbnail* t : tiles()) {
+        EXPECT_EQ(t->size(), QSize(85, 76));
+        QTRY_VERIFY_WITH_TIMEOUT(!t->preview.isNull(), 10000);
+        EXPECT_EQ(t->preview.size(), QSize(150, 100));
+        EXPECT_EQ(t->original_size, QSize(48, 32));
+        EXPECT_EQ(t->name_label->toolTip(), QFileInfo(t->path).completeBaseName());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(widget_thumbnail::widget_thumbnail_selected.data(), tile('a'), 2000);
+    EXPECT_EQ(window->thumbnail_bar->height(), 120);
+    // Side by side inside the bar, first one at the margin.
+    QTRY_COMPARE_WITH_TIMEOUT(tile('a')->geometry().topLeft(), QPoint(10, 10), 2000);
+    EXPECT_EQ(tile('b')->geometry().topLeft(), QPoint(105, 10));
+    EXPECT_TRUE(tile('e')->isVisible());
+    EXPECT_GE(tile('e')->parentWidget()->width(), 10 + 5 * 95);
+    EXPECT_TRUE(tile('b')->toolTip().startsWith("Load " + dir.filePath("b.png") + "\nHold Ctrl"))
+        << tile('b')->toolTip().toStdString();
+}
+
+TEST_F(ThumbnailTest, resorting_keeps_the_tiles_and_their_marks)
+{
+    std::map<QString, widget_thumbnail*> before;
+    for (widget_thumbnail* t : tiles())
+        before[t->path] = t;
+    tile('b')->marked = true;
+    struct
+    {
+        char const* sorting;
+        char const* order;
+    } const cases[] = {{"modification", "abcde"}, {"modification_rev", "edcba"}, {"name", "abcde"}};
+    for (auto const& c : cases) {
+        QSettings().setValue("thumbnail_sorting", c.sorting);
+        window->update_thumbnail_bar();
+        EXPECT_EQ(order(), c.order) << c.sorting;
+        for (widget_thumbnail* t : tiles())
+            EXPECT_EQ(before[t->path], t) << c.sorting;
+    }
+    EXPECT_EQ(marked(), "b");
+    // A new file gets a tile in its place; a removed one loses its tile.
+    picture("bb.png");
+    QFile::remove(dir.filePath("d.png"));
+    window->update_thumbnail_bar();
+    EXPECT_EQ(order(), "abbbce");
+    EXPECT_EQ(before[dir.filePath("c.png")], tile('c'));
+}
+
+TEST_F(ThumbnailTest, ctrl_and_shift_clicks_mark_ranges)
+{
+    using M = Qt::KeyboardModifiers;
+    // Shift with no anchor yet starts from the tile on screen.
+    widget_thumbnail::widget_thumbnail_newest_selected = nullptr;
+    QTRY_COMPARE_WITH_TIMEOUT(widget_thumbnail::widget_thumbnail_selected.data(), tile('a'), 2000);
+    window->thumbnail_clicked(dir.filePath("c.png"), M(Qt::ShiftModifier));
+    EXPECT_EQ(marked(), "abc");
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+
+    // Ctrl toggles one tile and makes it the anchor.
+    window->thumbnail_clicked(dir.filePath("e.png"), M(Qt::ControlModifier));
+    EXPECT_EQ(marked(), "abce");
+    window->thumbnail_clicked(dir.filePath("b.png"), M(Qt::ControlModifier));
+    EXPECT_EQ(marked(), "ace");
+    // Shift from the anchor b: the range only.
+    window->thumbnail_clicked(dir.filePath("d.png"), M(Qt::ShiftModifier));
+    EXPECT_EQ(marked(), "bcd");
+    // Shift on the anchor itself changes nothing.
+    window->thumbnail_clicked(dir.filePath("b.png"), M(Qt::ShiftModifier));
+    EXPECT_EQ(marked(), "bcd");
+    // Ctrl+Shift adds a range to the marks.
+    window->thumbnail_clicked(dir.filePath("e.png"), M(Qt::ControlModifier));
+    window->thumbnail_clicked(dir.filePath("a.png"), M(Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(marked(), "abcde");
+
+    std::vector<widget_thumbnail*> const selected = window->get_selected_thumbnails();
+    ASSERT_EQ(selected.size(), 5u);
+    EXPECT_EQ(selected[0], tile('a'));
+
+    // A plain click on a marked tile unmarks all and loads it.
+    window->thumbnail_clicked(dir.filePath("c.png"), M(Qt::NoModifier));
+    EXPECT_EQ(marked(), "");
+    EXPECT_EQ(window->image_current_path, dir.filePath("c.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(widget_thumbnail::widget_thumbnail_selected.data(), tile('c'), 2000);
+    tile('d')->marked = true;
+    window->deselect_thumbnails();
+    EXPECT_EQ(marked(), "");
+}
+
+QStringList texts(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions())
+        out << (a->isSeparator() ? "--" : a->text() + (a->isEnabled() ? "" : " (off)"));
+    return out;
+}
+
+TEST_F(ThumbnailTest, context_menu_names_file_resolution_and_model)
+{
+    QString const long_base = QString(116, 'n');
+    QString const long_path = picture(long_base + ".png"); // 120 characters: shown whole
+    QString const longer_path = picture(long_base + "x.png");
+    window->update_thumbnail_bar();
+    widget_thumbnail* t = tile('a');
+    std::unique_ptr<QMenu> menu(t->create_context_menu());
+    QStringList const entries = texts(menu.get());
+    ASSERT_EQ(entries.size(), 7);
+    EXPECT_EQ(entries.mid(0, 3), (QStringList{"Show in File Manager", "Rename file", "Delete file"}));
+    EXPECT_EQ(entries[3], "Thumbnail sorting");
+    EXPECT_EQ(entries[5], "\"a.png\" (off)");
+    QStringList const sortings = texts(menu->actions()[3]->menu());
+    EXPECT_EQ(sortings, (QStringList{"Name", "Creation time (youngest left)", "Creation time (oldest left)",
+                                     "Modification time (youngest left)", "Modification time (oldest left)"}));
+    EXPECT_FALSE(menu->actions()[3]->menu()->actions()[0]->icon().isNull());
+
+    // Before the preview: -1 x -1; after it, the size and, with a model, its name.
+    t->original_size = QSize(-1, -1);
+    std::unique_ptr<QMenu> waiting(t->create_context_menu());
+    EXPECT_EQ(texts(waiting.get())[6], "Resolution: -1x-1 (off)");
+    t->original_size = QSize(48, 32);
+    t->preview.tags["Description"] = R"({"model":"Painter 2","prompt":"p"})";
+    std::unique_ptr<QMenu> full(t->create_context_menu());
+    EXPECT_EQ(texts(full.get()).mid(6), (QStringList{"Resolution: 48x32 (off)", "Model: Painter 2 (off)"}));
+    t->preview.tags["Description"] = "not json";
+    std::unique_ptr<QMenu> plain(t->create_context_menu());
+    EXPECT_EQ(texts(plain.get()).size(), 7);
+
+    auto name_entry = [&](QString const& path) {
+        for (widget_thumbnail* x : tiles())
+            if (x->path == path)
+                return texts(std::unique_ptr<QMenu>(x->create_context_menu()).get())[5];
+        return QString();
+    };
+    EXPECT_EQ(name_entry(long_path), "\"" + long_base + ".png\" (off)");
+    EXPECT_EQ(name_entry(longer_path), "\"" + QString(115, 'n') + "\u2026.png\" (off)");
+
+    // Choosing a sort order stores it and re-sorts.
+    menu->actions()[3]->menu()->actions()[4]->trigger();
+    EXPECT_EQ(QSettings().value("thumbnail_sorting").toString(), "modification_rev");
+    EXPECT_EQ(QFileInfo(tiles().front()->path).fileName(), "e.png");
+}
+
+TEST_F(ThumbnailTest, rename_refuses_names_that_leave_the_folder_or_exist)
+{
+    QStringList answers{"../escaped", "sub/inner", "..", "b", "renamed"};
+    QStringList defaults;
+    widget_thumbnail::ask_text = [&](QWidget*, QString const& title, QString const& label, QString const& text,
+                                     bool* ok) {
+        EXPECT_EQ(title, "Rename to");
+        EXPECT_EQ(label, "Rename to:");
+        defaults << text;
+        *ok = !answers.isEmpty();
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    };
+    QStringList boxes;
+    tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+        boxes << box.windowTitle();
+        return QMessageBox::Ok;
+    });
+    tile('a')->action_rename();
+    widget_thumbnail::ask_text = nullptr;
+
+    EXPECT_EQ(defaults, (QStringList{"a", "a", "a", "a", "a"}));
+    EXPECT_EQ(boxes, (QStringList{"File can't be renamed", "File can't be renamed", "File can't be renamed",
+                                  "File already exists"}));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("renamed.png")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("a.png")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder()).absoluteFilePath("../escaped.png")));
+    EXPECT_EQ(order(), "bcderenamed");
+}
+
+TEST_F(ThumbnailTest, delete_asks_then_trashes_or_removes_and_the_tile_follows_the_folder)
+{
+    QStringList questions;
+    QMessageBox::StandardButton reply = QMessageBox::No;
+    tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+        questions << box.windowTitle();
+        return reply;
+    });
+    tile('b')->action_delete();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("b.png")));
+
+    QSettings().setValue("on_file_delete", "permanently");
+    reply = QMessageBox::Yes;
+    tile('b')->action_delete();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("b.png")));
+    EXPECT_EQ(questions, (QStringList{"Move File to Trash?", "Permanently Delete File?"}));
+    // The file on screen can go too: the image stays, its tile goes.
+    tile('a')->action_delete();
+    window->newcomer_detector(false);
+    EXPECT_EQ(order(), "cde");
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+    EXPECT_TRUE(window->image_current);
+}
+
+TEST_F(ThumbnailTest, bar_collapses_to_a_strip)
+{
+    window->button_collapse_thumbnails->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window->thumbnail_bar->height(), 12, 2000);
+    window->button_collapse_thumbnails->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window->thumbnail_bar->height(), 120, 2000);
+    QRect const bar = window->thumbnail_bar->geometry();
+    EXPECT_EQ(window->button_collapse_thumbnails->y(), bar.y());
+    EXPECT_EQ(window->button_collapse_thumbnails->x(), bar.x() + bar.width() / 2 - 9);
+}
+
+} // namespace
