@@ -284,7 +284,7 @@ public:
     // The Selection toggle of the header is checked.
     bool selection_active() const;
 
-    // Model list, prices and token display (main_window_model_list.cpp).
+    // Model list (main_window_model_list.cpp), prices and token display (main_window_tokens.cpp).
     void update_model_list();
     // The catalogue's image models that are switched on, in id order.
     QMap<QString, tl::api_proxy::ai_model_info> ai_models_enabled() const;
@@ -296,6 +296,8 @@ public:
     void update_ai_token_display();
     void update_visualizer_action_button_prices();
     void update_gen_edit_warning_icon();
+    int visualizer_image_price = 0;
+    int visualizer_prompt_price = 0;
 
     // Request flow (main_window_requests.cpp).
     // The current image as sent: the region request_region(area) gives, with

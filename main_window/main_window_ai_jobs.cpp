@@ -1,19 +1,13 @@
-// The AI processing lock, cancelling, the hand-off of replies to the result
-// step, and the prices and token balance the header and side bar show.
+// The AI processing lock, cancelling, and the hand-off of replies to the
+// result step.
 #include "main_window.h"
 
 #include "handle.h"
-#include "prompt_box.h"
-#include "ref_image_bar.h"
 #include "settings_keys.h"
-#include "token_prices.h"
-#include "variant_gen_params.h"
-#include "widget_reference.h"
 
 #include "tl/app/message_box.h"
 #include "tl/files/exiftool.h"
 #include "tl/widgets/button_round_vireo.h"
-#include "tl/widgets/label.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -114,39 +108,4 @@ ai_result_environment MainWindow::ai_result_env()
 void job_ai_processing::completed(MainWindow* window, ai_job_context const& context, ai_reply reply)
 {
     run_ai_result_step(*this, context, std::move(reply), window->ai_result_env());
-}
-
-void MainWindow::update_token_prices(bool processing)
-{
-    if (!button_create || !button_edit)
-        return;
-    if (processing) {
-        bool const one = active_ai_button == button_create || active_ai_button == button_edit;
-        for (button_round_vireo* button : {button_create, button_edit})
-            if (!one || button == active_ai_button)
-                button->setText(tr("Cancel"));
-        return;
-    }
-    QSet<QString> loaded;
-    if (reference_bar)
-        for (int i = 0; i < reference_bar->widgetCount(); ++i)
-            if (widget_reference* slot = reference_bar->widgetAt(i); slot && slot->hasImage())
-                loaded.insert(slot->name());
-    QList<tl::PromptVariant> const variants = prompt_box ? prompt_box->variants() : QList<tl::PromptVariant>();
-    vireo::token_totals const totals = vireo::compute_token_totals(
-        variants, current_ai_model_id, prices_proxy, loaded, !vireo::image_is_uniform(image_markings));
-    int const edit_images = int(get_selected_thumbnails().size());
-    vireo::button_captions const captions = vireo::price_captions(totals, edit_images, selection_active());
-    button_create->setText(captions.create);
-    button_edit->setText(captions.edit);
-}
-
-void MainWindow::update_ai_token_display()
-{
-    if (!label_tokens)
-        return;
-    vireo::token_label_look const look = vireo::token_label_look_for(token_state);
-    label_tokens->setToolTip(look.tooltip);
-    label_tokens->setText(look.text);
-    label_tokens->setStyleSheet(look.style);
 }

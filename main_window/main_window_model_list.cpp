@@ -129,7 +129,3 @@ void MainWindow::set_gen_size(tl::api_proxy::aspect_ratio ratio, QString const& 
     update_gen_edit_warning_icon();
     update_token_prices(false);
 }
-
-void MainWindow::update_visualizer_action_button_prices() {}
-
-void MainWindow::update_gen_edit_warning_icon() {}

@@ -434,3 +434,27 @@ TEST_F(AiRequests, marked_thumbnails_run_as_a_batch_that_stops_at_the_first_fail
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AiRequests, tooltips_explain_the_mode_and_the_visualizer_price_is_never_negative)
+{
+    MainWindow& win = window();
+    win.update_gen_edit_warning_icon();
+    EXPECT_TRUE(win.button_create->toolTip().startsWith("Creates a new image"));
+    EXPECT_TRUE(win.button_edit->toolTip().contains("If the resolution indicator is orange"));
+    win.button_selection->setChecked(true);
+    EXPECT_TRUE(win.button_create->toolTip().startsWith("Only send the part within the selection to the AI. The rest"));
+    EXPECT_TRUE(win.button_edit->toolTip().contains("placed within this selection"));
+
+    for (auto const& [base, shown] : {std::pair{7, 7}, {0, 0}, {-3, 0}}) {
+        tl::api_proxy::usage_price price;
+        price.base_cost = base;
+        win.prices_visualizer = {{"prompt_visualizer", price}};
+        win.update_visualizer_action_button_prices();
+        EXPECT_EQ(win.visualizer_image_price, shown);
+        EXPECT_EQ(win.visualizer_prompt_price, shown);
+    }
+}
+
+} // namespace
