@@ -376,6 +376,10 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                                        (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"));
                 if (send_file) {
                     QString const path = image_current_path;
+                    // The file changed on disk since it was loaded: it goes as it is
+                    // now, and the view follows.
+                    if (file.lastModified() != image_last_modified)
+                        QTimer::singleShot(0, this, [this, path] { load_image(path); });
                     call = [this, id, final_text, path, references] {
                         return proxy.edit_image(id, final_text, path, references);
                     };

@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -222,13 +223,26 @@ TEST_F(AiRequests, an_unchanged_jpeg_goes_as_its_file_and_a_png_as_pixels)
     QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().size() == 1, 20000);
     EXPECT_TRUE(results().first().startsWith("photo 20")) << qPrintable(results().first());
 
-    QString const png = load("drawing.png", solid_image(size.width(), size.height(), qRgb(90, 80, 70)), "PNG");
+    // Changed on disk after loading: the file goes as it is now and the view reloads it.
+    ASSERT_TRUE(solid_image(size.width(), size.height(), qRgb(10, 200, 10)).save(jpeg, "JPEG", 90));
+    QDateTime const later = QDateTime::currentDateTime().addSecs(30);
+    {
+        QFile f(jpeg);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(later, QFileDevice::FileModificationTime));
+    }
     win.button_edit->click();
     QTRY_COMPARE_WITH_TIMEOUT(sent().size(), 2, 20000);
-    QByteArray const pixels = QByteArray::fromBase64(sent()[1].value("base_image").toString().toLatin1());
+    EXPECT_EQ(QByteArray::fromBase64(sent()[1].value("base_image").toString().toLatin1()), read_all(jpeg));
+    QTRY_COMPARE_WITH_TIMEOUT(win.image_last_modified, QFileInfo(jpeg).lastModified(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().size() == 2, 20000);
+
+    QString const png = load("drawing.png", solid_image(size.width(), size.height(), qRgb(90, 80, 70)), "PNG");
+    win.button_edit->click();
+    QTRY_COMPARE_WITH_TIMEOUT(sent().size(), 3, 20000);
+    QByteArray const pixels = QByteArray::fromBase64(sent()[2].value("base_image").toString().toLatin1());
     EXPECT_NE(pixels, read_all(png));
     EXPECT_EQ(QImage::fromData(pixels).size(), size);
-    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().size() == 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().size() == 3, 20000);
 }
 
 TEST_F(AiRequests, replace_blends_into_the_image_it_was_made_from)
