@@ -2,12 +2,11 @@
 
 #include "generated_file_names.h"
 #include "handle.h"
+#include "project_files.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QImageReader>
 #include <QTimer>
 
 #include <algorithm>
@@ -16,18 +15,6 @@
 namespace {
 
 QString tr(char const* text) { return QCoreApplication::translate("MainWindow", text); }
-
-// The lower-case format name when Qt can read the bytes as an image.
-QString image_bytes_format(QByteArray const& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!reader.canRead())
-        return {};
-    return QString::fromLatin1(reader.format()).toLower();
-}
 
 } // namespace
 
@@ -79,8 +66,8 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
         !reply.bytes->isEmpty()) {
         if (job.cancelled)
             return {};
-        QString const format = image_bytes_format(*reply.bytes);
-        if (format.isEmpty()) {
+        QString format;
+        if (!vireo::detect_image_bytes_format(*reply.bytes, &format)) {
             qWarning("Gen AI: model bytes are not a decodable image");
         } else if (!QDir().mkpath(folder)) {
             qWarning("Gen AI: could not create the project folder for the raw-bytes save");

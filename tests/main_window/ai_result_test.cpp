@@ -1,6 +1,7 @@
 #include "ai_result.h"
 
 #include "api_proxy/image_helpers.h"
+#include "result_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,15 +11,10 @@
 #include <gtest/gtest.h>
 
 using vireo_test::pixel_at;
+using vireo_test::read_all;
 using vireo_test::solid;
 
 namespace {
-
-QByteArray read_all(QString const& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList folder_entries(QString const& folder)
 {

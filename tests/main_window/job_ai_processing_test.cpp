@@ -2,6 +2,7 @@
 
 #include "api_proxy.h"
 #include "api_proxy/image_helpers.h"
+#include "result_files.h"
 
 #include "tl/files/exiftool.h"
 
@@ -14,25 +15,13 @@
 
 #include <gtest/gtest.h>
 
+using vireo_test::exif_description;
 using vireo_test::file_bytes;
+using vireo_test::read_all;
 using vireo_test::pixel_at;
 using vireo_test::solid;
 
 namespace {
-
-QString exif_description(QString const& path)
-{
-    QProcess p;
-    p.start("exiftool", {"-s3", "-XMP-dc:Description", path});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-QByteArray read_all(QString const& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A result step against a temporary project folder, recording what the window would do.
 struct ResultStep : ::testing::Test

@@ -4,6 +4,7 @@
 #include "main_window.h"
 
 #include "api_proxy/image_helpers.h"
+#include "result_files.h"
 #include "prompt_box.h"
 #include "request_image_preparation.h"
 #include "ref_image_bar.h"
@@ -37,25 +38,13 @@
 #include <memory>
 
 namespace keys = vireo::settings;
+using vireo_test::exif_description;
 using vireo_test::file_bytes;
+using vireo_test::read_all;
 
 namespace {
 
 char const* const gpt_fast = "672330f93bd5053f658f33478c74c27edf85f4f8"; // GPT Image 1.5 Fast: 1:1, 2:3, 3:2
-
-QString exif_description(QString const& path)
-{
-    QProcess p;
-    p.start("exiftool", {"-s3", "-XMP-dc:Description", path});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-QByteArray read_all(QString const& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A successful proxy answer with the image, sent delay_ms late.
 vireo_test::fake_http_response late_image(QImage const& image, int delay_ms)
