@@ -317,9 +317,9 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                 QRectF region;
                 if (replace) {
                     region = selection.adjusted(-25, -25, 25, 25);
-                    if (!ai_models.contains(id))
-                        continue;
-                    QSize const closest = ai_models.value(id).find_closest_edit_aspect_ratio(
+                    // The validated catalogue entry: a variant is never passed over
+                    // silently, or its batch would wait for a reply that never comes.
+                    QSize const closest = model.find_closest_edit_aspect_ratio(
                         QSize(round_half_up(region.width()), round_half_up(region.height())));
                     float const r = closest.height() > 0 ? float(closest.width()) / float(closest.height()) : 0.f;
                     float const c = float(region.width() / region.height());
