@@ -127,6 +127,31 @@ protected:
         return path;
     }
 
+    // a.png shown and selected, b.png (below every model's minimum) and c.png marked.
+    void three_tiles_b_marked_c_marked()
+    {
+        QDir const dir(folder.path());
+        ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("a.png")));
+        ASSERT_TRUE(solid_image(8, 8, qRgb(50, 50, 50)).save(dir.filePath("b.png")));
+        ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("c.png")));
+        w->do_load_image(dir.filePath("a.png"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(w->thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
+        mark_b_and_c();
+    }
+    void mark_b_and_c()
+    {
+        for (widget_thumbnail* tile : w->thumbnails())
+            tile->marked = QStringList({"b.png", "c.png"}).contains(QFileInfo(tile->path).fileName());
+        w->update_token_prices(false);
+    }
+    int marked() const
+    {
+        int n = 0;
+        for (widget_thumbnail* tile : w->thumbnails())
+            n += tile->marked ? 1 : 0;
+        return n;
+    }
+
     vireo_test::fake_ai_proxy fake;
     QByteArray served;
     QTemporaryDir folder;
@@ -415,16 +440,7 @@ TEST_F(AiRequests, marked_thumbnails_run_as_a_batch_that_stops_at_the_first_fail
 {
     MainWindow& win = window();
     prompts({tab("A", "at night")});
-    QDir const dir(folder.path());
-    ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("a.png")));
-    ASSERT_TRUE(solid_image(8, 8, qRgb(50, 50, 50)).save(dir.filePath("b.png"))); // below every model's minimum
-    ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("c.png")));
-    win.do_load_image(dir.filePath("a.png"), false);
-    QTRY_VERIFY_WITH_TIMEOUT(win.thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
-    for (widget_thumbnail* tile : win.thumbnails())
-        if (QFileInfo(tile->path).fileName() != "a.png")
-            tile->marked = true;
-    win.update_token_prices(false);
+    three_tiles_b_marked_c_marked();
     EXPECT_TRUE(win.button_edit->text().startsWith("Edit Original (")) << qPrintable(win.button_edit->text());
 
     win.button_edit->click();
@@ -458,6 +474,44 @@ TEST_F(AiRequests, tooltips_explain_the_mode_and_the_visualizer_price_is_never_n
         EXPECT_EQ(win.visualizer_image_price, shown);
         EXPECT_EQ(win.visualizer_prompt_price, shown);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AiRequests, selection_or_drawing_with_marked_thumbnails_asks_to_go_on_with_one_image)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a boat")});
+    three_tiles_b_marked_c_marked();
+    win.button_selection->setChecked(true);
+    win.selection_rect.rect = QRectF(0.25, 0.25, 0.5, 0.5);
+
+    answer = QMessageBox::Cancel;
+    win.button_create->click();
+    EXPECT_EQ(boxes.value(0).section('|', 0, 0), "Continue with single image edit?");
+    EXPECT_FALSE(win.ai_processing);
+    EXPECT_EQ(marked(), 2);
+
+    answer = QMessageBox::Ok;
+    win.button_create->click(); // a Crop of the shown image only
+    EXPECT_EQ(marked(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().filter(QRegularExpression("^a \\d{4}-")).size() == 1,
+                             20000);
+    ASSERT_EQ(sent().size(), 1);
+    EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(sent()[0].value("base_image").toString().toLatin1())).size(),
+              QSize(512, 512));
+
+    // The drawing tools ask the same before they switch on.
+    mark_b_and_c();
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(win.draw_bt_press_checks());
+    EXPECT_EQ(marked(), 2);
+    answer = QMessageBox::Ok;
+    EXPECT_TRUE(win.draw_bt_press_checks());
+    EXPECT_EQ(marked(), 0);
+    EXPECT_TRUE(win.draw_bt_press_checks()) << "nothing to ask with one image";
 }
 
 } // namespace
