@@ -12,6 +12,7 @@
 #include "widget_thumbnail.h"
 
 #include "tl/app/message_box.h"
+#include "tl/core/timer.h"
 #include "tl/widgets/button_round_vireo.h"
 #include "tl/widgets/fader_long_round.h"
 
@@ -148,11 +149,12 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
     if (enabled.isEmpty())
         return critical(tr("No prompt entered"), tr("Switch on at least one tab to send a request."));
 
-    // The history entry.
+    // The history entry, with the side bar's states taken into the active tab first.
     {
         QString const text = prompt_box->promptText();
+        syncSidebarToActiveVariant();
         tl::Snippet const entry = tl::appendPromptToHistoryCollection(
-            history_collection, text, all,
+            history_collection, text, prompt_box->variants(),
             reference_bar ? reference_bar->getReferencePictureBase64(false) : QMap<QString, tl::SnippetPicture>());
         QSet<QString> removed = history_collection->removeDuplicatesOf(entry);
         int const limit = settings
@@ -163,6 +165,13 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
             removed.unite(history_collection->removeOldest());
         prompt_box->removePopupButtons(removed);
     }
+
+    tl::timer const timing("AI: Start generating or editing image", false, 0, tl::timer::hierarchy_mode_default(),
+                           true);
+    enabled.clear();
+    for (tl::PromptVariant const& v : prompt_box->variants())
+        if (v.enabled)
+            enabled.append(v);
 
     if (replace && !create) {
         for (tl::PromptVariant const& v : enabled) {

@@ -170,7 +170,7 @@ TEST_F(AiRequests, create_with_two_tabs_writes_two_tagged_files_and_unlocks)
     MainWindow& win = window();
     QImage const reference = solid_image(300, 200, qRgb(0, 200, 0));
     tl::image_unified<tl::image_crossbreed> slot_picture(reference.convertToFormat(QImage::Format_ARGB32));
-    win.reference_bar->widgetAt(0)->loadImageInternal(slot_picture, true);
+    win.reference_bar->widgetAt(0)->loadImageInternal(slot_picture, false); // eye on, as from a stored prompt
     prompts({tab("A", "  a red fox like @ref1 "), tab("B", "a blue fox"), tab("C", "", false)});
     int const history_before = win.history_collection->size();
 
@@ -205,8 +205,9 @@ TEST_F(AiRequests, create_with_two_tabs_writes_two_tagged_files_and_unlocks)
     }
     EXPECT_EQ(win.history_collection->size(), history_before + 1);
     EXPECT_TRUE(win.ai_jobs.empty());
-    // 10 + 2 for the reference the first tab sends, 10 for the second.
-    EXPECT_EQ(win.button_create->text(), QString::fromUtf8("Create (★22)"));
+    // 10 + 2 per tab: neither hides the loaded reference.
+    EXPECT_EQ(bodies[1].value("reference_images").toArray().size(), 1);
+    EXPECT_EQ(win.button_create->text(), QString::fromUtf8("Create (★24)"));
     EXPECT_TRUE(win.button_edit->isEnabled());
 
     // Without metadata the served bytes go in unchanged.
