@@ -77,7 +77,8 @@ void compose(bool pool)
     tl::image_access<tl::pixel_argb> out{x.view.data(), 1920, 1080, 0};
     QRect all(0, 0, 1920, 1080);
     if (pool)
-        tl::threaded_process(all, [&](QRect band) { vireo::compose_display_band(in, out, band, x.pass); }, false, 0);
+        tl::threaded_process(all, [&](QRect band) { vireo::compose_display_band(in, out, band, x.pass); }, false,
+                             vireo::display_band_count());
     else
         vireo::compose_display_band(in, out, all, x.pass);
 }

@@ -1,5 +1,7 @@
 #include "display_colour_table.h"
 
+#include "display_composition.h"
+
 #include "tl/core/threaded_process.h"
 #include "tl/core/timer.h"
 
@@ -8,6 +10,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <iostream>
 #include <new>
 
@@ -40,22 +43,35 @@ void update_icc_lut(tl::image_simple<4>& lut, void* transform)
     tl::timer t("update_icc_lut", true, 0, tl::timer::hierarchy_mode_default(), true);
     if (lut.count() < (std::int64_t(1) << 24))
         return;
-    neutral_icc_lut(lut);
     if (!transform) {
+        neutral_icc_lut(lut);
         std::cerr << "apply_icc_profile" << " No icc_profile_transform" << std::endl;
         return;
     }
     auto* rows = lut.data();
     int const width = lut.width();
     cmsUInt32Number const stride = cmsUInt32Number(lut.bytes_per_line());
+    // Each band writes the identity of its rows and converts them in runs of
+    // a few rows, while they are still in the cache: the same table as an
+    // identity fill followed by one conversion, with half the memory traffic.
+    constexpr int run = 8;
     tl::threaded_process(
         QRect(0, 0, width, lut.height()),
         [&](QRect band) {
-            auto* first = rows + std::int64_t(band.top()) * stride;
-            cmsDoTransformLineStride(transform, first, first, cmsUInt32Number(width), cmsUInt32Number(band.height()),
-                                     stride, stride, 0, 0);
+            for (int top = band.top(); top <= band.bottom(); top += run) {
+                int const count = std::min(run, band.bottom() + 1 - top);
+                for (int y = top; y < top + count && y < icc_lut_height - 1; ++y) {
+                    auto* row = reinterpret_cast<std::uint32_t*>(rows + std::int64_t(y) * stride);
+                    std::uint32_t const base = 0xFF000000u + std::uint32_t(y) * std::uint32_t(width);
+                    for (int x = 0; x < width; ++x)
+                        row[x] = base + std::uint32_t(x);
+                }
+                auto* first = rows + std::int64_t(top) * stride;
+                cmsDoTransformLineStride(transform, first, first, cmsUInt32Number(width), cmsUInt32Number(count),
+                                         stride, stride, 0, 0);
+            }
         },
-        false, 0);
+        false, display_band_count());
 }
 
 } // namespace vireo

@@ -1,9 +1,14 @@
 #include "display_composition.h"
 
+#include "tl/core/threaded_process.h"
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vireo {
+
+int display_band_count() { return 4 * tl::threaded_process_band_count(); }
 
 display_adjustments display_adjustments::from_faders(int contrast, int chroma, int luminance, bool x8_contrast,
                                                      bool x8_chroma, bool x8_luminance, bool eye)
@@ -25,17 +30,16 @@ display_adjustments display_adjustments::from_faders(int contrast, int chroma, i
 
 namespace {
 
-inline float clamp01(float v) { return v < 0.f ? 0.f : (v > 1.f ? 1.f : v); }
+// Written as min and max so they compile to single instructions, not branches
+// that noisy pictures mispredict.
+inline float clamp01(float v) { return std::min(std::max(v, 0.f), 1.f); }
 
 // Nearest integer with ties to even, saturated to a byte. Adding and taking
 // away 1.5 * 2^23 rounds in the default rounding mode without a library call.
 inline int to_byte(float v)
 {
-    float scaled = v * 255.f;
-    if (!(scaled > 0.f))
-        return 0;
-    if (scaled >= 255.f)
-        return 255;
+    // max(scaled, 0) also turns a NaN into 0.
+    float const scaled = std::min(std::max(0.f, v * 255.f), 255.f);
     float const shifted = scaled + 12582912.f;
     return int(shifted - 12582912.f);
 }
@@ -59,13 +63,31 @@ void compose_display_band(tl::image_access<const tl::pixel_argb> input, tl::imag
     int const period = std::max(1, pass.hatch_period);
     constexpr float inv255 = 1.f / 255.f;
 
+    // The image column of every buffer column, worked out once per band;
+    // -1 outside the visible image.
+    std::vector<int> columns(std::size_t(band.width()));
+    for (int x = band.left(); x <= band.right(); ++x) {
+        int const u = int(pass.scale * float(x) + pass.offset_x);
+        columns[std::size_t(x - band.left())] = u < vis.left() || u >= vis.right() + 1 ? -1 : u;
+    }
+
     for (int y = band.top(); y <= band.bottom(); ++y) {
         int const v = int(pass.scale * float(y) + pass.offset_y);
-        bool const row_inside = v >= vis.top() && v < vis.bottom() + 1;
         tl::pixel_argb* dst = &out.at(0, y);
+        if (v < vis.top() || v >= vis.bottom() + 1) {
+            std::fill(dst + band.left(), dst + band.right() + 1, pass.background);
+            continue;
+        }
+        // Hatch stripe s = (x + y) / period, stepped along the row.
+        int stripe = (band.left() + y) / period, stripe_rest = (band.left() + y) % period;
         for (int x = band.left(); x <= band.right(); ++x) {
-            int const u = int(pass.scale * float(x) + pass.offset_x);
-            if (!row_inside || u < vis.left() || u >= vis.right() + 1) {
+            int const s = stripe;
+            if (++stripe_rest == period) {
+                stripe_rest = 0;
+                ++stripe;
+            }
+            int const u = columns[std::size_t(x - band.left())];
+            if (u < 0) {
                 dst[x] = pass.background;
                 continue;
             }
@@ -95,7 +117,6 @@ void compose_display_band(tl::image_access<const tl::pixel_argb> input, tl::imag
             }
 
             if (pass.hatching) {
-                int const s = (x + y) / period;
                 float const lo = std::min({r, g, b}), hi = std::max({r, g, b});
                 if (lo >= 0.999f) {
                     if (s % 2 == 0)
@@ -113,11 +134,18 @@ void compose_display_band(tl::image_access<const tl::pixel_argb> input, tl::imag
                 }
             }
 
-            std::uint32_t colour = std::uint32_t(to_byte(r)) << 16 | std::uint32_t(to_byte(g)) << 8 | std::uint32_t(to_byte(b));
-            if (pass.table)
-                colour = pass.table[colour] & 0x00ffffffu;
+            std::uint32_t const colour =
+                std::uint32_t(to_byte(r)) << 16 | std::uint32_t(to_byte(g)) << 8 | std::uint32_t(to_byte(b));
             dst[x] = tl::pixel_argb(colour | std::uint32_t(alpha) << 24);
         }
+        // The table in a loop of its own: the look-ups miss the cache, and a
+        // short loop keeps many of them under way at once.
+        if (pass.table)
+            for (int x = band.left(); x <= band.right(); ++x)
+                if (columns[std::size_t(x - band.left())] >= 0) {
+                    std::uint32_t const p = dst[x].value();
+                    dst[x] = tl::pixel_argb((pass.table[p & 0x00ffffffu] & 0x00ffffffu) | (p & 0xff000000u));
+                }
     }
 }
 

@@ -41,6 +41,10 @@ struct display_pass
 // input: resampling, markings, colour adjustments, hatching of clipped
 // colours and the display colour table. Pixels outside the image are the
 // opaque background. Bands may run on any thread; they write only their rows.
+// Bands per display or table pass: four per worker, so a worker that the
+// system holds up leaves only a small band for the others to wait on.
+int display_band_count();
+
 void compose_display_band(tl::image_access<const tl::pixel_argb> input, tl::image_access<tl::pixel_argb> out,
                           QRect band, display_pass const& pass);
 

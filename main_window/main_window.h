@@ -158,6 +158,8 @@ public:
     bool display_dirty = false;
     bool display_ready = false;
     bool display_suppressed = false;
+    // A recomputation is queued for the next turn; paints meanwhile queue no other.
+    bool display_update_pending = false;
     bool view_fitted = true;
 
     tl::photoshop_api* photoshop = nullptr;

@@ -176,8 +176,9 @@ void MainWindow::update_image(QRect rect)
     }
     QRect const visible = display_visible_rect;
     view_buffer.bits(); // owned alone before the bands write into it
-    tl::image_threaded_process<0>(
-        band, [&](QRect b) { calc_image(input, view_buffer, b, visible, false, false, true, true); }, false);
+    tl::threaded_process(
+        band, [&](QRect b) { calc_image(input, view_buffer, b, visible, false, false, true, true); }, false,
+        vireo::display_band_count());
     view->overlay_image = view_buffer;
 
     if (nav_view) {

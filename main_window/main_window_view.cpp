@@ -154,9 +154,11 @@ QWidget* MainWindow::setup_layout_view()
         QSize const wanted(int(std::lround(view->viewport()->width() * d)),
                            int(std::lround(view->viewport()->height() * d)));
         bool const resized = image_area->image_modified.size() != wanted;
-        if (display_dirty || resized || view->transform() != view_transform_painted) {
+        if ((display_dirty || resized || view->transform() != view_transform_painted) && !display_update_pending) {
             display_dirty = false;
+            display_update_pending = true;
             QTimer::singleShot(0, this, [this] {
+                display_update_pending = false;
                 tl::timer t("widget_image_area pre_paint_event_notifier update_image", false, 0,
                             tl::timer::hierarchy_mode_default(), true);
                 update_image(QRect());

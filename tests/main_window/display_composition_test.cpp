@@ -96,6 +96,36 @@ TEST(DisplayComposition, HatchingKeepsAlphaAndStripes)
               pixel_argb::from_rgba(128, 178, 0).value());
 }
 
+// Bands may start anywhere: cutting a pass into odd pieces changes nothing
+// (hatch stripes, image columns, background and table included).
+TEST(DisplayComposition, AnyCutIntoBandsGivesTheSamePicture)
+{
+    int const w = 37, h = 23;
+    std::vector<pixel_argb> input(std::size_t(w) * h);
+    for (int i = 0; i < w * h; ++i)
+        input[std::size_t(i)] = pixel_argb::from_rgba(i * 7 % 256, i % 5 ? 255 : 0, i * 13 % 256, i % 3 ? 255 : 0);
+    std::vector<std::uint32_t> table(std::size_t(1) << 24);
+    for (std::uint32_t c = 0; c < table.size(); ++c)
+        table[c] = 0xff000000u | (c ^ 0x00a5a5a5u);
+    vireo::display_pass pass;
+    pass.visible = QRect(2, 1, 30, 20);
+    pass.scale = 0.7f;
+    pass.offset_x = -1.5f;
+    pass.offset_y = 0.5f;
+    pass.hatching = true;
+    pass.hatch_period = 4;
+    pass.table = table.data();
+    pass.adjust = vireo::display_adjustments::from_faders(300, 200, -500, false, false, false, true);
+
+    int const bw = 53, bh = 31;
+    std::vector<pixel_argb> whole(std::size_t(bw) * bh), pieces(std::size_t(bw) * bh);
+    vireo::compose_display_band({input.data(), w, h, 0}, {whole.data(), bw, bh, 0}, QRect(0, 0, bw, bh), pass);
+    for (QRect band : {QRect(0, 0, 7, 31), QRect(7, 0, 46, 5), QRect(7, 5, 13, 26), QRect(20, 5, 33, 26)})
+        vireo::compose_display_band({input.data(), w, h, 0}, {pieces.data(), bw, bh, 0}, band, pass);
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        ASSERT_EQ(whole[i].value(), pieces[i].value()) << "pixel " << i % bw << "," << i / bw;
+}
+
 TEST(DisplayComposition, OutsideTheImageIsOpaqueBackgroundUntouchedByTable)
 {
     std::vector<std::uint32_t> table(1u << 24, 0xff123456u);

@@ -172,6 +172,24 @@ TEST(MainWindowDisplay, fixup_whitens_fully_transparent_pixels_only)
     EXPECT_EQ(shared.pixel(0, 0), 0x00102030u);
 }
 
+// Without the table (its 64 MB could not be had) the window shows colours
+// as they are.
+TEST(MainWindowDisplay, without_a_table_colours_pass_unmanaged)
+{
+    QSettings().clear();
+    MainWindow window;
+    window.icc_lut = tl::image_simple<4>();
+    window.update_icc_lut();
+    window.display_ready = true;
+    window.update_image(QRect());
+    QRgb in = 0xff0a141e;
+    tl::image_access<tl::pixel_argb> input{reinterpret_cast<tl::pixel_argb*>(&in), 1, 1, 0};
+    tl::image_unified<tl::image_crossbreed> out(1, 1, false);
+    window.display_scale = 1;
+    window.calc_image(input, out, QRect(0, 0, 1, 1), QRect(0, 0, 1, 1), false, false, true, true);
+    EXPECT_EQ(out.pixel(0, 0), 0xff0a141eu);
+}
+
 // A wide-gamut display: the window's table holds the current image's
 // transform to it, colour for colour.
 TEST(MainWindowDisplay, table_follows_the_image_to_a_wide_gamut_display)
