@@ -101,7 +101,7 @@ void thumbnail_bar(benchmark::State& state)
         QElapsedTimer limit;
         limit.start();
         while (!all_there() && limit.elapsed() < 600000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         if (!all_there())
             state.SkipWithError("not every tile got its picture");
 
@@ -128,6 +128,32 @@ void qimagereader_scaled_one_thread(benchmark::State& state)
     }
 }
 
+// The metadata read each preview carries, alone and in file order.
+void exiftool_reads(benchmark::State& state)
+{
+    QStringList const paths = pictures();
+    for (auto _ : state)
+        for (QString const& path : paths)
+            benchmark::DoNotOptimize(tl::exiftool::read_tags(path, false, false));
+}
+
+// The previews alone, without the window.
+void previews_only(benchmark::State& state)
+{
+    QStringList const paths = pictures();
+    for (auto _ : state) {
+        tl::background_image_loader_freeimage loader(0);
+        int done = 0;
+        QObject::connect(&loader, &tl::background_image_loader_freeimage::signal_image_loaded_with_size,
+                         [&](auto const&, QString const&, QSize) { ++done; });
+        loader.queue_images_load(std::vector<QString>(paths.begin(), paths.end()), 150, 100);
+        while (done < file_count)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+BENCHMARK(previews_only)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(exiftool_reads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(thumbnail_bar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(qimagereader_scaled_one_thread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

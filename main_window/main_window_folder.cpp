@@ -74,8 +74,9 @@ QWidget* MainWindow::setup_sidebar_left()
     sidebar_left_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sidebar_left_scroll->horizontalScrollBar()->setEnabled(false);
     sidebar_left_scroll->setObjectName(QStringLiteral("scrollarea_widget"));
-    sidebar_left_scroll->setStyleSheet(sidebar_left_scroll->styleSheet() +
-                                       QStringLiteral("#scrollarea_widget{background-color:rgb(40,40,40);border:none;}"));
+    sidebar_left_scroll->setStyleSheet(
+        sidebar_left_scroll->styleSheet() +
+        QStringLiteral("#scrollarea_widget{background-color:rgb(40,40,40);border:none;}"));
     tl::style_scrollbars(sidebar_left_scroll);
 
     auto* content = new QWidget;

@@ -55,7 +55,8 @@ void MainWindow::save_image()
     dir_save = info.absolutePath();
     QString target = info.absoluteFilePath();
     if (!chosen) {
-        QString const name = tl::stripGeneratedImageTimestampAndVariantSuffix(base) + tl::generatedImageTimestampSuffix();
+        QString const name =
+            tl::stripGeneratedImageTimestampAndVariantSuffix(base) + tl::generatedImageTimestampSuffix();
         QString const extension =
             info.suffix().toLower() == QLatin1String("png") ? QStringLiteral(".png") : QStringLiteral(".jpeg");
         // A name that is taken gets a number: neither file is lost.
@@ -64,6 +65,8 @@ void MainWindow::save_image()
 
     t.step("prepare save");
     auto* wait = new dialog_please_wait(this, tr("Saving..."), tr("Saving... please wait..."));
+    // The dialog shows itself; modality takes effect on the next show.
+    wait->hide();
     wait->setWindowModality(Qt::ApplicationModal);
     wait->show();
     QCoreApplication::processEvents();
@@ -92,9 +95,9 @@ void MainWindow::save_image()
                     QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)));
 
     QString const suffix = QFileInfo(target).suffix().toLower();
-    int const quality = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
-                            ? settings.value(keys::settings_jpeg_quality.name, keys::settings_jpeg_quality_default).toInt()
-                            : -1;
+    bool const jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+    int const quality =
+        jpeg ? settings.value(keys::settings_jpeg_quality.name, keys::settings_jpeg_quality_default).toInt() : -1;
     // Written under a hidden name beside the target (the detector skips it)
     // and moved over it when complete, tags included.
     QString const temporary = QDir(QFileInfo(target).absolutePath())
@@ -106,7 +109,8 @@ void MainWindow::save_image()
     if (!saved) {
         QFile::remove(temporary);
         close_wait();
-        tl::message_box::critical(this, tr("Save Image Failed"), tr("The image could not be saved to:\n\n%1").arg(target));
+        tl::message_box::critical(this, tr("Save Image Failed"),
+                                  tr("The image could not be saved to:\n\n%1").arg(target));
         return;
     }
     if (chosen)
@@ -131,7 +135,8 @@ bool MainWindow::save_raw_image_bytes_to_workspace(QByteArray const& bytes, QStr
         return fail(folder_error);
     QString format;
     if (!vireo::detect_image_bytes_format(bytes, &format))
-        return fail(QCoreApplication::translate("VisualizerWidget", "The full-size image payload could not be decoded."));
+        return fail(
+            QCoreApplication::translate("VisualizerWidget", "The full-size image payload could not be decoded."));
     if (!QFileInfo(dir_save).isDir() && !QDir().mkpath(dir_save))
         return fail(folder_error);
     QString const name =

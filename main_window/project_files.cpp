@@ -75,8 +75,9 @@ QString rename_target(QString const& folder, QString const& name, QString const&
                        !name.contains(QChar(0));
     if (!plain) {
         if (error)
-            *error = QCoreApplication::translate("MainWindow", "The file can't be renamed to \"%1\": a file name can't be empty, \".\" or \"..\", "
-                                 "and can't contain \"/\" or \"\\\".")
+            *error = QCoreApplication::translate("MainWindow",
+                                                 "The file can't be renamed to \"%1\": a file name can't be empty, "
+                                                 "\".\" or \"..\", and can't contain \"/\" or \"\\\".")
                          .arg(name);
         return {};
     }

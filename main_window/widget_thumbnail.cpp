@@ -205,7 +205,8 @@ QMenu* widget_thumbnail::create_context_menu()
     menu->addAction(tr("Resolution: %1x%2").arg(original_size.width()).arg(original_size.height()))->setEnabled(false);
 
     QJsonParseError error{};
-    QJsonDocument const doc = QJsonDocument::fromJson(preview.tags.value(QStringLiteral("Description")).toUtf8(), &error);
+    QByteArray const description = preview.tags.value(QStringLiteral("Description")).toUtf8();
+    QJsonDocument const doc = QJsonDocument::fromJson(description, &error);
     QString const model = doc.object().value(QStringLiteral("model")).toString();
     if (preview.tags.contains(QStringLiteral("Description")) && error.error == QJsonParseError::NoError &&
         doc.isObject() && !model.isEmpty())

@@ -6,6 +6,8 @@
 #include "tl/files/exiftool.h"
 #include "tl/widgets/button_dark.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -229,7 +231,8 @@ TEST_F(FolderTest, pasted_image_data_becomes_a_screenshot_file_that_the_detector
     paste_picture();
     QStringList const shots = QDir(folder()).entryList({"Screenshot *.png"});
     ASSERT_EQ(shots.size(), 1);
-    EXPECT_TRUE(QRegularExpression(R"(^Screenshot \d{4}-\d\d-\d\d \d\d-\d\d-\d\d-\d{3}\.png$)").match(shots[0]).hasMatch())
+    QRegularExpression const name(R"(^Screenshot \d{4}-\d\d-\d\d \d\d-\d\d-\d\d-\d{3}\.png$)");
+    EXPECT_TRUE(name.match(shots[0]).hasMatch())
         << shots[0].toStdString();
     QTRY_COMPARE_WITH_TIMEOUT(window->image_current_path, dir.filePath(shots[0]), 5000);
     EXPECT_EQ(window->image_current.width(), 20);
@@ -270,6 +273,34 @@ TEST_F(FolderTest, drops_show_the_file_or_copy_it_with_a_number_under_alt)
     nothing.setText("words");
     window->load_mime(&nothing, Qt::NoModifier);
     EXPECT_EQ(titles, QStringList{"Error|No image found in the clipboard or the drag and drop data."});
+}
+
+TEST_F(FolderTest, a_drag_over_the_window_copies_under_alt_and_moves_otherwise)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(picture("a.png"))});
+    struct
+    {
+        Qt::DropActions possible;
+        Qt::KeyboardModifiers modifiers;
+        Qt::DropAction chosen;
+    } const cases[] = {{Qt::CopyAction | Qt::MoveAction, Qt::AltModifier, Qt::CopyAction},
+                       {Qt::CopyAction | Qt::MoveAction, Qt::NoModifier, Qt::MoveAction},
+                       {Qt::MoveAction, Qt::AltModifier, Qt::MoveAction},
+                       {Qt::LinkAction, Qt::NoModifier, Qt::LinkAction}};
+    for (auto const& c : cases) {
+        QDragEnterEvent enter(QPoint(5, 5), c.possible, &mime, Qt::LeftButton, c.modifiers);
+        QApplication::sendEvent(window.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), c.chosen) << int(c.possible) << " " << int(c.modifiers);
+    }
+    EXPECT_TRUE(window->file_drag_hovering);
+    EXPECT_TRUE(window->hover_timer->isActive());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(window.get(), &leave);
+    EXPECT_FALSE(window->file_drag_hovering);
+    EXPECT_FALSE(window->hover_timer->isActive());
+    EXPECT_FALSE(window->copy_cursor_shown);
 }
 
 TEST_F(FolderTest, left_side_bar_collapses_to_a_strip_with_the_button_on_its_edge)

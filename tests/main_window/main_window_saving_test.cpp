@@ -142,7 +142,8 @@ TEST_F(SavingTest, raw_bytes_go_through_a_part_file_and_bad_ones_are_refused)
 
     ASSERT_TRUE(window->save_raw_image_bytes_to_workspace(png, "  visual  ", &saved, &error));
     EXPECT_TRUE(error.isEmpty());
-    EXPECT_TRUE(QRegularExpression(R"(/new/sub/visual \d{4}-\d\d-\d\d \d\d-\d\d-\d\d-\d{3}\.png$)").match(saved).hasMatch())
+    QRegularExpression const name(R"(/new/sub/visual \d{4}-\d\d-\d\d \d\d-\d\d-\d\d-\d{3}\.png$)");
+    EXPECT_TRUE(name.match(saved).hasMatch())
         << saved.toStdString();
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -7,7 +7,10 @@
 #include "tl/app/message_box.h"
 #include "tl/widgets/label.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QDrag>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -249,6 +252,28 @@ TEST_F(ThumbnailTest, delete_asks_then_trashes_or_removes_and_the_tile_follows_t
     EXPECT_EQ(order(), "cde");
     EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
     EXPECT_TRUE(window->image_current);
+}
+
+TEST_F(ThumbnailTest, dragging_a_tile_carries_its_file)
+{
+    widget_thumbnail* t = tile('c');
+    QTRY_VERIFY_WITH_TIMEOUT(!t->preview.isNull(), 10000);
+    QList<QUrl> urls;
+    QSize pixmap;
+    widget_thumbnail::run_drag = [&](QDrag& drag) {
+        urls = drag.mimeData()->urls();
+        pixmap = drag.pixmap().size();
+        return Qt::CopyAction;
+    };
+    QTest::mousePress(t, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseMove(t, QPoint(12, 11)); // below the drag distance
+    EXPECT_TRUE(urls.isEmpty());
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 40), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t, &move);
+    widget_thumbnail::run_drag = nullptr;
+    EXPECT_EQ(urls, QList<QUrl>{QUrl::fromLocalFile(dir.filePath("c.png"))});
+    EXPECT_EQ(pixmap, QSize(100, 66));
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
 }
 
 TEST_F(ThumbnailTest, bar_collapses_to_a_strip)

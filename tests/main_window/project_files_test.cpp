@@ -85,7 +85,8 @@ TEST(ThumbnailListing, orders_with_ties_by_base_name)
     }
     QDir().mkpath(dir.filePath("folder.png"));
     EXPECT_EQ(names(vireo::thumbnail_listing(dir.path(), "name")), (QStringList{"a.png", "b.png", "c.png", "d.jpg"}));
-    EXPECT_EQ(names(vireo::thumbnail_listing(dir.path(), "unknown")), names(vireo::thumbnail_listing(dir.path(), "name")));
+    EXPECT_EQ(names(vireo::thumbnail_listing(dir.path(), "unknown")),
+              names(vireo::thumbnail_listing(dir.path(), "name")));
     EXPECT_EQ(names(vireo::thumbnail_listing(dir.path(), "modification")),
               (QStringList{"a.png", "d.jpg", "c.png", "b.png"}));
     EXPECT_EQ(names(vireo::thumbnail_listing(dir.path(), "modification_rev")),

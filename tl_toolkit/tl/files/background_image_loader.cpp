@@ -70,6 +70,10 @@ image_unified<image_freeimage> load_preview(QString const& path, int max_width, 
         img.convert_to_32_bits();
         const QSize fitted = fitted_size(img.width(), img.height(), max_width, max_height);
         img = img.scaled_fast(fitted.width(), fitted.height());
+        // Previews are shown as they are; without a profile every copy on
+        // the way to the tile is a plain pixel copy, not a transform build.
+        img.set_icc_profile(static_cast<void*>(nullptr));
+        img.destroy_transforms();
     }
     return img;
 }

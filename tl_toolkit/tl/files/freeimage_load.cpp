@@ -19,6 +19,10 @@ void finish(freeimage_loaded& r, FIBITMAP* dib, freeimage_load_options const& op
                   << (FreeImage_GetBPP(dib) / 8) * 8 << std::endl;
         return;
     }
+    if (options.preview_size > 0) {
+        r.bitmap = freeimage_normalise(dib);
+        return;
+    }
     QByteArray icc;
     r.profile = determine_image_profile(dib, options.tags, who, icc);
     r.bitmap = freeimage_normalise(dib);
@@ -50,7 +54,7 @@ void finish(freeimage_loaded& r, FIBITMAP* dib, freeimage_load_options const& op
 freeimage_loaded freeimage_load_file(QString const& path, freeimage_load_options const& options)
 {
     freeimage_loaded r;
-    FIBITMAP* dib = freeimage_decode_file(path, options.raw_preview, r.load_error, options.jpeg_size_hint);
+    FIBITMAP* dib = freeimage_decode_file(path, options.raw_preview, r.load_error, options.preview_size);
     if (dib)
         finish(r, dib, options, path, "Can't load " + path);
     return r;

@@ -29,7 +29,9 @@ struct freeimage_load_options
     bool raw_preview = false;
     bool ignore_non_d50_profile = false;
     int non_d50_profile_fallback = 0;
-    int jpeg_size_hint = 0; // see freeimage_decode_file
+    // A preview: a JPEG may come at a reduced size (see freeimage_decode_file),
+    // and only the pixels are wanted, without profile or transforms.
+    int preview_size = 0;
 };
 
 freeimage_loaded freeimage_load_file(QString const& path, freeimage_load_options const& options);

@@ -50,7 +50,7 @@ struct colour_tag_values
 
 } // namespace
 
-void image_freeimage::load(QString path, exif_tag_map const& tags, bool raw_preview, int jpeg_size_hint)
+void image_freeimage::load(QString path, exif_tag_map const& tags, bool raw_preview, int preview_size)
 {
     init();
     const colour_tag_values values(tags);
@@ -59,7 +59,7 @@ void image_freeimage::load(QString path, exif_tag_map const& tags, bool raw_prev
     options.raw_preview = raw_preview;
     options.ignore_non_d50_profile = ignore_non_d50_profile;
     options.non_d50_profile_fallback = non_d50_profile_fallback;
-    options.jpeg_size_hint = jpeg_size_hint;
+    options.preview_size = preview_size;
     freeimage_loaded r = freeimage_load_file(path, options);
     clear();
     if (r.load_error)

@@ -59,8 +59,8 @@ public:
     image_freeimage(QString const& path, bool, exif_tag_map const& tags);
     explicit image_freeimage(std::string const& path);
     explicit image_freeimage(char const* path);
-    // jpeg_size_hint > 0: a JPEG may come at a reduced size (freeimage_decode_file).
-    void load(QString path, exif_tag_map const& tags, bool raw_preview, int jpeg_size_hint = 0);
+    // preview_size > 0: a preview, pixels only (freeimage_load_options).
+    void load(QString path, exif_tag_map const& tags, bool raw_preview, int preview_size = 0);
     void loadFromData(QByteArray const& data, exif_tag_map const& tags);
     // quality -1: each format's preferred setting; format empty: by the
     // path's suffix. Written under a temporary name and renamed.
