@@ -76,13 +76,18 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
             // complete or not at all.
             std::function<bool(QString const&)> tag_step;
             if (!tags.isEmpty())
-                tag_step = [&](QString const& temp) { return env.write_tags && env.write_tags(temp, tags); };
+                // ExifTool's wait lets events run: a cancel meanwhile drops the file.
+                tag_step = [&](QString const& temp) {
+                    return env.write_tags && env.write_tags(temp, tags) && !job.cancelled;
+                };
             QString error;
             QString const path = vireo::write_new_file(folder, base, format, *reply.bytes, tag_step, &error);
             if (!path.isEmpty()) {
                 qDebug("Saved AI result bytes to %s", qUtf8Printable(path));
                 return path;
             }
+            if (job.cancelled)
+                return {};
             if (error == QStringLiteral("metadata"))
                 qWarning("Gen AI: could not attach prompt/model metadata to the raw result bytes; "
                          "saving through the decoded path.");

@@ -181,6 +181,19 @@ TEST_F(ResultStep, true_size_and_refused_metadata_go_through_the_decoded_image)
     EXPECT_EQ(files(), QStringList{QFileInfo(path).fileName()});
 }
 
+TEST_F(ResultStep, a_cancel_during_the_exiftool_wait_writes_nothing)
+{
+    job_ai_processing* job = jobs.add();
+    env.write_tags = [&](QString const& path, tl::exif_tag_map const& tags) {
+        job->cancelled = true; // the user cancelled while ExifTool worked
+        return tl::exiftool::write_tags(path, tags);
+    };
+    EXPECT_TRUE(run_ai_result_step(*job, context(true), image_reply(QImage(16, 16, QImage::Format_RGB32), "PNG"), env)
+                    .isEmpty());
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
 TEST_F(ResultStep, events_run_during_the_step_do_not_run_it_again)
 {
     job_ai_processing* job = jobs.add();
