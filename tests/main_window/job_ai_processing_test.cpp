@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "wait_until.h"
+
 using vireo_test::exif_description;
 using vireo_test::file_bytes;
 using vireo_test::read_all;
@@ -237,7 +239,7 @@ TEST_F(JobList, a_reply_is_handed_over_on_the_next_turn)
     h->emit_finished();
     h->emit_finished();
     EXPECT_TRUE(replies.isEmpty());
-    QTRY_COMPARE(replies.size(), 1);
+    ASSERT_EVENTUALLY(replies.size() == 1, 5000);
     EXPECT_EQ(replies.first(), job->id);
 }
 
@@ -261,7 +263,7 @@ TEST_F(JobList, cancel_flags_every_job_and_aborts_its_request)
     EXPECT_TRUE(a->cancelled);
     EXPECT_TRUE(b->cancelled);
     hb->emit_finished(); // a reply arriving after the cancel is not handed over
-    QTRY_VERIFY(jobs.empty());
+    ASSERT_EVENTUALLY(jobs.empty(), 5000);
     EXPECT_TRUE(ha.isNull());
     EXPECT_TRUE(hb.isNull());
     QCoreApplication::processEvents();

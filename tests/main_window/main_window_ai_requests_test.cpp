@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include "wait_until.h"
+
 #include <memory>
 
 namespace keys = vireo::settings;
@@ -135,7 +137,7 @@ protected:
         ASSERT_TRUE(solid_image(8, 8, qRgb(50, 50, 50)).save(dir.filePath("b.png")));
         ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("c.png")));
         w->do_load_image(dir.filePath("a.png"), false);
-        QTRY_VERIFY_WITH_TIMEOUT(w->thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
+        ASSERT_EVENTUALLY(w->thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
         mark_b_and_c();
     }
     void mark_b_and_c()
@@ -176,8 +178,8 @@ TEST_F(AiRequests, create_with_two_tabs_writes_two_tagged_files_and_unlocks)
 
     win.button_create->click();
     EXPECT_TRUE(win.ai_processing);
-    QTRY_COMPARE_WITH_TIMEOUT(results().size(), 2, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing, 5000);
+    ASSERT_EVENTUALLY(results().size() == 2, 20000);
+    ASSERT_EVENTUALLY(!win.ai_processing, 5000);
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
 
     QList<QJsonObject> const bodies = sent();
@@ -215,13 +217,13 @@ TEST_F(AiRequests, create_with_two_tabs_writes_two_tagged_files_and_unlocks)
     win.settings.setValue(keys::metadata_save_ai_model.name, false);
     prompts({tab("A", "a grey fox")});
     win.button_create->click();
-    QTRY_COMPARE_WITH_TIMEOUT(results().size(), 3, 20000);
+    ASSERT_EVENTUALLY(results().size() == 3, 20000);
     QString const plain = results().filter("a grey fox").value(0);
     EXPECT_TRUE(QRegularExpression(R"(^a grey fox \d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}-\d{3}\.png$)").match(plain).hasMatch())
         << qPrintable(plain);
     EXPECT_EQ(read_all(QDir(folder.path()).filePath(plain)), served);
     EXPECT_TRUE(exif_description(QDir(folder.path()).filePath(plain)).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing, 5000);
+    ASSERT_EVENTUALLY(!win.ai_processing, 5000);
 }
 
 TEST_F(AiRequests, an_unchanged_jpeg_goes_as_its_file_and_a_png_as_pixels)
@@ -233,9 +235,9 @@ TEST_F(AiRequests, an_unchanged_jpeg_goes_as_its_file_and_a_png_as_pixels)
 
     QString const jpeg = load("photo.JPG", solid_image(size.width(), size.height(), qRgb(90, 80, 70)), "JPEG");
     win.button_edit->click();
-    QTRY_COMPARE_WITH_TIMEOUT(sent().size(), 1, 20000);
+    ASSERT_EVENTUALLY(sent().size() == 1, 20000);
     EXPECT_EQ(QByteArray::fromBase64(sent()[0].value("base_image").toString().toLatin1()), read_all(jpeg));
-    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().size() == 1, 20000);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
     EXPECT_TRUE(results().first().startsWith("photo 20")) << qPrintable(results().first());
 
     // Changed on disk after loading: the file goes as it is now and the view reloads it.
@@ -246,18 +248,18 @@ TEST_F(AiRequests, an_unchanged_jpeg_goes_as_its_file_and_a_png_as_pixels)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(later, QFileDevice::FileModificationTime));
     }
     win.button_edit->click();
-    QTRY_COMPARE_WITH_TIMEOUT(sent().size(), 2, 20000);
+    ASSERT_EVENTUALLY(sent().size() == 2, 20000);
     EXPECT_EQ(QByteArray::fromBase64(sent()[1].value("base_image").toString().toLatin1()), read_all(jpeg));
-    QTRY_COMPARE_WITH_TIMEOUT(win.image_last_modified, QFileInfo(jpeg).lastModified(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().size() == 2, 20000);
+    ASSERT_EVENTUALLY(win.image_last_modified == QFileInfo(jpeg).lastModified(), 5000);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 2, 20000);
 
     QString const png = load("drawing.png", solid_image(size.width(), size.height(), qRgb(90, 80, 70)), "PNG");
     win.button_edit->click();
-    QTRY_COMPARE_WITH_TIMEOUT(sent().size(), 3, 20000);
+    ASSERT_EVENTUALLY(sent().size() == 3, 20000);
     QByteArray const pixels = QByteArray::fromBase64(sent()[2].value("base_image").toString().toLatin1());
     EXPECT_NE(pixels, read_all(png));
     EXPECT_EQ(QImage::fromData(pixels).size(), size);
-    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().size() == 3, 20000);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 3, 20000);
 }
 
 TEST_F(AiRequests, replace_blends_into_the_image_it_was_made_from)
@@ -276,7 +278,7 @@ TEST_F(AiRequests, replace_blends_into_the_image_it_was_made_from)
     answer = QMessageBox::Ok;
     load("other.png", solid_image(300, 300, qRgb(0, 0, 255)), "PNG");
 
-    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().size() == 1, 20000);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
     ASSERT_TRUE(results().first().startsWith("street 20") && results().first().endsWith(".jpg"))
         << qPrintable(results().first());
     tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()), true, false,
@@ -301,7 +303,7 @@ TEST_F(AiRequests, true_size_crops_the_result_to_the_selection)
     win.selection_rect.rect = QRectF(0.1, 0.1, 1200.7 / 2400.0, 800.2 / 1600.0);
     fake.images = QStringList{QString::fromLatin1(file_bytes(solid_image(1024, 1024, qRgb(200, 0, 0)), "PNG").toBase64())};
     win.button_create->click(); // Crop
-    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().size() == 1, 20000);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
     ASSERT_TRUE(results().first().endsWith(".jpg"));
     tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()), true, false,
                                                        false);
@@ -315,9 +317,9 @@ TEST_F(AiRequests, a_server_error_is_shown_and_writes_nothing)
     prompts({tab("A", "a fox")});
     fake.push_service_error(QStringLiteral("/proxy/") + gpt_fast, 2, "quota exceeded");
     win.button_create->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 20000);
+    ASSERT_EVENTUALLY(!boxes.isEmpty(), 20000);
     EXPECT_TRUE(boxes.first().startsWith("AI Processing Error|The server returned an error:")) << qPrintable(boxes.first());
-    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing, 5000);
+    ASSERT_EVENTUALLY(!win.ai_processing, 5000);
     EXPECT_TRUE(results().isEmpty());
     EXPECT_TRUE(win.ai_jobs.empty());
 }
@@ -342,7 +344,7 @@ TEST_F(AiRequests, cancel_unlocks_at_once_and_writes_nothing)
     EXPECT_FALSE(win.ai_processing);
     EXPECT_TRUE(win.button_edit->isEnabled());
     EXPECT_TRUE(win.button_create->text().startsWith("Create ("));
-    QTRY_VERIFY_WITH_TIMEOUT(win.ai_jobs.empty(), 5000);
+    ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
     EXPECT_TRUE(results().isEmpty());
 
     // A cancel before the deferred start: nothing is sent at all.
@@ -376,7 +378,7 @@ TEST_F(AiRequests, failed_checks_never_leave_the_window_locked)
         boxes.clear();
         prompts(c.tabs);
         (c.create ? win.button_create : win.button_edit)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 5000);
+        ASSERT_EVENTUALLY(!boxes.isEmpty(), 5000);
         EXPECT_EQ(boxes.first().section('|', 0, 0), c.box) << c.name;
         EXPECT_FALSE(win.ai_processing) << c.name;
     }
@@ -448,7 +450,7 @@ TEST_F(AiRequests, marked_thumbnails_run_as_a_batch_that_stops_at_the_first_fail
     EXPECT_EQ(boxes.value(0).section('|', 0, 0), "Image Size Error");
     EXPECT_TRUE(win.newcomer_detection_enabled);
     EXPECT_FALSE(win.ai_processing);
-    QTRY_VERIFY_WITH_TIMEOUT(results().filter(QRegularExpression("^a \\d{4}-")).size() == 1, 20000);
+    ASSERT_EVENTUALLY(results().filter(QRegularExpression("^a \\d{4}-")).size() == 1, 20000);
     EXPECT_EQ(sent().size(), 1) << "c is never sent";
     EXPECT_EQ(boxes.size(), 1);
 }
@@ -498,7 +500,7 @@ TEST_F(AiRequests, selection_or_drawing_with_marked_thumbnails_asks_to_go_on_wit
     answer = QMessageBox::Ok;
     win.button_create->click(); // a Crop of the shown image only
     EXPECT_EQ(marked(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!win.ai_processing && results().filter(QRegularExpression("^a \\d{4}-")).size() == 1,
+    ASSERT_EVENTUALLY(!win.ai_processing && results().filter(QRegularExpression("^a \\d{4}-")).size() == 1,
                              20000);
     ASSERT_EQ(sent().size(), 1);
     EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(sent()[0].value("base_image").toString().toLatin1())).size(),
