@@ -175,6 +175,12 @@ TEST_F(AiRequests, create_with_two_tabs_writes_two_tagged_files_and_unlocks)
     win.reference_bar->widgetAt(0)->loadImageInternal(slot_picture, false); // eye on, as from a stored prompt
     prompts({tab("A", "  a red fox like @ref1 "), tab("B", "a blue fox"), tab("C", "", false)});
     int const history_before = win.history_collection->size();
+    auto history_files = [&win] {
+        QStringList files = QDir(win.data_folder_history).entryList({"*.json", "*.zip"}, QDir::Files);
+        files.removeAll("snippets.index.json");
+        return files.size();
+    };
+    int const history_files_before = history_files();
 
     win.button_create->click();
     EXPECT_TRUE(win.ai_processing);
@@ -206,6 +212,7 @@ TEST_F(AiRequests, create_with_two_tabs_writes_two_tagged_files_and_unlocks)
         EXPECT_EQ(exif_description(path), QString(R"({"model":"GPT Image 1.5 Fast","prompt":"%1"})").arg(prompt));
     }
     EXPECT_EQ(win.history_collection->size(), history_before + 1);
+    EXPECT_EQ(history_files(), history_files_before + 1);
     EXPECT_TRUE(win.ai_jobs.empty());
     // 10 + 2 per tab: neither hides the loaded reference.
     EXPECT_EQ(bodies[1].value("reference_images").toArray().size(), 1);
