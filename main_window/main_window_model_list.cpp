@@ -6,6 +6,7 @@
 #include "settings_keys.h"
 
 #include "prompt_box.h"
+#include "ref_image_bar.h"
 
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/label.h"
@@ -96,6 +97,8 @@ void MainWindow::set_ai_model(QString const& id, QString const& name)
         combo_ai_model->update();
     }
     model_reference_limit = model.max_reference_images;
+    if (reference_bar)
+        reference_bar->setCurrentModelLimit(model_reference_limit);
     syncRefSlotUIToCurrentTab();
     update_gen_edit_warning_icon();
     update_token_prices(false);

@@ -172,7 +172,7 @@ TEST_F(AiRequests, create_with_two_tabs_writes_two_tagged_files_and_unlocks)
     MainWindow& win = window();
     QImage const reference = solid_image(300, 200, qRgb(0, 200, 0));
     tl::image_unified<tl::image_crossbreed> slot_picture(reference.convertToFormat(QImage::Format_ARGB32));
-    win.reference_bar->widgetAt(0)->loadImageInternal(slot_picture, false); // eye on, as from a stored prompt
+    win.reference_bar->widgetAt(0)->loadImageInternal(slot_picture, true); // as the user loads it
     prompts({tab("A", "  a red fox like @ref1 "), tab("B", "a blue fox"), tab("C", "", false)});
     int const history_before = win.history_collection->size();
     auto history_files = [&win] {
