@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -79,6 +80,36 @@ void make_pictures()
         t.join();
 }
 
+// Sleeps in an event loop until the loader has delivered every file.
+struct wait_for_previews
+{
+    explicit wait_for_previews(tl::background_image_loader_freeimage& loader)
+    {
+        QObject::connect(&loader, &tl::background_image_loader_freeimage::signal_image_loaded_with_size, &loop,
+                         [this](auto const&, QString const&, QSize) {
+                             if (++delivered + failed == file_count)
+                                 loop.quit();
+                         });
+        QObject::connect(&loader, &tl::background_image_loader_freeimage::signal_image_load_failed, &loop,
+                         [this](QString const& path) {
+                             std::fprintf(stderr, "no preview: %s\n", qPrintable(path));
+                             if (delivered + ++failed == file_count)
+                                 loop.quit();
+                         });
+    }
+    void run()
+    {
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        if (delivered + failed < file_count)
+            loop.exec();
+        if (delivered < file_count)
+            std::fprintf(stderr, "%d previews, %d failed of %d\n", delivered, failed, file_count);
+    }
+    QEventLoop loop;
+    int delivered = 0;
+    int failed = 0;
+};
+
 void thumbnail_bar(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -88,6 +119,7 @@ void thumbnail_bar(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
 
+        wait_for_previews wait(window->thumbnail_loader);
         window->update_thumbnail_bar();
         auto all_there = [&] {
             auto const tiles = window->thumbnails();
@@ -98,10 +130,9 @@ void thumbnail_bar(benchmark::State& state)
                     return false;
             return true;
         };
-        QElapsedTimer limit;
-        limit.start();
-        while (!all_there() && limit.elapsed() < 600000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        // The tiles take their pictures from the same queued deliveries.
+        wait.run();
+        QCoreApplication::processEvents();
         if (!all_there())
             state.SkipWithError("not every tile got its picture");
 
@@ -143,12 +174,9 @@ void previews_only(benchmark::State& state)
     QStringList const paths = pictures();
     for (auto _ : state) {
         tl::background_image_loader_freeimage loader(0);
-        int done = 0;
-        QObject::connect(&loader, &tl::background_image_loader_freeimage::signal_image_loaded_with_size,
-                         [&](auto const&, QString const&, QSize) { ++done; });
+        wait_for_previews wait(loader);
         loader.queue_images_load(std::vector<QString>(paths.begin(), paths.end()), 150, 100);
-        while (done < file_count)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        wait.run();
     }
 }
 

@@ -54,14 +54,8 @@ void MainWindow::save_image()
     tl::timer t("save_image", false, 0, tl::timer::hierarchy_mode_default(), true);
     dir_save = info.absolutePath();
     QString target = info.absoluteFilePath();
-    if (!chosen) {
-        QString const name =
-            tl::stripGeneratedImageTimestampAndVariantSuffix(base) + tl::generatedImageTimestampSuffix();
-        QString const extension =
-            info.suffix().toLower() == QLatin1String("png") ? QStringLiteral(".png") : QStringLiteral(".jpeg");
-        // A name that is taken gets a number: neither file is lost.
-        target = tl::uniqueNumberedFilePath(dir_save, name + extension);
-    }
+    if (!chosen)
+        target = vireo::saved_image_path(dir_save, base, info.suffix(), tl::generatedImageTimestampSuffix());
 
     t.step("prepare save");
     auto* wait = new dialog_please_wait(this, tr("Saving..."), tr("Saving... please wait..."));

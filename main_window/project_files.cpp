@@ -1,5 +1,7 @@
 #include "project_files.h"
 
+#include "generated_file_names.h"
+
 #include "tl/files/file_sorting.h"
 #include "tl/files/freeimage_file_extensions.h"
 
@@ -83,6 +85,14 @@ QString rename_target(QString const& folder, QString const& name, QString const&
     }
     QString const file = suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix;
     return QDir(folder).absoluteFilePath(file);
+}
+
+QString saved_image_path(QString const& folder, QString const& base, QString const& suffix, QString const& timestamp)
+{
+    QString const extension =
+        suffix.toLower() == QLatin1String("png") ? QStringLiteral(".png") : QStringLiteral(".jpeg");
+    return tl::uniqueNumberedFilePath(folder,
+                                      tl::stripGeneratedImageTimestampAndVariantSuffix(base) + timestamp + extension);
 }
 
 QString save_filter_string(bool with_png)

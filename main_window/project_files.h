@@ -32,6 +32,12 @@ QStringList previous_folders_after_switch(QStringList folders, QString const& fo
 // reason in error when the name would leave the folder or name nothing.
 QString rename_target(QString const& folder, QString const& name, QString const& suffix, QString* error);
 
+// Where Save Image writes beside a file of base name base and suffix: the
+// base without its generated timestamps, then timestamp, then ".png" for PNG
+// files and ".jpeg" for all others; a name that is taken gets a number, so
+// no file is ever replaced.
+QString saved_image_path(QString const& folder, QString const& base, QString const& suffix, QString const& timestamp);
+
 // The file-dialog filter of the formats Save Image writes; PNG only when asked.
 QString save_filter_string(bool with_png);
 

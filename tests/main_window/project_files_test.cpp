@@ -122,6 +122,29 @@ TEST(RenameTarget, stays_a_plain_name_inside_the_folder)
     }
 }
 
+TEST(SavedImagePath, new_timestamp_png_or_jpeg_and_never_a_taken_name)
+{
+    QTemporaryDir dir;
+    QString const ts = " 2030-01-02 03-04-05-006";
+    struct
+    {
+        char const* base;
+        char const* suffix;
+        char const* name;
+    } const cases[] = {{"sky 2024-01-02 03-04-05-678", "png", "sky 2030-01-02 03-04-05-006.png"},
+                       {"photo", "JPG", "photo 2030-01-02 03-04-05-006.jpeg"},
+                       {"scan", "tiff", "scan 2030-01-02 03-04-05-006.jpeg"},
+                       {"web", "PNG", "web 2030-01-02 03-04-05-006.png"}};
+    for (auto const& c : cases)
+        EXPECT_EQ(vireo::saved_image_path(dir.path(), c.base, c.suffix, ts), dir.filePath(c.name)) << c.base;
+
+    // Saving over a name that exists keeps both files.
+    QString const taken = write(dir.filePath("sky 2030-01-02 03-04-05-006.png"), "first");
+    QString const next = vireo::saved_image_path(dir.path(), "sky", "png", ts);
+    EXPECT_EQ(next, dir.filePath("sky 2030-01-02 03-04-05-006 2.png"));
+    EXPECT_NE(next, taken);
+}
+
 TEST(SaveFilter, lists_the_formats_with_and_without_png)
 {
     EXPECT_EQ(vireo::save_filter_string(true),

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace tl {
 
@@ -40,20 +41,26 @@ QSize original_jpeg_size(image_freeimage const& img)
     return QSize(value("OriginalJPEGWidth"), value("OriginalJPEGHeight"));
 }
 
-// A preview that fits max_width x max_height, with the file's tags and its
-// full size. JPEG files are decoded at the smallest DCT scale that still
-// covers the box, which is several times faster than a full decode.
-image_unified<image_freeimage> load_preview(QString const& path, int max_width, int max_height,
-    QSize& original_size)
+bool is_jpeg_path(QString const& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
+// A preview fitting max_width x max_height. A JPEG comes from the smallest
+// DCT scale that still covers the box, several times faster than a full
+// decode; its tags are read beforehand by the caller (ExifTool stays on the
+// loader thread), so the decode itself may run on any thread.
+image_unified<image_freeimage> load_preview(QString const& path, int max_width, int max_height,
+    exif_tag_map const* jpeg_tags, QSize& original_size)
+{
     image_unified<image_freeimage> img;
-    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg")) {
+    if (!jpeg_tags) {
         img = image_unified<image_freeimage>(path, false, false, true);
         original_size = QSize(img.width(), img.height());
     } else {
         img.is_jpeg = true;
-        img.tags = exiftool::read_tags(path, false, false);
+        img.tags = *jpeg_tags;
         static_cast<image_freeimage&>(img).load(path, img.tags, false, std::max(max_width, max_height));
         QSize size = original_jpeg_size(img);
         if (size.isEmpty())
@@ -166,15 +173,17 @@ void background_image_loader::process_freeimage()
     processing_ = true;
     scope_exit_function done([this] { processing_ = false; });
 
-    // Previews queued right behind each other decode side by side: each is
-    // little work around one file read and one metadata read.
+    // JPEG previews queued right behind each other decode side by side: each
+    // is little work around one file read. Their metadata is read here first,
+    // one file after the other, as every ExifTool command is.
+    auto jpeg_preview = [](load_request const& r) {
+        return r.max_width > 0 && r.max_height > 0 && is_jpeg_path(r.filepath);
+    };
     std::vector<load_request> batch{request};
-    const bool preview = request.max_width > 0 && request.max_height > 0;
-    if (preview) {
+    if (jpeg_preview(request)) {
         const int most = std::max(1, std::min(QThread::idealThreadCount(), 8));
         QMutexLocker lock(&mutex_);
-        while (int(batch.size()) < most && !requests_.isEmpty() && requests_.first().max_width > 0 &&
-               requests_.first().max_height > 0)
+        while (int(batch.size()) < most && !requests_.isEmpty() && jpeg_preview(requests_.first()))
             batch.push_back(requests_.takeFirst());
     }
 
@@ -182,20 +191,25 @@ void background_image_loader::process_freeimage()
     {
         image_unified<image_freeimage> img;
         QSize original_size;
+        std::optional<exif_tag_map> jpeg_tags;
     };
     std::vector<result> results(batch.size());
+    if (jpeg_preview(request))
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            if (batch[i].generation == generation_ && !shutting_down_)
+                results[i].jpeg_tags = exiftool::read_tags(batch[i].filepath, false, false);
     auto decode = [&](std::size_t i) {
         const load_request& r = batch[i];
         if (r.generation != generation_ || shutting_down_)
             return;
-        if (preview) {
-            results[i].img = load_preview(r.filepath, r.max_width, r.max_height, results[i].original_size);
+        if (r.max_width > 0 && r.max_height > 0) {
+            results[i].img = load_preview(r.filepath, r.max_width, r.max_height,
+                results[i].jpeg_tags ? &*results[i].jpeg_tags : nullptr, results[i].original_size);
         } else {
             results[i].img = image_unified<image_freeimage>(r.filepath, false, false, true);
             results[i].original_size = QSize(results[i].img.width(), results[i].img.height());
         }
     };
-    // QThreads: the metadata read waits with Qt timers.
     std::vector<std::unique_ptr<QThread>> helpers;
     for (std::size_t i = 1; i < batch.size(); ++i) {
         helpers.emplace_back(QThread::create(decode, i));
