@@ -57,6 +57,9 @@ void api_proxy::send_proxy_request(handle* h, QString const& model_id, QMap<QStr
 {
     network_request::Reply* reply = make_service_request("/proxy/" + model_id, body);
     QPointer<handle> guarded(h);
+    // A handle deleted before its reply aborts the request: the Reply takes
+    // its network reply along.
+    connect(h, &QObject::destroyed, reply, &QObject::deleteLater);
     connect(reply, &network_request::Reply::finished, this,
             [this, guarded, step](network_request::Reply* r, QNetworkReply* raw) {
                 if (guarded)

@@ -3,6 +3,7 @@
 #include "account_main_window.h"
 #include "ai_model_info.h"
 #include "api_proxy.h"
+#include "job_ai_processing.h"
 #include "prompt_visualizer_service.h"
 #include "ref_image_host.h"
 #include "reference_images.h"
@@ -164,7 +165,6 @@ public:
     tl::photoshop_api* photoshop = nullptr;
     tl::photoshop_waiting_overlay* photoshop_waiting = nullptr;
     std::function<void()> lambda_view_change;
-    std::vector<job_ai_processing*> jobs_running;
     bool first_show_done = false;
     bool quick_start_loaded = false;
     bool refreshing_prompt_library = false;
@@ -286,7 +286,7 @@ public:
     // The Selection toggle of the header is checked.
     bool selection_active() const;
 
-    // Model list, prices and token display (main_window_model_list.cpp).
+    // Model list (main_window_model_list.cpp), prices and token display (main_window_tokens.cpp).
     void update_model_list();
     // The catalogue's image models that are switched on, in id order.
     QMap<QString, tl::api_proxy::ai_model_info> ai_models_enabled() const;
@@ -298,6 +298,8 @@ public:
     void update_ai_token_display();
     void update_visualizer_action_button_prices();
     void update_gen_edit_warning_icon();
+    int visualizer_image_price = 0;
+    int visualizer_prompt_price = 0;
 
     // Request flow (main_window_requests.cpp).
     // The current image as sent: the region request_region(area) gives, with
@@ -318,10 +320,32 @@ public:
     // Whether the image (or its selection) lies in the current model's resolution class.
     std::pair<bool, QString> check_fit_for_edit() const;
     bool draw_bt_press_checks();
-    void ai_generate_or_edit_image(bool edit);
     // picture_numbers: slot number -> number of its picture as sent (ReferenceImagesResult::picture_numbers).
     void replace_refs_with_names_in_prompt(QString& prompt, QMap<int, int> const& picture_numbers, bool labels) const;
+
+    // Create and Edit (main_window_ai_flow.cpp): the request modes, the
+    // checks, the history entry and one request per enabled prompt variant.
+    void ai_button_clicked(bool create_button);
+    bool ai_generate_or_edit_image(bool create, bool replace, button_round_vireo* button, bool synchronous,
+                                   bool multi_image);
+    void ai_generate_or_edit_multiple_images(bool create, bool replace, button_round_vireo* button, bool multi_image);
+    bool ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVariant> const& variants, bool replace,
+                                         bool true_size, std::function<QString(tl::PromptVariant const&, int)> tab_name,
+                                         bool multi_image);
+    // The label trimmed, else "Tab n".
+    static QString variant_tab_name(tl::PromptVariant const& variant, int index);
+
+    // Lock, cancel and replies (main_window_ai_jobs.cpp).
     void set_ai_processing_locked(bool locked);
+    void ai_cancel_jobs();
+    // Registers a job for the request that call sends; false when nothing was sent.
+    bool send_ai_request(ai_job_context context, std::function<QPointer<tl::api_proxy::handle>()> const& call);
+    void hand_off_ai_reply(quint64 job_id, ai_job_context const& context, QPointer<tl::api_proxy::handle> handle);
+    ai_result_environment ai_result_env();
+    ai_job_list ai_jobs;
+    button_round_vireo* active_ai_button = nullptr;
+    // Counts confirmed cancels; a deferred start sends nothing after one.
+    quint64 ai_cancel_count = 0;
 
     // Reference bar and prompt variants (main_window_references.cpp).
     // The bar with the window as its host; the left side bar places it.

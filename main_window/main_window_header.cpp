@@ -138,8 +138,8 @@ QWidget* MainWindow::setup_layout_header()
     int const button_width = getMaxGenCreateEditReplaceCropButtonWidth();
     button_create->setFixedWidth(button_width);
     button_edit->setFixedWidth(button_width);
-    connect(button_create, &QPushButton::clicked, this, [this] { ai_generate_or_edit_image(false); });
-    connect(button_edit, &QPushButton::clicked, this, [this] { ai_generate_or_edit_image(true); });
+    connect(button_create, &QPushButton::clicked, this, [this] { ai_button_clicked(true); });
+    connect(button_edit, &QPushButton::clicked, this, [this] { ai_button_clicked(false); });
 
     auto* row_toggles = row();
     button_selection = new checkbox_special(tr("Selection"), nullptr, false);

@@ -6,6 +6,7 @@
 #include "settings_keys.h"
 
 #include "prompt_box.h"
+#include "ref_image_bar.h"
 
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/label.h"
@@ -96,6 +97,8 @@ void MainWindow::set_ai_model(QString const& id, QString const& name)
         combo_ai_model->update();
     }
     model_reference_limit = model.max_reference_images;
+    if (reference_bar)
+        reference_bar->setCurrentModelLimit(model_reference_limit);
     syncRefSlotUIToCurrentTab();
     update_gen_edit_warning_icon();
     update_token_prices(false);
@@ -129,19 +132,3 @@ void MainWindow::set_gen_size(tl::api_proxy::aspect_ratio ratio, QString const& 
     update_gen_edit_warning_icon();
     update_token_prices(false);
 }
-
-void MainWindow::update_token_prices(bool) {}
-
-void MainWindow::update_ai_token_display()
-{
-    if (!label_tokens)
-        return;
-    QString const used = token_state.valid ? QString::number(token_state.used) : QStringLiteral("?");
-    QString const limit = token_state.valid ? QString::number(token_state.limit) : QStringLiteral("?");
-    label_tokens->setText(tr("Tokens: %1/%2").arg(used, limit));
-    label_tokens->setToolTip(tr("Your current subscription: %1").arg(token_state.subscription));
-}
-
-void MainWindow::update_visualizer_action_button_prices() {}
-
-void MainWindow::update_gen_edit_warning_icon() {}

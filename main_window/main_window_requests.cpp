@@ -1,4 +1,4 @@
-// AI request flow: the image to send, input image, request start and lock.
+// AI request flow: the image to send and the input image.
 #include "main_window.h"
 
 #include "prompt_references.h"
@@ -6,6 +6,7 @@
 #include "request_image_preparation.h"
 #include "widget_reference.h"
 
+#include "tl/app/message_box.h"
 #include "tl/core/threaded_process.h"
 
 QRect MainWindow::request_region(QRect area) const
@@ -69,14 +70,21 @@ std::pair<bool, QString> MainWindow::check_fit_for_edit() const
                                      selection_active(), rect_crop().rect);
 }
 
-bool MainWindow::draw_bt_press_checks() { return true; }
-
-void MainWindow::ai_generate_or_edit_image(bool) {}
+bool MainWindow::draw_bt_press_checks()
+{
+    if (get_selected_thumbnails().size() < 2)
+        return true;
+    if (tl::message_box::warning(this, tr("Continue with single image edit?"),
+                                 tr("The Multi Image Edit feature can't be used together with the image markings "
+                                    "feature.\nContinue with single image edit?"),
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton) != QMessageBox::Ok)
+        return false;
+    deselect_thumbnails();
+    return true;
+}
 
 void MainWindow::replace_refs_with_names_in_prompt(QString& prompt, QMap<int, int> const& picture_numbers,
                                                    bool labels) const
 {
     vireo::replace_refs_with_names_in_prompt(prompt, picture_numbers, labels);
 }
-
-void MainWindow::set_ai_processing_locked(bool locked) { ai_processing = locked; }

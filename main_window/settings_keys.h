@@ -50,6 +50,8 @@ inline constexpr key ai_model_ids_seen{"ai_model_ids_seen"};             // stri
 inline constexpr key prompt_assistant_text_model_id{"prompt_assistant_text_model_id"};
 inline constexpr key image_system_prompts_selected_id{"image_system_prompts/selected_id"};
 inline constexpr key image_system_prompts_items{"image_system_prompts/items"};
+inline constexpr key prompt_history_limit{"prompt_history_limit"};       // int, 10 to 10000
+inline constexpr int prompt_history_limit_default = 200;
 
 // Window.
 inline constexpr key window_geometry{"window_geometry"};                 // byte array, absent: centred placement

@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QFile>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
 using tl::api_proxy::ApiError;
@@ -117,6 +118,25 @@ TEST_F(ImageRequests, HandlesDeletedBeforeTheirStartSendNothing)
         ASSERT_EQ(proxy.count("/proxy/" + QString(image_model_id)), before + 1) << r.name;
         EXPECT_EQ(last_body(image_model_id).value("prompt").toString(), "later") << r.name;
     }
+}
+
+TEST_F(ImageRequests, AHandleDeletedInFlightAbortsItsRequest)
+{
+    ready();
+    vireo_test::fake_http_response late = vireo_test::fake_http_response::json("{}");
+    late.delay_ms = 3000;
+    proxy.push_response("/proxy/" + QString(image_model_id), late);
+    int const before = proxy.http.request_count();
+    QPointer<handle> h = service.generate_image(image_model_id, "slow", {1, 1}, {});
+    ASSERT_TRUE(proxy.http.wait_for_requests(before + 1, 5000));
+    QPointer<QNetworkReply> in_flight;
+    for (QNetworkReply* raw : service.service_network_manager()->findChildren<QNetworkReply*>())
+        if (raw->url().path().endsWith(image_model_id) && raw->isRunning())
+            in_flight = raw;
+    ASSERT_TRUE(in_flight);
+    delete h.data();
+    // The network reply goes, long before the answer would come.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return in_flight.isNull(); }, 1000));
 }
 
 TEST_F(ImageRequests, LimitsAreInclusiveAndOneMoreReferenceWithoutABase)

@@ -91,8 +91,9 @@ TEST_F(HeaderTest, BuildsItsWidgets)
     EXPECT_EQ(w.combo_ai_model->size(), QSize(160, 30));
     EXPECT_FALSE(w.combo_ai_model->wheel_enabled);
     EXPECT_TRUE(w.combo_aspect_ratio->popup_style.contains("2px solid rgb(100,100,100)"));
-    EXPECT_EQ(w.button_create->text(), QString::fromUtf8("Create (★8)"));
-    EXPECT_EQ(w.button_edit->text(), QString::fromUtf8("Edit (★12)"));
+    // No price table has arrived: every price is 0.
+    EXPECT_EQ(w.button_create->text(), QString::fromUtf8("Create (★0)"));
+    EXPECT_EQ(w.button_edit->text(), QString::fromUtf8("Edit (★0)"));
     EXPECT_EQ(w.button_create->width(), w.button_edit->width());
     EXPECT_GE(w.button_create->minimumWidth(), w.button_create->sizeHint().width());
     EXPECT_FALSE(w.button_selection->isChecked());

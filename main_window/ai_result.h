@@ -1,0 +1,65 @@
+#pragma once
+
+// The pieces of writing an AI result into the project folder: its name, its
+// metadata, the never-replacing file write, the Replace blend and the True
+// Size crop. No widgets; the result step calls these on the GUI thread.
+
+#include "tl/image/exif_tag_map.h"
+#include "tl/image/image_unified.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+namespace vireo {
+
+using result_image = tl::image_unified<tl::image_freeimage>;
+
+// "<stem><suffix>[ [label]]": a Create is named after its prompt, an edit
+// after its source file with earlier timestamps and variant markers removed
+// (the current file's name when the request carried none).
+QString result_base_name(bool create, QString const& prompt, QString const& source_base_name,
+                         QString const& current_file_path, QString const& label, int variant_index, int variant_count,
+                         QString const& timestamp_suffix);
+
+// {"prompt", "model"}, each only when its setting is on and it is known.
+QJsonObject result_metadata(QString const& prompt, QString const& model_name, bool save_prompt, bool save_model);
+// {"XMP-dc:Description": compact JSON}; empty for an empty object.
+tl::exif_tag_map result_tags(QJsonObject const& metadata);
+
+// folder/base.ext, or "base n.ext" with the first n from 2 that is free.
+QString free_result_path(QString const& folder, QString const& base, QString const& ext);
+
+// Moves a finished temporary file into the folder under the first free name
+// of base and ext with one rename that never replaces an existing file; the
+// temporary file is gone afterwards either way. Gives the path, or empty.
+QString commit_new_file(QString const& temp_path, QString const& folder, QString const& base, QString const& ext,
+                        QString* error);
+
+// Writes bytes unchanged to a temporary file beside the target ("<target>.part").
+// tag_step, when given, runs on the complete temporary file and may refuse it.
+// The path written, or empty with error set.
+QString write_new_file(QString const& folder, QString const& base, QString const& ext, QByteArray const& bytes,
+                       std::function<bool(QString const& temp_path)> const& tag_step, QString* error);
+
+// Encodes the image (format from ext, with its tags through ExifTool) to a
+// temporary file and moves it in as write_new_file does.
+QString save_new_image(result_image const& image, QString const& folder, QString const& base, QString const& ext,
+                       int quality, QString* error);
+
+// Blends source into destination at position: the area is replaced but for a
+// linear 6-pixel feather inside its edges, none where the area touches the
+// destination's border; pixels outside the area stay.
+void image_replace_area_blend(result_image& destination, result_image const& source, QPoint position, QRect area);
+
+// An unchanged copy at width x height, else the image scaled bilinearly.
+result_image resized_exactly(result_image const& image, int width, int height);
+
+// The True Size result: centre-cropped to the area's truncated ratio and
+// scaled to exactly that many pixels.
+result_image true_size_result(result_image const& image, QRectF area);
+
+} // namespace vireo

@@ -1,0 +1,216 @@
+#include "job_ai_processing.h"
+
+#include "generated_file_names.h"
+#include "handle.h"
+#include "project_files.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString tr(char const* text) { return QCoreApplication::translate("MainWindow", text); }
+
+} // namespace
+
+ai_reply ai_reply::from(tl::api_proxy::handle const& handle)
+{
+    ai_reply r;
+    r.ok = handle.ok;
+    r.error = int(handle.error);
+    r.error_text = handle.error_text;
+    r.bytes = handle.result_bytes;
+    r.image = handle.result_image;
+    return r;
+}
+
+QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context, ai_reply reply,
+                           ai_result_environment const& env)
+{
+    if (job.cancelled || job.result_step_ran)
+        return {};
+    job.result_step_ran = true;
+    if (env.process_events)
+        env.process_events();
+    qDebug("Request finished. ok=%d, error=%d, error_text=\"%s\"", int(reply.ok), reply.error,
+           qUtf8Printable(reply.error_text));
+
+    // Counted before any message box, so a failed request still ends its batch.
+    int const done = context.batch_counter ? ++*context.batch_counter : context.variant_count;
+    if (done >= context.variant_count && env.unlock_later)
+        env.unlock_later();
+
+    if (!reply.ok || reply.error != 0) {
+        if (env.critical)
+            env.critical(tr("AI Processing Error"),
+                         reply.error_text.isEmpty()
+                             ? tr("An unknown error occurred during AI processing.")
+                             : tr("The server returned an error:\n\n%1").arg(reply.error_text));
+        return {};
+    }
+
+    QString const base = vireo::result_base_name(context.create, context.prompt, context.base_name,
+                                                 env.current_file_path, context.label, context.variant_index,
+                                                 context.variant_count, tl::generatedImageTimestampSuffix());
+    QString const model_name = env.model_name ? env.model_name(context.model_id) : QString();
+    tl::exif_tag_map const tags =
+        vireo::result_tags(vireo::result_metadata(context.prompt, model_name, env.save_prompt, env.save_model));
+    QString const folder = env.project_folder.trimmed();
+
+    if ((context.create || (!context.replace && !context.true_size)) && !folder.isEmpty() && reply.bytes &&
+        !reply.bytes->isEmpty()) {
+        if (job.cancelled)
+            return {};
+        QString format;
+        if (!vireo::detect_image_bytes_format(*reply.bytes, &format)) {
+            qWarning("Gen AI: model bytes are not a decodable image");
+        } else if (!QDir().mkpath(folder)) {
+            qWarning("Gen AI: could not create the project folder for the raw-bytes save");
+        } else {
+            // The tags go into the temporary file, so the finished file appears
+            // complete or not at all.
+            std::function<bool(QString const&)> tag_step;
+            if (!tags.isEmpty())
+                // ExifTool's wait lets events run: a cancel meanwhile drops the file.
+                tag_step = [&](QString const& temp) {
+                    return env.write_tags && env.write_tags(temp, tags) && !job.cancelled;
+                };
+            QString error;
+            QString const path = vireo::write_new_file(folder, base, format, *reply.bytes, tag_step, &error);
+            if (!path.isEmpty()) {
+                qDebug("Saved AI result bytes to %s", qUtf8Printable(path));
+                return path;
+            }
+            if (job.cancelled)
+                return {};
+            if (error == QStringLiteral("metadata"))
+                qWarning("Gen AI: could not attach prompt/model metadata to the raw result bytes; "
+                         "saving through the decoded path.");
+            else
+                qWarning("Gen AI: raw-bytes write failed (%s)", qUtf8Printable(error));
+        }
+    }
+
+    qDebug("Fallback to decoded image path");
+    if (!reply.image || !*reply.image) {
+        qDebug("No result image.");
+        if (env.critical)
+            env.critical(tr("AI Processing Error"), tr("No image was returned from the server."));
+        return {};
+    }
+    vireo::result_image to_save;
+    if (!context.create && context.replace && context.source && *context.source) {
+        to_save = *context.source;
+        QRectF const& area = context.selection;
+        vireo::image_replace_area_blend(
+            to_save, *reply.image, QPoint(qRound(context.region.x()), qRound(context.region.y())),
+            QRect(qRound(area.x()), qRound(area.y()), qRound(area.width()), qRound(area.height())));
+    } else if (!context.create && context.true_size) {
+        to_save = vireo::true_size_result(*reply.image, context.selection);
+    } else {
+        to_save = std::move(*reply.image);
+    }
+    if (!tags.isEmpty())
+        to_save.tags = tags;
+    if (job.cancelled)
+        return {};
+
+    QString error;
+    QString path;
+    if (!folder.isEmpty() && QDir().mkpath(folder)) {
+        qDebug("Result image is %dx%d. Saving to %s", to_save.width(), to_save.height(),
+               qUtf8Printable(vireo::free_result_path(folder, base, QStringLiteral("jpg"))));
+        path = vireo::save_new_image(to_save, folder, base, QStringLiteral("jpg"), 85, &error);
+    }
+    if (path.isEmpty()) {
+        qDebug("Save failed");
+        if (env.critical)
+            env.critical(tr("Save AI Result Failed"),
+                         tr("One of the AI result images could not be saved to:\n\n%1")
+                             .arg(QDir(folder).filePath(base + QStringLiteral(".jpg"))));
+        return {};
+    }
+    qDebug("Save ok");
+    return path;
+}
+
+ai_job_list::~ai_job_list()
+{
+    for (job_ai_processing* job : jobs_)
+        delete job;
+}
+
+job_ai_processing* ai_job_list::add()
+{
+    auto* job = new job_ai_processing;
+    job->id = next_id_++;
+    jobs_.push_back(job);
+    return job;
+}
+
+job_ai_processing* ai_job_list::find(quint64 id) const
+{
+    auto const it = std::find_if(jobs_.begin(), jobs_.end(), [id](job_ai_processing* j) { return j->id == id; });
+    return it == jobs_.end() ? nullptr : *it;
+}
+
+void ai_job_list::remove(quint64 id)
+{
+    auto const it = std::find_if(jobs_.begin(), jobs_.end(), [id](job_ai_processing* j) { return j->id == id; });
+    if (it == jobs_.end())
+        return;
+    job_ai_processing* job = *it;
+    if (job->in_result_step) {
+        job->cancelled = true;
+        return;
+    }
+    jobs_.erase(it);
+    delete job;
+}
+
+void ai_job_list::cancel_all()
+{
+    // Copied: deleting a handle may remove its job at once.
+    std::vector<QPointer<tl::api_proxy::handle>> handles;
+    for (job_ai_processing* job : jobs_) {
+        job->cancelled = true;
+        if (job->handle)
+            handles.push_back(job->handle);
+    }
+    for (QPointer<tl::api_proxy::handle> const& h : handles)
+        if (h) {
+            h->cancel();
+            h->deleteLater();
+        }
+}
+
+void ai_job_list::watch(job_ai_processing* job, tl::api_proxy::handle* handle, QObject* context,
+                        std::function<void(quint64, QPointer<tl::api_proxy::handle>)> on_reply)
+{
+    quint64 const id = job->id;
+    job->handle = handle;
+    QObject::connect(handle, &tl::api_proxy::handle::finished, context,
+                     [context, id, on_reply](tl::api_proxy::handle* h) {
+                         QPointer<tl::api_proxy::handle> guarded(h);
+                         QTimer::singleShot(0, context, [id, guarded, on_reply] { on_reply(id, guarded); });
+                     });
+    // A handle that goes before its reply was handed over takes its job along.
+    QObject::connect(handle, &QObject::destroyed, &guard_, [this, id] { remove(id); });
+}
+
+void ai_job_list::hand_off(quint64 id, std::function<void(job_ai_processing&)> const& step)
+{
+    job_ai_processing* job = find(id);
+    if (!job || job->in_result_step || job->result_step_ran)
+        return;
+    job->in_result_step = true;
+    step(*job);
+    job->in_result_step = false;
+    job->result_step_ran = true;
+    remove(id);
+}

@@ -1,0 +1,287 @@
+#include "job_ai_processing.h"
+
+#include "api_proxy.h"
+#include "api_proxy/image_helpers.h"
+#include "result_files.h"
+
+#include "tl/files/exiftool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "wait_until.h"
+
+using vireo_test::exif_description;
+using vireo_test::file_bytes;
+using vireo_test::read_all;
+using vireo_test::pixel_at;
+using vireo_test::solid;
+
+namespace {
+
+// A result step against a temporary project folder, recording what the window would do.
+struct ResultStep : ::testing::Test
+{
+    QTemporaryDir dir;
+    int unlocks = 0;
+    QStringList boxes;
+    int tag_writes = 0;
+    ai_result_environment env;
+    ai_job_list jobs;
+
+    void SetUp() override
+    {
+        env.project_folder = dir.path();
+        env.model_name = [](QString const& id) { return id == "m1" ? QStringLiteral("Model One") : QString(); };
+        env.unlock_later = [this] { ++unlocks; };
+        env.critical = [this](QString const& title, QString const& text) { boxes << title + "|" + text; };
+        env.write_tags = [this](QString const& path, tl::exif_tag_map const& tags) {
+            ++tag_writes;
+            return tl::exiftool::write_tags(path, tags);
+        };
+    }
+
+    ai_job_context context(bool create, int count = 1, ai_batch_counter counter = {})
+    {
+        ai_job_context c;
+        c.create = create;
+        c.batch_counter = counter ? counter : ai_batch_counter::create(0);
+        c.variant_count = count;
+        c.prompt = "a red fox";
+        c.label = "A";
+        c.model_id = "m1";
+        return c;
+    }
+
+    static ai_reply image_reply(QImage const& image, char const* format)
+    {
+        ai_reply r;
+        r.bytes = file_bytes(image, format);
+        r.image = vireo::result_image(tl::image_unified<tl::image_crossbreed>(image.convertToFormat(QImage::Format_ARGB32)));
+        return r;
+    }
+
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+};
+
+TEST_F(ResultStep, create_writes_the_served_bytes_with_the_prompt_and_model)
+{
+    job_ai_processing* job = jobs.add();
+    ai_reply const reply = image_reply(vireo_test::red_over_blue(64, 48), "PNG");
+    QString const path = run_ai_result_step(*job, context(true), reply, env);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith("a red fox 20"));
+    EXPECT_TRUE(path.endsWith(".png"));
+    EXPECT_EQ(exif_description(path), R"({"model":"Model One","prompt":"a red fox"})");
+    EXPECT_EQ(unlocks, 1);
+    EXPECT_EQ(files(), QStringList{QFileInfo(path).fileName()});
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // The step runs once per job.
+    EXPECT_TRUE(run_ai_result_step(*job, context(true), reply, env).isEmpty());
+    EXPECT_EQ(files().size(), 1);
+}
+
+TEST_F(ResultStep, with_both_metadata_settings_off_the_bytes_go_in_unchanged)
+{
+    env.save_prompt = env.save_model = false;
+    ai_reply const reply = image_reply(vireo_test::red_over_blue(64, 48), "JPEG");
+    QString const path = run_ai_result_step(*jobs.add(), context(true), reply, env);
+    ASSERT_TRUE(path.endsWith(".jpeg")) << qPrintable(path);
+    EXPECT_EQ(read_all(path), *reply.bytes);
+    EXPECT_EQ(tag_writes, 0);
+}
+
+TEST_F(ResultStep, a_batch_unlocks_after_its_last_reply_also_when_one_failed)
+{
+    ai_batch_counter const counter = ai_batch_counter::create(0);
+    ai_reply failed;
+    failed.ok = false;
+    failed.error = 7;
+    failed.error_text = "boom";
+    EXPECT_TRUE(run_ai_result_step(*jobs.add(), context(true, 2, counter), failed, env).isEmpty());
+    EXPECT_EQ(unlocks, 0);
+    EXPECT_EQ(boxes, QStringList{"AI Processing Error|The server returned an error:\n\nboom"});
+    failed.error_text.clear();
+    run_ai_result_step(*jobs.add(), context(true, 2, counter), failed, env);
+    EXPECT_EQ(unlocks, 1);
+    EXPECT_EQ(boxes.last(), "AI Processing Error|An unknown error occurred during AI processing.");
+    EXPECT_TRUE(files().isEmpty());
+
+    // A cancelled job neither counts nor writes.
+    job_ai_processing* cancelled = jobs.add();
+    cancelled->cancelled = true;
+    ai_batch_counter const other = ai_batch_counter::create(0);
+    run_ai_result_step(*cancelled, context(true, 1, other), image_reply(QImage(8, 8, QImage::Format_RGB32), "PNG"), env);
+    EXPECT_EQ(*other, 0);
+    EXPECT_TRUE(files().isEmpty());
+
+    ai_reply empty;
+    run_ai_result_step(*jobs.add(), context(true), empty, env);
+    EXPECT_EQ(boxes.last(), "AI Processing Error|No image was returned from the server.");
+}
+
+TEST_F(ResultStep, replace_blends_each_variant_into_the_requests_own_source)
+{
+    // The request was made from a black 200 x 100 image; the window has moved on since.
+    auto const source = std::make_shared<vireo::result_image const>(solid(200, 100, 0, 0, 0));
+    auto replace = [&](std::uint8_t blue, QString const& label, int index) {
+        ai_job_context c = context(false, 2);
+        c.replace = true;
+        c.label = label;
+        c.variant_index = index;
+        c.base_name = "photo";
+        c.source = source;
+        c.region = QRectF(40, 20, 100, 60);
+        c.selection = QRectF(40, 20, 100, 60);
+        QImage served(100, 60, QImage::Format_RGB32);
+        served.fill(qRgb(0, 0, blue));
+        return run_ai_result_step(*jobs.add(), c, image_reply(served, "PNG"), env);
+    };
+    QString const a = replace(200, "A", 0);
+    QString const b = replace(100, "B", 1);
+    ASSERT_TRUE(a.endsWith(" [A].jpg")) << qPrintable(a);
+    ASSERT_TRUE(b.endsWith(" [B].jpg")) << qPrintable(b);
+    EXPECT_TRUE(QFileInfo(a).fileName().startsWith("photo 20"));
+    for (auto const& [path, blue] : {std::pair{a, 200}, std::pair{b, 100}}) {
+        vireo::result_image const saved(path, true, false, false);
+        ASSERT_EQ(saved.width(), 200);
+        ASSERT_EQ(saved.height(), 100);
+        EXPECT_NEAR(pixel_at(saved, 90, 50)[0], blue, 4);
+        EXPECT_NEAR(pixel_at(saved, 10, 50)[0], 0, 4);
+        EXPECT_EQ(exif_description(path), R"({"model":"Model One","prompt":"a red fox"})");
+    }
+    EXPECT_EQ(pixel_at(*source, 90, 50)[0], 0) << "the source itself stays untouched";
+}
+
+TEST_F(ResultStep, true_size_and_refused_metadata_go_through_the_decoded_image)
+{
+    ai_job_context c = context(false);
+    c.true_size = true;
+    c.base_name = "photo";
+    c.selection = QRectF(0.4, 0.2, 1200.7, 800.2);
+    QString const sized = run_ai_result_step(*jobs.add(), c, image_reply(QImage(1024, 1024, QImage::Format_RGB32), "PNG"), env);
+    ASSERT_TRUE(sized.endsWith(".jpg"));
+    vireo::result_image const saved(sized, true, false, false);
+    EXPECT_EQ(saved.width(), 1200);
+    EXPECT_EQ(saved.height(), 800);
+
+    // ExifTool refusing the raw bytes: they go, the decoded JPEG comes instead.
+    QDir(dir.path()).removeRecursively();
+    int refusals = 0;
+    env.write_tags = [&](QString const& path, tl::exif_tag_map const& tags) {
+        return ++refusals > 1 && tl::exiftool::write_tags(path, tags);
+    };
+    QString const path = run_ai_result_step(*jobs.add(), context(true), image_reply(QImage(16, 16, QImage::Format_RGB32), "PNG"), env);
+    EXPECT_TRUE(path.endsWith(".jpg")) << qPrintable(path);
+    EXPECT_EQ(files(), QStringList{QFileInfo(path).fileName()});
+}
+
+TEST_F(ResultStep, a_cancel_during_the_exiftool_wait_writes_nothing)
+{
+    job_ai_processing* job = jobs.add();
+    env.write_tags = [&](QString const& path, tl::exif_tag_map const& tags) {
+        job->cancelled = true; // the user cancelled while ExifTool worked
+        return tl::exiftool::write_tags(path, tags);
+    };
+    EXPECT_TRUE(run_ai_result_step(*job, context(true), image_reply(QImage(16, 16, QImage::Format_RGB32), "PNG"), env)
+                    .isEmpty());
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(ResultStep, events_run_during_the_step_do_not_run_it_again)
+{
+    job_ai_processing* job = jobs.add();
+    quint64 const id = job->id;
+    int inner_runs = 0;
+    ai_reply const reply = image_reply(QImage(16, 16, QImage::Format_RGB32), "PNG");
+    env.process_events = [&] {
+        // A nested event loop hands the same reply over again.
+        jobs.hand_off(id, [&](job_ai_processing& j) {
+            ++inner_runs;
+            run_ai_result_step(j, context(true), reply, env);
+        });
+    };
+    jobs.hand_off(id, [&](job_ai_processing& j) { run_ai_result_step(j, context(true), reply, env); });
+    EXPECT_EQ(inner_runs, 0);
+    EXPECT_EQ(files().size(), 1);
+    EXPECT_EQ(unlocks, 1);
+    EXPECT_TRUE(jobs.empty());
+}
+
+// Jobs against real handles of an unconnected client.
+struct JobList : ::testing::Test
+{
+    tl::api_proxy::api_proxy service;
+    QObject window;
+    ai_job_list jobs;
+    QList<quint64> replies;
+
+    tl::api_proxy::handle* watched(job_ai_processing* job)
+    {
+        auto* h = new tl::api_proxy::handle(&service);
+        jobs.watch(job, h, &window, [this](quint64 id, QPointer<tl::api_proxy::handle>) { replies << id; });
+        return h;
+    }
+};
+
+TEST_F(JobList, a_reply_is_handed_over_on_the_next_turn)
+{
+    job_ai_processing* job = jobs.add();
+    tl::api_proxy::handle* h = watched(job);
+    h->emit_finished();
+    h->emit_finished();
+    EXPECT_TRUE(replies.isEmpty());
+    ASSERT_EVENTUALLY(replies.size() == 1, 5000);
+    EXPECT_EQ(replies.first(), job->id);
+}
+
+TEST_F(JobList, a_request_ending_without_reply_removes_its_job)
+{
+    job_ai_processing* first = jobs.add();
+    job_ai_processing* second = jobs.add();
+    delete watched(first);
+    watched(second);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs.jobs().front(), second);
+}
+
+TEST_F(JobList, cancel_flags_every_job_and_aborts_its_request)
+{
+    job_ai_processing* a = jobs.add();
+    job_ai_processing* b = jobs.add();
+    QPointer<tl::api_proxy::handle> ha = watched(a);
+    QPointer<tl::api_proxy::handle> hb = watched(b);
+    jobs.cancel_all();
+    EXPECT_TRUE(a->cancelled);
+    EXPECT_TRUE(b->cancelled);
+    hb->emit_finished(); // a reply arriving after the cancel is not handed over
+    ASSERT_EVENTUALLY(jobs.empty(), 5000);
+    EXPECT_TRUE(ha.isNull());
+    EXPECT_TRUE(hb.isNull());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(replies.isEmpty());
+}
+
+TEST_F(JobList, removal_during_the_result_step_waits_for_its_end)
+{
+    job_ai_processing* job = jobs.add();
+    quint64 const id = job->id;
+    bool cancelled_inside = false;
+    jobs.hand_off(id, [&](job_ai_processing& j) {
+        jobs.remove(id);
+        ASSERT_EQ(jobs.find(id), &j);
+        cancelled_inside = j.cancelled;
+    });
+    EXPECT_TRUE(cancelled_inside);
+    EXPECT_EQ(jobs.find(id), nullptr);
+}
+
+} // namespace

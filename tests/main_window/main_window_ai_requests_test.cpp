@@ -1,0 +1,527 @@
+// Create and Edit end to end: the real window offscreen against the fake AI
+// proxy, results written into a temporary project folder and tagged by the
+// real ExifTool.
+#include "main_window.h"
+
+#include "api_proxy/image_helpers.h"
+#include "result_files.h"
+#include "prompt_box.h"
+#include "request_image_preparation.h"
+#include "ref_image_bar.h"
+#include "service_roots.h"
+#include "settings_keys.h"
+#include "signed_in_proxy.h"
+#include "widget_reference.h"
+#include "widget_thumbnail.h"
+
+#include "tl/app/message_box.h"
+#include "tl/widgets/button_round_vireo.h"
+#include "tl/widgets/checkbox.h"
+#include "tl/widgets/label.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "wait_until.h"
+
+#include <memory>
+
+namespace keys = vireo::settings;
+using vireo_test::exif_description;
+using vireo_test::file_bytes;
+using vireo_test::read_all;
+
+namespace {
+
+char const* const gpt_fast = "672330f93bd5053f658f33478c74c27edf85f4f8"; // GPT Image 1.5 Fast: 1:1, 2:3, 3:2
+
+// A successful proxy answer with the image, sent delay_ms late.
+vireo_test::fake_http_response late_image(QImage const& image, int delay_ms)
+{
+    QJsonObject const body{{"ok", true},
+                           {"token_used", 12},
+                           {"token_limit", 100},
+                           {"data", QJsonObject{{"images", QJsonArray{QString::fromLatin1(file_bytes(image, "PNG").toBase64())}},
+                                                {"texts", QJsonArray{}}}}};
+    vireo_test::fake_http_response r = vireo_test::fake_http_response::json(QJsonDocument(body).toJson());
+    r.delay_ms = delay_ms;
+    return r;
+}
+
+QImage solid_image(int w, int h, QRgb colour)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+
+tl::PromptVariant tab(QString const& label, QString const& text, bool enabled = true)
+{
+    tl::PromptVariant v;
+    v.label = label;
+    v.text = text;
+    v.enabled = enabled;
+    return v;
+}
+
+class AiRequests : public ::testing::Test
+{
+protected:
+    AiRequests()
+    {
+        QSettings settings;
+        settings.clear();
+        settings.setValue(keys::start_tour.name, false);
+        fake.price_information = QJsonObject{{gpt_fast, QJsonObject{{"cost_unit", "tokens"},
+                                                                    {"per_reference_image_price", 2},
+                                                                    {"service_price", 10},
+                                                                    {"pricing_mode", "fixed"}}}};
+        served = file_bytes(vireo_test::red_over_blue(96, 64), "PNG");
+        fake.images = QStringList{QString::fromLatin1(served.toBase64())};
+    }
+    ~AiRequests() override { QSettings().clear(); }
+
+    // The window signed in at the fake, GPT Image 1.5 Fast at 3:2, results into the folder.
+    MainWindow& window()
+    {
+        if (w)
+            return *w;
+        qputenv(vireo::proxy_root_variable, fake.root().toUtf8());
+        w = std::make_unique<MainWindow>();
+        qunsetenv(vireo::proxy_root_variable);
+        EXPECT_TRUE(vireo_test::sign_in_for_catalogue(w->proxy, fake));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return w->prices_proxy.contains(gpt_fast); }, 5000));
+        w->dir_save = folder.path();
+        w->set_ai_model(gpt_fast, "GPT Image 1.5 Fast");
+        w->set_gen_size({3, 2}, "3:2");
+        return *w;
+    }
+
+    void prompts(QList<tl::PromptVariant> const& tabs) { window().prompt_box->setVariants(tabs); }
+
+    QStringList results() const
+    {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QList<QJsonObject> sent() const { return fake.bodies(QStringLiteral("/proxy/") + gpt_fast); }
+
+    // A file of the project folder to edit, loaded as the main image.
+    QString load(QString const& name, QImage const& image, char const* format)
+    {
+        QString const path = QDir(sources.path()).filePath(name);
+        EXPECT_TRUE(image.save(path, format, 95));
+        window().load_image(path);
+        EXPECT_EQ(w->image_current_path, path);
+        return path;
+    }
+
+    // a.png shown and selected, b.png (below every model's minimum) and c.png marked.
+    void three_tiles_b_marked_c_marked()
+    {
+        QDir const dir(folder.path());
+        ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("a.png")));
+        ASSERT_TRUE(solid_image(8, 8, qRgb(50, 50, 50)).save(dir.filePath("b.png")));
+        ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("c.png")));
+        w->do_load_image(dir.filePath("a.png"), false);
+        ASSERT_EVENTUALLY(w->thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
+        mark_b_and_c();
+    }
+    void mark_b_and_c()
+    {
+        for (widget_thumbnail* tile : w->thumbnails())
+            tile->marked = QStringList({"b.png", "c.png"}).contains(QFileInfo(tile->path).fileName());
+        w->update_token_prices(false);
+    }
+    int marked() const
+    {
+        int n = 0;
+        for (widget_thumbnail* tile : w->thumbnails())
+            n += tile->marked ? 1 : 0;
+        return n;
+    }
+
+    vireo_test::fake_ai_proxy fake;
+    QByteArray served;
+    QTemporaryDir folder;
+    QTemporaryDir sources;
+    std::unique_ptr<MainWindow> w;
+    QStringList boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    tl::scoped_message_box_answerer answerer{[this](QMessageBox& box) {
+        boxes << box.windowTitle() + "|" + box.text();
+        return answer;
+    }};
+};
+
+TEST_F(AiRequests, create_with_two_tabs_writes_two_tagged_files_and_unlocks)
+{
+    MainWindow& win = window();
+    QImage const reference = solid_image(300, 200, qRgb(0, 200, 0));
+    tl::image_unified<tl::image_crossbreed> slot_picture(reference.convertToFormat(QImage::Format_ARGB32));
+    win.reference_bar->widgetAt(0)->loadImageInternal(slot_picture, true); // as the user loads it
+    prompts({tab("A", "  a red fox like @ref1 "), tab("B", "a blue fox"), tab("C", "", false)});
+    int const history_before = win.history_collection->size();
+    auto history_files = [&win] {
+        QStringList files = QDir(win.data_folder_history).entryList({"*.json", "*.zip"}, QDir::Files);
+        files.removeAll("snippets.index.json");
+        return files.size();
+    };
+    int const history_files_before = history_files();
+
+    win.button_create->click();
+    EXPECT_TRUE(win.ai_processing);
+    ASSERT_EVENTUALLY(results().size() == 2, 20000);
+    ASSERT_EVENTUALLY(!win.ai_processing, 5000);
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+
+    QList<QJsonObject> const bodies = sent();
+    ASSERT_EQ(bodies.size(), 2);
+    QString const first = bodies[0].value("prompt").toString();
+    EXPECT_TRUE(first.startsWith("a red fox like")) << qPrintable(first);
+    EXPECT_TRUE(first.contains("\"Image 1\"")) << qPrintable(first);
+    EXPECT_FALSE(first.contains("@ref1"));
+    EXPECT_EQ(bodies[0].value("reference_images").toArray().size(), 1);
+    EXPECT_EQ(bodies[1].value("prompt").toString(), "a blue fox");
+    for (QJsonObject const& body : bodies) {
+        EXPECT_EQ(body.value("aspect_ratio").toObject(), QJsonObject({{"w", 3}, {"h", 2}}));
+        EXPECT_FALSE(body.contains("base_image"));
+    }
+
+    QRegularExpression const name(
+        R"(^(a red fox like @ref1|a blue fox) \d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}-\d{3} \[(A|B)\]\.png$)");
+    for (QString const& file : results()) {
+        EXPECT_TRUE(name.match(file).hasMatch()) << qPrintable(file);
+        QString const path = QDir(folder.path()).filePath(file);
+        // ExifTool adds its metadata; the picture is the one served.
+        EXPECT_EQ(QImage(path), QImage::fromData(served));
+        QString const prompt = file.contains("[A]") ? "a red fox like @ref1" : "a blue fox";
+        EXPECT_EQ(exif_description(path), QString(R"({"model":"GPT Image 1.5 Fast","prompt":"%1"})").arg(prompt));
+    }
+    EXPECT_EQ(win.history_collection->size(), history_before + 1);
+    EXPECT_EQ(history_files(), history_files_before + 1);
+    EXPECT_TRUE(win.ai_jobs.empty());
+    // 10 + 2 per tab: neither hides the loaded reference.
+    EXPECT_EQ(bodies[1].value("reference_images").toArray().size(), 1);
+    EXPECT_EQ(win.button_create->text(), QString::fromUtf8("Create (★24)"));
+    EXPECT_TRUE(win.button_edit->isEnabled());
+
+    // Without metadata the served bytes go in unchanged.
+    win.settings.setValue(keys::metadata_save_prompt.name, false);
+    win.settings.setValue(keys::metadata_save_ai_model.name, false);
+    prompts({tab("A", "a grey fox")});
+    win.button_create->click();
+    ASSERT_EVENTUALLY(results().size() == 3, 20000);
+    QString const plain = results().filter("a grey fox").value(0);
+    EXPECT_TRUE(QRegularExpression(R"(^a grey fox \d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}-\d{3}\.png$)").match(plain).hasMatch())
+        << qPrintable(plain);
+    EXPECT_EQ(read_all(QDir(folder.path()).filePath(plain)), served);
+    EXPECT_TRUE(exif_description(QDir(folder.path()).filePath(plain)).isEmpty());
+    ASSERT_EVENTUALLY(!win.ai_processing, 5000);
+}
+
+TEST_F(AiRequests, an_unchanged_jpeg_goes_as_its_file_and_a_png_as_pixels)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "make it night")});
+    QSize const size(1024, 1024);
+    ASSERT_EQ(vireo::fit_size_to_model(win.ai_models.value(gpt_fast), size), size);
+
+    QString const jpeg = load("photo.JPG", solid_image(size.width(), size.height(), qRgb(90, 80, 70)), "JPEG");
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(sent().size() == 1, 20000);
+    EXPECT_EQ(QByteArray::fromBase64(sent()[0].value("base_image").toString().toLatin1()), read_all(jpeg));
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
+    EXPECT_TRUE(results().first().startsWith("photo 20")) << qPrintable(results().first());
+
+    // Changed on disk after loading: the file goes as it is now and the view reloads it.
+    ASSERT_TRUE(solid_image(size.width(), size.height(), qRgb(10, 200, 10)).save(jpeg, "JPEG", 90));
+    QDateTime const later = QDateTime::currentDateTime().addSecs(30);
+    {
+        QFile f(jpeg);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(later, QFileDevice::FileModificationTime));
+    }
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(sent().size() == 2, 20000);
+    EXPECT_EQ(QByteArray::fromBase64(sent()[1].value("base_image").toString().toLatin1()), read_all(jpeg));
+    ASSERT_EVENTUALLY(win.image_last_modified == QFileInfo(jpeg).lastModified(), 5000);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 2, 20000);
+
+    QString const png = load("drawing.png", solid_image(size.width(), size.height(), qRgb(90, 80, 70)), "PNG");
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(sent().size() == 3, 20000);
+    QByteArray const pixels = QByteArray::fromBase64(sent()[2].value("base_image").toString().toLatin1());
+    EXPECT_NE(pixels, read_all(png));
+    EXPECT_EQ(QImage::fromData(pixels).size(), size);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 3, 20000);
+}
+
+TEST_F(AiRequests, replace_blends_into_the_image_it_was_made_from)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a hat")});
+    load("street.png", solid_image(800, 600, qRgb(0, 0, 0)), "PNG");
+    win.button_selection->setChecked(true);
+    win.selection_rect.rect = QRectF(0.25, 0.25, 0.5, 0.5);
+    // A white result that comes late; meanwhile another image is shown.
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(512, 512, qRgb(255, 255, 255)), 400));
+    answer = QMessageBox::Yes; // "Ignore" the model recommendation
+    win.button_edit->click();
+    ASSERT_TRUE(fake.http.wait_for_requests(fake.http.request_count() + 1, 10000));
+    EXPECT_EQ(boxes.value(0).section('|', 0, 0), "Nano Banana Pro or Flux.3 recommended");
+    answer = QMessageBox::Ok;
+    load("other.png", solid_image(300, 300, qRgb(0, 0, 255)), "PNG");
+
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
+    ASSERT_TRUE(results().first().startsWith("street 20") && results().first().endsWith(".jpg"))
+        << qPrintable(results().first());
+    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()), true, false,
+                                                       false);
+    ASSERT_EQ(saved.width(), 800);
+    ASSERT_EQ(saved.height(), 600);
+    EXPECT_GT(vireo_test::pixel_at(saved, 400, 300)[0], 240); // inside the selection: the result
+    EXPECT_LT(vireo_test::pixel_at(saved, 20, 20)[0], 15);    // outside: the source, not the other image
+    EXPECT_LT(vireo_test::pixel_at(saved, 20, 20)[2], 15);
+    EXPECT_EQ(exif_description(QDir(folder.path()).filePath(results().first())),
+              R"({"model":"GPT Image 1.5 Fast","prompt":"a hat"})");
+}
+
+TEST_F(AiRequests, true_size_crops_the_result_to_the_selection)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "sharper")});
+    load("wide.png", solid_image(2400, 1600, qRgb(10, 10, 10)), "PNG");
+    win.button_selection->setChecked(true);
+    win.button_true_size->setChecked(true);
+    // 1200.7 x 800.2 pixels.
+    win.selection_rect.rect = QRectF(0.1, 0.1, 1200.7 / 2400.0, 800.2 / 1600.0);
+    fake.images = QStringList{QString::fromLatin1(file_bytes(solid_image(1024, 1024, qRgb(200, 0, 0)), "PNG").toBase64())};
+    win.button_create->click(); // Crop
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
+    ASSERT_TRUE(results().first().endsWith(".jpg"));
+    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()), true, false,
+                                                       false);
+    EXPECT_EQ(saved.width(), 1200);
+    EXPECT_EQ(saved.height(), 800);
+}
+
+TEST_F(AiRequests, a_server_error_is_shown_and_writes_nothing)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a fox")});
+    fake.push_service_error(QStringLiteral("/proxy/") + gpt_fast, 2, "quota exceeded");
+    win.button_create->click();
+    ASSERT_EVENTUALLY(!boxes.isEmpty(), 20000);
+    EXPECT_TRUE(boxes.first().startsWith("AI Processing Error|The server returned an error:")) << qPrintable(boxes.first());
+    ASSERT_EVENTUALLY(!win.ai_processing, 5000);
+    EXPECT_TRUE(results().isEmpty());
+    EXPECT_TRUE(win.ai_jobs.empty());
+}
+
+TEST_F(AiRequests, cancel_unlocks_at_once_and_writes_nothing)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a fox"), tab("B", "a cat")});
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 1500));
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 1500));
+    int const before = fake.http.request_count();
+    win.button_create->click();
+    ASSERT_TRUE(fake.http.wait_for_requests(before + 2, 10000));
+    ASSERT_EQ(win.ai_jobs.size(), 2u);
+
+    answer = QMessageBox::No;
+    win.button_create->click();
+    EXPECT_TRUE(win.ai_processing) << "No keeps the requests";
+    answer = QMessageBox::Yes;
+    win.button_create->click();
+    EXPECT_EQ(boxes.last(), "Cancel Processing?|Do you really want to ignore the result of the AI processing?");
+    EXPECT_FALSE(win.ai_processing);
+    EXPECT_TRUE(win.button_edit->isEnabled());
+    EXPECT_TRUE(win.button_create->text().startsWith("Create ("));
+    ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
+    EXPECT_TRUE(results().isEmpty());
+
+    // A cancel before the deferred start: nothing is sent at all.
+    int const sent_before = sent().size();
+    answer = QMessageBox::Yes;
+    win.button_create->click();
+    win.button_create->click();
+    QSignalSpy received(&fake.http, &vireo_test::fake_http_server::request_received);
+    EXPECT_FALSE(received.wait(300));
+    EXPECT_EQ(sent().size(), sent_before);
+    EXPECT_FALSE(win.ai_processing);
+    EXPECT_TRUE(results().isEmpty());
+}
+
+TEST_F(AiRequests, failed_checks_never_leave_the_window_locked)
+{
+    MainWindow& win = window();
+    struct Case
+    {
+        char const* name;
+        QList<tl::PromptVariant> tabs;
+        bool create;
+        char const* box;
+    };
+    tl::PromptVariant unknown_model = tab("B", "a cat");
+    unknown_model.aiModelId = "0000000000000000000000000000000000000000";
+    for (Case const& c : {Case{"no enabled tab", {tab("A", "a fox", false)}, true, "No prompt entered"},
+                          Case{"empty prompt", {tab("A", "  ")}, true, "No prompt entered"},
+                          Case{"unknown model", {tab("A", "a fox"), unknown_model}, true, "No AI model selected"},
+                          Case{"edit without image", {tab("A", "a fox")}, false, "No image loaded"}}) {
+        boxes.clear();
+        prompts(c.tabs);
+        (c.create ? win.button_create : win.button_edit)->click();
+        ASSERT_EVENTUALLY(!boxes.isEmpty(), 5000);
+        EXPECT_EQ(boxes.first().section('|', 0, 0), c.box) << c.name;
+        EXPECT_FALSE(win.ai_processing) << c.name;
+    }
+    EXPECT_TRUE(sent().isEmpty());
+}
+} // namespace
+
+namespace {
+
+TEST_F(AiRequests, the_lock_spins_the_started_button_and_disables_the_rest)
+{
+    MainWindow& win = window();
+    auto drawing_enabled = [&win] {
+        bool all = win.button_reset_drawing->isEnabled();
+        for (QAbstractButton* tool : win.drawing_tools->buttons())
+            all = all && tool->isEnabled();
+        return all;
+    };
+    win.active_ai_button = win.button_edit;
+    win.set_ai_processing_locked(true);
+    EXPECT_TRUE(win.button_edit->spinning);
+    EXPECT_TRUE(win.button_edit->isEnabled());
+    EXPECT_FALSE(win.button_create->spinning);
+    EXPECT_FALSE(win.button_create->isEnabled());
+    EXPECT_EQ(win.button_edit->text(), "Cancel");
+    EXPECT_FALSE(win.button_reset_drawing->isEnabled());
+    EXPECT_FALSE(drawing_enabled());
+
+    win.set_ai_processing_locked(false);
+    EXPECT_EQ(win.active_ai_button, nullptr);
+    EXPECT_FALSE(win.button_edit->spinning);
+    EXPECT_TRUE(win.button_create->isEnabled());
+    EXPECT_TRUE(drawing_enabled());
+    EXPECT_EQ(win.button_edit->text(), QString::fromUtf8("Edit (★12)"));
+
+    // No started button: both spin, both stay usable to cancel.
+    win.set_ai_processing_locked(true);
+    EXPECT_TRUE(win.button_create->spinning && win.button_edit->spinning);
+    EXPECT_TRUE(win.button_create->isEnabled() && win.button_edit->isEnabled());
+    EXPECT_EQ(win.button_create->text(), "Cancel");
+    win.set_ai_processing_locked(false);
+}
+
+TEST_F(AiRequests, the_token_label_warns_as_the_balance_runs_out)
+{
+    MainWindow& win = window();
+    for (auto const& [used, colour] : {std::pair{96, "red"}, {81, "yellow"}, {80, ""}}) {
+        win.token_state = {true, "Studio", used, 100};
+        win.update_ai_token_display();
+        EXPECT_EQ(win.label_tokens->text(), QString("Tokens: %1/100").arg(used));
+        EXPECT_EQ(win.label_tokens->styleSheet().contains(QString("QLabel{color: %1;}").arg(colour)), *colour != 0)
+            << used;
+        EXPECT_EQ(win.label_tokens->styleSheet().contains("QLabel{"), *colour != 0) << used;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AiRequests, marked_thumbnails_run_as_a_batch_that_stops_at_the_first_failure)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "at night")});
+    three_tiles_b_marked_c_marked();
+    EXPECT_TRUE(win.button_edit->text().startsWith("Edit Original (")) << qPrintable(win.button_edit->text());
+
+    win.button_edit->click();
+    EXPECT_EQ(boxes.value(0).section('|', 0, 0), "Image Size Error");
+    EXPECT_TRUE(win.newcomer_detection_enabled);
+    EXPECT_FALSE(win.ai_processing);
+    ASSERT_EVENTUALLY(results().filter(QRegularExpression("^a \\d{4}-")).size() == 1, 20000);
+    EXPECT_EQ(sent().size(), 1) << "c is never sent";
+    EXPECT_EQ(boxes.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AiRequests, tooltips_explain_the_mode_and_the_visualizer_price_is_never_negative)
+{
+    MainWindow& win = window();
+    win.update_gen_edit_warning_icon();
+    EXPECT_TRUE(win.button_create->toolTip().startsWith("Creates a new image"));
+    EXPECT_TRUE(win.button_edit->toolTip().contains("If the resolution indicator is orange"));
+    win.button_selection->setChecked(true);
+    EXPECT_TRUE(win.button_create->toolTip().startsWith("Only send the part within the selection to the AI. The rest"));
+    EXPECT_TRUE(win.button_edit->toolTip().contains("placed within this selection"));
+
+    for (auto const& [base, shown] : {std::pair{7, 7}, {0, 0}, {-3, 0}}) {
+        tl::api_proxy::usage_price price;
+        price.base_cost = base;
+        win.prices_visualizer = {{"prompt_visualizer", price}};
+        win.update_visualizer_action_button_prices();
+        EXPECT_EQ(win.visualizer_image_price, shown);
+        EXPECT_EQ(win.visualizer_prompt_price, shown);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AiRequests, selection_or_drawing_with_marked_thumbnails_asks_to_go_on_with_one_image)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a boat")});
+    three_tiles_b_marked_c_marked();
+    win.button_selection->setChecked(true);
+    win.selection_rect.rect = QRectF(0.25, 0.25, 0.5, 0.5);
+
+    answer = QMessageBox::Cancel;
+    win.button_create->click();
+    EXPECT_EQ(boxes.value(0).section('|', 0, 0), "Continue with single image edit?");
+    EXPECT_FALSE(win.ai_processing);
+    EXPECT_EQ(marked(), 2);
+
+    answer = QMessageBox::Ok;
+    win.button_create->click(); // a Crop of the shown image only
+    EXPECT_EQ(marked(), 0);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().filter(QRegularExpression("^a \\d{4}-")).size() == 1,
+                             20000);
+    ASSERT_EQ(sent().size(), 1);
+    EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(sent()[0].value("base_image").toString().toLatin1())).size(),
+              QSize(512, 512));
+
+    // The drawing tools ask the same before they switch on.
+    mark_b_and_c();
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(win.draw_bt_press_checks());
+    EXPECT_EQ(marked(), 2);
+    answer = QMessageBox::Ok;
+    EXPECT_TRUE(win.draw_bt_press_checks());
+    EXPECT_EQ(marked(), 0);
+    EXPECT_TRUE(win.draw_bt_press_checks()) << "nothing to ask with one image";
+}
+
+} // namespace
