@@ -114,6 +114,42 @@ TEST(ImageHeaderCheck, PnmHeadersMustFitTheData)
     EXPECT_TRUE(tl::image_header_fits(FIF_PNG, QByteArray("P6 65535 65535 255\n")));
 }
 
+// Icons: the first icon's bitmap must fit in what follows its header; a PNG
+// icon is the PNG reader's to judge.
+TEST(ImageHeaderCheck, IconHeadersMustFitTheFile)
+{
+    const QByteArray whole = encoded(FIF_ICO, 32, 32, 24);
+    ASSERT_GT(whole.size(), 6 + 16 + 40 + 32 * 32 * 3);
+    QByteArray tall = whole;
+    const int info = 6 + 16; // one icon: its bitmap follows the directory
+    tall[info + 8] = char(0xff), tall[info + 9] = char(0xff), tall[info + 10] = char(0xff), tall[info + 11] = 0x3f;
+    QByteArray png_icon = whole.left(info);
+    png_icon += QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(32, '\0');
+    QByteArray far_offset = whole;
+    far_offset[6 + 15] = 0x7f;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool fits;
+    } cases[] = {
+        {"whole", whole, true},
+        {"pixels cut off", whole.left(whole.size() / 2), false},
+        {"directory cut off", whole.left(10), false},
+        {"bitmap header cut off", whole.left(info + 20), false},
+        {"height claiming half a billion rows", tall, false},
+        {"bitmap past the end", far_offset, false},
+        {"png icon", png_icon, true},
+        {"not an icon", QByteArray("\0\0\2\0\1\0", 6), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tl::image_header_fits(FIF_ICO, c.bytes), c.fits) << c.name;
+    FIBITMAP* dib = tl::freeimage_decode_memory(whole);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(dib), 32u);
+    FreeImage_Unload(dib);
+}
+
 // Files that crashed FreeImage's readers or made them ask for gigabytes load
 // as nothing, from memory and from a file.
 TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
@@ -127,6 +163,7 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/../fuzz/corpus/image_codec/freeimage-targa-crash.tga", FIF_TARGA},
         {"/../fuzz/corpus/image_codec/freeimage-targa-2gb.tga", FIF_TARGA},
         {"/data/hostile/freeimage-pgm-3800mb.pgm", FIF_PGM},
+        {"/data/hostile/freeimage-ico-81gb.ico", FIF_ICO},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);

@@ -43,6 +43,41 @@ bool targa_fits(QIODevice& in)
     return header_bytes + id_bytes + map_bytes + least <= file_size;
 }
 
+qint32 le32(const unsigned char* p)
+{
+    return qint32(le16(p) | le16(p + 2) << 16);
+}
+
+// FreeImage reads the first icon: a PNG (compressed, judged by the PNG
+// reader) or a device-independent bitmap of at least a bit per pixel, each
+// row padded to four bytes. A directory or bitmap header cut off would be
+// read as whatever memory held.
+bool ico_fits(QIODevice& in)
+{
+    const QByteArray head = in.read(6 + 16);
+    if (head.size() < 6)
+        return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
+    if (le16(h) != 0 || le16(h + 2) != 1 || le16(h + 4) == 0)
+        return true; // not an icon FreeImage reads: it refuses it itself
+    if (head.size() < 6 + 16)
+        return false;
+    const qint64 offset = quint32(le32(h + 6 + 12));
+    if (offset > in.size() || !in.seek(offset))
+        return false;
+    const QByteArray info = in.read(40);
+    if (info.startsWith("\x89PNG\r\n\x1a\n"))
+        return true;
+    if (info.size() < 40)
+        return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(info.constData());
+    const qint64 width = qAbs(qint64(le32(b + 4)));
+    const qint64 height = qAbs(qint64(le32(b + 8) / 2)); // the colour rows and the mask's
+    const qint64 bits = qMax<qint64>(le16(b + 14), 1);
+    const qint64 row = (width * bits + 31) / 32 * 4;
+    return row == 0 || height <= (in.size() - offset - 40) / row;
+}
+
 // The next header number as FreeImage's reader takes it: whatever comes
 // before it skipped, '#' comments to the line end, and the byte after it
 // consumed. -1 when the header ends first or the number overflows the int
@@ -102,6 +137,7 @@ bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
         bool (*fits)(QIODevice&);
     } checks[] = {
         {FIF_TARGA, targa_fits},
+        {FIF_ICO, ico_fits},
         // FreeImage reads every PNM kind whichever of these it was asked for.
         {FIF_PBM, pnm_fits}, {FIF_PBMRAW, pnm_fits}, {FIF_PGM, pnm_fits},
         {FIF_PGMRAW, pnm_fits}, {FIF_PPM, pnm_fits}, {FIF_PPMRAW, pnm_fits},
