@@ -114,6 +114,32 @@ TEST(ImageHeaderCheck, PnmHeadersMustFitTheData)
     EXPECT_TRUE(tl::image_header_fits(FIF_PNG, QByteArray("P6 65535 65535 255\n")));
 }
 
+// Float maps take four bytes a sample after the scale line.
+TEST(ImageHeaderCheck, FloatMapHeadersMustFitTheData)
+{
+    const QByteArray colour = "PF\n2 1\n-1.000000\n" + QByteArray(24, '\0');
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool fits;
+    } cases[] = {
+        {"colour", colour, true},
+        {"colour short of a byte", colour.left(colour.size() - 1), false},
+        {"grey", "Pf 2 2\n1.0\n" + QByteArray(16, '\0'), true},
+        {"grey claiming 65535 square", "Pf 65535 65535\n1.0\n" + QByteArray(64, '\0'), false},
+        {"height beyond an int", "Pf 1 22222222222\n1.0\n" + QByteArray(64, '\0'), false},
+        {"scale line without its end", "Pf 1 1\n" + QByteArray(300, '1'), false},
+        {"not a float map", "PX 1 1\n1.0\n", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tl::image_header_fits(FIF_PFM, c.bytes), c.fits) << c.name;
+    FIBITMAP* dib = tl::freeimage_decode_memory(colour);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(dib), 2u);
+    FreeImage_Unload(dib);
+}
+
 // Icons: the first icon's bitmap must fit in what follows its header; a PNG
 // icon is the PNG reader's to judge.
 TEST(ImageHeaderCheck, IconHeadersMustFitTheFile)
@@ -164,6 +190,7 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/../fuzz/corpus/image_codec/freeimage-targa-2gb.tga", FIF_TARGA},
         {"/data/hostile/freeimage-pgm-3800mb.pgm", FIF_PGM},
         {"/data/hostile/freeimage-ico-81gb.ico", FIF_ICO},
+        {"/data/hostile/freeimage-pfm-31gb.pfm", FIF_PFM},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);

@@ -127,6 +127,25 @@ bool pnm_fits(QIODevice& in)
     return width * height <= left / (channels * sample_bytes);
 }
 
+// Float maps: "PF" colour or "Pf" grey, the numbers read as PNM's, then a
+// line of at most 256 bytes with the scale, then four bytes a sample.
+bool pfm_fits(QIODevice& in)
+{
+    char magic[2] = {};
+    if (in.read(magic, 2) != 2 || magic[0] != 'P' || (magic[1] != 'F' && magic[1] != 'f'))
+        return true; // not a float map: FreeImage refuses it itself
+    const qint64 width = pnm_number(in);
+    const qint64 height = pnm_number(in);
+    if (width < 0 || height < 0)
+        return false;
+    char c = 0;
+    for (int i = 0; c != '\n'; ++i)
+        if (i == 256 || !in.getChar(&c))
+            return false;
+    const qint64 channels = magic[1] == 'F' ? 3 : 1;
+    return width * height <= (in.size() - in.pos()) / (channels * 4);
+}
+
 } // namespace
 
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
@@ -141,6 +160,7 @@ bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
         // FreeImage reads every PNM kind whichever of these it was asked for.
         {FIF_PBM, pnm_fits}, {FIF_PBMRAW, pnm_fits}, {FIF_PGM, pnm_fits},
         {FIF_PGMRAW, pnm_fits}, {FIF_PPM, pnm_fits}, {FIF_PPMRAW, pnm_fits},
+        {FIF_PFM, pfm_fits},
     };
     for (const auto& check : checks)
         if (check.fif == fif)
