@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 namespace {
 
 // An image as FreeImage writes it in format fif.
@@ -36,6 +38,29 @@ QByteArray targa(int w, int h, int flags)
 bool fits(const QByteArray& bytes)
 {
     return tl::image_header_fits(FIF_TARGA, bytes);
+}
+
+// A header and whether the data after it can hold what it claims.
+struct header_case
+{
+    const char* name;
+    QByteArray bytes;
+    bool fits;
+};
+
+void expect_fits(std::initializer_list<FREE_IMAGE_FORMAT> formats, std::initializer_list<header_case> cases)
+{
+    for (const header_case& c : cases)
+        for (FREE_IMAGE_FORMAT fif : formats)
+            EXPECT_EQ(tl::image_header_fits(fif, c.bytes), c.fits) << c.name << ", format " << fif;
+}
+
+void expect_decodes(const QByteArray& bytes, unsigned width)
+{
+    FIBITMAP* dib = tl::freeimage_decode_memory(bytes);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(dib), width);
+    FreeImage_Unload(dib);
 }
 
 } // namespace
@@ -71,12 +96,7 @@ TEST(ImageHeaderCheck, TargaHeadersMustFitTheFile)
 // PNM format it was asked for.
 TEST(ImageHeaderCheck, PnmHeadersMustFitTheData)
 {
-    const struct
-    {
-        const char* name;
-        QByteArray bytes;
-        bool fits;
-    } cases[] = {
+    expect_fits({FIF_PBM, FIF_PBMRAW, FIF_PGM, FIF_PGMRAW, FIF_PPM, FIF_PPMRAW}, {
         {"text bitmap", "P1\n3 2\n0 1 0\n1 0 1\n", true},
         {"text bitmap cut short", "P1\n3 2\n0 1", false},
         {"text grey with comments", "P2\n# by hand\n2 2\n# max\n255\n0 255\n255 0\n", true},
@@ -93,22 +113,15 @@ TEST(ImageHeaderCheck, PnmHeadersMustFitTheData)
         {"width beyond an int", "P5 4294967297 1 255\n" + QByteArray(16, '\0'), false},
         {"header cut off", "P5 2 2", false},
         {"not PNM", "P7 1 1 255\n", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (FREE_IMAGE_FORMAT fif : {FIF_PBM, FIF_PBMRAW, FIF_PGM, FIF_PGMRAW, FIF_PPM, FIF_PPMRAW})
-            EXPECT_EQ(tl::image_header_fits(fif, c.bytes), c.fits) << fif;
-    }
+    });
     // Files FreeImage writes, as text and binary, pass whole.
     for (FREE_IMAGE_FORMAT fif : {FIF_PBM, FIF_PBMRAW, FIF_PGM, FIF_PGMRAW, FIF_PPM, FIF_PPMRAW}) {
         const int bpp = fif == FIF_PBM || fif == FIF_PBMRAW ? 1 : fif == FIF_PGM || fif == FIF_PGMRAW ? 8 : 24;
         const QByteArray whole = encoded(fif, 13, 7, bpp);
         ASSERT_GT(whole.size(), 8) << fif;
         EXPECT_TRUE(tl::image_header_fits(fif, whole)) << fif;
-        FIBITMAP* dib = tl::freeimage_decode_memory(whole);
-        ASSERT_NE(dib, nullptr) << fif;
-        EXPECT_EQ(FreeImage_GetWidth(dib), 13u);
-        FreeImage_Unload(dib);
+        SCOPED_TRACE(fif);
+        expect_decodes(whole, 13);
     }
     // Formats without a check pass.
     EXPECT_TRUE(tl::image_header_fits(FIF_PNG, QByteArray("P6 65535 65535 255\n")));
@@ -118,12 +131,7 @@ TEST(ImageHeaderCheck, PnmHeadersMustFitTheData)
 TEST(ImageHeaderCheck, FloatMapHeadersMustFitTheData)
 {
     const QByteArray colour = "PF\n2 1\n-1.000000\n" + QByteArray(24, '\0');
-    const struct
-    {
-        const char* name;
-        QByteArray bytes;
-        bool fits;
-    } cases[] = {
+    expect_fits({FIF_PFM}, {
         {"colour", colour, true},
         {"colour short of a byte", colour.left(colour.size() - 1), false},
         {"grey", "Pf 2 2\n1.0\n" + QByteArray(16, '\0'), true},
@@ -131,13 +139,8 @@ TEST(ImageHeaderCheck, FloatMapHeadersMustFitTheData)
         {"height beyond an int", "Pf 1 22222222222\n1.0\n" + QByteArray(64, '\0'), false},
         {"scale line without its end", "Pf 1 1\n" + QByteArray(300, '1'), false},
         {"not a float map", "PX 1 1\n1.0\n", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(tl::image_header_fits(FIF_PFM, c.bytes), c.fits) << c.name;
-    FIBITMAP* dib = tl::freeimage_decode_memory(colour);
-    ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(FreeImage_GetWidth(dib), 2u);
-    FreeImage_Unload(dib);
+    });
+    expect_decodes(colour, 2);
 }
 
 // Icons: the first icon's bitmap must fit in what follows its header; a PNG
@@ -153,12 +156,7 @@ TEST(ImageHeaderCheck, IconHeadersMustFitTheFile)
     png_icon += QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(32, '\0');
     QByteArray far_offset = whole;
     far_offset[6 + 15] = 0x7f;
-    const struct
-    {
-        const char* name;
-        QByteArray bytes;
-        bool fits;
-    } cases[] = {
+    expect_fits({FIF_ICO}, {
         {"whole", whole, true},
         {"pixels cut off", whole.left(whole.size() / 2), false},
         {"directory cut off", whole.left(10), false},
@@ -167,13 +165,8 @@ TEST(ImageHeaderCheck, IconHeadersMustFitTheFile)
         {"bitmap past the end", far_offset, false},
         {"png icon", png_icon, true},
         {"not an icon", QByteArray("\0\0\2\0\1\0", 6), true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(tl::image_header_fits(FIF_ICO, c.bytes), c.fits) << c.name;
-    FIBITMAP* dib = tl::freeimage_decode_memory(whole);
-    ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(FreeImage_GetWidth(dib), 32u);
-    FreeImage_Unload(dib);
+    });
+    expect_decodes(whole, 32);
 }
 
 // Files that crashed FreeImage's readers or made them ask for gigabytes load
