@@ -2,7 +2,7 @@
 #include "base_service.h"
 
 #include "tl/files/freeimage_codec.h"
-#include "tl/files/targa_check.h"
+#include "tl/files/image_header_check.h"
 
 #include <memory>
 
@@ -136,9 +136,7 @@ std::optional<image_unified<image_freeimage>> base_service::decode_image_binary(
         flags = JPEG_ACCURATE;
     }
     save_debug_data(handle, data, label, extension);
-    bool const fits = type != FIF_TARGA
-                      || targa_data_fits(reinterpret_cast<unsigned char const*>(data.constData()), data.size(),
-                                         data.size());
+    bool const fits = image_header_fits(type, data);
     bitmap_ptr bitmap(type == FIF_UNKNOWN || !fits ? nullptr : FreeImage_LoadFromHandle(type, &io, &in, flags));
     if (!bitmap) {
         fail();

@@ -105,6 +105,7 @@ TEST_F(ImageTransport, EveryPngKindDecodesFailuresAreMarked)
         {"16-bit grey png", file_bytes(source.convertToFormat(QImage::Format_Grayscale16), "PNG").toBase64(), true},
         {"1-bit png", file_bytes(mono, "PNG").toBase64(), true},
         {"wrapped base64", file_bytes(source, "PNG").toBase64().insert(20, "\r\n"), true},
+        {"pnm claiming more than it holds", QByteArray("P5 4000 4000 255\n\1").toBase64(), false},
     };
     for (row const& r : rows) {
         SCOPED_TRACE(r.name);

@@ -2,7 +2,7 @@
 
 #include "tl/files/fpng.h"
 #include "tl/files/freeimage_raw_plugin.h"
-#include "tl/files/targa_check.h"
+#include "tl/files/image_header_check.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -216,6 +216,8 @@ void add_missing_png_icc(FIBITMAP* dib, QIODevice& in)
 FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load_error, int jpeg_size_hint)
 {
     freeimage_init();
+    const QByteArray name = freeimage_file_name(path);
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -223,14 +225,7 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
             load_error = 1;
             return nullptr;
         }
-    }
-    const QByteArray name = freeimage_file_name(path);
-    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
-    if (fif == FIF_TARGA)
-    {
-        QFile file(path);
-        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(18) : QByteArray();
-        if (!targa_data_fits(reinterpret_cast<const unsigned char*>(head.constData()), head.size(), file.size()))
+        if (!image_header_fits(fif, file))
         {
             load_error = 2;
             return nullptr;
@@ -264,10 +259,7 @@ FIBITMAP* freeimage_decode_memory(QByteArray const& data)
                                          static_cast<DWORD>(data.size()));
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(mem, 0);
     FIBITMAP* dib = nullptr;
-    const bool fits = fif != FIF_TARGA
-                      || targa_data_fits(reinterpret_cast<const unsigned char*>(data.constData()), data.size(),
-                                         data.size());
-    if (fif != FIF_UNKNOWN && fits)
+    if (fif != FIF_UNKNOWN && image_header_fits(fif, data))
     {
         const int flags = fif == FIF_JPEG ? JPEG_ACCURATE : freeimage_load_flags(fif, false);
         dib = FreeImage_LoadFromMemory(fif, mem, flags);

@@ -2,6 +2,7 @@
 // the place of FreeImage's own RAW plug-in and decodes through tl::raw.
 
 #include "tl/files/freeimage_raw_plugin.h"
+#include "tl/files/image_header_check.h"
 #include "tl/files/raw_decoder.h"
 
 #include <cstring>
@@ -87,7 +88,8 @@ FIBITMAP* load_encoded(const std::vector<uint8_t>& bytes, int flags, bool exif_r
     FIMEMORY* mem = FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
     FIBITMAP* dib = nullptr;
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(mem, 0);
-    if (fif != FIF_UNKNOWN)
+    const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+    if (fif != FIF_UNKNOWN && tl::image_header_fits(fif, view))
         dib = FreeImage_LoadFromMemory(fif, mem, flags | (exif_rotate && fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
     FreeImage_CloseMemory(mem);
     return dib;

@@ -1,0 +1,178 @@
+#include "tl/files/image_header_check.h"
+
+#include <QBuffer>
+
+#include <climits>
+
+namespace tl {
+
+namespace {
+
+quint32 le16(const unsigned char* p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8;
+}
+
+bool targa_fits(QIODevice& in)
+{
+    constexpr qint64 header_bytes = 18;
+    const QByteArray bytes = in.read(header_bytes);
+    const qint64 file_size = in.size();
+    if (bytes.size() < header_bytes || file_size < header_bytes)
+        return false;
+    const auto* head = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qint64 id_bytes = head[0];
+    const bool has_map = head[1] != 0;
+    const int type = head[2];
+    const qint64 map_bytes = has_map ? qint64(le16(head + 5)) * ((head[7] + 7) / 8) : 0;
+    const qint64 pixels = qint64(le16(head + 12)) * le16(head + 14);
+    const qint64 pixel_bytes = (head[16] + 7) / 8;
+    qint64 least = 0; // the fewest bytes the pixels can take
+    switch (type) {
+    case 1: case 2: case 3: // uncompressed: every pixel is there
+        least = pixels * pixel_bytes;
+        break;
+    case 9: case 10: case 11: // run-length: one packet repeats at most 128 pixels
+        least = (pixels + 127) / 128 * (1 + pixel_bytes);
+        break;
+    default:
+        return true;
+    }
+    if (pixel_bytes == 0)
+        return false;
+    return header_bytes + id_bytes + map_bytes + least <= file_size;
+}
+
+qint32 le32(const unsigned char* p)
+{
+    return qint32(le16(p) | le16(p + 2) << 16);
+}
+
+// FreeImage reads the first icon: a PNG (compressed, judged by the PNG
+// reader) or a device-independent bitmap of at least a bit per pixel, each
+// row padded to four bytes. A directory or bitmap header cut off would be
+// read as whatever memory held.
+bool ico_fits(QIODevice& in)
+{
+    const QByteArray head = in.read(6 + 16);
+    if (head.size() < 6)
+        return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
+    if (le16(h) != 0 || le16(h + 2) != 1 || le16(h + 4) == 0)
+        return true; // not an icon FreeImage reads: it refuses it itself
+    if (head.size() < 6 + 16)
+        return false;
+    const qint64 offset = quint32(le32(h + 6 + 12));
+    if (offset > in.size() || !in.seek(offset))
+        return false;
+    const QByteArray info = in.read(40);
+    if (info.startsWith("\x89PNG\r\n\x1a\n"))
+        return true;
+    if (info.size() < 40)
+        return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(info.constData());
+    const qint64 width = qAbs(qint64(le32(b + 4)));
+    const qint64 height = qAbs(qint64(le32(b + 8) / 2)); // the colour rows and the mask's
+    const qint64 bits = qMax<qint64>(le16(b + 14), 1);
+    const qint64 row = (width * bits + 31) / 32 * 4;
+    return row == 0 || height <= (in.size() - offset - 40) / row;
+}
+
+// The next header number as FreeImage's reader takes it: whatever comes
+// before it skipped, '#' comments to the line end, and the byte after it
+// consumed. -1 when the header ends first or the number overflows the int
+// FreeImage keeps it in.
+qint64 pnm_number(QIODevice& in)
+{
+    char c = 0;
+    if (!in.getChar(&c))
+        return -1;
+    while (c < '0' || c > '9') {
+        if (c == '#')
+            while (c != '\n')
+                if (!in.getChar(&c))
+                    return -1;
+        if (!in.getChar(&c))
+            return -1;
+    }
+    qint64 n = 0;
+    while (c >= '0' && c <= '9') {
+        n = n * 10 + (c - '0');
+        if (n > INT_MAX || !in.getChar(&c))
+            return -1;
+    }
+    return n;
+}
+
+// P1-P3 write samples as decimal text, at least a digit each; P4-P6 as
+// binary, P4 a bit per pixel in whole bytes per row.
+bool pnm_fits(QIODevice& in)
+{
+    char magic[2] = {};
+    if (in.read(magic, 2) != 2 || magic[0] != 'P' || magic[1] < '1' || magic[1] > '6')
+        return true; // not PNM: FreeImage refuses it itself
+    const int kind = magic[1] - '0';
+    const bool bitmap = kind == 1 || kind == 4;
+    const qint64 width = pnm_number(in);
+    const qint64 height = pnm_number(in);
+    const qint64 maxval = bitmap ? 1 : pnm_number(in);
+    if (width < 0 || height < 0 || maxval < 0)
+        return false;
+    const qint64 left = in.size() - in.pos();
+    const qint64 channels = kind == 3 || kind == 6 ? 3 : 1;
+    if (kind == 4)
+        return (width + 7) / 8 * height <= left;
+    const qint64 sample_bytes = kind <= 3 || maxval <= 255 ? 1 : 2;
+    // width * height fits in 62 bits; the division keeps the rest in range.
+    return width * height <= left / (channels * sample_bytes);
+}
+
+// Float maps: "PF" colour or "Pf" grey, the numbers read as PNM's, then a
+// line of at most 256 bytes with the scale, then four bytes a sample.
+bool pfm_fits(QIODevice& in)
+{
+    char magic[2] = {};
+    if (in.read(magic, 2) != 2 || magic[0] != 'P' || (magic[1] != 'F' && magic[1] != 'f'))
+        return true; // not a float map: FreeImage refuses it itself
+    const qint64 width = pnm_number(in);
+    const qint64 height = pnm_number(in);
+    if (width < 0 || height < 0)
+        return false;
+    char c = 0;
+    for (int i = 0; c != '\n'; ++i)
+        if (i == 256 || !in.getChar(&c))
+            return false;
+    const qint64 channels = magic[1] == 'F' ? 3 : 1;
+    return width * height <= (in.size() - in.pos()) / (channels * 4);
+}
+
+} // namespace
+
+bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
+{
+    const struct
+    {
+        FREE_IMAGE_FORMAT fif;
+        bool (*fits)(QIODevice&);
+    } checks[] = {
+        {FIF_TARGA, targa_fits},
+        {FIF_ICO, ico_fits},
+        // FreeImage reads every PNM kind whichever of these it was asked for.
+        {FIF_PBM, pnm_fits}, {FIF_PBMRAW, pnm_fits}, {FIF_PGM, pnm_fits},
+        {FIF_PGMRAW, pnm_fits}, {FIF_PPM, pnm_fits}, {FIF_PPMRAW, pnm_fits},
+        {FIF_PFM, pfm_fits},
+    };
+    for (const auto& check : checks)
+        if (check.fif == fif)
+            return in.seek(0) && check.fits(in);
+    return true;
+}
+
+bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    return buffer.open(QIODevice::ReadOnly) && image_header_fits(fif, buffer);
+}
+
+} // namespace tl
