@@ -1,4 +1,5 @@
 #include "account_fixture.h"
+#include "wait_until.h"
 #include "account_main_window.h"
 #include "login_page.h"
 #include "sign_in_dialog.h"
@@ -62,7 +63,7 @@ TEST_F(AccountMainWindow, a_valid_stored_token_is_handed_on_at_start)
     store_token(token);
     window->show();
     window->verify_sign_in_at_start();
-    QTRY_COMPARE_WITH_TIMEOUT(window->handed, QStringList{token + "/4711"}, 5000);
+    EXPECT_EVENTUALLY((window->handed) == (QStringList{token + "/4711"}), 5000);
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_TRUE(window->isEnabled());
 }
@@ -72,7 +73,7 @@ TEST_F(AccountMainWindow, closing_the_sign_in_after_a_rejected_token_quits)
     store_token("revoked");
     window->show();
     window->verify_sign_in_at_start();
-    QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, 5000);
+    EXPECT_EVENTUALLY(dialog() != nullptr, 5000);
     EXPECT_FALSE(window->isEnabled());
     EXPECT_TRUE(dialog()->isVisible());
     EXPECT_EQ(dialog()->windowModality(), Qt::WindowModal);
@@ -106,14 +107,14 @@ TEST_F(AccountMainWindow, a_re_sign_in_is_handed_on_and_checked_again_later)
     page->login_button()->click();
     QString const token = server.issue_token("ada@example.com");
     // The token at once, the account id as soon as the check brought it.
-    QTRY_COMPARE_WITH_TIMEOUT(window->handed, (QStringList{token + "/<none>", token + "/4711"}), 5000);
+    EXPECT_EVENTUALLY((window->handed) == ((QStringList{token + "/<none>", token + "/4711"})), 5000);
     EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(quits, 0);
-    QTRY_VERIFY(dialog() == nullptr);
+    EXPECT_EVENTUALLY(dialog() == nullptr, 5000);
 
     // The later check finds the token revoked: sign in again, with the hint.
     server.revoke_tokens();
-    QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, 5000);
+    EXPECT_EVENTUALLY(dialog() != nullptr, 5000);
     EXPECT_FALSE(window->isEnabled());
     EXPECT_FALSE(stored("loomhub_token").isValid());
     EXPECT_EQ(stored("login_hint").toInt(), 1);
@@ -129,7 +130,7 @@ TEST_F(AccountMainWindow, a_later_check_that_fails_otherwise_changes_nothing)
     window->login_token_invalid();
     QPointer<loomhub::sign_in_dialog> opened = dialog();
     // The page verifies the stored token and the dialog ends on its own.
-    QTRY_VERIFY_WITH_TIMEOUT(opened.isNull(), 5000);
+    EXPECT_EVENTUALLY(opened.isNull(), 5000);
     EXPECT_EQ(quits, 0);
     server.http.enqueue(fake_http_response::json("{}", 503));
     QSignalSpy answered(client.data(), &loomhub_api::auth_token_invalid);

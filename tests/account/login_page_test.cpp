@@ -1,4 +1,5 @@
 #include "account_fixture.h"
+#include "wait_until.h"
 #include "login_page.h"
 #include "sign_in_dialog.h"
 #include "wait_overlay.h"
@@ -45,7 +46,7 @@ protected:
         page->login_button()->click();
         if (server.http.request_count() == before)
             server.http.wait_for_requests(before + 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->overlay()->isVisible(), 10000);
+        EXPECT_EVENTUALLY(!dialog->overlay()->isVisible(), 10000);
     }
 
     QString error() const { return page->error_label()->isHidden() ? QString() : page->error_label()->text(); }
@@ -77,12 +78,12 @@ TEST_F(LoginPage, empty_fields_are_refused_with_the_focus_on_what_is_missing)
     page->password_field()->setText("   ");
     page->login_button()->click();
     EXPECT_EQ(error(), "Please enter an email and password to login.");
-    QTRY_VERIFY(page->password_field()->hasFocus());
+    EXPECT_EVENTUALLY(page->password_field()->hasFocus(), 5000);
 
     page->email_field()->clear();
     page->password_field()->setText("secret");
     page->login_button()->click();
-    QTRY_VERIFY(page->email_field()->hasFocus());
+    EXPECT_EVENTUALLY(page->email_field()->hasFocus(), 5000);
     EXPECT_EQ(server.http.request_count(), 0);
 }
 
@@ -154,7 +155,7 @@ TEST_F(LoginPage, failures_are_shown_field_by_field)
         EXPECT_EQ(error(), c.shown) << c.what;
         EXPECT_TRUE(page->isEnabled()) << c.what;
         if (c.focus_on_email)
-            QTRY_VERIFY2(page->email_field()->hasFocus(), c.what);
+            EXPECT_EVENTUALLY(page->email_field()->hasFocus(), 5000) << c.what;
     }
     server.http.enqueue(fake_http_response::json("{}", 503));
     sign_in("ada@example.com", "secret");
@@ -177,7 +178,7 @@ TEST_F(LoginPage, a_valid_stored_token_ends_the_dialog_without_asking)
     EXPECT_TRUE(dialog->overlay()->isVisible());
     EXPECT_EQ(dialog->overlay()->message_label()->text(), "Verifying login");
     EXPECT_FALSE(page->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(dialog->result(), int(QDialog::Accepted), 5000);
+    EXPECT_EVENTUALLY((dialog->result()) == (int(QDialog::Accepted)), 5000);
     EXPECT_FALSE(dialog->overlay()->isVisible());
     EXPECT_EQ(stored("login_hint").toInt(), 0);
     EXPECT_EQ(dialog->email_label()->text(), "ada@example.com");
@@ -187,7 +188,7 @@ TEST_F(LoginPage, a_rejected_stored_token_shows_the_security_hint_until_the_next
 {
     store_token("revoked");
     open();
-    QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 5000);
+    EXPECT_EVENTUALLY(page->isEnabled(), 5000);
     EXPECT_FALSE(dialog->overlay()->isVisible());
     EXPECT_FALSE(page->hint_label()->isHidden());
     EXPECT_EQ(page->hint_label()->text(), "You have been logged out for security reasons.\nPlease log in again.");
@@ -211,12 +212,12 @@ TEST_F(LoginPage, a_token_check_that_times_out_offers_a_retry)
     silent.delay_ms = 60000;
     server.http.enqueue(silent);
     open();
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->overlay()->retry_button()->isVisible(), 5000);
+    EXPECT_EVENTUALLY(dialog->overlay()->retry_button()->isVisible(), 5000);
     EXPECT_EQ(dialog->overlay()->error_label()->text(), "Login failed: Timeout: , please try again.");
     EXPECT_FALSE(page->isEnabled());
 
     dialog->overlay()->retry_button()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(dialog->result(), int(QDialog::Accepted), 5000);
+    EXPECT_EVENTUALLY((dialog->result()) == (int(QDialog::Accepted)), 5000);
     ASSERT_EQ(server.http.request_count(), 2);
     EXPECT_EQ(server.http.requests()[1].header("Authentication-Token"), server.http.requests()[0].header("Authentication-Token"));
 }

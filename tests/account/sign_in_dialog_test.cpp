@@ -1,4 +1,5 @@
 #include "account_fixture.h"
+#include "wait_until.h"
 #include "login_page.h"
 #include "page.h"
 #include "sign_in_dialog.h"
@@ -65,7 +66,7 @@ TEST_F(SignInDialog, overlay_covers_the_dialog_after_a_resize)
     dialog.wait("Logging in");
     EXPECT_TRUE(dialog.overlay()->isVisible());
     dialog.resize(1000, 760);
-    QTRY_COMPARE(dialog.overlay()->geometry(), QRect(0, 0, 1000, 760));
+    EXPECT_EVENTUALLY((dialog.overlay()->geometry()) == (QRect(0, 0, 1000, 760)), 5000);
     dialog.done_waiting();
     EXPECT_FALSE(dialog.overlay()->isVisible());
     EXPECT_FALSE(dialog.overlay()->timer_running());

@@ -1,4 +1,5 @@
 #include "page.h"
+#include "wait_until.h"
 #include "wait_overlay.h"
 
 #include "tl/widgets/button_dark.h"
@@ -24,7 +25,7 @@ TEST(WaitOverlay, tells_when_a_wait_takes_longer_than_the_delay)
     EXPECT_EQ(overlay.message_label()->text(), "Logging in");
     EXPECT_FALSE(overlay.longer_label()->isVisible());
     EXPECT_FALSE(overlay.retry_button()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(overlay.longer_label()->isVisible(), 5000);
+    EXPECT_EVENTUALLY(overlay.longer_label()->isVisible(), 5000);
 
     // A new wait starts without the label and its own delay.
     overlay.show("Verifying login");

@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "wait_until.h"
 
 #include "account_environment.h"
 #include "account_settings.h"
@@ -30,7 +31,7 @@ TEST(MainWindowAccount, hands_the_sign_in_to_both_proxy_services)
     {
         MainWindow window;
         window.verify_sign_in_at_start();
-        QTRY_COMPARE_WITH_TIMEOUT(proxy.count("/token-info"), 2, 5000);
+        EXPECT_EVENTUALLY((proxy.count("/token-info")) == (2), 5000);
         QStringList paths;
         for (auto const& r : proxy.http.requests())
             paths << QString::fromUtf8(r.path);

@@ -1,4 +1,5 @@
 #include "project_window_fixture.h"
+#include "wait_until.h"
 
 #include "widget_thumbnail.h"
 
@@ -50,7 +51,7 @@ TEST_F(FolderTest, opening_a_folder_shows_its_first_image_by_name_and_becomes_th
         if (tile->path == dir.filePath("C.png"))
             shown = tile;
     ASSERT_TRUE(shown);
-    QTRY_COMPARE_WITH_TIMEOUT(widget_thumbnail::widget_thumbnail_selected.data(), shown, 2000);
+    EXPECT_EVENTUALLY((widget_thumbnail::widget_thumbnail_selected.data()) == (shown), 2000);
 
     // The menu: reveal, separator, then the folder.
     QList<QAction*> const actions = window->menu_project_folder->actions();
@@ -94,10 +95,10 @@ TEST_F(FolderTest, a_new_file_is_loaded_and_gets_a_tile)
     window->do_load_image(empty.path(), false);
     ASSERT_EQ(window->view_stack->currentIndex(), 1);
     QString const arrival = picture("arrival.png", Qt::green, empty.path());
-    QTRY_COMPARE_WITH_TIMEOUT(window->image_current_path, arrival, 5000);
+    EXPECT_EVENTUALLY((window->image_current_path) == (arrival), 5000);
     EXPECT_EQ(window->view_stack->currentIndex(), 0);
     EXPECT_TRUE(window->view_fitted);
-    QTRY_COMPARE_WITH_TIMEOUT(tile_names(*window), QStringList{"arrival.png"}, 2000);
+    EXPECT_EVENTUALLY((tile_names(*window)) == (QStringList{"arrival.png"}), 2000);
 }
 
 TEST_F(FolderTest, two_new_files_at_once_load_one_and_both_get_tiles)
@@ -234,7 +235,7 @@ TEST_F(FolderTest, pasted_image_data_becomes_a_screenshot_file_that_the_detector
     QRegularExpression const name(R"(^Screenshot \d{4}-\d\d-\d\d \d\d-\d\d-\d\d-\d{3}\.png$)");
     EXPECT_TRUE(name.match(shots[0]).hasMatch())
         << shots[0].toStdString();
-    QTRY_COMPARE_WITH_TIMEOUT(window->image_current_path, dir.filePath(shots[0]), 5000);
+    EXPECT_EVENTUALLY((window->image_current_path) == (dir.filePath(shots[0])), 5000);
     EXPECT_EQ(window->image_current.width(), 20);
 }
 
@@ -308,10 +309,10 @@ TEST_F(FolderTest, left_side_bar_collapses_to_a_strip_with_the_button_on_its_edg
     EXPECT_EQ(window->sidebar_left_scroll->width(), 220);
     EXPECT_EQ(window->reference_bar->host(), static_cast<ref_image_host*>(window.get()));
     window->button_collapse_left->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window->sidebar_left->width(), 12, 2000);
+    EXPECT_EVENTUALLY((window->sidebar_left->width()) == (12), 2000);
     EXPECT_FALSE(window->button_folder->isVisible());
     window->button_collapse_left->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window->sidebar_left->width(), 220, 2000);
+    EXPECT_EVENTUALLY((window->sidebar_left->width()) == (220), 2000);
     EXPECT_TRUE(window->button_folder->isVisible());
     QRect const bar = window->sidebar_left->geometry();
     QRect const button = window->button_collapse_left->geometry();

@@ -1,4 +1,5 @@
 #include "project_window_fixture.h"
+#include "wait_until.h"
 
 #include "tl/app/message_box.h"
 
@@ -49,7 +50,7 @@ TEST_F(SavingTest, save_image_writes_a_new_timestamped_png_with_prompt_and_model
     // No temporary file remains.
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     // The detector shows the new file.
-    QTRY_COMPARE_WITH_TIMEOUT(window->image_current_path, path, 5000);
+    EXPECT_EVENTUALLY((window->image_current_path) == (path), 5000);
 }
 
 TEST_F(SavingTest, metadata_settings_off_write_an_empty_object_and_jpeg_sources_save_as_jpeg)

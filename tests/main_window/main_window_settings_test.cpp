@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "wait_until.h"
 
 #include "settings_keys.h"
 
@@ -48,7 +49,7 @@ TEST_F(SettingsTest, first_start_takes_the_defaults_and_runs_the_start_up_chain)
     EXPECT_TRUE(window.project_folder_previous.isEmpty());
     EXPECT_EQ(QFileInfo(window.image_current_path).canonicalFilePath(), QFileInfo(preview).canonicalFilePath());
     EXPECT_EQ(window.image_current.width(), 40);
-    QTRY_VERIFY_WITH_TIMEOUT(window.display_ready, 3000);
+    EXPECT_EVENTUALLY(window.display_ready, 3000);
     QFile::remove(preview);
 }
 
@@ -121,7 +122,7 @@ TEST_F(SettingsTest, a_save_before_the_window_settled_writes_only_the_project_fo
         EXPECT_EQ(s.allKeys(), QStringList{keys::dir_save.name});
         EXPECT_EQ(s.value(keys::dir_save.name).toString(), "/projects/two");
 
-        QTRY_VERIFY_WITH_TIMEOUT(window.display_ready, 3000);
+        EXPECT_EVENTUALLY(window.display_ready, 3000);
         window.fader_chroma->setValue_float(300, false);
         window.save_settings();
         EXPECT_EQ(QSettings().value(keys::slider_chroma.name).toFloat(), 300.f);
@@ -137,7 +138,7 @@ TEST_F(SettingsTest, reopen_off_still_computes_the_display_and_saves_at_once)
     MainWindow window;
     window.save_settings();
     EXPECT_TRUE(QSettings().contains(keys::window_geometry.name));
-    QTRY_VERIFY_WITH_TIMEOUT(window.display_ready, 3000);
+    EXPECT_EVENTUALLY(window.display_ready, 3000);
 }
 
 TEST_F(SettingsTest, window_is_placed_by_the_screen_unless_a_geometry_was_saved)

@@ -2,6 +2,7 @@
 // loaded, once as it opens and once with the right side bar scrolled to its
 // end (the colour panel), for a person to review the look.
 #include "main_window.h"
+#include "wait_until.h"
 
 #include "scrollarea_with_events.h"
 
@@ -38,12 +39,12 @@ TEST(MainWindowSheet, window_as_it_opens_and_with_the_side_bar_scrolled)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY_WITH_TIMEOUT(window.display_ready, 3000);
+    EXPECT_EVENTUALLY(window.display_ready, 3000);
     QImage const opening = window.grab().toImage();
     window.load_image(path);
     window.sidebar_right->verticalScrollBar()->setValue(window.sidebar_right->verticalScrollBar()->maximum());
     // The display follows the new view on the next turn.
-    QTRY_COMPARE(window.image_area->image_modified.size(), window.image_area->viewer->view->viewport()->size());
+    EXPECT_EVENTUALLY((window.image_area->image_modified.size()) == (window.image_area->viewer->view->viewport()->size()), 5000);
     QCoreApplication::processEvents();
     QImage const scrolled = window.grab().toImage();
 

@@ -1,4 +1,5 @@
 #include "project_window_fixture.h"
+#include "wait_until.h"
 
 #include "widget_thumbnail.h"
 
@@ -65,15 +66,15 @@ TEST_F(ThumbnailTest, tiles_get_their_previews_names_and_frame)
     ASSERT_EQ(order(), "abcde");
     for (widget_thumbnail* t : tiles()) {
         EXPECT_EQ(t->size(), QSize(85, 76));
-        QTRY_VERIFY_WITH_TIMEOUT(!t->preview.isNull(), 10000);
+        EXPECT_EVENTUALLY(!t->preview.isNull(), 10000);
         EXPECT_EQ(t->preview.size(), QSize(150, 100));
         EXPECT_EQ(t->original_size, QSize(48, 32));
         EXPECT_EQ(t->name_label->toolTip(), QFileInfo(t->path).completeBaseName());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(widget_thumbnail::widget_thumbnail_selected.data(), tile('a'), 2000);
+    EXPECT_EVENTUALLY((widget_thumbnail::widget_thumbnail_selected.data()) == (tile('a')), 2000);
     EXPECT_EQ(window->thumbnail_bar->height(), 120);
     // Side by side inside the bar, first one at the margin.
-    QTRY_COMPARE_WITH_TIMEOUT(tile('a')->geometry().topLeft(), QPoint(10, 10), 2000);
+    EXPECT_EVENTUALLY((tile('a')->geometry().topLeft()) == (QPoint(10, 10)), 2000);
     EXPECT_EQ(tile('b')->geometry().topLeft(), QPoint(105, 10));
     EXPECT_TRUE(tile('e')->isVisible());
     EXPECT_GE(tile('e')->parentWidget()->width(), 10 + 5 * 95);
@@ -113,7 +114,7 @@ TEST_F(ThumbnailTest, ctrl_and_shift_clicks_mark_ranges)
     using M = Qt::KeyboardModifiers;
     // Shift with no anchor yet starts from the tile on screen.
     widget_thumbnail::widget_thumbnail_newest_selected = nullptr;
-    QTRY_COMPARE_WITH_TIMEOUT(widget_thumbnail::widget_thumbnail_selected.data(), tile('a'), 2000);
+    EXPECT_EVENTUALLY((widget_thumbnail::widget_thumbnail_selected.data()) == (tile('a')), 2000);
     window->thumbnail_clicked(dir.filePath("c.png"), M(Qt::ShiftModifier));
     EXPECT_EQ(marked(), "abc");
     EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
@@ -142,7 +143,7 @@ TEST_F(ThumbnailTest, ctrl_and_shift_clicks_mark_ranges)
     window->thumbnail_clicked(dir.filePath("c.png"), M(Qt::NoModifier));
     EXPECT_EQ(marked(), "");
     EXPECT_EQ(window->image_current_path, dir.filePath("c.png"));
-    QTRY_COMPARE_WITH_TIMEOUT(widget_thumbnail::widget_thumbnail_selected.data(), tile('c'), 2000);
+    EXPECT_EVENTUALLY((widget_thumbnail::widget_thumbnail_selected.data()) == (tile('c')), 2000);
     tile('d')->marked = true;
     window->deselect_thumbnails();
     EXPECT_EQ(marked(), "");
@@ -257,7 +258,7 @@ TEST_F(ThumbnailTest, delete_asks_then_trashes_or_removes_and_the_tile_follows_t
 TEST_F(ThumbnailTest, dragging_a_tile_carries_its_file)
 {
     widget_thumbnail* t = tile('c');
-    QTRY_VERIFY_WITH_TIMEOUT(!t->preview.isNull(), 10000);
+    EXPECT_EVENTUALLY(!t->preview.isNull(), 10000);
     QList<QUrl> urls;
     QSize pixmap;
     widget_thumbnail::run_drag = [&](QDrag& drag) {
@@ -279,9 +280,9 @@ TEST_F(ThumbnailTest, dragging_a_tile_carries_its_file)
 TEST_F(ThumbnailTest, bar_collapses_to_a_strip)
 {
     window->button_collapse_thumbnails->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window->thumbnail_bar->height(), 12, 2000);
+    EXPECT_EVENTUALLY((window->thumbnail_bar->height()) == (12), 2000);
     window->button_collapse_thumbnails->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window->thumbnail_bar->height(), 120, 2000);
+    EXPECT_EVENTUALLY((window->thumbnail_bar->height()) == (120), 2000);
     QRect const bar = window->thumbnail_bar->geometry();
     EXPECT_EQ(window->button_collapse_thumbnails->y(), bar.y());
     EXPECT_EQ(window->button_collapse_thumbnails->x(), bar.x() + bar.width() / 2 - 9);

@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "wait_until.h"
 
 #include "scrollarea_with_events.h"
 
@@ -38,7 +39,7 @@ struct ViewTest : ::testing::Test
         window = std::make_unique<MainWindow>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(window->display_ready, 3000);
+        EXPECT_EVENTUALLY(window->display_ready, 3000);
         window->load_image(path);
         ASSERT_EQ(window->image_current.width(), 400);
         window->view_stack->setCurrentIndex(0);
@@ -127,7 +128,7 @@ TEST_F(ViewTest, right_click_opens_the_background_menu_and_right_drag_pans)
     EXPECT_NEAR(before.y() - after.y(), 5.0, 1.5);
 
     click(at, Qt::RightButton);
-    QTRY_VERIFY(window->menu_view_background->isVisible());
+    EXPECT_EVENTUALLY(window->menu_view_background->isVisible(), 5000);
     window->menu_view_background->hide();
 }
 
@@ -195,13 +196,13 @@ TEST_F(ViewTest, collapsing_the_right_side_bar_widens_the_view_unless_the_tour_s
     window->tour.current_step = -1;
     window->button_collapse_right->click();
     EXPECT_TRUE(window->button_collapse_right->isChecked());
-    QTRY_COMPARE(window->sidebar_right->width(), 12);
-    QTRY_COMPARE(window->image_area->width(), wide + 398);
+    EXPECT_EVENTUALLY((window->sidebar_right->width()) == (12), 5000);
+    EXPECT_EVENTUALLY((window->image_area->width()) == (wide + 398), 5000);
     // The display follows 1 ms later.
-    QTRY_COMPARE(view()->overlay_image.width(), viewport()->width());
+    EXPECT_EVENTUALLY((view()->overlay_image.width()) == (viewport()->width()), 5000);
 
     window->button_collapse_right->click();
-    QTRY_COMPARE(window->image_area->width(), wide);
+    EXPECT_EVENTUALLY((window->image_area->width()) == (wide), 5000);
 }
 
 } // namespace

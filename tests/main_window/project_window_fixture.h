@@ -4,6 +4,7 @@
 // to put pictures in; settings cleared before and after.
 
 #include "main_window.h"
+#include "wait_until.h"
 #include "scrollarea_with_events.h"
 
 #include "ref_image_bar.h"
@@ -32,7 +33,7 @@ struct ProjectWindowTest : ::testing::Test
         window = std::make_unique<MainWindow>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(window->display_ready, 5000);
+        EXPECT_EVENTUALLY(window->display_ready, 5000);
     }
     void TearDown() override
     {

@@ -1,4 +1,5 @@
 #include "account_environment.h"
+#include "wait_until.h"
 #include "account_settings.h"
 #include "api_proxy.h"
 #include "fake_ai_proxy.h"
@@ -126,7 +127,7 @@ TEST_F(StandInServices, the_demo_sign_in_works_and_the_proxy_draws_for_it)
         page->email_field()->setText("demo@vireo.example");
         page->password_field()->setText("vireo-demo");
         page->login_button()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
+        EXPECT_EVENTUALLY((dialog.result()) == (int(QDialog::Accepted)), 10000);
     }
     QSignalSpy valid(client.data(), &loomhub_api::auth_token_valid);
     client->check_auth_token(client->auth_token());

@@ -1,4 +1,5 @@
 #include "tl/widgets/button_round_vireo.h"
+#include "wait_until.h"
 
 #include <QPropertyAnimation>
 #include <QTemporaryDir>
@@ -115,7 +116,7 @@ TEST(button_round_vireo, text_only_button_spins)
     b.resize(100, 28);
     b.startSpinner();
     EXPECT_TRUE(b.spinner_timer.isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(b.spinner_angle >= 24, 3000);
+    EXPECT_EVENTUALLY(b.spinner_angle >= 24, 3000);
     b.stopSpinner();
     int const angle = b.spinner_angle;
     QTest::qWait(120);
@@ -132,12 +133,12 @@ TEST(animated_plus_button, turns_to_cross_and_back)
     EXPECT_EQ(b.rotation_animation->state(), QAbstractAnimation::Running);
     b.animateToCancel();
     EXPECT_EQ(b.rotation_animation->endValue().toDouble(), 45.0);
-    QTRY_COMPARE_WITH_TIMEOUT(b.rotationAngle(), 45.0, 2000);
+    EXPECT_EVENTUALLY((b.rotationAngle()) == (45.0), 2000);
     EXPECT_EQ(b.toolTip(), "Cancel creating new category");
     QImage cross = b.grab().toImage();
 
     b.animateToPlus();
-    QTRY_COMPARE_WITH_TIMEOUT(b.rotationAngle(), 0.0, 2000);
+    EXPECT_EVENTUALLY((b.rotationAngle()) == (0.0), 2000);
     EXPECT_EQ(b.toolTip(), "Create new category");
     QImage plus = b.grab().toImage();
     // The plus has its vertical bar through the centre column; the cross does not.

@@ -1,4 +1,5 @@
 #include "tl/widgets/button.h"
+#include "wait_until.h"
 
 #include <QPainter>
 #include <QSignalSpy>
@@ -19,7 +20,7 @@ TEST(button, click_flashes_and_does_not_stay_down)
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_TRUE(b.highlighted);
     EXPECT_EQ(b.styleSheet(), "border:2px solid rgb(222,222,222);margin:0px 0px 0px 0px;");
-    QTRY_COMPARE_WITH_TIMEOUT(b.highlighted, false, 2000);
+    EXPECT_EVENTUALLY((b.highlighted) == (false), 2000);
     EXPECT_EQ(b.styleSheet(), "border:none;margin:2px 2px 2px 2px;");
 }
 

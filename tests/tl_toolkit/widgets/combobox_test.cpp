@@ -1,4 +1,5 @@
 #include "tl/widgets/button_combobox.h"
+#include "wait_until.h"
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/combobox.h"
 #include "tl/widgets/focus_screen.h"
@@ -49,7 +50,7 @@ TEST(Combobox, EditorLineSelectsAllOnFocus)
     QCoreApplication::processEvents();
     QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
     QCoreApplication::sendEvent(line, &focus);
-    QTRY_COMPARE_WITH_TIMEOUT(line->selectedText(), QString("some text"), 2000);
+    EXPECT_EVENTUALLY((line->selectedText()) == (QString("some text")), 2000);
 }
 
 // A button combo in a window placed at (x, y) of a screen, 1920 x 1080 unless told.

@@ -1,4 +1,5 @@
 #include "tl/widgets/dial.h"
+#include "wait_until.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ TEST(dial, bound_text_field)
     field.activateWindow();
     field.setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
-    QTRY_VERIFY(field.hasFocus());
+    EXPECT_EVENTUALLY(field.hasFocus(), 5000);
     field.selectAll();
     QTest::keyClicks(&field, "42");
     EXPECT_EQ(d.value(), 3000);
@@ -76,7 +77,7 @@ TEST(dial, bound_text_field)
 
     // Text that is no number resets the dial to its default.
     field.setFocus();
-    QTRY_VERIFY(field.hasFocus());
+    EXPECT_EVENTUALLY(field.hasFocus(), 5000);
     field.clear();
     QTest::keyClick(&field, Qt::Key_Enter);
     EXPECT_EQ(d.value(), 500);

@@ -1,4 +1,5 @@
 #include "tl/widgets/dialog_please_wait.h"
+#include "wait_until.h"
 #include "tl/widgets/input_dialog.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ TEST(dialog_please_wait, fixed_geometry)
     EXPECT_EQ(label->text(), "Saving... please wait...");
     EXPECT_EQ(label->alignment(), Qt::AlignCenter);
     EXPECT_EQ(label->styleSheet(), "font-size:14px;");
-    QTRY_COMPARE(QRect(label->mapTo(&d, QPoint(0, 0)), label->size()), QRect(10, 10, 265, 45));
+    EXPECT_EVENTUALLY((QRect(label->mapTo(&d, QPoint(0, 0)), label->size())) == (QRect(10, 10, 265, 45)), 5000);
 }
 
 TEST(input_dialog, cancel_values)

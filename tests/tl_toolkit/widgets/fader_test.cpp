@@ -1,4 +1,5 @@
 #include "tl/widgets/fader.h"
+#include "wait_until.h"
 #include "tl/widgets/fader_long_round.h"
 #include "tl/widgets/fader_normal_vertical_texts.h"
 
@@ -102,7 +103,7 @@ TEST(fader, right_release_returns_to_default_and_every_release_ends_once)
     EXPECT_EQ(released.count(), 3);
     EXPECT_EQ(left.values.size(), 1u);
     EXPECT_TRUE(deferred.values.empty());
-    QTRY_COMPARE(deferred.values.size(), size_t(1));
+    EXPECT_EVENTUALLY((deferred.values.size()) == (size_t(1)), 5000);
     EXPECT_EQ(deferred.values[0], f.value_float());
 }
 
@@ -121,7 +122,7 @@ TEST(fader, wheel_and_keys_are_swallowed_and_drags_reach_the_hook_once)
     f.grab();
     f.grab();
     EXPECT_TRUE(r.values.empty()); // deferred to the event loop
-    QTRY_COMPARE(r.values.size(), size_t(1));
+    EXPECT_EVENTUALLY((r.values.size()) == (size_t(1)), 5000);
     EXPECT_EQ(r.values[0], 70);
 }
 

@@ -1,4 +1,5 @@
 #include "tl/widgets/guided_tour.h"
+#include "wait_until.h"
 
 #include <QLabel>
 #include <QTest>
@@ -75,7 +76,7 @@ TEST(GuidedTour, TipSitsOnTheTargetsAnchor)
     tl::guided_tour_widget& tip = *f.tour.steps[0];
     int moved = 0;
     tip.on_moved = [&](tl::guided_tour_widget&) { ++moved; };
-    QTRY_COMPARE_WITH_TIMEOUT(moved, 1, 2000);
+    EXPECT_EVENTUALLY((moved) == (1), 2000);
     // Bottom-left corner half-way along the target, one target height below it.
     EXPECT_EQ(tip.geometry().left(), 100 + 60);
     EXPECT_EQ(tip.geometry().top() + tip.height(), 200 + 80);

@@ -1,4 +1,5 @@
 #include "tl/widgets/button_dark.h"
+#include "wait_until.h"
 #include "tl/widgets/focus_screen.h"
 #include "tl/widgets/native_button_combobox.h"
 
@@ -66,7 +67,7 @@ TEST(NativeButtonCombobox, ScrollRangeIsTheOverflowLessSix)
     f.combo->showPopup();
     QScrollBar* bar = f.combo->view->verticalScrollBar();
     const int viewport = f.combo->view->viewport()->height();
-    QTRY_COMPARE_WITH_TIMEOUT(bar->maximum(), 800 - f.combo->view->viewport()->height() - 6, 2000);
+    EXPECT_EVENTUALLY((bar->maximum()) == (800 - f.combo->view->viewport()->height() - 6), 2000);
     EXPECT_GT(viewport, 300);
     EXPECT_EQ(bar->singleStep(), 2);
 

@@ -4,6 +4,7 @@
 // (or run them on any X display to check the placement on a real screen).
 // Off by default; it needs a window system that places windows.
 #include "tl/widgets/button_combobox.h"
+#include "wait_until.h"
 #include "tl/widgets/guided_tour.h"
 #include "tl/widgets/native_button_combobox.h"
 
@@ -34,7 +35,7 @@ TEST(popups_showcase, DISABLED_panel_at_the_screen_edge_and_a_tour_tip)
     tour.set_step(0);
     ASSERT_TRUE(combo->popup->isVisible());
     // The wide panel is pulled left so that it ends one pixel inside the screen.
-    QTRY_COMPARE_WITH_TIMEOUT(combo->popup->frameGeometry().right(), screen.right() - 1, 5000);
+    EXPECT_EVENTUALLY((combo->popup->frameGeometry().right()) == (screen.right() - 1), 5000);
     QTest::qWait(qEnvironmentVariableIntValue("VIREO_SHOWCASE_MS"));
 }
 
@@ -54,6 +55,6 @@ TEST(popups_showcase, DISABLED_native_popup_height_follows_the_screen)
     combo->showPopup();
     QWidget* popup = combo->view->window();
     ASSERT_TRUE(popup->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(popup->height(), std::min(screen.height() / 3, 600), 5000);
+    EXPECT_EVENTUALLY((popup->height()) == (std::min(screen.height() / 3, 600)), 5000);
     QTest::qWait(qEnvironmentVariableIntValue("VIREO_SHOWCASE_MS"));
 }

@@ -1,4 +1,5 @@
 #include "tl/widgets/qt_layout.h"
+#include "wait_until.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -193,7 +194,7 @@ TEST(qt_layout, resize_row_and_qt_integration)
     QLabel* top = g.l->add(g.label());
     QLabel* bottom = g.l->add(g.label());
     tl::qt::layout::cell_of(top)->resize_row(30);
-    QTRY_COMPARE(bottom->geometry(), QRect(0, 30, 100, 70));
+    EXPECT_EVENTUALLY((bottom->geometry()) == (QRect(0, 30, 100, 70)), 5000);
     EXPECT_EQ(top->geometry(), QRect(0, 0, 100, 30));
 }
 

@@ -1,4 +1,5 @@
 #include "tl/widgets/qt_widget_fold.h"
+#include "wait_until.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -25,7 +26,7 @@ TEST(qt_widget_fold, folds_the_row_of_its_enclosing_cell)
 
     QSignalSpy folded(fold, &tl::qt::widget_fold::folded);
     // The zero timers make the content area as high as the enclosing row.
-    QTRY_COMPARE(fold->content->parentWidget() ? tl::qt::layout::cell_of(fold->content->parentWidget())->height : 0.f, 300.f);
+    EXPECT_EVENTUALLY((fold->content->parentWidget() ? tl::qt::layout::cell_of(fold->content->parentWidget())->height : 0.f) == (300.f), 5000);
 
     fold->button->click();
     EXPECT_EQ(outer->row_heights[0], 20);
