@@ -2,6 +2,7 @@
 // RGBA image against OpenCV; prints the time ratios (ours / OpenCV) with
 // each side's thread count at the end. The scaled results are checked against
 // a plain per-pixel reference, since ours differ from OpenCV's by design.
+#include "bench_threads.h"
 #include "ratio_reporter.h"
 #include "scaling_reference.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 using fi_image = tl::image_unified<tl::image_freeimage>;
 
-int const all_threads = int(std::max(1u, std::thread::hardware_concurrency()));
+int const all_threads = hardware_threads();
 
 fi_image make_image(int w, int h)
 {
@@ -47,15 +48,6 @@ reference::rows rows_of(fi_image const& image)
     return {image.width(), image.height(), [&image](int y) -> std::uint8_t const* { return image.data_row(y); }};
 }
 
-// Both sides run on n threads.
-void use_threads(int n)
-{
-    tl::global_ints::erase("custom_core_count");
-    tl::global_ints::insert("custom_core_count", n);
-#ifdef VIREO_HAVE_OPENCV
-    cv::setNumThreads(n);
-#endif
-}
 
 bool same_as(fi_image const& image, std::vector<std::uint8_t> const& expected)
 {

@@ -1,6 +1,7 @@
 // Free rotation of a 32-bit RGBA image against cv::warpAffine with the same
 // sampling and edge rule, both with the same number of threads (all, then
 // one); prints the time ratios (ours / OpenCV) at the end.
+#include "bench_threads.h"
 #include "ratio_reporter.h"
 
 #include "tl/core/global_storage.h"
@@ -41,18 +42,7 @@ fi_image const& source()
     return image;
 }
 
-int hardware_threads() { return int(std::max(1u, std::thread::hardware_concurrency())); }
 
-// Both sides run with the benchmark's argument as thread count: all threads,
-// and one thread, which a loaded machine disturbs less.
-void use_threads(int n)
-{
-    tl::global_ints::erase("custom_core_count");
-    tl::global_ints::insert("custom_core_count", n);
-#ifdef VIREO_HAVE_OPENCV
-    cv::setNumThreads(n);
-#endif
-}
 
 void ours(benchmark::State& state, bool interpolate, tl::wrap_mode mode)
 {
