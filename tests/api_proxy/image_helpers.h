@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tl/image/image_unified.h"
+#include "image_bytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -42,11 +43,7 @@ inline QImage red_over_blue(int w, int h, QImage::Format format = QImage::Format
 
 inline QByteArray file_bytes(QImage const& img, char const* format)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, format, 95);
-    return bytes;
+    return vireo_test::image_bytes(img, format, 95);
 }
 
 // B, G, R, A of pixel (x, y).

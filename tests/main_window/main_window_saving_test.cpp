@@ -1,4 +1,5 @@
 #include "project_window_fixture.h"
+#include "image_bytes.h"
 #include "wait_until.h"
 
 #include "tl/app/message_box.h"
@@ -126,10 +127,7 @@ TEST_F(SavingTest, raw_bytes_go_through_a_part_file_and_bad_ones_are_refused)
 {
     QImage image(8, 8, QImage::Format_ARGB32);
     image.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    QByteArray const png = vireo_test::image_bytes(image);
 
     QString saved, error;
     window->dir_save.clear();

@@ -1,4 +1,5 @@
 #include "project_files.h"
+#include "image_bytes.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -24,11 +25,7 @@ QByteArray png_bytes()
 {
     QImage image(4, 3, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vireo_test::image_bytes(image);
 }
 
 QStringList names(QFileInfoList const& list)

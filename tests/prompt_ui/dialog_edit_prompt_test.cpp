@@ -1,4 +1,5 @@
 #include "dialog_edit_prompt.h"
+#include "image_bytes.h"
 #include "tl/widgets/button_round_vireo.h"
 #include "popup_combos.h"
 #include "prompt_box.h"
@@ -56,11 +57,7 @@ QString pngBase64(QColor colour, QSize size)
 {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
+    return QString::fromLatin1(vireo_test::image_bytes(image).toBase64());
 }
 
 double opacity(QLabel* label)

@@ -4,6 +4,7 @@
 // with VIREO_DEMO_OPEN_RATIOS also set with its aspect-ratio pop-up open.
 
 #include "dialog_edit_prompt.h"
+#include "image_bytes.h"
 #include "popup_combos.h"
 #include "prompt_box.h"
 #include "taggable_text_edit.h"
@@ -30,11 +31,7 @@ QString picture(QColor from, QColor to, QSize size)
     p.setPen(QPen(Qt::white, 3));
     p.drawEllipse(QPointF(size.width() / 2.0, size.height() / 2.0), size.height() / 4.0, size.height() / 4.0);
     p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
+    return QString::fromLatin1(vireo_test::image_bytes(image).toBase64());
 }
 
 tl::PromptVariant variant(const QString& text, const QString& model, int w, int h)

@@ -4,6 +4,7 @@
 // the reference tests load.
 
 #include "ref_image_bar.h"
+#include "image_bytes.h"
 #include "ref_image_host.h"
 #include "widget_reference.h"
 
@@ -84,11 +85,7 @@ inline QImage picture(int w, int h, QColor colour = QColor(40, 120, 200))
 
 inline QString base64Png(int w, int h, QColor colour)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture(w, h, colour).save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
+    return QString::fromLatin1(vireo_test::image_bytes(picture(w, h, colour)).toBase64());
 }
 
 inline QMap<QString, tl::SnippetPictureVariant> states(std::initializer_list<std::pair<const char*, bool>> entries)

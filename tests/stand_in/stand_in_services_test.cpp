@@ -1,4 +1,5 @@
 #include "account_environment.h"
+#include "image_bytes.h"
 #include "wait_until.h"
 #include "account_settings.h"
 #include "api_proxy.h"
@@ -38,12 +39,7 @@ TEST(StandInPictures, generated_at_the_ratio_and_edits_tinted)
 
     QImage white(40, 30, QImage::Format_RGB32);
     white.fill(Qt::white);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        white.save(&buffer, "PNG");
-    }
+    QByteArray const png = vireo_test::image_bytes(white);
     QImage const tinted = QImage::fromData(vireo_test::tint_picture(png, "make it warm"));
     ASSERT_EQ(tinted.size(), white.size());
     EXPECT_NE(tinted.pixel(5, 5), white.pixel(5, 5));

@@ -1,4 +1,5 @@
 #include "fake_pictures.h"
+#include "image_bytes.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -17,15 +18,6 @@ int prompt_hue(QString const& prompt)
 {
     QByteArray const hash = QCryptographicHash::hash(prompt.toUtf8(), QCryptographicHash::Md5);
     return int(quint8(hash[0]) * 360 / 256);
-}
-
-QByteArray png_bytes(QImage const& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 } // namespace
@@ -56,7 +48,7 @@ QByteArray draw_generated_picture(QString const& prompt, int w, int h)
     p.setPen(Qt::white);
     p.drawText(text_area, Qt::AlignCenter | Qt::TextWordWrap, text);
     p.end();
-    return png_bytes(image);
+    return image_bytes(image);
 }
 
 QByteArray tint_picture(QByteArray const& picture, QString const& prompt)
@@ -68,7 +60,7 @@ QByteArray tint_picture(QByteArray const& picture, QString const& prompt)
     p.setCompositionMode(QPainter::CompositionMode_Multiply);
     p.fillRect(image.rect(), QColor::fromHsv(prompt_hue(prompt), 110, 255));
     p.end();
-    return png_bytes(image);
+    return image_bytes(image);
 }
 
 } // namespace vireo_test

@@ -1,4 +1,5 @@
 #include "tl/colour/lut_rgba_variable.h"
+#include "image_bytes.h"
 #include "tl/net/json.h"
 
 #include <QBuffer>
@@ -279,12 +280,7 @@ TEST(lut_rgba_variable, tllut_round_trip_and_hostile_files)
     // A packed image of the wrong size gives the 2-point fallback.
     QImage small(2048, 2048, QImage::Format_ARGB32);
     small.fill(0);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        small.save(&buffer, "PNG");
-    }
+    QByteArray const png = vireo_test::image_bytes(small);
     tl::lut_rgba_variable packed(3);
     packed.load_tllut(write_text(dir, "p.tllut",
                                  "{\"edge_length\": 256, \"values_full\": \"" + png.toBase64() + "\"}"));
