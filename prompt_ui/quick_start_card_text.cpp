@@ -29,8 +29,7 @@ QString wrapTooltip(const QString& text, const QFontMetrics& metrics, int maxWid
         for (const QString& word : wordsOf(line)) {
             anyWord = true;
             if (current.isEmpty()) {
-                current = widthOf(metrics, word) > maxWidth ? metrics.elidedText(word, Qt::ElideRight, maxWidth)
-                                                            : word;
+                current = widthOf(metrics, word) > maxWidth ? metrics.elidedText(word, Qt::ElideRight, maxWidth) : word;
                 continue;
             }
             const QString candidate = current + QLatin1Char(' ') + word;

@@ -175,19 +175,20 @@ QuickStartTileWidget* QuickStartGridWidget::makeTile(int row, int rowCount)
     }
 
     tile->setVisualState(QuickStartTileWidget::NormalCard);
-    connect(tile, &QuickStartTileWidget::loadRequested, this, [this, tile] { emit openSnippetRequested(tile->seed()); });
+    connect(tile, &QuickStartTileWidget::loadRequested, this,
+            [this, tile] { emit openSnippetRequested(tile->seed()); });
     const bool editor = m_mode == EditorMode;
     if (editor) {
-        connect(tile, &QuickStartTileWidget::editRequested, this, [this, tile] { emit editSnippetRequested(tile->seed()); });
+        connect(tile, &QuickStartTileWidget::editRequested, this,
+                [this, tile] { emit editSnippetRequested(tile->seed()); });
         connect(tile, &QuickStartTileWidget::revealInFileBrowserRequested, this,
                 &QuickStartGridWidget::revealQuickStartFileRequested);
         connect(tile, &QuickStartTileWidget::cardTextSaveRequested, this,
                 [this, tile](const QString& name, const QString& description) {
                     emit saveQuickStartCardTextRequested(tile->seed(), name, description);
                 });
-        connect(tile, &QuickStartTileWidget::thumbnailChangeRequested, this, [this, tile](const QImage& image) {
-            emit updateQuickStartThumbnailRequested(tile->seed(), image);
-        });
+        connect(tile, &QuickStartTileWidget::thumbnailChangeRequested, this,
+                [this, tile](const QImage& image) { emit updateQuickStartThumbnailRequested(tile->seed(), image); });
     }
     tile->setEditorActionButtonsVisible(editor);
     tile->setEditingEnabled(editor);
@@ -313,7 +314,8 @@ int QuickStartGridWidget::tileWidth() const
         return 200;
     const int s = m_grid->horizontalSpacing();
     const QMargins margins = m_grid->contentsMargins();
-    const int w = (viewport()->width() + s * (1 - m_visibleCountX) - margins.left() - margins.right()) / m_visibleCountX;
+    const int w =
+        (viewport()->width() + s * (1 - m_visibleCountX) - margins.left() - margins.right()) / m_visibleCountX;
     return w <= 200 ? 200 : w;
 }
 

@@ -15,10 +15,7 @@ struct GroupEntry
     tl::SnippetCollection* collection = nullptr;
 };
 
-bool lessCaseInsensitive(const QString& a, const QString& b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-}
+bool lessCaseInsensitive(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
 
 } // namespace
 
@@ -53,10 +50,7 @@ void QuickStartPromptModel::setEditorMode(bool on)
 
 void QuickStartPromptModel::onCollectionChanged() { rebuildFlat(); }
 
-int QuickStartPromptModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_rows.size();
-}
+int QuickStartPromptModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows.size(); }
 
 QVariant QuickStartPromptModel::data(const QModelIndex& index, int role) const
 {
@@ -87,9 +81,14 @@ QVariant QuickStartPromptModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> QuickStartPromptModel::roleNames() const
 {
-    return {{TitleRole, "title"},       {DescriptionRole, "description"}, {ThumbnailDataRole, "thumbnailData"},
-            {JsonPathRole, "jsonPath"}, {SeedRole, "seed"},               {CategoryRole, "category"},
-            {CollectionRole, "collection"}, {EntryTypeRole, "entryType"}};
+    return {{TitleRole, "title"},
+            {DescriptionRole, "description"},
+            {ThumbnailDataRole, "thumbnailData"},
+            {JsonPathRole, "jsonPath"},
+            {SeedRole, "seed"},
+            {CategoryRole, "category"},
+            {CollectionRole, "collection"},
+            {EntryTypeRole, "entryType"}};
 }
 
 void QuickStartPromptModel::clearRows()

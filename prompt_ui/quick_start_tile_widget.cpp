@@ -2,17 +2,12 @@
 
 #include "quick_start_card_text.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,7 +15,6 @@
 
 namespace {
 
-const char* const kThumbnailSheet = "background-color: rgb(52, 52, 52); border-radius: 4px;";
 const char* const kButtonSheet = "QToolButton {    background-color: rgba(52, 52, 52, 220);    border: 1px solid "
                                  "rgb(100, 100, 100);    border-radius: 6px;    padding: 0px;}QToolButton:hover {  "
                                  "  background-color: rgba(62, 62, 62, 235);}";
@@ -141,6 +135,11 @@ QPixmap pixmapFromImagePath(const QString& path)
 
 } // namespace
 
+QString QuickStartTileWidget::thumbnailSheet()
+{
+    return QStringLiteral("background-color: rgb(52, 52, 52); border-radius: 4px;");
+}
+
 QuickStartTileWidget::QuickStartTileWidget(QWidget* parent)
     : QFrame(parent)
 {
@@ -166,7 +165,7 @@ QuickStartTileWidget::QuickStartTileWidget(QWidget* parent)
     thumbnail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     thumbnail->setFixedHeight(100);
     thumbnail->setScaledContents(false);
-    thumbnail->setStyleSheet(QString::fromLatin1(kThumbnailSheet));
+    thumbnail->setStyleSheet(thumbnailSheet());
     thumbnail->onClick = [this] {
         if (m_visualState == NormalCard && !m_jsonPath.isEmpty())
             emit loadRequested();
@@ -198,8 +197,9 @@ QuickStartTileWidget::QuickStartTileWidget(QWidget* parent)
     titleLabel->onClick = [this] { switchToInlineEdit(TitleField); };
     m_titleLabel = titleLabel;
     auto* titleEdit = new LineEditWithEscapeCancel(m_titleRow);
-    titleEdit->setStyleSheet(QStringLiteral("QLineEdit{background-color:rgb(40,40,40);color:rgb(228,228,228);border:1px "
-                                            "solid rgb(90,90,90);border-radius:4px;padding:2px 4px;}"));
+    titleEdit->setStyleSheet(
+        QStringLiteral("QLineEdit{background-color:rgb(40,40,40);color:rgb(228,228,228);border:1px "
+                       "solid rgb(90,90,90);border-radius:4px;padding:2px 4px;}"));
     titleEdit->setObjectName(QStringLiteral("quick_start_title_edit"));
     titleEdit->hide();
     titleEdit->onEscape = [this] { cancelInlineEdit(); };
@@ -227,8 +227,9 @@ QuickStartTileWidget::QuickStartTileWidget(QWidget* parent)
     descriptionLabel->onClick = [this] { switchToInlineEdit(DescriptionField); };
     m_descriptionLabel = descriptionLabel;
     auto* descriptionEdit = new LineEditWithEscapeCancel(m_descriptionRow);
-    descriptionEdit->setStyleSheet(QStringLiteral("QLineEdit{background-color:rgb(40,40,40);color:rgb(148,148,148);"
-                                                  "border:1px solid rgb(90,90,90);border-radius:4px;padding:2px 4px;}"));
+    descriptionEdit->setStyleSheet(
+        QStringLiteral("QLineEdit{background-color:rgb(40,40,40);color:rgb(148,148,148);"
+                       "border:1px solid rgb(90,90,90);border-radius:4px;padding:2px 4px;}"));
     descriptionEdit->setObjectName(QStringLiteral("quick_start_description_edit"));
     descriptionEdit->hide();
     descriptionEdit->onEscape = [this] { cancelInlineEdit(); };
@@ -451,11 +452,12 @@ void QuickStartTileWidget::updateImage()
     if (m_visualState == AddCard) {
         m_thumbnail->setPixmap(QPixmap());
         m_thumbnail->setText(tr("+"));
-        m_thumbnail->setStyleSheet(QStringLiteral("background-color: rgb(52, 52, 52);border-radius: 4px;color: rgb(228, "
-                                                  "228, 228);font-size: 42px;font-weight: bold;"));
+        m_thumbnail->setStyleSheet(
+            QStringLiteral("background-color: rgb(52, 52, 52);border-radius: 4px;color: rgb(228, "
+                           "228, 228);font-size: 42px;font-weight: bold;"));
         return;
     }
-    m_thumbnail->setStyleSheet(QString::fromLatin1(kThumbnailSheet));
+    m_thumbnail->setStyleSheet(thumbnailSheet());
     updateImagePixmapIfNeeded();
 }
 
@@ -547,92 +549,4 @@ void QuickStartTileWidget::showEvent(QShowEvent* event)
     updateImagePixmapIfNeeded();
     m_cachedDescriptionWidth = -1;
     fitDescription();
-}
-
-bool QuickStartTileWidget::mimeCarriesImage(const QMimeData* mime)
-{
-    if (!mime)
-        return false;
-    if (mime->hasImage())
-        return true;
-    static const QStringList suffixes = {QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-                                         QStringLiteral("bmp"),  QStringLiteral("gif"),  QStringLiteral("webp"),
-                                         QStringLiteral("tiff"), QStringLiteral("tif")};
-    for (const QUrl& url : mime->urls()) {
-        if (url.isLocalFile() && suffixes.contains(QFileInfo(url.toLocalFile()).suffix().toLower()))
-            return true;
-    }
-    return false;
-}
-
-QImage QuickStartTileWidget::imageFromMime(const QMimeData* mime)
-{
-    if (!mime)
-        return QImage();
-    if (mime->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(mime->imageData());
-        if (!image.isNull())
-            return image;
-    }
-    for (const QUrl& url : mime->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QImage image(url.toLocalFile());
-        if (!image.isNull())
-            return image;
-    }
-    return QImage();
-}
-
-bool QuickStartTileWidget::acceptsDrag(const QMimeData* mime) const
-{
-    return m_editingEnabled && !m_jsonPath.isEmpty() && mimeCarriesImage(mime);
-}
-
-void QuickStartTileWidget::setDropHighlight(bool on)
-{
-    m_dropHighlight = on;
-    m_thumbnail->setStyleSheet(on ? QStringLiteral("background-color: rgb(62, 62, 62);border-radius: 4px;border: 2px "
-                                                   "dashed rgb(160, 160, 160);")
-                                  : QString::fromLatin1(kThumbnailSheet));
-}
-
-void QuickStartTileWidget::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!acceptsDrag(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    setDropHighlight(true);
-}
-
-void QuickStartTileWidget::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (acceptsDrag(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void QuickStartTileWidget::dragLeaveEvent(QDragLeaveEvent* event)
-{
-    setDropHighlight(false);
-    QFrame::dragLeaveEvent(event);
-}
-
-void QuickStartTileWidget::dropEvent(QDropEvent* event)
-{
-    setDropHighlight(false);
-    if (m_jsonPath.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    const QImage image = imageFromMime(event->mimeData());
-    if (image.isNull()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    emit thumbnailChangeRequested(image);
 }

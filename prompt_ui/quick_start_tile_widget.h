@@ -95,6 +95,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The thumbnail label's own look (without a drop highlight).
+    static QString thumbnailSheet();
     void fitDescription();
     void placeActionButtons();
     void saveTitle();

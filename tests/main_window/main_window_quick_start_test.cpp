@@ -28,7 +28,8 @@ struct QuickStartWindowTest : ProjectWindowTest
         QDir(quick_start_folder).removeRecursively();
         light = quick_start_test::writePrompt(quick_start_folder,
                                               {"Portraits", "light.json", "Window light", "Portraits", "Soft", ""});
-        quick_start_test::writePrompt(quick_start_folder, {"Editing", "sky.json", "Replace the sky", "Editing", "", ""});
+        quick_start_test::writePrompt(quick_start_folder,
+                                      {"Editing", "sky.json", "Replace the sky", "Editing", "", ""});
         ProjectWindowTest::SetUp();
     }
     void TearDown() override

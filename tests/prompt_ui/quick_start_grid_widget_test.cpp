@@ -112,8 +112,8 @@ TEST(QuickStartGrid, HeadersSpanTheRowAndPlaceholdersFillTheCells)
     EXPECT_EQ(header->text(), "Cats");
     EXPECT_EQ(g.cell(header->parentWidget()), QPoint(0, 0));
     int row, column, rowSpan, columnSpan;
-    g.grid.gridLayout()->getItemPosition(g.grid.gridLayout()->indexOf(header->parentWidget()), &row, &column,
-                                         &rowSpan, &columnSpan);
+    g.grid.gridLayout()->getItemPosition(g.grid.gridLayout()->indexOf(header->parentWidget()), &row, &column, &rowSpan,
+                                         &columnSpan);
     EXPECT_EQ(columnSpan, 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(g.cell(tiles[i]), QPoint(i, 1));

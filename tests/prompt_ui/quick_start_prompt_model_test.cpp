@@ -51,15 +51,16 @@ TEST(QuickStartPromptModel, GroupsByTrimmedCategoryAndSortsCaseInsensitively)
 TEST(QuickStartPromptModel, RolesCarryThePromptAndTheCollectionAsObject)
 {
     Library lib;
-    const QString path = lib.add({"Portraits", "p.json", "Window light", "Portraits", "Soft light", "data:image/png;base64,AA"});
+    const QString path =
+        lib.add({"Portraits", "p.json", "Window light", "Portraits", "Soft light", "data:image/png;base64,AA"});
     lib.load();
     Model model;
     model.setCollection(&lib.multi);
     ASSERT_EQ(model.rowCount(), 2);
 
     const QHash<int, QByteArray> names = model.roleNames();
-    const QHash<int, QByteArray> expected = {{257, "title"}, {258, "description"}, {259, "thumbnailData"},
-                                             {260, "jsonPath"}, {261, "seed"},      {262, "category"},
+    const QHash<int, QByteArray> expected = {{257, "title"},      {258, "description"}, {259, "thumbnailData"},
+                                             {260, "jsonPath"},   {261, "seed"},        {262, "category"},
                                              {263, "collection"}, {264, "entryType"}};
     EXPECT_EQ(names, expected);
 

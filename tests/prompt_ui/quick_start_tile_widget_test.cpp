@@ -112,8 +112,7 @@ TEST(QuickStartTile, DescriptionShowsTwoLinesWithEllipsisAndTheTooltipKeepsEvery
     c.card.setDescription(word + " tail");
     EXPECT_FALSE(label->text().contains('\n'));
     EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
-    EXPECT_EQ(quick_start_card_text::fitTwoLines(word, metrics, 100),
-              metrics.elidedText(word, Qt::ElideRight, 100));
+    EXPECT_EQ(quick_start_card_text::fitTwoLines(word, metrics, 100), metrics.elidedText(word, Qt::ElideRight, 100));
 
     c.card.setDescription("");
     EXPECT_TRUE(label->text().isEmpty());
@@ -225,8 +224,8 @@ TEST(QuickStartTile, DropsTakePicturesByCaseInsensitiveSuffix)
         const char* file;
         bool accepted;
     };
-    for (const Case& k : {Case{"x.PNG", true}, Case{"x.Jpeg", true}, Case{"x.tif", true}, Case{"x.heic", false},
-                          Case{"png", false}}) {
+    for (const Case& k :
+         {Case{"x.PNG", true}, Case{"x.Jpeg", true}, Case{"x.tif", true}, Case{"x.heic", false}, Case{"png", false}}) {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(QString("/tmp/") + k.file)});
         EXPECT_EQ(QuickStartTileWidget::mimeCarriesImage(&mime), k.accepted) << k.file;
