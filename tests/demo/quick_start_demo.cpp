@@ -1,6 +1,7 @@
 // The main window at first start with the shipped Quick Start prompts in its
 // Quick Start folder, for looking at the card grid under Xvfb:
 //   quick_start_demo   (no arguments: the main window takes the first as an image to open)
+// With QUICK_START_DEMO_EDITOR=1 set the page opens in editor mode, as with Ctrl held.
 // Run it with a fresh HOME (screenshot --fresh): the prompts are merged into
 // that HOME's data folder as the first start of an installed program would.
 #include "main_window.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -36,5 +38,7 @@ int main(int argc, char** argv)
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     window.setGeometry(0, 0, 1400, 900);
+    if (qEnvironmentVariableIntValue("QUICK_START_DEMO_EDITOR") == 1)
+        QTimer::singleShot(500, &window, [&window] { window.show_quick_start(Qt::ControlModifier); });
     return app.exec();
 }
