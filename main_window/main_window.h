@@ -56,6 +56,7 @@ class widget_resize_handle;
 // Widgets and records of later parts of the window; the window holds them by
 // pointer only.
 class QuickStartGridWidget;
+class QuickStartPromptModel;
 class SystemPromptManager;
 class VisualizerWidget;
 class job_ai_processing;
@@ -200,6 +201,7 @@ public:
     QStackedWidget* view_stack = nullptr;
     QuickStartGridWidget* quick_start_grid = nullptr;
     QWidget* quick_start_page = nullptr;
+    QuickStartPromptModel* quick_start_model = nullptr;
     tl::button_dark_flat* button_close_quick_start = nullptr;
     tl::button_dark_flat* button_close_ref_view = nullptr;
     button_round_vireo* button_text_tool = nullptr;
@@ -376,6 +378,19 @@ public:
                                                                QMap<QString, tl::SnippetPictureVariant> const* states,
                                                                QPair<int, int> aspect) const;
     bool openSnippetInMainUi(tl::Snippet const& snippet, tl::SnippetCollection* collection);
+
+    // Quick Start page (main_window_quick_start.cpp).
+    QWidget* setup_quick_start_grid();
+    // Loads the Quick Start store from its folder the first time only.
+    void ensureQuickStartLoaded();
+    // The first show's Quick Start step: the shipped prompts copied in, the
+    // store loaded while the page is on screen.
+    void quick_start_first_show();
+    // Shows the Quick Start page (the home button); editor mode while Ctrl or
+    // Meta is held.
+    void show_quick_start(Qt::KeyboardModifiers modifiers);
+    // Opens a card's prompt in the prompt editor.
+    void open_quick_start_prompt(QString const& seed);
 
     // Prompt library, history, Quick Start and visualizer (main_window_library.cpp).
     bool extractBundledQuickStartPrompts();

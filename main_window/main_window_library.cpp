@@ -19,8 +19,6 @@ void MainWindow::editQuickStartPromptFromGui(QString) {}
 
 void MainWindow::importQuickStartPromptFromGui() {}
 
-void MainWindow::revealQuickStartFileInSystemBrowser(QString) {}
-
 void MainWindow::saveQuickStartCardTextFromGui(QString, QString, QString) {}
 
 void MainWindow::updateQuickStartThumbnailFromGui(QString, QImage) {}

@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include "project_files.h"
+#include "quick_start_grid_widget.h"
 #include "settings_keys.h"
 #include "widget_reference.h"
 
@@ -92,10 +93,9 @@ void MainWindow::load_path(QString const& path)
             image_area->last_file_name.clear();
         }
         set_viewed_reference_image(-1);
-        if (!quick_start_loaded) {
-            quick_start_collection.loadFromDirectoryLayout(data_folder_quick_start, 1, tl::SnippetLoadDepth::Full);
-            quick_start_loaded = true;
-        }
+        ensureQuickStartLoaded();
+        if (quick_start_grid)
+            quick_start_grid->setMode(QuickStartGridWidget::ViewingMode);
         if (view_stack)
             view_stack->setCurrentIndex(1);
         update_thumbnail_bar();

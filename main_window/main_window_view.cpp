@@ -235,8 +235,7 @@ QWidget* MainWindow::setup_layout_view()
     button_close_quick_start->setCursor(Qt::PointingHandCursor);
     connect(button_close_quick_start, &QPushButton::clicked, this, [this] { view_stack->setCurrentIndex(0); });
     quick_start_layout->addWidget(button_close_quick_start, 0, Qt::AlignRight);
-    // The Quick Start grid goes here, with stretch 1.
-    quick_start_layout->addStretch(1);
+    quick_start_layout->addWidget(setup_quick_start_grid(), 1);
     view_stack->addWidget(quick_start_page);
 
     menu_view_background = new QMenu(this);

@@ -1,0 +1,262 @@
+#include "quick_start_card_text.h"
+#include "quick_start_tile_widget.h"
+
+#include <QBuffer>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString dataUrl(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return "data:image/png;base64," + QString::fromLatin1(bytes.toBase64());
+}
+
+// A prompt card of the given width, shown, as the grid makes it.
+struct Card
+{
+    explicit Card(int width = 300, bool editor = false)
+    {
+        card.setJsonPath("/quickstart/Portraits/p.json");
+        card.setTitle("Window light");
+        card.setDescription("Soft light from one side.");
+        card.setEditorActionButtonsVisible(editor);
+        card.setEditingEnabled(editor);
+        card.setFixedSize(width, (width - 16) * 9 / 16 + 70);
+        card.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&card));
+    }
+    QuickStartTileWidget card;
+};
+
+QImage thumbnailOf(const QuickStartTileWidget& card)
+{
+    const QPixmap* pixmap = card.thumbnailLabel()->pixmap();
+    return pixmap ? pixmap->toImage() : QImage();
+}
+
+} // namespace
+
+TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
+{
+    Card c(300);
+    EXPECT_EQ(c.card.thumbnailLabel()->height(), 159);
+
+    // A 16:9 source is scaled to exactly 284 x 159 (284 * 450 / 800 rounded down).
+    QImage wide(1600, 900, QImage::Format_RGB32);
+    wide.fill(Qt::darkCyan);
+    c.card.setImagePath(dataUrl(wide));
+    EXPECT_EQ(thumbnailOf(c.card).size(), QSize(284, 159));
+
+    // A portrait source covers the width; the middle rows are cut out.
+    QImage tall(900, 1600, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    for (int y = 1600 / 3; y < 2 * 1600 / 3; ++y)
+        for (int x = 0; x < 900; ++x)
+            tall.setPixel(x, y, qRgb(0, 255, 0));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("tall.png");
+    ASSERT_TRUE(tall.save(file));
+    c.card.setImagePath(file);
+    const QImage cut = thumbnailOf(c.card);
+    ASSERT_EQ(cut.size(), QSize(284, 159));
+    for (QPoint p : {QPoint(0, 0), QPoint(283, 0), QPoint(0, 158), QPoint(283, 158), QPoint(142, 80)})
+        EXPECT_EQ(QColor(cut.pixel(p)), QColor(0, 255, 0)) << p.x() << "," << p.y();
+
+    // Sources that do not load leave the thumbnail empty.
+    for (const QString& bad : {QString("data:image/png;base64"), QString("data:image/png;base64,!!!!"),
+                               dir.filePath("missing.png"), QString()}) {
+        c.card.setImagePath(bad);
+        EXPECT_TRUE(thumbnailOf(c.card).isNull()) << bad.toStdString();
+    }
+}
+
+TEST(QuickStartTile, DescriptionShowsTwoLinesWithEllipsisAndTheTooltipKeepsEverything)
+{
+    Card c(300);
+    const QString paragraph = "The light falls through a tall window and draws soft shadows across the face, the "
+                              "background stays calm and dark while the eyes catch a small highlight.";
+    const QString three = paragraph + "\n" + paragraph + "\n\n" + paragraph;
+    c.card.setDescription(three);
+    QLabel* label = c.card.descriptionLabel();
+    const QFontMetrics metrics(label->font());
+    const QStringList lines = label->text().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width());
+    EXPECT_EQ(label->maximumHeight(), 2 * metrics.lineSpacing());
+
+    // The tooltip wraps every paragraph at 360 px and keeps all words and the empty line.
+    const QStringList tip = label->toolTip().split('\n');
+    for (const QString& line : tip)
+        EXPECT_LE(metrics.horizontalAdvance(line), 360);
+    EXPECT_TRUE(tip.contains(QString()));
+    EXPECT_EQ(label->toolTip().simplified(), three.simplified());
+
+    // One word wider than the label: the first line, elided; no second line.
+    const QString word(200, QChar('w'));
+    c.card.setDescription(word + " tail");
+    EXPECT_FALSE(label->text().contains('\n'));
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(quick_start_card_text::fitTwoLines(word, metrics, 100), metrics.elidedText(word, Qt::ElideRight, 100));
+
+    c.card.setDescription("");
+    EXPECT_TRUE(label->text().isEmpty());
+    EXPECT_TRUE(label->toolTip().isEmpty());
+    // Short texts fit as they are; line breaks become blanks.
+    EXPECT_EQ(quick_start_card_text::fitTwoLines("a\r\nb", metrics, 200), "a b");
+}
+
+TEST(QuickStartTile, ClicksReportOnceAndOnlyWhereTheyShould)
+{
+    // Viewing mode: a click anywhere opens the prompt, the thumbnail included, once.
+    Card c(300);
+    QSignalSpy load(&c.card, &QuickStartTileWidget::loadRequested);
+    QTest::mouseClick(c.card.thumbnailLabel(), Qt::LeftButton);
+    EXPECT_EQ(load.count(), 1);
+    QTest::mouseClick(c.card.titleLabel(), Qt::LeftButton);
+    EXPECT_EQ(load.count(), 2);
+
+    // The add card reports addRequested once and never loadRequested.
+    QuickStartTileWidget add;
+    add.setVisualState(QuickStartTileWidget::AddCard);
+    add.setFixedSize(300, 229);
+    add.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&add));
+    EXPECT_EQ(add.thumbnailLabel()->text(), "+");
+    QSignalSpy added(&add, &QuickStartTileWidget::addRequested);
+    QSignalSpy addLoad(&add, &QuickStartTileWidget::loadRequested);
+    QTest::mouseClick(add.thumbnailLabel(), Qt::LeftButton);
+    EXPECT_EQ(added.count(), 1);
+    QTest::mouseClick(&add, Qt::LeftButton, {}, QPoint(150, 220));
+    EXPECT_EQ(added.count(), 2);
+    EXPECT_EQ(addLoad.count(), 0);
+
+    // Editor mode: only the thumbnail opens; a click on the title edits it.
+    Card e(300, true);
+    QSignalSpy editLoad(&e.card, &QuickStartTileWidget::loadRequested);
+    QTest::mouseClick(e.card.titleLabel(), Qt::LeftButton);
+    EXPECT_EQ(editLoad.count(), 0);
+    EXPECT_EQ(e.card.inlineField(), QuickStartTileWidget::TitleField);
+    QTest::mouseClick(e.card.thumbnailLabel(), Qt::LeftButton);
+    EXPECT_EQ(editLoad.count(), 1);
+    EXPECT_EQ(e.card.inlineField(), QuickStartTileWidget::NoInlineField); // a press outside the rows cancels
+
+    // The corner buttons sit at the right edge and report the file.
+    EXPECT_TRUE(e.card.editButton()->isVisible());
+    EXPECT_EQ(e.card.editButton()->geometry(), QRect(268, 10, 22, 22));
+    EXPECT_EQ(e.card.revealButton()->pos(), QPoint(268, 34));
+    EXPECT_EQ(e.card.revealButton()->toolTip(), "Show in File Manager");
+    QSignalSpy reveal(&e.card, &QuickStartTileWidget::revealInFileBrowserRequested);
+    QSignalSpy edit(&e.card, &QuickStartTileWidget::editRequested);
+    e.card.revealButton()->click();
+    e.card.editButton()->click();
+    ASSERT_EQ(reveal.count(), 1);
+    EXPECT_EQ(reveal.at(0).at(0).toString(), "/quickstart/Portraits/p.json");
+    EXPECT_EQ(edit.count(), 1);
+}
+
+TEST(QuickStartTile, InlineEditingSavesTrimmedNamesAndEmptyDescriptions)
+{
+    Card c(300, true);
+    QSignalSpy saved(&c.card, &QuickStartTileWidget::cardTextSaveRequested);
+
+    // Blanks only: the name is not saved, the button stays disabled.
+    c.card.switchToInlineEdit(QuickStartTileWidget::TitleField);
+    EXPECT_TRUE(c.card.titleEditor()->isVisible());
+    EXPECT_FALSE(c.card.titleLabel()->isVisible());
+    c.card.titleEditor()->setText("   ");
+    EXPECT_FALSE(c.card.saveNameButton()->isEnabled());
+    QTest::keyClick(c.card.titleEditor(), Qt::Key_Return);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(c.card.inlineField(), QuickStartTileWidget::TitleField);
+
+    // A name is trimmed and saved with the stored description.
+    c.card.titleEditor()->setText("  North light ");
+    EXPECT_TRUE(c.card.saveNameButton()->isEnabled());
+    QTest::keyClick(c.card.titleEditor(), Qt::Key_Enter);
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved.at(0), (QList<QVariant>{"North light", "Soft light from one side."}));
+    EXPECT_EQ(c.card.title(), "North light");
+    EXPECT_EQ(c.card.inlineField(), QuickStartTileWidget::NoInlineField);
+
+    // An emptied description is saved as typed.
+    c.card.switchToInlineEdit(QuickStartTileWidget::DescriptionField);
+    c.card.descriptionEditor()->clear();
+    EXPECT_TRUE(c.card.saveDescriptionButton()->isEnabled());
+    QTest::keyClick(c.card.descriptionEditor(), Qt::Key_Return);
+    ASSERT_EQ(saved.count(), 2);
+    EXPECT_EQ(saved.at(1), (QList<QVariant>{"North light", ""}));
+
+    // Escape gives the stored text back.
+    c.card.switchToInlineEdit(QuickStartTileWidget::TitleField);
+    c.card.titleEditor()->setText("draft");
+    QTest::keyClick(c.card.titleEditor(), Qt::Key_Escape);
+    EXPECT_EQ(c.card.inlineField(), QuickStartTileWidget::NoInlineField);
+    EXPECT_EQ(c.card.titleEditor()->text(), "North light");
+    EXPECT_EQ(saved.count(), 2);
+
+    // A card that is not editable never opens an editor.
+    c.card.setEditingEnabled(false);
+    c.card.switchToInlineEdit(QuickStartTileWidget::TitleField);
+    EXPECT_EQ(c.card.inlineField(), QuickStartTileWidget::NoInlineField);
+    EXPECT_FALSE(c.card.titleEditor()->isVisible());
+}
+
+TEST(QuickStartTile, DropsTakePicturesByCaseInsensitiveSuffix)
+{
+    struct Case
+    {
+        const char* file;
+        bool accepted;
+    };
+    for (const Case& k :
+         {Case{"x.PNG", true}, Case{"x.Jpeg", true}, Case{"x.tif", true}, Case{"x.heic", false}, Case{"png", false}}) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString("/tmp/") + k.file)});
+        EXPECT_EQ(QuickStartTileWidget::mimeCarriesImage(&mime), k.accepted) << k.file;
+    }
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.invalid/x.png")});
+    EXPECT_FALSE(QuickStartTileWidget::mimeCarriesImage(&remote));
+
+    QTemporaryDir dir;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    const QString file = dir.filePath("shot.PNG");
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+
+    Card c(300, true);
+    QSignalSpy changed(&c.card, &QuickStartTileWidget::thumbnailChangeRequested);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&c.card, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(c.card.thumbnailLabel()->styleSheet().contains("dashed"));
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&c.card, &drop);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QImage>().size(), QSize(40, 30));
+    EXPECT_FALSE(c.card.thumbnailLabel()->styleSheet().contains("dashed"));
+
+    // Viewing mode refuses the drag.
+    Card v(300, false);
+    QDragEnterEvent refused(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&v.card, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
