@@ -13,6 +13,7 @@
 #include "tl/widgets/graphics_view.h"
 #include "tl/widgets/navigator_zoom_widget.h"
 #include "tl/widgets/scene_image.h"
+#include "tl/widgets/text_fields.h"
 #include "tl/widgets/view_widget.h"
 #include "tl/widgets/widget_image_area.h"
 

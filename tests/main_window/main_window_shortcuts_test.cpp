@@ -200,6 +200,7 @@ TEST_F(ShortcutTest, ctrl_p_prints_the_colour_under_the_last_mouse_position)
 
     // A move over a child counts: the view shows the picture's blue.
     QPoint const in_view = view()->viewport()->rect().center();
+    QCursor::setPos(view()->viewport()->mapToGlobal(in_view));
     QMouseEvent move(QEvent::MouseMove, in_view, view()->viewport()->mapToGlobal(in_view), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(view()->viewport(), &move);
@@ -270,6 +271,7 @@ TEST_F(ShortcutTest, closing_asks_only_while_an_ai_request_runs)
     answer = QMessageBox::Yes;
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(asked.size(), 2);
 
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -279,7 +281,7 @@ TEST_F(ShortcutTest, closing_asks_only_while_an_ai_request_runs)
     view()->setFocus();
     key(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.size(), 2);
 }
 
 TEST_F(ShortcutTest, platform_file_open_loads_files_and_ignores_folders)

@@ -2,6 +2,7 @@
 
 #include "widget_ai_watermark.h"
 #include "widget_watermark_corner.h"
+#include "scrollarea_with_events.h"
 
 #include "tl/widgets/graphics_view.h"
 #include "tl/widgets/native_button_combobox.h"
@@ -87,6 +88,9 @@ TEST_F(WatermarkTest, row_offers_none_and_the_twelve_labels_and_a_choice_is_show
 TEST_F(WatermarkTest, corner_follows_the_click_and_cycles_from_the_keyboard)
 {
     widget_watermark_corner* corner = window->watermark_corner_widget;
+    // Scrolled into the window, where a click can reach it.
+    window->sidebar_right->ensureWidgetVisible(corner);
+    ASSERT_TRUE(window->rect().contains(corner->mapTo(window.get(), corner->rect().center())));
     struct case_
     {
         QPoint pos;
