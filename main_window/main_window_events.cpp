@@ -84,10 +84,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e)
 
     QWidget* const focus = QApplication::focusWidget();
     // Return and Enter rename the shown image's file only when there is one
-    // and nothing focused in the window takes the key: a text field gets its
-    // line break or its input confirmed, a dialog its default button.
-    if (type == QEvent::ShortcutOverride && is_return(static_cast<QKeyEvent*>(e)) &&
-        (!widget_thumbnail::widget_thumbnail_selected || edits_text(focus) || (focus && focus->window() != this))) {
+    // and no text field of the window takes the key (its line break or its
+    // input confirmed). Dialogs are windows of their own, where the window's
+    // shortcuts do not apply and their default buttons keep Return.
+    if (type == QEvent::ShortcutOverride && is_return(static_cast<QKeyEvent*>(e)) && focus &&
+        focus->window() == this && (!widget_thumbnail::widget_thumbnail_selected || edits_text(focus))) {
         e->accept();
         return true;
     }

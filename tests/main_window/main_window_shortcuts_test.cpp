@@ -3,6 +3,7 @@
 #include "widget_thumbnail.h"
 
 #include "tl/app/message_box.h"
+#include "tl/widgets/button_combobox.h"
 #include "tl/widgets/button_round_vireo.h"
 #include "tl/widgets/graphics_view.h"
 #include "tl/widgets/navigator_zoom_widget.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
+#include <QPushButton>
 #include <QDragEnterEvent>
 #include <QFileOpenEvent>
 #include <QLineEdit>
@@ -51,15 +54,18 @@ struct ShortcutTest : ProjectWindowTest
         QTest::simulateEvent(target, true, k, mods, text, repeat);
         QTest::simulateEvent(target, false, k, mods, text, repeat);
     }
-    // What a call printed to standard output.
+    // The colour line a call printed to standard output (the image loader
+    // may print there too).
     template <typename F>
-    std::string stdout_of(F&& f)
+    std::string printed_line(F&& f)
     {
         std::ostringstream out;
         std::streambuf* previous = std::cout.rdbuf(out.rdbuf());
         f();
         std::cout.rdbuf(previous);
-        return out.str();
+        std::string const text = out.str();
+        std::size_t const at = text.rfind("color_at_mouse_position");
+        return at == std::string::npos ? text : text.substr(at);
     }
 };
 
@@ -194,7 +200,7 @@ TEST_F(ShortcutTest, ctrl_p_prints_the_colour_under_the_last_mouse_position)
     };
     // Before any move the position is the window's corner.
     window->last_mouse_position = QPoint(0, 0);
-    std::string const corner = stdout_of([this] { key(Qt::Key_P, Qt::ControlModifier); });
+    std::string const corner = printed_line([this] { key(Qt::Key_P, Qt::ControlModifier); });
     EXPECT_TRUE(line.match(QString::fromStdString(corner)).hasMatch()) << corner;
     EXPECT_EQ(corner, expected(QPoint(0, 0)));
 
@@ -207,7 +213,7 @@ TEST_F(ShortcutTest, ctrl_p_prints_the_colour_under_the_last_mouse_position)
     QPoint const at = view()->viewport()->mapTo(window.get(), in_view);
     EXPECT_EQ(window->last_mouse_position, at);
     window->update_image(QRect());
-    std::string const printed = stdout_of([this] { key(Qt::Key_P, Qt::ControlModifier); });
+    std::string const printed = printed_line([this] { key(Qt::Key_P, Qt::ControlModifier); });
     EXPECT_EQ(printed, expected(at));
     EXPECT_EQ(printed, "color_at_mouse_position: (90,140,200,255)  \n");
 }
@@ -243,6 +249,22 @@ TEST_F(ShortcutTest, return_renames_only_with_a_tile_selected_and_no_text_field_
     EXPECT_EQ(window->text_edit->toPlainText(), "\n");
     window->button_text_cancel->click();
     delete field;
+
+    // A dialog of the window keeps Return for its default button.
+    {
+        QDialog dialog(window.get());
+        auto* ok = new QPushButton("OK", &dialog);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        key(Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(asked, 3);
+    }
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
     // Without a selected tile Return stays with the focused widget.
     view()->setFocus();
@@ -314,6 +336,55 @@ TEST_F(ShortcutTest, file_drag_over_the_view_proposes_copy_with_alt)
         QApplication::sendEvent(viewer, &leave);
         EXPECT_FALSE(window->file_drag_hovering);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShortcutTest, a_click_elsewhere_closes_an_open_button_combobox_panel)
+{
+    auto* combo = new tl::button_combobox("Pick", 200, 100, nullptr, window->centralWidget());
+    combo->add_button("one", [] {});
+    combo->show();
+    combo->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), combo);
+    // Opened with the mouse on the combo, as a click opens it.
+    QCursor::setPos(combo->mapToGlobal(combo->rect().center()));
+    combo->popup->show();
+    // The panel is a tool window; the window keeps the focus on the combo
+    // (the offscreen platform may activate the panel).
+    auto focus_combo = [&] {
+        QApplication::setActiveWindow(window.get());
+        combo->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), combo);
+    };
+    focus_combo();
+
+    // With the mouse over the combo itself the panel stays (the combo's own
+    // press toggles it).
+    QPoint const elsewhere = view()->viewport()->rect().center();
+    auto press_elsewhere = [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, elsewhere, view()->viewport()->mapToGlobal(elsewhere),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view()->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, elsewhere, view()->viewport()->mapToGlobal(elsewhere),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view()->viewport(), &release);
+    };
+    press_elsewhere();
+    // A later timer than the 1 ms close has run: the panel is still open.
+    bool later = false;
+    QTimer::singleShot(10, [&later] { later = true; });
+    EXPECT_EVENTUALLY(later, 2000);
+    EXPECT_TRUE(combo->popup->isVisible());
+
+    focus_combo();
+    QCursor::setPos(view()->viewport()->mapToGlobal(elsewhere));
+    press_elsewhere();
+    EXPECT_TRUE(combo->popup->isVisible());
+    EXPECT_EVENTUALLY(!combo->popup->isVisible(), 2000);
+    delete combo;
 }
 
 } // namespace
