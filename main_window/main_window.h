@@ -29,8 +29,10 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QSet>
 #include <QSettings>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -48,6 +50,7 @@ class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QMimeData;
+class QPainter;
 class QStackedWidget;
 class QVBoxLayout;
 class button_round_vireo;
@@ -62,6 +65,7 @@ class VisualizerWidget;
 class job_ai_processing;
 class ref_image_bar;
 class widget_thumbnail;
+class widget_watermark_corner;
 
 namespace tl {
 class PromptBox;
@@ -75,6 +79,7 @@ class panel;
 class photoshop_api;
 class photoshop_waiting_overlay;
 class scrollarea_with_events;
+class textedit;
 class widget_fold;
 class widget_image_area;
 class widget_with_events;
@@ -150,11 +155,51 @@ public:
     float eraser_factor = 5.f;
     int viewed_reference_index = -1;
 
-    // Text labels on the image.
-    QPoint text_anchor = QPoint(-1, -1);
-    QPoint text_drag_offset = QPoint(0, 0);
+    // Text labels on the image (main_window_text_labels.cpp). The anchor is
+    // the label's top-left corner in image coordinates, (-1, -1) while none
+    // is being placed; text_rect is the label text in view coordinates.
+    void setup_text_bar(QWidget* view);
+    bool correct_text_position();
+    void start_text_label(QPointF scene);
+    // Follows the cursor while the label is being moved; ends the move.
+    void follow_text_drag();
+    void end_text_drag();
+    void confirm_text_label();
+    void cancel_text_label();
+    void paint_text_label_preview(QPainter& p);
+    // The label text's rectangle at the view's zoom for the current anchor.
+    QRect compute_text_rect() const;
+    QWidget* text_bar = nullptr;
+    tl::textedit* text_edit = nullptr;
+    tl::button_dark* button_text_move = nullptr;
+    tl::button_dark* button_text_confirm = nullptr;
+    tl::button_dark* button_text_cancel = nullptr;
+    QPointF text_anchor = QPointF(-1, -1);
+    QRect text_rect;
+    bool text_pinned_right = false;
+    bool text_pinned_bottom = false;
+    QPointF text_drag_offset = QPointF(0, 0);
     bool text_dragging = false;
     float text_size_factor = 0.02f;
+
+    // AI watermark (main_window_watermark.cpp).
+    QHBoxLayout* setup_layout_watermark();
+    // In image coordinates for the scene shown; the render passes the size
+    // of the image it renders.
+    QRectF ai_watermark_rect() const;
+    QRectF ai_watermark_rect(QSizeF image) const;
+    void choose_ai_watermark(QString const& path);
+    void clear_ai_watermark();
+    void watermark_corner_clicked();
+    void paint_ai_watermark_overlay(QPainter& p);
+    // Draws the chosen label into out, a render of region of the current image.
+    void burn_in_ai_watermark(tl::image_unified<tl::image_crossbreed>& out, QRect region) const;
+    tl::image_unified<tl::image_crossbreed> ai_watermark_image;
+    QString ai_watermark_path;
+    widget_watermark_corner* watermark_corner_widget = nullptr;
+    tl::native_button_combobox* ai_watermark_combobox = nullptr;
+    // The drop-down's first entry, "None"; loading an image clicks it.
+    tl::button_dark_flat* ai_watermark_none = nullptr;
 
     bool display_dirty = false;
     bool display_ready = false;
@@ -472,8 +517,13 @@ public:
     // when cancelled; empty hook: QFileDialog. Tests replace it.
     std::function<QString(QWidget*, QString const&, QString const&, QString const&)> choose_save_file;
 
-    // Events and shortcuts (main_window_events.cpp).
+    // Events (main_window_events.cpp) and shortcuts (main_window_shortcuts.cpp).
     void setup_shortcuts();
+    // The neighbour in the folder's thumbnail order: -1 previous, +1 next.
+    void step_image(int direction);
+    void print_color_at_mouse_position();
+    // The window position of the last mouse move over the window.
+    QPoint last_mouse_position;
 
     // Also receives the application object's events while visible.
     bool event(QEvent* e) override;

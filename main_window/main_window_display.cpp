@@ -354,6 +354,6 @@ void MainWindow::setup_layout_general_color_manipulation(QVBoxLayout* side_bar)
         x8->hide();
         *entry.x8 = x8;
     }
-    // The watermark row goes here.
+    content->addLayout(setup_layout_watermark());
     fold_photo->set_content_layout(content);
 }

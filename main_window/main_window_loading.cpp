@@ -120,6 +120,9 @@ void MainWindow::load_image(QString const& path)
     tl::timer t(("load_image " + path).toStdString(), false, 0, tl::timer::hierarchy_mode_default(), true);
     image_current_path = path;
     reset_color_faders();
+    // Each loaded image starts without a watermark.
+    if (ai_watermark_none)
+        ai_watermark_none->click();
 
     QElapsedTimer lookup;
     lookup.start();

@@ -18,8 +18,6 @@ QRect MainWindow::request_region(QRect area) const
 tl::image_unified<tl::image_crossbreed> MainWindow::generate_full_image(bool with_markings, QRect area,
                                                                         bool with_watermark)
 {
-    // The AI watermark is not part of the window yet; nothing to paint.
-    (void)with_watermark;
     if (!image_current || image_current.bytes_per_pixel() != 4)
         return {};
     QRect const region = request_region(area);
@@ -39,6 +37,8 @@ tl::image_unified<tl::image_crossbreed> MainWindow::generate_full_image(bool wit
         [&](QRect band) { calc_image(input, out, band, region, true, false, false, with_markings); }, false);
     display_scale = scale;
     display_offset = offset;
+    if (with_watermark)
+        burn_in_ai_watermark(out, region);
     return out;
 }
 

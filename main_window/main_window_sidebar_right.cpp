@@ -128,7 +128,7 @@ QWidget* MainWindow::setup_sidebar_right()
     button_hatching->setCheckable(true);
     button_hatching->setToolTip(
         tr("Highlights all completely black (0,0,0) and white (255,255,255) pixels with a red hatching\nand when at "
-           "least one color channel is 0 or 255 with a red-green-blue hatching.\nHotkey: E"));
+           "least one color channel is 0 or 255 with a red-green-blue hatching.\nHotkey: W"));
     connect(button_hatching, &QPushButton::clicked, this, [this] {
         display_dirty = true;
         QTimer::singleShot(1, this, [this] {

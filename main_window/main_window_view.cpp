@@ -13,6 +13,7 @@
 #include "tl/widgets/graphics_view.h"
 #include "tl/widgets/navigator_zoom_widget.h"
 #include "tl/widgets/scene_image.h"
+#include "tl/widgets/text_fields.h"
 #include "tl/widgets/view_widget.h"
 #include "tl/widgets/widget_image_area.h"
 
@@ -132,6 +133,8 @@ QWidget* MainWindow::setup_layout_view()
     };
 
     view->on_click = [this, view](QMouseEvent* e) {
+        if (e->button() == Qt::LeftButton && tool_checked(button_text_tool) && !tl::graphics_view::spacebar_pressed())
+            start_text_label(view->mapToScene(e->pos()));
         if (e->button() == Qt::RightButton && menu_view_background)
             menu_view_background->popup(e->globalPos());
         view->viewport()->update();
@@ -144,7 +147,14 @@ QWidget* MainWindow::setup_layout_view()
 
     // Every zoom of the view ends the fitted state; the view widget's fit
     // hook runs after it and sets it again.
-    view->on_zoom = [this](float) { view_fitted = false; };
+    view->on_zoom = [this](float) {
+        view_fitted = false;
+        if (tool_checked(button_text_tool))
+            QTimer::singleShot(0, this, [this] {
+                if (text_edit)
+                    text_edit->setFocus(Qt::OtherFocusReason);
+            });
+    };
     image_area->viewer->on_zoom = [this](float) { view_fitted = true; };
 
     view->on_paint_background = [this, view](QPainter& p) {
@@ -173,6 +183,7 @@ QWidget* MainWindow::setup_layout_view()
     };
 
     view->on_paint_overlay = [this, view](QPainter& p) {
+        paint_ai_watermark_overlay(p);
         bool const pen = tool_checked(button_pen), eraser = tool_checked(button_eraser);
         if (pen || eraser) {
             float const r = std::max(1.f, eraser ? 5.f * eraser_factor : 5.f);
@@ -187,6 +198,7 @@ QWidget* MainWindow::setup_layout_view()
             p.setPen(outline);
             p.drawEllipse(c, r, r);
         }
+        paint_text_label_preview(p);
         if (selection_active()) {
             QRectF const scene = view->sceneRect();
             QRectF const r = rect_crop().rect;
@@ -204,6 +216,8 @@ QWidget* MainWindow::setup_layout_view()
             p.drawPolygon(shape);
         }
     };
+
+    setup_text_bar(view);
 
     image_area->viewer->setAcceptDrops(true);
     image_area->viewer->installEventFilter(this);
@@ -414,10 +428,15 @@ void MainWindow::setup_layout_drawing(QVBoxLayout* side_bar)
                 }
                 QWidget* viewport = image_area->viewer->view->viewport();
                 if (button == button_text_tool) {
-                    if (checked)
+                    if (checked) {
                         viewport->setCursor(Qt::IBeamCursor);
-                    else if (!tool_checked(button_pen) && !tool_checked(button_eraser))
-                        viewport->unsetCursor();
+                        text_anchor = QPointF(-1, -1);
+                    } else {
+                        if (!tool_checked(button_pen) && !tool_checked(button_eraser))
+                            viewport->unsetCursor();
+                        if (text_bar)
+                            text_bar->hide();
+                    }
                     viewport->update();
                 } else if (checked) {
                     viewport->setCursor(Qt::CrossCursor);
