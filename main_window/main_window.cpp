@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "display_colour_table.h"
+#include "photoshop_api.h"
 #include "service_roots.h"
 #include "settings_keys.h"
 #include "storage_paths.h"
@@ -128,6 +129,7 @@ MainWindow::MainWindow(QWidget* parent)
     layout->addLayout(middle, 1);
     layout->addWidget(setup_layout_thumbnail_bar());
     connect_prompt_variants();
+    setup_photoshop_exchange();
 
     QString const fallback = settings.value(vireo::settings::d50_fallback_profile.name,
                                             vireo::settings::d50_fallback_profile_default)
@@ -188,12 +190,7 @@ MainWindow::MainWindow(QWidget* parent)
     newcomer_detector(true);
     update_thumbnail_bar();
 
-    tour.on_close = [this] { settings.setValue(vireo::settings::start_tour.name, false); };
-    if (settings.value(vireo::settings::start_tour.name, vireo::settings::start_tour_default).toBool())
-        QTimer::singleShot(1, this, [this] {
-            tour.set_step(0);
-            tour.update_widgets();
-        });
+    setup_guided_tour();
 }
 
 MainWindow::~MainWindow()

@@ -46,6 +46,8 @@
 #include <vector>
 
 class QButtonGroup;
+class QDialog;
+class QUrl;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -208,7 +210,7 @@ public:
     bool display_update_pending = false;
     bool view_fitted = true;
 
-    tl::photoshop_api* photoshop = nullptr;
+    std::unique_ptr<tl::photoshop_api> photoshop;
     tl::photoshop_waiting_overlay* photoshop_waiting = nullptr;
     std::function<void()> lambda_view_change;
     bool first_show_done = false;
@@ -516,6 +518,30 @@ public:
     // The save dialog (parent, title, start location, filter) -> path, empty
     // when cancelled; empty hook: QFileDialog. Tests replace it.
     std::function<QString(QWidget*, QString const&, QString const&, QString const&)> choose_save_file;
+
+    // External editor exchange (main_window_photoshop.cpp).
+    static QString send_to_app_short_name();
+    static QString send_to_app_display_name();
+    // The overlay and the "Send to" / "Add from" buttons' handlers.
+    void setup_photoshop_exchange();
+    void updateSendToButtonLabels();
+    // The bridge for the stored version, made on first use.
+    tl::photoshop_api& photoshop_bridge();
+    void replace_photoshop_bridge(QString const& version);
+    void send_to_editor(QString const& key, QString const& display);
+    void add_from_editor(QString const& key, QString const& display);
+    // The first "pattern filled with n" (n = 1, 2, ...) not taken in folder.
+    static QString next_editor_file_path(QString const& folder, QString const& pattern);
+
+    // Settings dialog and information box (main_window_settings_dialog.cpp).
+    // Runs a modal dialog of the window; empty hook: exec(). Tests replace it.
+    std::function<void(QDialog&)> run_dialog;
+    // Opens a web page in the browser; empty hook: QDesktopServices. Tests replace it.
+    std::function<void(QUrl const&)> open_url;
+
+    // Guided tour (main_window_tour.cpp): the tips, the hooks and the start.
+    void setup_guided_tour();
+    void start_guided_tour();
 
     // Events (main_window_events.cpp) and shortcuts (main_window_shortcuts.cpp).
     void setup_shortcuts();

@@ -233,13 +233,4 @@ int MainWindow::getMaxGenCreateEditReplaceCropButtonWidth()
     return widest;
 }
 
-// The settings dialog belongs to the window's settings; whatever it ends
-// with, switched models and sizes must show.
-void MainWindow::show_settings_dialog()
-{
-    update_model_list();
-    update_image(QRect());
-    update_thumbnail_bar();
-}
 
-void MainWindow::show_program_info() {}

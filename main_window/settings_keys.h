@@ -72,7 +72,7 @@ inline constexpr key metadata_save_ai_model{"metadata_save_ai_model"};
 inline constexpr bool metadata_save_ai_model_default = true;
 inline constexpr key photoshop_transfer_full_res{"photoshop_transfer_full_res"};
 inline constexpr bool photoshop_transfer_full_res_default = true;
-inline constexpr key photoshop_version{"photoshop_version"};
+// "photoshop_version" is tl::photoshop_api::default_ps_version_key (bridges).
 inline constexpr key settings_jpeg_quality{"settings_jpeg_quality"};
 inline constexpr int settings_jpeg_quality_default = 85;
 inline constexpr key watermark_corner{"watermark_corner"};

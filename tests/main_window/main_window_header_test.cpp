@@ -230,6 +230,7 @@ TEST_F(HeaderTest, SettingsDialogKeepsTheModelChosenNow)
     entry->click();
     ASSERT_EQ(w.current_ai_model_id, gpt_fast);
 
+    w.run_dialog = [](QDialog&) {};
     w.show_settings_dialog();
     EXPECT_EQ(w.current_ai_model_id, gpt_fast);
     EXPECT_EQ(w.combo_ai_model->text, "GPT Image 1.5 Fast");

@@ -1,0 +1,298 @@
+#include "photoshop_api.h"
+
+#include "photoshop_host.h"
+#include "photoshop_version_selector.h"
+
+#include "tl/colour/icc_profile.h"
+#include "tl/colour/lut_rgba_variable.h"
+#include "tl/core/misc.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(psapi_log, "photoshop.api")
+
+namespace tl {
+
+settings_key::entry const photoshop_api::default_ps_version_key{QStringLiteral("photoshop_version"), QVariant()};
+
+struct photoshop_api::impl
+{
+    QString version;
+    bool dump_js = false;
+    bool debug_js = false;
+};
+
+namespace {
+
+QString read_script(QString const& name)
+{
+    QFile f(QStringLiteral(":/photoshop_scripts/jsx/") + name);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qCWarning(psapi_log) << "Cannot read the script" << name;
+        return {};
+    }
+    return QString::fromUtf8(f.readAll());
+}
+
+bool succeeded(QString const& result)
+{
+    return result == QLatin1String("undefined");
+}
+
+} // namespace
+
+photoshop_api::photoshop_api(QString const& app_url, bool) : d(std::make_unique<impl>())
+{
+    // The URL is only normalised here; the application is addressed when a
+    // script is sent.
+    if (!app_url.isEmpty())
+        d->version = app_url;
+}
+
+photoshop_api::~photoshop_api() = default;
+
+QString photoshop_api::current_version() const
+{
+    return d->version;
+}
+
+void photoshop_api::dump_js(bool on)
+{
+    d->dump_js = on;
+}
+
+void photoshop_api::debug_js(bool on)
+{
+    d->debug_js = on;
+}
+
+QString photoshop_api::prepare_js(QString const& script, bool wrap) const
+{
+    QString out;
+    if (wrap)
+        out += QStringLiteral("(function(){\n");
+    if (d->dump_js)
+        out += QStringLiteral("$.level=2; debugger;\n");
+    out += script;
+    if (wrap)
+        out += QStringLiteral("\n})()");
+    if (d->dump_js) {
+        // A name nobody can guess or plant beforehand in the shared folder.
+        QTemporaryFile dump(QDir::tempPath() + QStringLiteral("/psapi-script-XXXXXX.jsx"));
+        dump.setAutoRemove(false);
+        if (dump.open()) {
+            dump.write(out.toUtf8());
+            qCDebug(psapi_log) << "Script written to" << dump.fileName();
+        }
+    }
+    return out;
+}
+
+QString photoshop_api::eval_js(QString const& script, bool wrap) const
+{
+    return platform::photoshop_run_script(d->version, prepare_js(script, wrap));
+}
+
+QString photoshop_api::escape_js_string(QString const& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        // Line terminators inside string literals in older JavaScript engines.
+        case 0x2028: out += QStringLiteral("\\u2028"); break;
+        case 0x2029: out += QStringLiteral("\\u2029"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString photoshop_api::fill_placeholders(QString const& script, QStringList const& values)
+{
+    QString out;
+    out.reserve(script.size());
+    for (int i = 0; i < script.size(); ++i) {
+        QChar const c = script.at(i);
+        if (c == QLatin1Char('%') && i + 1 < script.size()) {
+            int const n = script.at(i + 1).digitValue();
+            if (n >= 1 && n <= values.size()) {
+                out += values.at(n - 1);
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool photoshop_api::load_document(QString const& path)
+{
+    QString const script = read_script(QStringLiteral("load_document.jsx"));
+    if (script.isEmpty())
+        return false;
+    return succeeded(eval_js(fill_placeholders(script, {escape_js_string(path)}), true));
+}
+
+QString photoshop_api::save_active_layer(ImageResolution resolution, QString path)
+{
+    QString const script = read_script(QStringLiteral("save_active_layer.jsx"));
+    if (script.isEmpty())
+        return {};
+    bool const temporary = path.isEmpty();
+    if (temporary)
+        path = get_temp_filename(QStringLiteral("png"),
+                                 QCoreApplication::applicationName().replace(QLatin1Char(' '), QLatin1Char('-')));
+    QString const filled = fill_placeholders(
+        script, {escape_js_string(QDir::toNativeSeparators(path)),
+                 resolution == reduced ? QStringLiteral("true") : QStringLiteral("false")});
+    if (succeeded(eval_js(filled, true)))
+        return path;
+    // The name taken above is an empty file now; leave nothing behind.
+    if (temporary)
+        QFile::remove(path);
+    return {};
+}
+
+QByteArray photoshop_api::lut_as_3dl(lut_rgba_variable const& lut)
+{
+    QByteArray out = "#Generated by Tessaloom";
+    out += "Title: " + QByteArray::fromStdString(lut.title);
+    out += "\n3DMESH\n";
+    out += "Mesh 4 10\n";
+    out += "0 64 128 192 256 320 384 448 512 576 640 704 768 832 896 960 1023\n\n";
+    for (int r = 0; r < 17; ++r)
+        for (int g = 0; g < 17; ++g)
+            for (int b = 0; b < 17; ++b) {
+                lut_node const n = lut.value_at_17_grid(r, g, b);
+                // Channel order of the nodes: c0 blue, c1 green, c2 red.
+                out += QByteArray::number(qRound(n[2] * 1023.f)) + ' ' + QByteArray::number(qRound(n[1] * 1023.f)) +
+                       ' ' + QByteArray::number(qRound(n[0] * 1023.f)) + '\n';
+            }
+    return out;
+}
+
+QString photoshop_api::bytes_as_js_escapes(QByteArray const& bytes)
+{
+    static char const digits[] = "0123456789abcdef";
+    QString out;
+    out.reserve(bytes.size() * 4);
+    for (char ch : bytes) {
+        auto const v = static_cast<unsigned char>(ch);
+        out += QLatin1String("\\x");
+        out += QLatin1Char(digits[v >> 4]);
+        out += QLatin1Char(digits[v & 15]);
+    }
+    return out;
+}
+
+bool photoshop_api::apply_lut(lut_rgba_variable const& lut)
+{
+    QString const script = read_script(QStringLiteral("apply_lut.jsx"));
+    if (script.isEmpty())
+        return false;
+    icc::profile profile;
+    icc::bytes const& tpl = icc::template_data();
+    if (profile.read(tpl.data(), tpl.size()) != 0 || !profile.a2b0)
+        return false;
+    // The template's table has 17 points per axis.
+    lut_rgba_variable grid(17);
+    for (int r = 0; r < 17; ++r)
+        for (int g = 0; g < 17; ++g)
+            for (int b = 0; b < 17; ++b)
+                grid.node(r, g, b) = lut.value_at_17_grid(r, g, b);
+    if (!profile.a2b0->replace_lut(grid))
+        return false;
+    if (profile.description) {
+        QString const name = QString::fromStdString(lut.title) + QStringLiteral(".3dl");
+        for (auto& record : profile.description->records)
+            record.text = name.toStdU16String();
+    }
+    icc::bytes const icc = profile.write();
+    QByteArray const icc_bytes(reinterpret_cast<char const*>(icc.data()), int(icc.size()));
+    QString const filled =
+        fill_placeholders(script, {bytes_as_js_escapes(icc_bytes), bytes_as_js_escapes(lut_as_3dl(lut))});
+    return succeeded(eval_js(filled, true));
+}
+
+QString photoshop_api::get_platform_start_hint(bool leading_break)
+{
+    QString name = QCoreApplication::applicationName();
+    QString const dir = QCoreApplication::applicationDirPath();
+    if (dir.contains(QLatin1String(".app/")))
+        name = QFileInfo(QDir::cleanPath(dir + QStringLiteral("/../.."))).completeBaseName();
+    QString const text = platform::photoshop_supported()
+        ? QCoreApplication::translate("photoshop_api", "Please also check in \"System Settings\" → \"Privacy & "
+                                                       "Security\" → \"Automation\" that %1 is allowed to control "
+                                                       "Photoshop.")
+        : QCoreApplication::translate("photoshop_api", "Photoshop does not run on this system, so %1 cannot "
+                                                       "exchange images with it here.");
+    return (leading_break ? QStringLiteral("\n\n") : QString()) + text.arg(name);
+}
+
+QString photoshop_api::version_display_name(QString const& bundle_path)
+{
+    static QRegularExpression const pattern(QStringLiteral("/Adobe Photoshop ([^\\./]+)\\.app"));
+    QRegularExpressionMatch const m = pattern.match(bundle_path);
+    if (m.hasMatch())
+        return QStringLiteral("Photoshop %1").arg(m.captured(1));
+    return bundle_path;
+}
+
+photoshop_version_selector* photoshop_api::create_version_selector(QSettings* settings, bool show_label, bool flat,
+                                                                   settings_key::entry const& entry, QWidget* parent)
+{
+    if (!platform::photoshop_supported())
+        return nullptr;
+
+    auto entry_for = [](QString const& url, QString* display) {
+        std::optional<QString> const bundle = platform::application_bundle_path(url);
+        if (!bundle) {
+            qCWarning(psapi_log) << "Failed to get app bundle for Photoshop bundle URL" << url;
+            return false;
+        }
+        if (bundle->isEmpty())
+            qCWarning(psapi_log) << "bundlePath is empty";
+        *display = version_display_name(*bundle);
+        return true;
+    };
+
+    QString const default_url = platform::photoshop_default_url();
+    if (default_url.isEmpty())
+        qCWarning(psapi_log) << "Failed to get URL for Photoshop bundle id";
+
+    QMap<QString, QString> versions;
+    if (std::optional<QStringList> const urls = platform::photoshop_installed_urls()) {
+        for (QString const& url : *urls) {
+            QString display;
+            if (entry_for(url, &display))
+                versions.insert(display, url);
+        }
+    } else {
+        qCCritical(psapi_log) << "Listing the installed Photoshop applications failed";
+    }
+
+    QString listing;
+    for (auto it = versions.cbegin(); it != versions.cend(); ++it)
+        listing += QStringLiteral("- %1 (%2)%3\n")
+                       .arg(it.key(), it.value(),
+                            it.value() == default_url ? QStringLiteral(" (default)") : QString());
+    qCDebug(psapi_log, "Detected PS Versions:\n%s", qPrintable(listing));
+
+    return new photoshop_version_selector(settings, show_label, flat, entry, parent, default_url, versions);
+}
+
+} // namespace tl
