@@ -183,7 +183,9 @@ void DialogPromptAI::setupModelSelector(QBoxLayout* layout)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(makeGreyLabel(tr("Text Model:"), this));
+    auto* label = new QLabel(tr("Text Model:"), this);
+    label->setStyleSheet(kGrey);
+    row->addWidget(label);
     m_modelCombo = new tl::native_button_combobox(displayNameForModelId(m_selectedModelId), this);
     m_modelCombo->setFixedHeight(30);
     m_modelCombo->wheel_enabled = false;

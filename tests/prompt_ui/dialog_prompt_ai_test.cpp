@@ -226,6 +226,13 @@ TEST_F(Assistant, CancelRestoresTheTextModelSetting)
         EXPECT_EQ(settings.value(kModelKey).toString(), c.value);
     }
 
+    // A dialog closed before it was ever shown has no session to undo.
+    {
+        DialogPromptAI unshown(&service, kClaude, kModels, &settings, folder);
+        unshown.reject();
+        EXPECT_EQ(settings.value(kModelKey).toString(), "someone-else");
+    }
+
     // Apply stores the choice; a later Cancel keeps it.
     settings.clear();
     open();
@@ -375,6 +382,21 @@ TEST_F(Assistant, CaptionsShowThePriceOfTheSelectedModel)
     EXPECT_EQ(single.modelComboBox(), nullptr);
     EXPECT_EQ(single.windowTitle(), "AI Prompt Assistant");
     EXPECT_FALSE(single.windowFlags() & Qt::WindowContextHelpButtonHint);
+}
+
+TEST_F(Assistant, TheDialogGrowsWithTheSystemPromptEditor)
+{
+    open();
+    const int before = dialog->height();
+    SystemPromptWidget* picker = dialog->systemPromptWidget();
+    picker->toggleButton()->click();
+    EXPECT_EQ(picker->textEdit()->parentWidget(), dialog.get()) << "the text area grows with the dialog";
+    EXPECT_TRUE(picker->textEdit()->isVisible());
+    EXPECT_GT(dialog->height(), before + picker->editorChromeHeightHint());
+    picker->toggleButton()->click();
+    EXPECT_EQ(picker->textEdit()->parentWidget(), picker);
+    EXPECT_FALSE(picker->textEdit()->isVisible());
+    EXPECT_EQ(dialog->height(), before);
 }
 
 } // namespace
