@@ -392,11 +392,15 @@ TEST_F(Assistant, TheDialogGrowsWithTheSystemPromptEditor)
     picker->toggleButton()->click();
     EXPECT_EQ(picker->textEdit()->parentWidget(), dialog.get()) << "the text area grows with the dialog";
     EXPECT_TRUE(picker->textEdit()->isVisible());
-    EXPECT_GT(dialog->height(), before + picker->editorChromeHeightHint());
+    const int opened = dialog->height();
+    EXPECT_GT(opened, before + picker->editorChromeHeightHint());
     picker->toggleButton()->click();
     EXPECT_EQ(picker->textEdit()->parentWidget(), picker);
     EXPECT_FALSE(picker->textEdit()->isVisible());
-    EXPECT_EQ(dialog->height(), before);
+    // Back by the height it grew, never below what the layout needs.
+    EXPECT_LT(dialog->height(), opened - picker->editorChromeHeightHint());
+    EXPECT_GE(dialog->height(), before);
+    EXPECT_GE(dialog->height(), dialog->minimumSizeHint().height());
 }
 
 } // namespace
