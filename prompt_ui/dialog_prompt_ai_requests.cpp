@@ -200,7 +200,8 @@ void DialogPromptAI::setStatusMessage(const QString& text, bool isError)
     }
     m_status->setFixedHeight(2 * m_status->fontMetrics().lineSpacing());
     m_status->setText(text);
-    m_status->setStyleSheet(isError ? QStringLiteral("color:rgb(255,120,120);") : QStringLiteral("color:rgb(148,148,148);"));
+    m_status->setStyleSheet(isError ? QStringLiteral("color:rgb(255,120,120);")
+                                    : QStringLiteral("color:rgb(148,148,148);"));
     m_status->show();
 }
 

@@ -191,7 +191,8 @@ void SystemPromptWidget::rebuildComboItems()
             m_combo->hidePopup();
         });
         row->addWidget(edit);
-        tl::button_dark* trash = makeRowIconButton(QStringLiteral(":/images/icon_trash.png"), tr("Delete System Prompt"));
+        tl::button_dark* trash =
+            makeRowIconButton(QStringLiteral(":/images/icon_trash.png"), tr("Delete System Prompt"));
         connect(trash, &QPushButton::clicked, this, [this, id] { deleteItem(id); });
         row->addWidget(trash);
         m_combo->add_layout(row);

@@ -135,7 +135,8 @@ TEST_F(Assistant, AnswerCleaningRemovesProxyLinksInAnyCase)
         {"https://apixcorvane.example/x", "api.corvane.example", "https://apixcorvane.example/x"}, // dots are literal
         {"https://other.example/x stays", "api.corvane.example", "https://other.example/x stays"},
         {"model /PROXY/" + id40 + " end", "api.corvane.example", "model  end"},
-        {"short /proxy/" + QString(39, 'b') + " kept", "api.corvane.example", "short /proxy/" + QString(39, 'b') + " kept"},
+        {"short /proxy/" + QString(39, 'b') + " kept", "api.corvane.example",
+         "short /proxy/" + QString(39, 'b') + " kept"},
         {"no host /proxy/" + id40 + " https://api.corvane.example/x", "", "no host  https://api.corvane.example/x"},
         {"  untouched  \n", "api.corvane.example", "  untouched  \n"},
     };
