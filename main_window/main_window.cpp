@@ -5,6 +5,7 @@
 #include "service_roots.h"
 #include "settings_keys.h"
 #include "storage_paths.h"
+#include "system_prompt_manager.h"
 
 #include "tl/app/application_log.h"
 #include "tl/core/timer.h"
@@ -96,6 +97,9 @@ MainWindow::MainWindow(QWidget* parent)
     data_folder_library = tl::storage_paths::pathUnder(data_root, tl::storage_paths::kLibrary);
     data_folder_quick_start = tl::storage_paths::pathUnder(data_root, tl::storage_paths::kQuickstart);
     data_folder_system_prompts = tl::storage_paths::pathUnder(data_root, tl::storage_paths::kSystemPromptsGeneral);
+    image_system_prompt_manager =
+        new SystemPromptManager(&settings, vireo::settings::image_system_prompts_selected_id.name,
+                                data_folder_system_prompts, vireo::settings::image_system_prompts_items.name, this);
 
     history_collection = new tl::SnippetCollection(this);
     history_collection->setStoragePath(data_folder_history);

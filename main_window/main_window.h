@@ -384,6 +384,10 @@ public:
     // The label trimmed, else "Tab n".
     static QString variant_tab_name(tl::PromptVariant const& variant, int index);
 
+    // System prompts (main_window_system_prompts.cpp): the selected image
+    // system prompt that every request appends; empty for none.
+    QString image_system_prompt() const;
+
     // Lock, cancel and replies (main_window_ai_jobs.cpp).
     void set_ai_processing_locked(bool locked);
     void ai_cancel_jobs();

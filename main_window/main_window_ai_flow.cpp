@@ -317,7 +317,7 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                     references.append(fitted == size ? current : current.scaled_bilinear(fitted.width(), fitted.height()));
                 }
                 context.region = selection;
-                QString const final_text = vireo::append_system_prompt(text, QString());
+                QString const final_text = vireo::append_system_prompt(text, image_system_prompt());
                 call = [this, id, final_text, ratio, references] {
                     return proxy.generate_image(id, final_text, ratio, references);
                 };
@@ -377,7 +377,7 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                 context.region = replace ? region : QRectF(0, 0, 0, 0);
                 context.original_width = original.width();
                 context.original_height = original.height();
-                QString const final_text = vireo::append_system_prompt(text, QString());
+                QString const final_text = vireo::append_system_prompt(text, image_system_prompt());
                 QFileInfo const file(image_current_path);
                 QString const suffix = file.suffix().toLower();
                 bool const send_file = !selection_active() && !replace && !colour_effects && fitted == original &&

@@ -3,6 +3,8 @@
 // Every settings key of the main window and its dialogs, with its default,
 // declared once. Types are the QVariant types written and read.
 
+#include "system_prompt_settings_keys.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QString>
@@ -47,9 +49,10 @@ inline constexpr key header_height{"header_height"};
 inline constexpr int header_height_default = 95;
 inline constexpr key ai_models_disabled{"ai_models_disabled"};           // string list, absent
 inline constexpr key ai_model_ids_seen{"ai_model_ids_seen"};             // string list, empty
-inline constexpr key prompt_assistant_text_model_id{"prompt_assistant_text_model_id"};
-inline constexpr key image_system_prompts_selected_id{"image_system_prompts/selected_id"};
-inline constexpr key image_system_prompts_items{"image_system_prompts/items"};
+// The prompt editors' own keys, declared with the editors.
+inline constexpr key prompt_assistant_text_model_id{prompt_assistant_settings_keys::kTextModelId};
+inline constexpr key image_system_prompts_selected_id{system_prompt_settings_keys::kSelectedIdImage};
+inline constexpr key image_system_prompts_items{system_prompt_settings_keys::kItemsImage};
 inline constexpr key prompt_history_limit{"prompt_history_limit"};       // int, 10 to 10000
 inline constexpr int prompt_history_limit_default = 200;
 

@@ -1,6 +1,7 @@
 #include "system_prompt_file_store.h"
 
 #include "file_names.h"
+#include "move_to_trash.h"
 #include "prompt_zip.h"
 
 #include <QDebug>
@@ -200,11 +201,21 @@ bool SystemPromptFileStore::upsert(const SystemPromptRecord& record)
 
 bool SystemPromptFileStore::remove(const QString& id)
 {
+    return removeWith(id, [](const QString& path) { return QFile::remove(path); });
+}
+
+bool SystemPromptFileStore::moveToTrash(const QString& id)
+{
+    return removeWith(id, [](const QString& path) { return move_to_trash(path, nullptr); });
+}
+
+bool SystemPromptFileStore::removeWith(const QString& id, bool (*removeFile)(const QString& path))
+{
     const auto it = m_indexById.constFind(id);
     if (it == m_indexById.cend())
         return false;
     const QString path = m_pathById.value(id);
-    if (!path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path)) {
+    if (!path.isEmpty() && QFileInfo::exists(path) && !removeFile(path)) {
         qWarning() << "SystemPromptFileStore: failed to remove" << path;
         return false;
     }

@@ -36,7 +36,10 @@ public:
     QString filePathForId(const QString& id) const { return m_pathById.value(id); }
 
     bool upsert(const SystemPromptRecord& record);
+    // Deletes the record's file for good.
     bool remove(const QString& id);
+    // Moves the record's file to the desktop trash, so a deletion can be undone there.
+    bool moveToTrash(const QString& id);
 
     // Takes the records an older version kept in the settings under `key`
     // over into files, once: only while the store is empty. The key goes only
@@ -51,6 +54,8 @@ signals:
     void itemsChanged();
 
 private:
+    // Drops the record after removeFile(path) succeeded on its existing file.
+    bool removeWith(const QString& id, bool (*removeFile)(const QString& path));
     QString ownerIdForPath(const QString& path) const;
     QString chooseFilePathForRecord(const SystemPromptRecord& record, const QString& currentPath,
                                     const QString& ownerId) const;

@@ -11,6 +11,8 @@
 #include "service_roots.h"
 #include "settings_keys.h"
 #include "signed_in_proxy.h"
+#include "storage_paths.h"
+#include "system_prompt_manager.h"
 #include "widget_reference.h"
 #include "widget_thumbnail.h"
 
@@ -522,6 +524,48 @@ TEST_F(AiRequests, selection_or_drawing_with_marked_thumbnails_asks_to_go_on_wit
     EXPECT_TRUE(win.draw_bt_press_checks());
     EXPECT_EQ(marked(), 0);
     EXPECT_TRUE(win.draw_bt_press_checks()) << "nothing to ask with one image";
+}
+
+TEST_F(AiRequests, the_selected_image_system_prompt_is_appended_to_create_and_edit)
+{
+    // Kept in the settings by an older version; taken into files when the window is built.
+    QString const general = tl::storage_paths::path(tl::storage_paths::kSystemPromptsGeneral);
+    QDir(general).removeRecursively();
+    {
+        QSettings settings;
+        settings.setValue(keys::image_system_prompts_items.name,
+                          QVariantList{QVariantMap{{"id", "s1"}, {"name", "Film"}, {"text", " Shot on film. "}}});
+        settings.setValue(keys::image_system_prompts_selected_id.name, "s1");
+    }
+    MainWindow& win = window();
+    ASSERT_NE(win.image_system_prompt_manager, nullptr);
+    EXPECT_EQ(win.image_system_prompt_manager->parent(), &win);
+    EXPECT_EQ(win.data_folder_system_prompts, general);
+    EXPECT_TRUE(general.startsWith(QDir::homePath())) << "the test's temporary data folder";
+    EXPECT_EQ(QDir(general).entryList({"*.json"}, QDir::Files), QStringList{"Film.json"});
+    EXPECT_FALSE(win.settings.contains(keys::image_system_prompts_items.name));
+    EXPECT_EQ(win.image_system_prompt(), "Shot on film.");
+
+    prompts({tab("A", " a red fox ")});
+    win.button_create->click();
+    ASSERT_EVENTUALLY(sent().size() == 1 && !win.ai_processing, 20000);
+    load("photo.png", solid_image(1024, 1024, qRgb(90, 80, 70)), "PNG");
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(sent().size() == 2 && !win.ai_processing, 20000);
+
+    // "None" chosen in a picker: nothing is appended.
+    SystemPromptWidget* picker = win.image_system_prompt_manager->createWidget(&win);
+    picker->setSelectedById(QString(), true);
+    EXPECT_TRUE(win.image_system_prompt().isEmpty());
+    win.button_create->click();
+    ASSERT_EVENTUALLY(sent().size() == 3 && !win.ai_processing, 20000);
+
+    QStringList prompts_sent;
+    for (QJsonObject const& body : sent())
+        prompts_sent << body.value("prompt").toString();
+    EXPECT_EQ(prompts_sent, (QStringList{"a red fox\n\nShot on film.", "a red fox\n\nShot on film.", "a red fox"}));
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+    QDir(general).removeRecursively();
 }
 
 } // namespace

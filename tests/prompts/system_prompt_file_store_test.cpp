@@ -1,5 +1,6 @@
 #include "prompt_zip.h"
 #include "system_prompt_file_store.h"
+#include "trash_files.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,31 @@ TEST_F(SystemPromptStore, IncompleteRecordsAndUnknownIdsAreRefused)
     EXPECT_FALSE(store.remove("nobody"));
     EXPECT_TRUE(files().isEmpty());
     EXPECT_EQ(changed.count(), 0);
+}
+
+TEST_F(SystemPromptStore, TrashedRecordsGoToTheDesktopTrash)
+{
+    ASSERT_TRUE(store.upsert({"t1", "Keep me", "Some text."}));
+    ASSERT_TRUE(store.upsert({"t2", "Other", "More text."}));
+    const QStringList before = vireo_test::trashed_files();
+    QSignalSpy changed(&store, &SystemPromptFileStore::itemsChanged);
+
+    EXPECT_TRUE(store.moveToTrash("t1"));
+    EXPECT_EQ(files(), QStringList{"Other.json"});
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(store.items().at(0).id, "t2");
+    EXPECT_EQ(changed.count(), 1);
+    QStringList added = vireo_test::trashed_files();
+    for (const QString& path : before)
+        added.removeAll(path);
+    ASSERT_EQ(added.size(), 1);
+    SystemPromptRecord trashed;
+    ASSERT_TRUE(SystemPromptFileStore::deserializeFromFile(added.first(), trashed));
+    EXPECT_EQ(trashed.id, "t1");
+    EXPECT_EQ(trashed.text, "Some text.");
+
+    EXPECT_FALSE(store.moveToTrash("t1"));
+    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(SystemPromptStore, LegacySettingsAreTakenOverOnce)
