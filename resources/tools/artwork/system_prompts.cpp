@@ -1,5 +1,5 @@
-// Pictures of the system-prompt picker: the pencil of its edit buttons (the
-// trash can is the reference slots').
+// The pencil of every edit button: system prompts, Quick Start cards, the
+// prompt library (the trash can is the reference slots').
 #include "artwork.h"
 
 #include <QPainter>
