@@ -7,6 +7,7 @@
 #include <QFileOpenEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace {
 Q_LOGGING_CATEGORY(log_events, "vireo.main_window")
@@ -57,5 +58,7 @@ void MainWindow::closeEvent(QCloseEvent* event) { QMainWindow::closeEvent(event)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (!first_show_done)
+        QTimer::singleShot(0, this, [this] { load_prompt_library(); });
     first_show_done = true;
 }

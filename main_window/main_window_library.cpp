@@ -7,14 +7,6 @@ void MainWindow::populatePromptHistory() {}
 
 void MainWindow::onPromptHistorySettingsChanged() {}
 
-void MainWindow::loadPromptFromExifToGui() {}
-
-void MainWindow::refreshPromptLibraryUiFromCollections() {}
-
-void MainWindow::setup_layout_selects(QVBoxLayout*) {}
-
-void MainWindow::editSavedPromptFromGui() {}
-
 void MainWindow::editQuickStartPromptFromGui(QString) {}
 
 void MainWindow::importQuickStartPromptFromGui() {}
@@ -24,12 +16,5 @@ void MainWindow::revealQuickStartFileInSystemBrowser(QString) {}
 void MainWindow::saveQuickStartCardTextFromGui(QString, QString, QString) {}
 
 void MainWindow::updateQuickStartThumbnailFromGui(QString, QImage) {}
-
-bool MainWindow::openVisualizerPromptInMainUi(QString const&, QString const&, QString* error)
-{
-    if (error)
-        *error = tr("Downloaded prompt data could not be applied to the current prompt editor.");
-    return false;
-}
 
 void MainWindow::open_visualizer() {}
