@@ -99,7 +99,7 @@ bool MainWindow::openVisualizerPromptInMainUi(QString const& prompt, QString con
     a.label = QStringLiteral("A");
     a.text = text;
     snippet.variants.append(a);
-    if (!openSnippetInMainUi(snippet, {}))
+    if (!openSnippetInMainUi(snippet, QMap<QString, tl::SnippetPicture>()))
         return fail(tr("The prompt editor is not available."));
     return true;
 }

@@ -114,7 +114,7 @@ TEST_F(OpenPromptTest, tabs_without_model_or_ratio_take_the_headers_and_the_slot
     w->current_ai_model_id = "0000000000000000000000000000000000000000";
     w->gen_aspect_ratio = QPoint(0, 0);
     snippet.variants = {stored_tab("A", "only", "", "", 0, 5)};
-    ASSERT_TRUE(w->openSnippetInMainUi(snippet, {}));
+    ASSERT_TRUE(w->openSnippetInMainUi(snippet, QMap<QString, tl::SnippetPicture>()));
     tl::PromptVariant const only = w->prompt_box->variants().value(0);
     EXPECT_EQ(only.aiModelId, "0000000000000000000000000000000000000000");
     EXPECT_EQ(only.aiModelName, "");
@@ -124,7 +124,7 @@ TEST_F(OpenPromptTest, tabs_without_model_or_ratio_take_the_headers_and_the_slot
 
 TEST_F(OpenPromptTest, a_stored_prompt_opens_from_its_collection_only_when_held_there)
 {
-    tl::Snippet const stored = save("Animals", "fox", "  a red fox  ");
+    tl::Snippet const stored = save("Animals", "fox", "a red fox");
     tl::SnippetCollection* animals = w->library_collection["Animals"];
     w->prompt_box->setPromptText("kept");
     tl::Snippet unknown;

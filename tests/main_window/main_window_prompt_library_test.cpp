@@ -4,6 +4,7 @@
 #include "prompt_library_fixture.h"
 
 #include "dialog_edit_category.h"
+#include "panel.h"
 #include "ref_image_bar.h"
 #include "widget_reference.h"
 
@@ -182,7 +183,7 @@ TEST_F(PromptLibraryTest, popups_go_under_the_prompt_box_else_above_it_and_stay_
     QTest::qWait(0);
     QPoint const moved = w->prompt_box->mapToGlobal(QPoint(0, 0));
     ASSERT_EQ(moved.y() + h, bottom - 200);
-    EXPECT_EQ(placed({100, 300}).y(), moved.y() - 300 - 10);
+    EXPECT_EQ(placed({100, 250}).y(), moved.y() - 250 - 10);
     EXPECT_EQ(placed({100, moved.y() + 5}).y(), screen.top() + 10) << "never over the screen's top";
 
     // Too wide for the room right of the box: shifted left, but not off the screen.

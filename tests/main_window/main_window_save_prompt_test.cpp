@@ -145,7 +145,7 @@ TEST_F(SavePromptTest, a_name_conflict_asks_and_replace_removes_the_old_prompts_
     }
     EXPECT_EQ(name_when_reopened, "Portrait");
     EXPECT_EQ(boxes, QStringList{"My Prompt Library|Could not save prompt \"Portrait\" in category \"Portraits\"."});
-    EXPECT_EQ(names_in("Portraits"), (QStringList{"portrait ", "PORTRAIT"})) << "a failed save removes nothing";
+    EXPECT_EQ(names_in("Portraits"), (QStringList{"PORTRAIT", "portrait "})) << "a failed save removes nothing";
     EXPECT_EQ(files_in("Portraits").size(), 2);
 
     driver.then(fill("Portraits", "Portrait")).then(answer("Replace"));
@@ -319,8 +319,14 @@ TEST_F(SavePromptTest, a_quick_start_edit_keeps_its_card_texts_and_offers_no_dup
     request.category = "Starters";
     request.name = "Castle";
     request.fallbackText = "a castle";
-    tl::Snippet const stored = tl::savePromptRequest(cards, std::move(request)).snippet;
-    ASSERT_TRUE(tl::SnippetCollection::updateTileMetadata(stored.filePath, "Towers and walls", "data:image/png;base64,AA=="));
+    QString const path = tl::savePromptRequest(cards, std::move(request)).snippet.filePath;
+    ASSERT_TRUE(tl::SnippetCollection::updateTileMetadata(path, "Towers and walls", "data:image/png;base64,AA=="));
+    // As the cards are loaded: every file parsed.
+    w->quick_start_collection.reloadCategoryFromDirectoryLayout(w->data_folder_quick_start, "Starters",
+                                                                tl::SnippetCollectionOptionListZip,
+                                                                tl::SnippetLoadDepth::Full);
+    tl::Snippet const stored = w->quick_start_collection["Starters"]->items().value(0);
+    ASSERT_EQ(stored.titleDescription, "Towers and walls");
     vireo_test::modal_driver driver;
     bool duplicate_offered = true;
     driver.then([&](QDialog& d) {

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QSettings>
 #include <QStandardPaths>
 
