@@ -223,7 +223,10 @@ QHBoxLayout* MainWindow::createCategoryItemUI(QString const& category)
     row->addWidget(name);
     auto* edit =
         make_icon_button<tl::button_dark_flat>(QStringLiteral(":/images/icon_pencil.png"), tr("Edit Category"), {17, 16});
-    connect(edit, &QPushButton::clicked, this, [this, category] { renameLibraryCategoryFromGui(category); });
+    // Queued: the dialog's own event loop may rebuild the pop-up and delete this button.
+    connect(
+        edit, &QPushButton::clicked, this, [this, category] { renameLibraryCategoryFromGui(category); },
+        Qt::QueuedConnection);
     row->addWidget(edit);
     return row;
 }
@@ -242,8 +245,9 @@ QHBoxLayout* MainWindow::createPromptItemUI(tl::Snippet const& snippet, QString 
     row->addWidget(name);
     auto* edit =
         make_icon_button<tl::button_dark_flat>(QStringLiteral(":/images/icon_pencil.png"), tr("Edit Prompt"), {17, 16});
-    connect(edit, &QPushButton::clicked, this,
-            [this, snippet, category] { editSavedPromptFromGui(snippet, category, false); });
+    connect(
+        edit, &QPushButton::clicked, this, [this, snippet, category] { editSavedPromptFromGui(snippet, category, false); },
+        Qt::QueuedConnection);
     row->addWidget(edit);
     auto* remove = make_icon_button<tl::button_dark_flat>(QStringLiteral(":/images/icon_trash.png"), QString(), {17, 16});
     connect(remove, &QPushButton::clicked, this,

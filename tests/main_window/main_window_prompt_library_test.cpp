@@ -134,6 +134,7 @@ TEST_F(PromptLibraryTest, renaming_the_chosen_category_follows_it)
     driver.then(rename_to("Beasts")).then(rename_to("Trees"));
 
     row_button(w->library_category_select, "Animals", 1)->click();
+    QCoreApplication::processEvents(); // the edit runs after the click
     EXPECT_EQ(w->library_category_select->text, "Beasts");
     EXPECT_EQ(w->last_manually_selected_category, "Beasts");
     EXPECT_EQ(rows(w->library_prompt_select), QStringList{"ant"});
@@ -141,6 +142,7 @@ TEST_F(PromptLibraryTest, renaming_the_chosen_category_follows_it)
 
     w->last_manually_selected_category = "Elsewhere";
     row_button(w->library_category_select, "Plants", 1)->click();
+    QCoreApplication::processEvents();
     EXPECT_EQ(w->library_category_select->text, "Beasts");
     EXPECT_EQ(w->last_manually_selected_category, "Elsewhere");
     EXPECT_EVENTUALLY(rows(w->library_category_select) == QStringList({"Beasts", "Trees"}), 2000);

@@ -187,6 +187,7 @@ TEST_F(SavePromptTest, an_edit_keeps_uuid_date_and_file_and_a_case_change_stays_
         dialog.onOkClicked();
     });
     row_button(w->library_prompt_select, "portrait", 1)->click();
+    QCoreApplication::processEvents(); // the edit runs after the click
     EXPECT_EQ(driver.titles, QStringList{"Edit Prompt"}) << "no question for the prompt's own name";
     tl::Snippet const edited = only_prompt("Portraits");
     EXPECT_EQ(edited.filePath, stored.filePath);
