@@ -4,6 +4,7 @@
 #include "ai_model_info.h"
 #include "api_proxy.h"
 #include "job_ai_processing.h"
+#include "prompt_library.h"
 #include "prompt_visualizer_service.h"
 #include "ref_image_host.h"
 #include "reference_images.h"
@@ -428,7 +429,59 @@ public:
                                                                QSize main_size,
                                                                QMap<QString, tl::SnippetPictureVariant> const* states,
                                                                QPair<int, int> aspect) const;
+
+    // Opening whole prompts (main_window_open_prompt.cpp): every tab is
+    // replaced, tabs without model or ratio take the header's, the side bar
+    // gets the prompt's pictures.
     bool openSnippetInMainUi(tl::Snippet const& snippet, tl::SnippetCollection* collection);
+    bool openSnippetInMainUi(tl::Snippet const& snippet, QMap<QString, tl::SnippetPicture> pictures);
+    bool openVisualizerPromptInMainUi(QString const& prompt, QString const& source_id, QString* error);
+    // A new tab starts with the header's model and ratio.
+    void onPromptVariantAdded(int index);
+
+    // Prompt library panel (main_window_prompt_library.cpp).
+    struct PromptNameConflictResolution
+    {
+        tl::SnippetCollection* collection = nullptr; // null: nothing to replace
+        QStringList seeds;
+    };
+    void setup_layout_selects(QVBoxLayout* layout);
+    // The library from its folder; its change signal fills the panel.
+    void load_prompt_library();
+    void refreshPromptLibraryUiFromCollections();
+    void rebuildCategoryComboBox();
+    void populatePromptsForCategory(QString const& category);
+    QHBoxLayout* createCategoryItemUI(QString const& category);
+    QHBoxLayout* createPromptItemUI(tl::Snippet const& snippet, QString const& category);
+    void onLibraryCategorySelectedFromUi(QString const& category);
+    void renameLibraryCategoryFromGui(QString const& category);
+    void removeSavedPromptFromGui(tl::Snippet const& snippet, QString const& category, bool quickStart,
+                                  QHBoxLayout* row);
+    // Never null: a new category gets its folder and an empty collection.
+    tl::SnippetCollection* collectionForLibraryCategory(QString const& category, bool* created = nullptr);
+    tl::SnippetCollection* quickStartCollectionForCategory(QString const& category, bool* created = nullptr);
+    void positionDialogUnderPromptBox(QDialog* dialog);
+    tl::panel* prompt_library_panel = nullptr;
+    tl::native_button_combobox* library_category_select = nullptr;
+    tl::native_button_combobox* library_prompt_select = nullptr;
+
+    // Saving the current prompt (main_window_save_prompt.cpp).
+    void addCurrentPromptToLibraryFromGui();
+    // False when the user keeps the prompt of that name (or no record is given).
+    bool preparePromptNameReplacement(tl::SnippetCollection* collection, QString const& name,
+                                      QString const& excludeSeed, PromptNameConflictResolution* resolution);
+    // True when nothing was saved. write: how the request is stored; empty
+    // means as a new prompt of collection.
+    using prompt_writer = std::function<tl::PromptSaveResult(tl::PromptSaveRequest&&)>;
+    bool savePromptWithConflictResolution(QString const& name, QString const& excludeSeed,
+                                          tl::SnippetCollection* collection, tl::PromptSaveRequest&& request,
+                                          QString const& errorTitle, QString const& errorText, tl::Snippet* written,
+                                          PromptNameConflictResolution const* resolution,
+                                          prompt_writer const& write = {});
+    void applyPromptNameReplacement(PromptNameConflictResolution const& resolution, QString const& keepSeed);
+
+    // Editing and duplicating saved prompts (main_window_edit_prompt.cpp).
+    void editSavedPromptFromGui(tl::Snippet const& snippet, QString const& category, bool quickStart);
 
     // Quick Start page (main_window_quick_start.cpp).
     QWidget* setup_quick_start_grid();
@@ -446,10 +499,6 @@ public:
     // Prompt library, history, Quick Start and visualizer (main_window_library.cpp).
     bool extractBundledQuickStartPrompts();
     void populatePromptHistory();
-    void refreshPromptLibraryUiFromCollections();
-    void setup_layout_selects(QVBoxLayout* layout);
-    void editSavedPromptFromGui();
-    bool openVisualizerPromptInMainUi(QString const& prompt, QString const& source_id, QString* error);
     void open_visualizer();
     VisualizerWidget* visualizer = nullptr;
 

@@ -173,7 +173,7 @@ void MainWindow::showEvent(QShowEvent* event)
         return;
     first_show_done = true;
     QTimer::singleShot(0, this, [this] {
-        library_collection.loadFromDirectoryLayout(data_folder_library, 1, tl::SnippetLoadDepth::IndexMetadata);
+        load_prompt_library();
         populatePromptHistory();
         // Extracts the shipped prompts, then loads them while their page shows.
         quick_start_first_show();

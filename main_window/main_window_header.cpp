@@ -105,6 +105,7 @@ QWidget* MainWindow::setup_layout_header()
                                             gen_aspect_ratio.x(), gen_aspect_ratio.y());
     prompt_box->setActionButtonState(tl::PromptBox::LoadFromPicture, tl::PromptBox::Dimmed);
     connect(prompt_box, &tl::PromptBox::backButtonClicked, this, &MainWindow::loadPromptFromExifToGui);
+    connect(prompt_box, &tl::PromptBox::plusButtonClicked, this, &MainWindow::addCurrentPromptToLibraryFromGui);
     connect(prompt_box, &tl::PromptBox::variantsChanged, this, [this] { update_token_prices(false); });
     header_layout->addWidget(prompt_box, 1);
 

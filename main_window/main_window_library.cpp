@@ -7,14 +7,6 @@ void MainWindow::populatePromptHistory() {}
 
 void MainWindow::onPromptHistorySettingsChanged() {}
 
-void MainWindow::loadPromptFromExifToGui() {}
-
-void MainWindow::refreshPromptLibraryUiFromCollections() {}
-
-void MainWindow::setup_layout_selects(QVBoxLayout*) {}
-
-void MainWindow::editSavedPromptFromGui() {}
-
 void MainWindow::editQuickStartPromptFromGui(QString) {}
 
 void MainWindow::importQuickStartPromptFromGui() {}
@@ -22,12 +14,5 @@ void MainWindow::importQuickStartPromptFromGui() {}
 void MainWindow::saveQuickStartCardTextFromGui(QString, QString, QString) {}
 
 void MainWindow::updateQuickStartThumbnailFromGui(QString, QImage) {}
-
-bool MainWindow::openVisualizerPromptInMainUi(QString const&, QString const&, QString* error)
-{
-    if (error)
-        *error = tr("Downloaded prompt data could not be applied to the current prompt editor.");
-    return false;
-}
 
 void MainWindow::open_visualizer() {}

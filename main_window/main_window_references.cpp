@@ -60,6 +60,7 @@ void MainWindow::connect_prompt_variants()
         }
         applyActiveVariantToSidebar();
     });
+    connect(prompt_box, &tl::PromptBox::variantAdded, this, &MainWindow::onPromptVariantAdded);
 }
 
 void MainWindow::update_prompt_references()
@@ -260,5 +261,3 @@ vireo::ReferenceImagesResult MainWindow::getReferenceImagesFromSidebar(tl::api_p
     return vireo::prepare_reference_images(std::move(entries), model, labels, main_size, aspect,
                                            create_expand_aspect_ratio());
 }
-
-bool MainWindow::openSnippetInMainUi(tl::Snippet const&, tl::SnippetCollection*) { return false; }

@@ -125,6 +125,38 @@ PromptSaveResult savePromptRequest(SnippetCollection* collection, PromptSaveRequ
     return result;
 }
 
+PromptSaveResult replacePromptRequest(SnippetCollection* collection, const QString& seed, PromptSaveRequest&& request)
+{
+    PromptSaveResult result;
+    if (!collection || !collection->ensureSnippetFullyLoaded(seed))
+        return result;
+    const Snippet* held = collection->findSnippetWithSeed(seed);
+    if (!held)
+        return result;
+    QList<PromptVariant> variants = request.variants;
+    if (variants.isEmpty()) {
+        PromptVariant a;
+        a.label = QStringLiteral("A");
+        a.text = request.fallbackText;
+        variants.append(a);
+    }
+    SnippetPictures pictures = request.includeReferenceImages ? std::move(request.pictures) : SnippetPictures();
+    syncReferencePicturesToPromptVariants(pictures, variants);
+    // Card texts are not part of a request; the stored ones stay with the prompt.
+    Snippet replacement;
+    replacement.titleDescription = held->titleDescription;
+    replacement.titlePicture = held->titlePicture;
+    replacement.text = variants.first().text.trimmed();
+    replacement.name = request.name.isEmpty() ? replacement.text : request.name;
+    replacement.category = request.category;
+    replacement.uuid = request.uuid;
+    replacement.datetime = request.datetime.isValid() ? request.datetime : QDateTime::currentDateTime();
+    replacement.variants = toSnippetVariants(variants);
+    result.snippet = collection->replaceSnippet(seed, replacement, std::move(pictures));
+    result.success = !result.snippet.filePath.isEmpty() && !result.snippet.seed.isEmpty();
+    return result;
+}
+
 bool savePromptRequestSucceeded(const PromptSaveResult& result)
 {
     return result.success && !result.snippet.seed.isEmpty() && !result.snippet.filePath.isEmpty();

@@ -39,6 +39,10 @@ struct SnippetUuidInfo
 bool promptNameExistsInCollection(SnippetCollection* collection, const QString& name, const QString& seedToIgnore);
 void removePromptsWithName(SnippetCollection* collection, const QString& name, const QString& seedToIgnore);
 PromptSaveResult savePromptRequest(SnippetCollection* collection, PromptSaveRequest&& request);
+// The request written over the stored prompt of seed, in its file: the new
+// version replaces the old one only once it is complete, so a failed write
+// keeps the stored prompt as it was.
+PromptSaveResult replacePromptRequest(SnippetCollection* collection, const QString& seed, PromptSaveRequest&& request);
 Snippet writePromptToCollection(SnippetCollection* collection, const QString& category, const QString& name,
                                 const QString& uuid, QList<PromptVariant> variants, const QString& fallbackText,
                                 SnippetPictures&& pictures, const QDateTime& datetime);

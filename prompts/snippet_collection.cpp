@@ -275,6 +275,30 @@ bool SnippetCollection::updateSnippetVariants(const QString& seed, QList<Snippet
     return true;
 }
 
+Snippet SnippetCollection::replaceSnippet(const QString& seed, Snippet replacement, SnippetPictures&& pictures)
+{
+    if (!ensureSnippetFullyLoaded(seed))
+        return Snippet();
+    const int row = rowOfSeed(seed);
+    if (row < 0 || m_items[row].filePath.isEmpty())
+        return Snippet();
+    const Snippet& held = m_items[row];
+    replacement.filePath = held.filePath;
+    replacement.seed = held.seed;
+    replacement.options = held.options;
+    SnippetPictures cached = (replacement.options & SnippetOptionCachePictures) ? pictures : SnippetPictures();
+    const bool zip = replacement.filePath.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
+    if (!writeSnippetFile(replacement, std::move(pictures), replacement.filePath, zip))
+        return Snippet();
+    s_cachedPictures.remove(seed);
+    if (!cached.isEmpty())
+        s_cachedPictures.insert(seed, cached);
+    m_items[row] = replacement;
+    upsertIndexEntryForSnippet(replacement);
+    emit collectionChanged();
+    return replacement;
+}
+
 bool SnippetCollection::updateSnippetCategory(const QString& seed, const QString& category)
 {
     if (!ensureSnippetFullyLoaded(seed))

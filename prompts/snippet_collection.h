@@ -57,6 +57,10 @@ public:
     bool tryGetFullyLoadedSnippet(const QString& seed, Snippet* out);
     bool updateSnippetVariants(const QString& seed, QList<SnippetVariant> variants);
     bool updateSnippetCategory(const QString& seed, const QString& category);
+    // Writes replacement over the file of the held prompt of seed, which keeps
+    // its path, seed and options; a failed write leaves file and entry as they
+    // were. Returns the stored prompt, or an empty one on failure.
+    Snippet replaceSnippet(const QString& seed, Snippet replacement, SnippetPictures&& pictures);
     void upsertIndexEntryForSnippet(const Snippet& snippet);
     void removeIndexEntryForSnippet(const Snippet& snippet);
 

@@ -569,3 +569,25 @@ TEST_F(AiRequests, the_selected_image_system_prompt_is_appended_to_create_and_ed
 }
 
 } // namespace
+
+TEST_F(AiRequests, a_tab_made_under_another_model_sends_that_model)
+{
+    char const* const nano_banana = "795b657a5c5dc749d7e387dd54401467f5d325cd";
+    fake.price_information.insert(nano_banana, fake.price_information.value(gpt_fast));
+    MainWindow& win = window();
+    prompts({tab("A", "a red fox")});
+    win.prompt_box->addVariant(); // B, made while the header shows GPT Image 1.5 Fast
+    win.prompt_box->setPromptText("a blue fox");
+    win.prompt_box->setActiveVariant(0);
+    win.set_ai_model(nano_banana, "Nano Banana"); // A only
+
+    win.button_create->click();
+    ASSERT_EVENTUALLY(results().size() == 2, 20000);
+    ASSERT_EVENTUALLY(!win.ai_processing, 5000);
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+    QList<QJsonObject> const to_banana = fake.bodies(QStringLiteral("/proxy/") + nano_banana);
+    ASSERT_EQ(to_banana.size(), 1);
+    EXPECT_EQ(to_banana[0].value("prompt").toString(), "a red fox");
+    ASSERT_EQ(sent().size(), 1);
+    EXPECT_EQ(sent()[0].value("prompt").toString(), "a blue fox");
+}

@@ -1,3 +1,4 @@
+#include "atomic_file.h"
 #include "prompt_library.h"
 #include "prompt_test_util.h"
 #include "snippet_collection.h"
@@ -145,6 +146,53 @@ TEST(PromptLibrary, SaveRequestVariants)
     flagOff.success = false;
     EXPECT_FALSE(tl::savePromptRequestSucceeded(flagOff));
     EXPECT_TRUE(tl::appendPromptToHistoryCollection(nullptr, "t", {}, {}).seed.isEmpty());
+}
+
+TEST(PromptLibrary, ReplaceRewritesTheStoredFileOnlyOnceTheNewOneIsComplete)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    tl::PromptSaveRequest first;
+    first.name = "portrait";
+    first.fallbackText = "a face";
+    first.pictures = onePicture();
+    first.includeReferenceImages = true;
+    const tl::Snippet stored = tl::savePromptRequest(&c, std::move(first)).snippet;
+    ASSERT_TRUE(tl::SnippetCollection::updateTileMetadata(stored.filePath, "card text", ""));
+    ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
+    const QByteArray before = readBytes(stored.filePath);
+    const QString uuid = readObject(stored.filePath).value("uuid").toString();
+
+    auto edit = [&] {
+        tl::PromptSaveRequest r;
+        r.name = "Portrait";
+        r.uuid = uuid;
+        r.variants = twoTabs();
+        r.datetime = QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5));
+        return r;
+    };
+    tl::setAtomicWriteHookForTests([](const QString&) { return false; });
+    EXPECT_FALSE(tl::replacePromptRequest(&c, stored.seed, edit()).success);
+    tl::setAtomicWriteHookForTests({});
+    EXPECT_EQ(readBytes(stored.filePath), before);
+    EXPECT_EQ(c.findSnippetWithSeed(stored.seed)->name, "portrait");
+
+    const tl::PromptSaveResult replaced = tl::replacePromptRequest(&c, stored.seed, edit());
+    ASSERT_TRUE(replaced.success);
+    EXPECT_EQ(replaced.snippet.filePath, stored.filePath);
+    EXPECT_EQ(replaced.snippet.seed, stored.seed);
+    EXPECT_EQ(c.size(), 1);
+    EXPECT_EQ(c.findSnippetWithSeed(stored.seed)->text, "tab a text");
+    const QJsonObject o = readObject(stored.filePath);
+    EXPECT_EQ(o.value("name").toString(), "Portrait");
+    EXPECT_EQ(o.value("uuid").toString(), uuid);
+    EXPECT_EQ(o.value("datetime").toString(), "2025-01-02T03:04:05");
+    EXPECT_EQ(o.value("titleDescription").toString(), "card text");
+    EXPECT_EQ(o.value("variants").toArray().size(), 2);
+    EXPECT_TRUE(o.value("images").toArray().isEmpty()) << "pictures only when the request includes them";
+    EXPECT_FALSE(tl::replacePromptRequest(&c, "unknown seed", edit()).success);
+    EXPECT_FALSE(tl::replacePromptRequest(nullptr, stored.seed, edit()).success);
 }
 
 TEST(PromptLibrary, PictureStatesFollowTabs)
