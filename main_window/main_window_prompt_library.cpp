@@ -18,6 +18,7 @@
 #include "tl/widgets/label.h"
 #include "tl/widgets/native_button_combobox.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -123,15 +124,7 @@ void MainWindow::setup_layout_selects(QVBoxLayout* layout)
     home_layout->setSpacing(0);
     auto* home = make_icon_button<tl::button_dark>(QStringLiteral(":/images/icon_home.png"),
                                                    tr("Open quick start prompts"), QSize(14, 14));
-    connect(home, &QPushButton::clicked, this, [this] {
-        if (!quick_start_loaded) {
-            quick_start_collection.loadFromDirectoryLayout(data_folder_quick_start, tl::SnippetCollectionOptionListZip,
-                                                           tl::SnippetLoadDepth::Full);
-            quick_start_loaded = true;
-        }
-        if (view_stack)
-            view_stack->setCurrentIndex(1);
-    });
+    connect(home, &QPushButton::clicked, this, [this] { show_quick_start(QApplication::keyboardModifiers()); });
     home_layout->addWidget(home);
     header_row->addWidget(home_holder, 0, Qt::AlignVCenter);
     inner->addLayout(header_row);
