@@ -44,6 +44,10 @@ void application_log::init(QObject* parent)
         return;
     singleton() = new application_log(parent);
     singleton()->install();
+    // As a child of the application it would go after QApplication has torn
+    // down the widget system, and freeing its window then crashes; post
+    // routines run while widgets can still be freed.
+    qAddPostRoutine([] { delete singleton().data(); });
 }
 
 application_log* application_log::instance()
