@@ -42,6 +42,14 @@ char const* thumbnail_segment(prompt_visualizer::thumbnail_size size)
     return "540";
 }
 
+// An id of the service as one URL path segment: every reserved character is
+// percent-encoded, dots too, so no id can step out of the visualizer root,
+// start a query or fragment, or name another host.
+QString id_segment(QString const& id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), "."));
+}
+
 } // namespace
 
 QLoggingCategory const& prompt_vis_log()
@@ -146,7 +154,7 @@ QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_thumbnail(QStr
                                                                             prompt_visualizer::thumbnail_size size)
 {
     return issue("get_thumbnail called before init.", [=](prompt_visualizer_handle* h) {
-        QUrl const url(service_url + "/" + id + "/thumb/" + thumbnail_segment(size), QUrl::TolerantMode);
+        QUrl const url(service_url + "/" + id_segment(id) + "/thumb/" + thumbnail_segment(size), QUrl::TolerantMode);
         QNetworkReply* raw = thumbnail_network_manager->get(QNetworkRequest(url));
         QPointer<prompt_visualizer_handle> guarded(h);
         connect(raw, &QNetworkReply::finished, this, [this, guarded, raw] {
@@ -168,13 +176,13 @@ QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_thumbnail(QStr
 QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_full_size(QString id)
 {
     return issue("get_full_size called before init.",
-                 [=](prompt_visualizer_handle* h) { send_json(h, full_size, id, id + "/full", {}); });
+                 [=](prompt_visualizer_handle* h) { send_json(h, full_size, id, id_segment(id) + "/full", {}); });
 }
 
 QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_prompt(QString id)
 {
     return issue("get_prompt called before init.",
-                 [=](prompt_visualizer_handle* h) { send_json(h, prompt, id, id + "/prompt", {}); });
+                 [=](prompt_visualizer_handle* h) { send_json(h, prompt, id, id_segment(id) + "/prompt", {}); });
 }
 
 void prompt_visualizer_service::handle_service_response(request_type type, QString id, prompt_visualizer_handle* h,
@@ -195,7 +203,7 @@ void prompt_visualizer_service::handle_service_response(request_type type, QStri
                 h->raw_data = QByteArray::fromBase64(o.value("image_b64").toString().toUtf8());
             } else {
                 h->prompt = o.value("prompt").toString();
-                save_debug_data(h, h->prompt->toUtf8(), "prompt_" + id, "txt");
+                save_debug_data(h, h->prompt->toUtf8(), "prompt_" + id_segment(id), "txt");
             }
             break;
         case categories: {

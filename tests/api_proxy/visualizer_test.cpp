@@ -170,3 +170,42 @@ TEST_F(Visualizer, CancelledOrUnheardHandlesAreDeletedAndNeverEmit)
     QSignalSpy unheard_gone(unheard.data(), &QObject::destroyed);
     ASSERT_TRUE(unheard_gone.wait(5000));
 }
+
+TEST_F(Visualizer, IdsTravelAsOneEncodedPathSegment)
+{
+    ready();
+    QString const root_host = QUrl(proxy.root()).host();
+    for (QString const id : {"../x?y#z", "..", "a/b", "//evil.example/x", "@evil.example", "100% ok"}) {
+        proxy.vis_thumbnails.insert(id, file_bytes(red_over_blue(20, 10), "PNG"));
+        proxy.vis_full_images.insert(id, "full bytes");
+        proxy.vis_prompts.insert(id, "prompt of " + id);
+
+        QPointer<prompt_visualizer_handle> small = service.get_thumbnail(id, thumbnail::small);
+        ASSERT_TRUE(wait(small)) << id.toStdString();
+        EXPECT_TRUE(small->image_data.has_value()) << id.toStdString();
+        QString const thumb_path = QString::fromUtf8(proxy.http.requests().last().path);
+        QPointer<prompt_visualizer_handle> full = service.get_full_size(id);
+        ASSERT_TRUE(wait(full)) << id.toStdString();
+        EXPECT_EQ(full->raw_data, QByteArray("full bytes")) << id.toStdString();
+        QString const full_path = QString::fromUtf8(proxy.http.requests().last().path);
+        QPointer<prompt_visualizer_handle> prompt = service.get_prompt(id);
+        ASSERT_TRUE(wait(prompt)) << id.toStdString();
+        EXPECT_EQ(prompt->prompt, "prompt of " + id);
+        QString const prompt_path = QString::fromUtf8(proxy.http.requests().last().path);
+
+        // The id is exactly one segment between the root and the operation.
+        for (auto const& [path, tail] : {std::pair{thumb_path, QStringList{"thumb", "135"}},
+                                         {full_path, QStringList{"full"}},
+                                         {prompt_path, QStringList{"prompt"}}}) {
+            QStringList parts = path.split('/');
+            ASSERT_GE(parts.size(), 3 + tail.size()) << path.toStdString();
+            EXPECT_EQ(parts.mid(parts.size() - tail.size()), tail) << path.toStdString();
+            EXPECT_EQ(QUrl::fromPercentEncoding(parts.at(parts.size() - tail.size() - 1).toUtf8()), id)
+                << path.toStdString();
+            EXPECT_TRUE(path.startsWith("/vis/")) << path.toStdString();
+            EXPECT_FALSE(path.contains('?') || path.contains('#')) << path.toStdString();
+        }
+    }
+    for (QString const& url : urls)
+        EXPECT_EQ(QUrl(url).host(), root_host) << url.toStdString();
+}
