@@ -312,7 +312,8 @@ void VisualizerWidget::onCategoriesFinished(prompt_visualizer_handle* h)
             auto* item = new QListWidgetItem(category.first);
             item->setData(Qt::UserRole, category.second);
             item->setIcon(empty_tile);
-            item->setSizeHint(QSize(-1, row_height));
+            // setSizeHint drops a size with no width; the rows take the list's width.
+            item->setData(Qt::SizeHintRole, QSize(-1, row_height));
             categoryList_->addItem(item);
         }
     }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using tl::api_proxy::ApiError;
 using tl::api_proxy::prompt_visualizer_handle;
 using tl::api_proxy::prompt_visualizer_service;
@@ -175,7 +178,7 @@ TEST_F(Visualizer, IdsTravelAsOneEncodedPathSegment)
 {
     ready();
     QString const root_host = QUrl(proxy.root()).host();
-    for (QString const id : {"../x?y#z", "..", "a/b", "//evil.example/x", "@evil.example", "100% ok"}) {
+    for (QString const id : {"../x?y#z", "...", "a/b", "//evil.example/x", "@evil.example", "100% ok"}) {
         proxy.vis_thumbnails.insert(id, file_bytes(red_over_blue(20, 10), "PNG"));
         proxy.vis_full_images.insert(id, "full bytes");
         proxy.vis_prompts.insert(id, "prompt of " + id);
@@ -208,4 +211,27 @@ TEST_F(Visualizer, IdsTravelAsOneEncodedPathSegment)
     }
     for (QString const& url : urls)
         EXPECT_EQ(QUrl(url).host(), root_host) << url.toStdString();
+}
+
+TEST_F(Visualizer, IdsThatArePathStepsAreRefused)
+{
+    ready();
+    int const before = proxy.http.request_count();
+    for (QString const id : {".", ".."}) {
+        proxy.vis_thumbnails.insert(id, file_bytes(red_over_blue(20, 10), "PNG"));
+        QPointer<prompt_visualizer_handle> const requests[] = {service.get_thumbnail(id, thumbnail::large),
+                                                               service.get_full_size(id), service.get_prompt(id)};
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (QPointer<prompt_visualizer_handle> const& h : requests)
+            spies.push_back(std::make_unique<QSignalSpy>(h.data(), &prompt_visualizer_handle::finished));
+        for (auto const& spy : spies)
+            ASSERT_TRUE(spy->count() == 1 || spy->wait(5000)) << id.toStdString();
+        for (QPointer<prompt_visualizer_handle> const& h : requests) {
+            ASSERT_TRUE(h);
+            EXPECT_FALSE(h->ok);
+            EXPECT_EQ(h->error, ApiError::encoding_failed);
+            EXPECT_FALSE(h->image_data || h->raw_data || h->prompt);
+        }
+    }
+    EXPECT_EQ(proxy.http.request_count(), before) << "nothing is sent";
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -101,8 +102,11 @@ protected:
     }
     int thumbnail_requests(QString const& id) const { return requests("/" + id + "/thumb/"); }
 
+    // The grid holds ids and every one of them shows its picture.
     bool cells_filled(VisualizerWidget const& p) const
     {
+        if (p.cellIds().first().isEmpty())
+            return false;
         for (int i = 0; i < VisualizerWidget::cell_count; ++i)
             if (!p.cellIds().at(i).isEmpty() && p.cellPicture(i).isNull())
                 return false;
@@ -132,8 +136,7 @@ TEST_F(Visualizer, BeforeTheFirstShowEverythingIsAPlaceholderAndTheFetchButtonsA
     EXPECT_TRUE(p.uploadImageButton()->isEnabled());
     EXPECT_TRUE(p.takeMainImageButton()->isEnabled());
     EXPECT_TRUE(p.currentPicture().isNull());
-    ASSERT_NE(p.previewLabel()->pixmap(), nullptr);
-    EXPECT_FALSE(p.previewLabel()->pixmap()->isNull());
+    EXPECT_FALSE(p.previewLabel()->pixmap(Qt::ReturnByValue).isNull());
     for (int i = 0; i < VisualizerWidget::cell_count; ++i) {
         EXPECT_FALSE(p.cellButton(i)->icon().isNull()) << i;
         EXPECT_TRUE(p.cellIds().at(i).isEmpty());
@@ -292,7 +295,8 @@ TEST_F(Visualizer, ARestoredIdSelectsItsRowWithoutASecondRequest)
     EXPECT_EQ(sent.first().value("id").toString(), "c2");
     EXPECT_NEAR(sent.first().value("alpha").toDouble(), 0.7, 1e-6);
     EXPECT_DOUBLE_EQ(sent.first().value("randomness").toDouble(), 1.0);
-    EXPECT_EQ(thumbnail_requests("c2"), 2) << "its row tile and its 540 picture";
+    EXPECT_EVENTUALLY(requests("/c2/thumb/135") == 1 && requests("/c2/thumb/540") == 1, 5000)
+        << "its row tile and its current picture";
 }
 
 TEST_F(Visualizer, FallbackIdsAndChoosingACategoryRow)
