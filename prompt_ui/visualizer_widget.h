@@ -186,7 +186,10 @@ private:
     // Match rule: the reply is taken only when slot holds exactly h;
     // otherwise h is cancelled.
     bool takeReply(handle_pointer& slot, tl::api_proxy::prompt_visualizer_handle* h);
-    void beginSimilarity(handle_pointer h);
+    // Puts h in slot and sends its reply to onReply; false when there is no handle.
+    bool startRequest(handle_pointer& slot, handle_pointer const& h,
+                      std::function<void(tl::api_proxy::prompt_visualizer_handle*)> const& onReply);
+    void beginSimilarity(handle_pointer const& h);
 
     tl::api_proxy::prompt_visualizer_service* service_ = nullptr;
 

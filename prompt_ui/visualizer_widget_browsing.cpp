@@ -77,12 +77,19 @@ bool VisualizerWidget::takeReply(handle_pointer& slot, prompt_visualizer_handle*
 
 // Similar images ------------------------------------------------------------
 
-void VisualizerWidget::beginSimilarity(handle_pointer h)
+bool VisualizerWidget::startRequest(handle_pointer& slot, handle_pointer const& h,
+                                    std::function<void(prompt_visualizer_handle*)> const& onReply)
 {
     if (!h)
-        return;
-    similarityHandle_ = h;
-    connect(h.data(), &prompt_visualizer_handle::finished, this, &VisualizerWidget::onSimilarityFinished);
+        return false;
+    slot = h;
+    connect(h.data(), &prompt_visualizer_handle::finished, this, onReply);
+    return true;
+}
+
+void VisualizerWidget::beginSimilarity(handle_pointer const& h)
+{
+    startRequest(similarityHandle_, h, [this](prompt_visualizer_handle* r) { onSimilarityFinished(r); });
 }
 
 void VisualizerWidget::requestSimilarityFromCurrentId()
@@ -178,12 +185,8 @@ void VisualizerWidget::requestThumbnailFor(int cell)
         applyThumbnailToCell(cell, cached);
         return;
     }
-    handle_pointer const h = service_->get_thumbnail(id, size);
-    if (!h)
-        return;
-    cellHandles_[cell] = h;
-    connect(h.data(), &prompt_visualizer_handle::finished, this,
-            [this, cell, id, size](prompt_visualizer_handle* r) { onCellThumbnailFinished(cell, id, size, r); });
+    startRequest(cellHandles_[cell], service_->get_thumbnail(id, size),
+                 [this, cell, id, size](prompt_visualizer_handle* r) { onCellThumbnailFinished(cell, id, size, r); });
 }
 
 void VisualizerWidget::onCellThumbnailFinished(int cell, QString const& id, thumb::thumbnail_size size,
@@ -212,12 +215,8 @@ void VisualizerWidget::requestLargeThumbnailForCurrentId()
         setCurrentImageFromPixmap(cached);
         return;
     }
-    handle_pointer const h = service_->get_thumbnail(id, thumb::large);
-    if (!h)
-        return;
-    currentThumbnailHandle_ = h;
-    connect(h.data(), &prompt_visualizer_handle::finished, this,
-            [this, id](prompt_visualizer_handle* r) { onCurrentThumbnailFinished(id, r); });
+    startRequest(currentThumbnailHandle_, service_->get_thumbnail(id, thumb::large),
+                 [this, id](prompt_visualizer_handle* r) { onCurrentThumbnailFinished(id, r); });
 }
 
 void VisualizerWidget::onCurrentThumbnailFinished(QString const& id, prompt_visualizer_handle* h)
@@ -245,14 +244,9 @@ void VisualizerWidget::requestCategoryThumbnail(QString const& id)
         return;
     }
     cancelPendingRequest(categoryThumbnailHandles_[id]);
-    handle_pointer const h = service_->get_thumbnail(id, thumb::small);
-    if (!h) {
+    if (!startRequest(categoryThumbnailHandles_[id], service_->get_thumbnail(id, thumb::small),
+                      [this, id](prompt_visualizer_handle* r) { onCategoryThumbnailFinished(id, r); }))
         categoryThumbnailHandles_.remove(id);
-        return;
-    }
-    categoryThumbnailHandles_[id] = h;
-    connect(h.data(), &prompt_visualizer_handle::finished, this,
-            [this, id](prompt_visualizer_handle* r) { onCategoryThumbnailFinished(id, r); });
 }
 
 void VisualizerWidget::onCategoryThumbnailFinished(QString const& id, prompt_visualizer_handle* h)
@@ -283,11 +277,8 @@ void VisualizerWidget::requestCategories()
     if (!service_ || !categoryList_)
         return;
     cancelPendingRequest(categoriesHandle_);
-    handle_pointer const h = service_->get_categories();
-    if (!h)
-        return;
-    categoriesHandle_ = h;
-    connect(h.data(), &prompt_visualizer_handle::finished, this, &VisualizerWidget::onCategoriesFinished);
+    startRequest(categoriesHandle_, service_->get_categories(),
+                 [this](prompt_visualizer_handle* r) { onCategoriesFinished(r); });
 }
 
 void VisualizerWidget::onCategoriesFinished(prompt_visualizer_handle* h)
@@ -488,12 +479,8 @@ void VisualizerWidget::onGetImageClicked()
         return;
     cancelPendingRequest(fullImageHandle_);
     QString const id = currentId_;
-    handle_pointer const h = service_->get_full_size(id);
-    if (!h)
-        return;
-    fullImageHandle_ = h;
-    connect(h.data(), &prompt_visualizer_handle::finished, this,
-            [this, id](prompt_visualizer_handle* r) { onFullImageFinished(id, r); });
+    startRequest(fullImageHandle_, service_->get_full_size(id),
+                 [this, id](prompt_visualizer_handle* r) { onFullImageFinished(id, r); });
 }
 
 void VisualizerWidget::onFullImageFinished(QString const& id, prompt_visualizer_handle* h)
@@ -527,12 +514,8 @@ void VisualizerWidget::onGetPromptClicked()
         return;
     cancelPendingRequest(promptHandle_);
     QString const id = currentId_;
-    handle_pointer const h = service_->get_prompt(id);
-    if (!h)
-        return;
-    promptHandle_ = h;
-    connect(h.data(), &prompt_visualizer_handle::finished, this,
-            [this, id](prompt_visualizer_handle* r) { onPromptFinished(id, r); });
+    startRequest(promptHandle_, service_->get_prompt(id),
+                 [this, id](prompt_visualizer_handle* r) { onPromptFinished(id, r); });
 }
 
 void VisualizerWidget::onPromptFinished(QString const& id, prompt_visualizer_handle* h)

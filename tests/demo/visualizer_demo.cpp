@@ -3,13 +3,13 @@
 // temporary folder.
 //   visualizer_demo [seconds]   (quits after the given time, default: stays)
 #include "fake_ai_proxy.h"
+#include "image_bytes.h"
 #include "prompt_visualizer_service.h"
 #include "visualizer_widget.h"
 
 #include "tl/widgets/look.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLinearGradient>
@@ -49,11 +49,7 @@ QByteArray scene(QString const& id, int index)
     p.setPen(QColor(255, 255, 255, 200));
     p.drawText(image.rect().adjusted(0, 0, -16, -10), Qt::AlignRight | Qt::AlignBottom, id);
     p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vireo_test::image_bytes(image);
 }
 
 } // namespace
