@@ -178,6 +178,14 @@ TEST_F(Visualizer, IdsTravelAsOneEncodedPathSegment)
 {
     ready();
     QString const root_host = QUrl(proxy.root()).host();
+    // Token refreshes may come in between: the last request of the operation.
+    auto last_path = [this](QString const& ending) {
+        QList<fake_http_request> const& all = proxy.http.requests();
+        for (int i = all.size() - 1; i >= 0; --i)
+            if (QString::fromUtf8(all[i].path).endsWith(ending))
+                return QString::fromUtf8(all[i].path);
+        return QString();
+    };
     for (QString const id : {"../x?y#z", "...", "a/b", "//evil.example/x", "@evil.example", "100% ok"}) {
         proxy.vis_thumbnails.insert(id, file_bytes(red_over_blue(20, 10), "PNG"));
         proxy.vis_full_images.insert(id, "full bytes");
@@ -186,15 +194,15 @@ TEST_F(Visualizer, IdsTravelAsOneEncodedPathSegment)
         QPointer<prompt_visualizer_handle> small = service.get_thumbnail(id, thumbnail::small);
         ASSERT_TRUE(wait(small)) << id.toStdString();
         EXPECT_TRUE(small->image_data.has_value()) << id.toStdString();
-        QString const thumb_path = QString::fromUtf8(proxy.http.requests().last().path);
+        QString const thumb_path = last_path("/thumb/135");
         QPointer<prompt_visualizer_handle> full = service.get_full_size(id);
         ASSERT_TRUE(wait(full)) << id.toStdString();
         EXPECT_EQ(full->raw_data, QByteArray("full bytes")) << id.toStdString();
-        QString const full_path = QString::fromUtf8(proxy.http.requests().last().path);
+        QString const full_path = last_path("/full");
         QPointer<prompt_visualizer_handle> prompt = service.get_prompt(id);
         ASSERT_TRUE(wait(prompt)) << id.toStdString();
         EXPECT_EQ(prompt->prompt, "prompt of " + id);
-        QString const prompt_path = QString::fromUtf8(proxy.http.requests().last().path);
+        QString const prompt_path = last_path("/prompt");
 
         // The id is exactly one segment between the root and the operation.
         for (auto const& [path, tail] : {std::pair{thumb_path, QStringList{"thumb", "135"}},
