@@ -59,10 +59,11 @@ bool isExpired(QDateTime const& lastModified, QDateTime const& now)
 {
     if (!lastModified.isValid())
         return true;
-    qint64 const age = lastModified.secsTo(now);
-    // A file dated far ahead (clock changes, copied caches) would otherwise
-    // never expire.
-    return age > max_age_seconds || age < -max_age_seconds;
+    if (lastModified.secsTo(now) > max_age_seconds)
+        return true;
+    // A file dated more than a day ahead (clock changes, copied caches) would
+    // otherwise never expire.
+    return now.msecsTo(lastModified) > max_age_seconds * 1000;
 }
 
 QPixmap load(QString const& id, tl::api_proxy::prompt_visualizer::thumbnail_size size)

@@ -99,7 +99,12 @@ TEST_F(ThumbnailCache, ExpiresAfterOneDayAndWhenDatedMoreThanADayAhead)
         cache::cleanupExpired();
         EXPECT_EQ(QFileInfo::exists(path), r.kept) << r.id << ": clean-up";
     }
-    EXPECT_TRUE(cache::isExpired(QDateTime(), QDateTime::currentDateTimeUtc())) << "no time is expired";
+    QDateTime const now = QDateTime::currentDateTimeUtc();
+    EXPECT_TRUE(cache::isExpired(QDateTime(), now)) << "no time is expired";
+    EXPECT_FALSE(cache::isExpired(now.addSecs(-86400), now));
+    EXPECT_TRUE(cache::isExpired(now.addSecs(-86401), now));
+    EXPECT_FALSE(cache::isExpired(now.addSecs(86400), now));
+    EXPECT_TRUE(cache::isExpired(now.addSecs(86401), now));
 }
 
 TEST_F(ThumbnailCache, NonPngFilesAreDroppedFoldersAndOtherNamesLeftAlone)
