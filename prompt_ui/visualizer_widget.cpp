@@ -295,18 +295,13 @@ void VisualizerWidget::connectSessionPersistenceToDefaultSettings()
 void VisualizerWidget::restoreSessionOrRequestRandom()
 {
     QSettings const settings;
-    auto read_weight = [&settings](keys::key k, float fallback) {
-        return std::clamp(settings.value(k.name, fallback).toFloat(), 0.0f, 1.0f);
-    };
     {
+        // Restoring is not a move: no change signal, no settings write, no search.
         QSignalBlocker const a(subjectSlider_);
         QSignalBlocker const b(randomnessSlider_);
-        subjectWeight_ = read_weight(keys::visualizer_subject_weight, keys::visualizer_subject_weight_default);
-        if (subjectSlider_->value() != int(std::lround(subjectWeight_ * 100.0f)))
-            subjectSlider_->setValue(int(std::lround(subjectWeight_ * 100.0f)));
-        randomness_ = read_weight(keys::visualizer_randomness, keys::visualizer_randomness_default);
-        if (randomnessSlider_->value() != int(std::lround(randomness_ * 100.0f)))
-            randomnessSlider_->setValue(int(std::lround(randomness_ * 100.0f)));
+        setSubjectWeight(settings.value(keys::visualizer_subject_weight.name, keys::visualizer_subject_weight_default)
+                             .toFloat());
+        setRandomness(settings.value(keys::visualizer_randomness.name, keys::visualizer_randomness_default).toFloat());
     }
 
     QString id = settings.value(keys::visualizer_last_current_id.name).toString();
@@ -323,21 +318,22 @@ void VisualizerWidget::restoreSessionOrRequestRandom()
     pendingListSelectionId_ = currentId_;
 }
 
-void VisualizerWidget::setSubjectWeight(float value)
+namespace {
+
+// Stores value clamped to 0..1 and moves the slider when it shows another value.
+void set_weight(float& weight, QSlider* slider, float value)
 {
-    subjectWeight_ = std::clamp(value, 0.0f, 1.0f);
-    int const position = int(std::lround(subjectWeight_ * 100.0f));
-    if (subjectSlider_->value() != position)
-        subjectSlider_->setValue(position);
+    weight = std::clamp(value, 0.0f, 1.0f);
+    int const position = int(std::lround(weight * 100.0f));
+    if (slider->value() != position)
+        slider->setValue(position);
 }
 
-void VisualizerWidget::setRandomness(float value)
-{
-    randomness_ = std::clamp(value, 0.0f, 1.0f);
-    int const position = int(std::lround(randomness_ * 100.0f));
-    if (randomnessSlider_->value() != position)
-        randomnessSlider_->setValue(position);
-}
+} // namespace
+
+void VisualizerWidget::setSubjectWeight(float value) { set_weight(subjectWeight_, subjectSlider_, value); }
+
+void VisualizerWidget::setRandomness(float value) { set_weight(randomness_, randomnessSlider_, value); }
 
 void VisualizerWidget::setCurrentGridIndex(int index)
 {
