@@ -11,6 +11,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 using tl::SystemPromptFileStore;
 using tl::SystemPromptRecord;
 
@@ -150,6 +156,35 @@ TEST_F(SystemPromptStore, OversizedFilesAreRefusedUnread)
     ASSERT_TRUE(store.load());
     ASSERT_EQ(store.items().size(), 1);
     EXPECT_EQ(store.items().at(0).id, "f1");
+}
+
+// Reads the record at path with 64 MB of address space to spare: 0 when
+// it reads, 1 when it does not, 2 when the limit cannot be set.
+static int readWithLittleRoom(const QString& path)
+{
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const rlimit limit{rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20), RLIM_INFINITY};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+        return 2;
+    SystemPromptRecord record;
+    return SystemPromptFileStore::deserializeFromFile(path, record) && record.text == "short" ? 0 : 1;
+}
+
+// A small file is read with room for its own bytes, not for the largest
+// file allowed.
+TEST_F(SystemPromptStore, SmallFilesReadWithoutRoomForTheLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any address-space limit";
+#else
+    writeRaw("Small.json", R"({"id":"s1","name":"Small","text":"short"})");
+    EXPECT_EXIT(std::_Exit(readWithLittleRoom(folder + "/Small.json")), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(SystemPromptStore, IncompleteRecordsAndUnknownIdsAreRefused)
