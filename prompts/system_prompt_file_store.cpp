@@ -77,6 +77,10 @@ QString SystemPromptFileStore::sanitizeNameForFile(const QString& name)
             c = QLatin1Char('_');
             break;
         default:
+            // A control character (NUL above all) cuts or spoils the name the
+            // file system gets.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                c = QLatin1Char('_');
             break;
         }
     }

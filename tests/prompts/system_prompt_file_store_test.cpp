@@ -61,9 +61,24 @@ TEST(SystemPromptFileNames, SanitisedStemFromName)
         {"/\\:*?\"<>|", "_________"},
         {"", "system_prompt"},
         {"   ", "system_prompt"},
+        {"a\tb\x01c\x7f", "a_b_c_"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SystemPromptFileStore::sanitizeNameForFile(c.name), QString(c.stem)) << c.name;
+    EXPECT_EQ(SystemPromptFileStore::sanitizeNameForFile(QString::fromUtf8("a\0b", 3)), "a_b");
+}
+
+// A name read from a file may hold NUL: the record keeps its file, under a
+// name the file system takes whole.
+TEST_F(SystemPromptStore, NamesWithNulKeepTheirFile)
+{
+    writeRaw("prompt.json", QByteArray(R"({"id":"n1","name":"\u0001\u0000Night","text":"dark"})"));
+    ASSERT_TRUE(store.load());
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(files(), QStringList{"__Night.json"});
+    EXPECT_EQ(store.filePathForId("n1"), QDir(folder).absoluteFilePath("__Night.json"));
+    ASSERT_TRUE(store.load());
+    EXPECT_EQ(store.itemById("n1").text, "dark");
 }
 
 TEST_F(SystemPromptStore, WritesOneVersionedFilePerRecord)
