@@ -61,7 +61,7 @@ TEST(SystemPromptFileNames, SanitisedStemFromName)
         {"/\\:*?\"<>|", "_________"},
         {"", "system_prompt"},
         {"   ", "system_prompt"},
-        {"a\tb\x01c\x7f", "a_b_c_"},
+        {"a\tb\x01" "c\x7f", "a_b_c_"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SystemPromptFileStore::sanitizeNameForFile(c.name), QString(c.stem)) << c.name;
