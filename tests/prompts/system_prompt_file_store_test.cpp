@@ -173,6 +173,12 @@ TEST_F(SystemPromptStore, OversizedFilesAreRefusedUnread)
     EXPECT_EQ(store.items().at(0).id, "f1");
 }
 
+#if defined(__has_feature)
+#define VIREO_HAS_ASAN __has_feature(address_sanitizer)
+#else
+#define VIREO_HAS_ASAN 0
+#endif
+
 // Reads the record at path with 64 MB of address space to spare: 0 when
 // it reads, 1 when it does not, 2 when the limit cannot be set.
 static int readWithLittleRoom(const QString& path)
@@ -194,7 +200,7 @@ static int readWithLittleRoom(const QString& path)
 // file allowed.
 TEST_F(SystemPromptStore, SmallFilesReadWithoutRoomForTheLimit)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || VIREO_HAS_ASAN
     GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any address-space limit";
 #else
     writeRaw("Small.json", R"({"id":"s1","name":"Small","text":"short"})");
