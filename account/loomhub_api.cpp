@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 Q_LOGGING_CATEGORY(api_log, "loomhub.api")
@@ -73,6 +75,12 @@ loomhub_api::~loomhub_api() = default;
 void loomhub_api::set_auth_token(QString token)
 {
     token_ = std::move(token);
+}
+
+void loomhub_api::set_network_manager(QNetworkAccessManager* manager)
+{
+    manager->setParent(this);
+    delete std::exchange(network_, manager);
 }
 
 void loomhub_api::set_default_timeout(int timeout)

@@ -40,6 +40,10 @@ public:
     api_result* api_post(QUrl const& url, QByteArray const& body, QString const& token = QString(),
                          int timeout_ms = -1, int retries = -1);
 
+    // Requests from now on go through manager, which the client takes over;
+    // call before the first request (tests and fuzzing answer in-process).
+    void set_network_manager(QNetworkAccessManager* manager);
+
     // Wait before the next attempt of a timed-out request.
     static int get_retry_delay(api_request_context const* context);
 

@@ -17,8 +17,11 @@ extern "C" const char* __lsan_default_options()
 {
     return "suppressions=" VIREO_LSAN_SUPPRESSIONS;
 }
+#endif
+#ifdef VIREO_SLOW_UNWIND
 // Qt is built without frame pointers: only the slow unwinder sees through
-// its frames to the names the leak suppressions give.
+// its frames to the names the leak suppressions give. It makes every
+// allocation several times dearer, so only the targets that need it use it.
 extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0";

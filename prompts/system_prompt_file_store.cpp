@@ -78,6 +78,10 @@ QString SystemPromptFileStore::sanitizeNameForFile(const QString& name)
             c = QLatin1Char('_');
             break;
         default:
+            // A control character (NUL above all) cuts or spoils the name the
+            // file system gets.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                c = QLatin1Char('_');
             break;
         }
     }
@@ -284,11 +288,13 @@ bool SystemPromptFileStore::deserializeFromFile(const QString& path, SystemPromp
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // No system prompt is larger than a prompt file may be; do not read more.
-    if (file.size() > prompt_zip::kMaxEntryBytes) {
-        qWarning() << "SystemPromptFileStore: file too large" << path << file.size();
+    const qint64 size = file.size();
+    if (size > prompt_zip::kMaxEntryBytes) {
+        qWarning() << "SystemPromptFileStore: file too large" << path << size;
         return false;
     }
-    const QByteArray bytes = file.read(prompt_zip::kMaxEntryBytes);
+    // read(n) makes room for n bytes first: ask for what the file holds, not the limit.
+    const QByteArray bytes = file.read(size);
     file.close();
 
     QJsonParseError error;

@@ -23,6 +23,15 @@ std::string prompt_index(const std::uint8_t* data, std::size_t size);
 std::string exiftool_reply(const std::uint8_t* data, std::size_t size);
 std::string proxy_reply(const std::uint8_t* data, std::size_t size);
 std::string image_codec(const std::uint8_t* data, std::size_t size);
+std::string image_file(const std::uint8_t* data, std::size_t size);
+std::string tllut(const std::uint8_t* data, std::size_t size);
+std::string icc_profile(const std::uint8_t* data, std::size_t size);
+std::string system_prompt(const std::uint8_t* data, std::size_t size);
+std::string quick_start_manifest(const std::uint8_t* data, std::size_t size);
+std::string text_reply(const std::uint8_t* data, std::size_t size);
+std::string token_info_reply(const std::uint8_t* data, std::size_t size);
+std::string visualizer_reply(const std::uint8_t* data, std::size_t size);
+std::string account_reply(const std::uint8_t* data, std::size_t size);
 
 struct target
 {
@@ -40,6 +49,15 @@ constexpr target all_targets[] = {
     {"exiftool_reply", exiftool_reply},
     {"proxy_reply", proxy_reply},
     {"image_codec", image_codec},
+    {"image_file", image_file},
+    {"tllut", tllut},
+    {"icc_profile", icc_profile},
+    {"system_prompt", system_prompt},
+    {"quick_start_manifest", quick_start_manifest},
+    {"text_reply", text_reply},
+    {"token_info_reply", token_info_reply},
+    {"visualizer_reply", visualizer_reply},
+    {"account_reply", account_reply},
 };
 
 } // namespace vireo_fuzz

@@ -12,6 +12,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 using tl::SystemPromptFileStore;
 using tl::SystemPromptRecord;
 
@@ -56,9 +62,24 @@ TEST(SystemPromptFileNames, SanitisedStemFromName)
         {"/\\:*?\"<>|", "_________"},
         {"", "system_prompt"},
         {"   ", "system_prompt"},
+        {"a\tb\x01" "c\x7f", "a_b_c_"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SystemPromptFileStore::sanitizeNameForFile(c.name), QString(c.stem)) << c.name;
+    EXPECT_EQ(SystemPromptFileStore::sanitizeNameForFile(QString::fromUtf8("a\0b", 3)), "a_b");
+}
+
+// A name read from a file may hold NUL: the record keeps its file, under a
+// name the file system takes whole.
+TEST_F(SystemPromptStore, NamesWithNulKeepTheirFile)
+{
+    writeRaw("prompt.json", QByteArray(R"({"id":"n1","name":"\u0001\u0000Night","text":"dark"})"));
+    ASSERT_TRUE(store.load());
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(files(), QStringList{"__Night.json"});
+    EXPECT_EQ(store.filePathForId("n1"), QDir(folder).absoluteFilePath("__Night.json"));
+    ASSERT_TRUE(store.load());
+    EXPECT_EQ(store.itemById("n1").text, "dark");
 }
 
 TEST_F(SystemPromptStore, WritesOneVersionedFilePerRecord)
@@ -151,6 +172,41 @@ TEST_F(SystemPromptStore, OversizedFilesAreRefusedUnread)
     ASSERT_TRUE(store.load());
     ASSERT_EQ(store.items().size(), 1);
     EXPECT_EQ(store.items().at(0).id, "f1");
+}
+
+#if defined(__has_feature)
+#define VIREO_HAS_ASAN __has_feature(address_sanitizer)
+#else
+#define VIREO_HAS_ASAN 0
+#endif
+
+// Reads the record at path with 64 MB of address space to spare: 0 when
+// it reads, 1 when it does not, 2 when the limit cannot be set.
+static int readWithLittleRoom(const QString& path)
+{
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const rlimit limit{rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20), RLIM_INFINITY};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+        return 2;
+    SystemPromptRecord record;
+    return SystemPromptFileStore::deserializeFromFile(path, record) && record.text == "short" ? 0 : 1;
+}
+
+// A small file is read with room for its own bytes, not for the largest
+// file allowed.
+TEST_F(SystemPromptStore, SmallFilesReadWithoutRoomForTheLimit)
+{
+#if defined(__SANITIZE_ADDRESS__) || VIREO_HAS_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any address-space limit";
+#else
+    writeRaw("Small.json", R"({"id":"s1","name":"Small","text":"short"})");
+    EXPECT_EXIT(std::_Exit(readWithLittleRoom(folder + "/Small.json")), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(SystemPromptStore, IncompleteRecordsAndUnknownIdsAreRefused)
