@@ -4,6 +4,7 @@
 #include "quick_start_prompt_model.h"
 #include "snippet_collection.h"
 #include "snippet_multi_collection.h"
+#include "visualizer_self_test.h"
 
 #include <QCoreApplication>
 
@@ -89,4 +90,5 @@ void quickStartModelChecks(PromptDomainSelfTestContext& ctx)
 void registerPromptUiSelfTestGroups()
 {
     tl::setQuickStartModelSelfTestGroup(&quickStartModelChecks);
+    tl::setVisualizerSelfTestGroup(&visualizerSelfTestChecks);
 }

@@ -1,10 +1,13 @@
 #include "prompt_domain_self_test.h"
 #include "prompt_domain_self_test_ui.h"
+#include "settings_keys.h"
+#include "visualizer_thumbnail_cache.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,7 +25,7 @@ TEST(PromptDomainSelfTest, RunsWithoutFailures)
     std::fflush(stdout);
     EXPECT_EQ(result.failed, 0);
     EXPECT_EQ(result.failures.size(), result.failed);
-    EXPECT_EQ(result.passed, 329); // every group but the visualizer's
+    EXPECT_EQ(result.passed, 351);
 }
 
 TEST(PromptDomainSelfTest, NoTemporaryFolderGivesOneFailureAndNothingElse)
@@ -69,4 +72,33 @@ TEST(PromptDomainSelfTest, EachFailureIsRecordedWithItsText)
     EXPECT_EQ(result.passed, 1);
     EXPECT_EQ(result.failed, 2);
     EXPECT_EQ(result.failures, (QStringList{"same text", "same text"}));
+}
+
+// The visualizer group runs its panel on the self-test's own settings and
+// cache folder: the user's last image id and expired thumbnails stay put.
+TEST(PromptDomainSelfTest, LeavesTheUsersVisualizerSettingAndCacheAlone)
+{
+    const char* key = vireo::settings::visualizer_last_current_id.name;
+    QSettings().setValue(key, QStringLiteral("users-image"));
+    QSettings().sync();
+    const QString cacheFolder = visualizer_thumbnail_cache::folder();
+    ASSERT_FALSE(cacheFolder.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(cacheFolder));
+    const QString expired = cacheFolder + QStringLiteral("/expired_m.png");
+    {
+        QFile f(expired);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("png");
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    }
+
+    registerPromptUiSelfTestGroups();
+    const tl::PromptDomainSelfTestResult result = tl::runPromptDomainSelfTests();
+    EXPECT_EQ(result.failed, 0) << qPrintable(result.failures.join('\n'));
+
+    EXPECT_EQ(QSettings().value(key).toString(), QStringLiteral("users-image"));
+    EXPECT_TRUE(QFile::exists(expired));
+    EXPECT_EQ(visualizer_thumbnail_cache::folder(), cacheFolder);
+    QSettings().remove(key);
+    QFile::remove(expired);
 }
