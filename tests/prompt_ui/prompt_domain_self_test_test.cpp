@@ -89,6 +89,7 @@ TEST(PromptDomainSelfTest, LeavesTheUsersVisualizerSettingAndCacheAlone)
         QFile f(expired);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("png");
+        ASSERT_TRUE(f.flush()); // a later flush would date the file now
         ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
     }
 
