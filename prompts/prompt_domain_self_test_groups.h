@@ -27,15 +27,16 @@ void indexLoading(PromptDomainSelfTestContext& ctx);
 inline QDateTime localIso(const char* text) { return QDateTime::fromString(QLatin1String(text), Qt::ISODate); }
 
 // Qt's fuzzy comparison, which holds against 0 only for exactly 0.
-inline bool fuzzyEqual(double a, double b) { return qFuzzyCompare(a, b) || (a == 0.0 && b == 0.0); }
 inline bool rectFuzzyEqual(const QRectF& r, double x, double y, double w, double h)
 {
-    return fuzzyEqual(r.x(), x) && fuzzyEqual(r.y(), y) && fuzzyEqual(r.width(), w) && fuzzyEqual(r.height(), h);
+    return qFuzzyCompare(r.x(), x) && qFuzzyCompare(r.y(), y) && qFuzzyCompare(r.width(), w)
+        && qFuzzyCompare(r.height(), h);
 }
 
+// A save request with uuid "0", as the editor sends for a new prompt.
 inline PromptSaveRequest makeRequest(const char* category, const char* name, QList<PromptVariant> variants,
-                              const QString& fallback, SnippetPictures pictures, bool includeReferences,
-                              const QDateTime& datetime = QDateTime())
+                                     const QString& fallback, SnippetPictures pictures, bool includeReferences,
+                                     const QDateTime& datetime = QDateTime())
 {
     PromptSaveRequest request;
     request.category = QLatin1String(category);
@@ -49,7 +50,9 @@ inline PromptSaveRequest makeRequest(const char* category, const char* name, QLi
     return request;
 }
 
-inline QString firstText(const QList<PromptVariant>& variants) { return variants.isEmpty() ? QString() : variants.first().text; }
-
+inline QString firstText(const QList<PromptVariant>& variants)
+{
+    return variants.isEmpty() ? QString() : variants.first().text;
+}
 
 } // namespace tl::self_test

@@ -11,7 +11,7 @@ namespace tl::self_test {
 
 namespace {
 
-bool sameModelAndRatio(const SnippetVariant& stored, const PromptVariant& expected)
+bool sameAspectRatio(const SnippetVariant& stored, const PromptVariant& expected)
 {
     return stored.aspectRatioW == expected.aspectRatioW && stored.aspectRatioH == expected.aspectRatioH;
 }
@@ -63,9 +63,9 @@ void categoryAndKeyRenames(PromptDomainSelfTestContext& ctx)
         ctx.check(a.text == va.text, "Category rename changed tab A text");
         ctx.check(b.text == vb.text, "Category rename changed tab B text");
         ctx.check(a.aiModelId == va.aiModelId, "Category rename changed tab A AI model id");
-        ctx.check(sameModelAndRatio(a, va), "Category rename changed tab A aspect ratio");
+        ctx.check(sameAspectRatio(a, va), "Category rename changed tab A aspect ratio");
         ctx.check(b.aiModelId == vb.aiModelId, "Category rename changed tab B AI model id");
-        ctx.check(sameModelAndRatio(b, vb), "Category rename changed tab B aspect ratio");
+        ctx.check(sameAspectRatio(b, vb), "Category rename changed tab B aspect ratio");
     }
     categories.reset();
 
