@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -84,17 +85,37 @@ private:
     std::map<QString, std::unique_ptr<SnippetIndex>> m_indexes;
 };
 
-QuickStartExistingFileIndex buildExistingFileIndex(const QString& root, FolderIndexCache& cache)
+// Names compared in their file-name-safe spelling (blanks read as underscores,
+// case folded); of two names equal that way the safe spelling comes first.
+bool walkOrderLess(const QString& a, const QString& b)
 {
-    QuickStartExistingFileIndex out;
-    if (root.isEmpty() || !QFileInfo(root).isDir())
-        return out;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString fileName = it.fileName();
+    QString keyA = a.toCaseFolded();
+    QString keyB = b.toCaseFolded();
+    keyA.replace(QLatin1Char(' '), QLatin1Char('_'));
+    keyB.replace(QLatin1Char(' '), QLatin1Char('_'));
+    const int byKey = keyA.compare(keyB);
+    if (byKey != 0)
+        return byKey < 0;
+    return a.count(QLatin1Char(' ')) != b.count(QLatin1Char(' ')) ? a.count(QLatin1Char(' ')) < b.count(QLatin1Char(' '))
+                                                                  : a < b;
+}
+
+QStringList sortedEntries(const QDir& dir, QDir::Filters filters)
+{
+    QStringList names = dir.entryList(filters | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::sort(names.begin(), names.end(), walkOrderLess);
+    return names;
+}
+
+// Files of a folder first, then its sub-folders, each in walk order, so that
+// which of two equal uuids is kept does not depend on the file system.
+void indexFolder(const QString& folder, FolderIndexCache& cache, QuickStartExistingFileIndex& out)
+{
+    const QDir dir(folder);
+    for (const QString& fileName : sortedEntries(dir, QDir::Files)) {
         if (isIndexFile(fileName))
             continue;
+        const QString path = dir.filePath(fileName);
         const QString lower = fileName.toLower();
         if (!lower.isEmpty() && !out.pathsByFileName.contains(lower))
             out.pathsByFileName.insert(lower, path);
@@ -106,6 +127,16 @@ QuickStartExistingFileIndex buildExistingFileIndex(const QString& root, FolderIn
         else if (!out.pathsByUuid.contains(meta.uuid))
             out.pathsByUuid.insert(meta.uuid, path);
     }
+    for (const QString& sub : sortedEntries(dir, QDir::Dirs | QDir::NoSymLinks))
+        indexFolder(dir.filePath(sub), cache, out);
+}
+
+QuickStartExistingFileIndex buildExistingFileIndex(const QString& root, FolderIndexCache& cache)
+{
+    QuickStartExistingFileIndex out;
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        return out;
+    indexFolder(root, cache, out);
     return out;
 }
 
@@ -225,6 +256,11 @@ QuickStartExistingFileIndex buildQuickStartExistingFileIndex(const QString& root
     QuickStartExistingFileIndex out = buildExistingFileIndex(root, cache);
     cache.saveAll();
     return out;
+}
+
+QStringList findQuickStartFilesWithoutStableUuid(const QString& root)
+{
+    return buildQuickStartExistingFileIndex(root).filesWithoutStableUuid;
 }
 
 bool shouldCopyQuickStartFile(const QuickStartFileMeta& source, const QuickStartFileMeta& destination,

@@ -41,6 +41,8 @@ extern const QString kQuickStartShippedManifestFileName; // ".quickstart-shipped
 
 QuickStartFileMeta readQuickStartFileMeta(const QString& path, SnippetIndex* index, bool updateIndex);
 QuickStartExistingFileIndex buildQuickStartExistingFileIndex(const QString& root);
+// The prompt files below root that carry no stable uuid ("0" or none).
+QStringList findQuickStartFilesWithoutStableUuid(const QString& root);
 bool shouldCopyQuickStartFile(const QuickStartFileMeta& source, const QuickStartFileMeta& destination,
                               bool destinationExists);
 bool shouldOverwriteQuickStartFileByUuid(const QString& sourcePath, const QString& destinationPath);

@@ -137,6 +137,30 @@ TEST(QuickStartExistingIndex, ByUuidByNameAndWithoutUuid)
     EXPECT_TRUE(buildQuickStartExistingFileIndex(root + "/missing").pathsByFileName.isEmpty());
 }
 
+// Of two files with one uuid the index keeps the first of a fixed walk (a
+// folder's files by name, blanks read as underscores, the underscore spelling
+// first; then its sub-folders), whatever order the files were made in.
+TEST(QuickStartExistingIndex, EqualUuidsResolveTheSameWayWhateverTheCreationOrder)
+{
+    for (const bool spacesFirst : {true, false}) {
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        const QString root = tmp.path();
+        const QStringList names = spacesFirst ? QStringList{"source with spaces.json", "source_with_spaces.json"}
+                                              : QStringList{"source_with_spaces.json", "source with spaces.json"};
+        for (const QString& name : names)
+            writePrompt(root + "/" + name, "u-1", name);
+        writePrompt(root + "/a/deeper.json", "u-1", "deeper");
+        writePrompt(root + "/b_missing.json", "", "no uuid");
+        writePrompt(root + "/a/zero.json", "0", "zero");
+
+        const QuickStartExistingFileIndex index = buildQuickStartExistingFileIndex(root);
+        EXPECT_EQ(index.pathsByUuid.value("u-1"), root + "/source_with_spaces.json");
+        EXPECT_EQ(findQuickStartFilesWithoutStableUuid(root),
+                  (QStringList{root + "/b_missing.json", root + "/a/zero.json"}));
+    }
+}
+
 TEST_F(QuickStartMerge, FirstRunCopiesAllSecondRunNothing)
 {
     expectStats(run(), 3, 0, 3);

@@ -1,0 +1,105 @@
+#include "prompt_domain_self_test.h"
+#include "prompt_domain_self_test_ui.h"
+#include "settings_keys.h"
+#include "visualizer_thumbnail_cache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+// The whole acceptance suite of the prompt domain, widget-layer groups included.
+TEST(PromptDomainSelfTest, RunsWithoutFailures)
+{
+    registerPromptUiSelfTestGroups();
+    const tl::PromptDomainSelfTestResult result = tl::runPromptDomainSelfTests();
+    for (const QString& failure : result.failures)
+        std::printf("FAILED: %s\n", qPrintable(failure));
+    std::printf("%d passed, %d failed\n", result.passed, result.failed);
+    std::fflush(stdout);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(result.failures.size(), result.failed);
+    EXPECT_EQ(result.passed, 351);
+}
+
+TEST(PromptDomainSelfTest, NoTemporaryFolderGivesOneFailureAndNothingElse)
+{
+    const QTemporaryDir unusable(QStringLiteral("/nonexistent/vireo-self-test/run-XXXXXX"));
+    ASSERT_FALSE(unusable.isValid());
+    const tl::PromptDomainSelfTestResult result = tl::runPromptDomainSelfTests(unusable);
+    EXPECT_EQ(result.passed, 0);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.failures, QStringList{QStringLiteral("Could not create temporary test directory.")});
+}
+
+TEST(PromptDomainSelfTest, FixtureHelpers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString nullUuid = dir.filePath("null.json");
+    const QString emptyUuid = dir.filePath("empty.json");
+    ASSERT_TRUE(tl::PromptDomainSelfTestContext::writeSnippetJsonFixture(nullUuid, "n", "t", QString(), "2.8"));
+    ASSERT_TRUE(tl::PromptDomainSelfTestContext::writeSnippetJsonFixture(emptyUuid, "n", "t", QLatin1String(""), "2.8"));
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    };
+    EXPECT_FALSE(read(nullUuid).contains("uuid"));
+    ASSERT_TRUE(read(emptyUuid).contains("uuid"));
+    EXPECT_EQ(read(emptyUuid).value("uuid").toString(QStringLiteral("not a string")), QString());
+
+    EXPECT_EQ(tl::PromptDomainSelfTestContext::decodeDataUrlPayload("data:image/png;base64,Zm9v", "data:image/png;base64,"),
+              QByteArray("foo"));
+    EXPECT_TRUE(tl::PromptDomainSelfTestContext::decodeDataUrlPayload("data:image/jpeg;base64,Zm9v", "data:image/png;base64,")
+                    .isEmpty());
+}
+
+TEST(PromptDomainSelfTest, EachFailureIsRecordedWithItsText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    tl::PromptDomainSelfTestResult result;
+    tl::PromptDomainSelfTestContext ctx(result, dir.path());
+    EXPECT_TRUE(ctx.check(true, "never"));
+    EXPECT_FALSE(ctx.check(false, "same text"));
+    EXPECT_FALSE(ctx.check(false, "same text"));
+    EXPECT_EQ(result.passed, 1);
+    EXPECT_EQ(result.failed, 2);
+    EXPECT_EQ(result.failures, (QStringList{"same text", "same text"}));
+}
+
+// The visualizer group runs its panel on the self-test's own settings and
+// cache folder: the user's last image id and expired thumbnails stay put.
+TEST(PromptDomainSelfTest, LeavesTheUsersVisualizerSettingAndCacheAlone)
+{
+    const char* key = vireo::settings::visualizer_last_current_id.name;
+    QSettings().setValue(key, QStringLiteral("users-image"));
+    QSettings().sync();
+    const QString cacheFolder = visualizer_thumbnail_cache::folder();
+    ASSERT_FALSE(cacheFolder.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(cacheFolder));
+    const QString expired = cacheFolder + QStringLiteral("/expired_m.png");
+    {
+        QFile f(expired);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("png");
+        ASSERT_TRUE(f.flush()); // a later flush would date the file now
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    }
+
+    registerPromptUiSelfTestGroups();
+    const tl::PromptDomainSelfTestResult result = tl::runPromptDomainSelfTests();
+    EXPECT_EQ(result.failed, 0) << qPrintable(result.failures.join('\n'));
+
+    EXPECT_EQ(QSettings().value(key).toString(), QStringLiteral("users-image"));
+    EXPECT_TRUE(QFile::exists(expired));
+    EXPECT_EQ(visualizer_thumbnail_cache::folder(), cacheFolder);
+    QSettings().remove(key);
+    QFile::remove(expired);
+}
