@@ -48,8 +48,20 @@ struct app_name
     QString previous;
 };
 
+// A temporary folder of the test's own as the process's temporary folder:
+// other test programs use the shared one at the same time.
+struct private_tmpdir
+{
+    private_tmpdir() : previous(qgetenv("TMPDIR")) { qputenv("TMPDIR", QFile::encodeName(dir.path())); }
+    ~private_tmpdir() { qputenv("TMPDIR", previous); }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+    QTemporaryDir dir;
+    QByteArray previous;
+};
+
 TEST(PhotoshopApi, prepares_scripts_wrapped_or_plain)
 {
+    private_tmpdir const tmp;
     tl::photoshop_api api(QString(), true);
     EXPECT_EQ(api.prepare_js("return 1;", true), "(function(){\nreturn 1;\n})()");
     EXPECT_EQ(api.prepare_js("x()", false), "x()");
@@ -58,6 +70,8 @@ TEST(PhotoshopApi, prepares_scripts_wrapped_or_plain)
     EXPECT_EQ(api.prepare_js("x()", false), "$.level=2; debugger;\nx()");
     // The dump never goes to a fixed name another user could plant.
     EXPECT_FALSE(QFileInfo::exists(QDir::temp().filePath("psapi-script.jsx")));
+    EXPECT_EQ(tmp.files().size(), 2);
+    EXPECT_TRUE(tmp.files().at(0).startsWith("psapi-script-"));
 }
 
 TEST(PhotoshopApi, escapes_text_for_a_javascript_string_literal)
@@ -115,11 +129,11 @@ TEST(PhotoshopApi, succeeds_only_when_the_script_evaluates_to_undefined)
 TEST(PhotoshopApi, without_photoshop_nothing_answers_and_nothing_is_left_behind)
 {
     app_name const name("Vireo Test");
-    QStringList const before = QDir::temp().entryList({"Vireo-Test-*.png"});
+    private_tmpdir const tmp;
     tl::photoshop_api api(QString(), true);
     EXPECT_FALSE(api.load_document("/tmp/x.png"));
     EXPECT_TRUE(api.save_active_layer(tl::photoshop_api::full, QString()).isEmpty());
-    EXPECT_EQ(QDir::temp().entryList({"Vireo-Test-*.png"}), before);
+    EXPECT_EQ(tmp.files(), QStringList());
     EXPECT_FALSE(tl::photoshop_api::get_platform_start_hint(true).contains("System Settings"));
     EXPECT_TRUE(tl::photoshop_api::get_platform_start_hint(true).startsWith("\n\n"));
     EXPECT_FALSE(tl::photoshop_api::get_platform_start_hint(false).startsWith("\n"));
@@ -133,6 +147,7 @@ TEST(PhotoshopApi, without_photoshop_nothing_answers_and_nothing_is_left_behind)
 TEST(PhotoshopApi, a_temporary_target_is_named_after_the_application)
 {
     app_name const name("Vireo Test");
+    private_tmpdir const tmp;
     scripted_photoshop ps("undefined");
     tl::photoshop_api api(QString(), true);
     QString const path = api.save_active_layer(tl::photoshop_api::full, QString());

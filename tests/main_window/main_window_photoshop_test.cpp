@@ -37,7 +37,10 @@ TEST_F(PhotoshopExchangeTest, send_without_photoshop_warns_while_the_overlay_sta
 {
     window->load_image(picture("a.png"));
     EXPECT_EVENTUALLY(window->image_current.width() == 48, 5000);
-    QStringList const before = QDir::temp().entryList({"*.png"});
+    // A temporary folder of the test's own: other test programs write to the shared one meanwhile.
+    QTemporaryDir temp;
+    QByteArray const previous_tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
     QStringList boxes;
     bool overlay_up_during_box = false;
     tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
@@ -56,7 +59,8 @@ TEST_F(PhotoshopExchangeTest, send_without_photoshop_warns_while_the_overlay_sta
     EXPECT_FALSE(boxes[0].contains("System Settings"));
     EXPECT_TRUE(overlay_up_during_box);
     EXPECT_EVENTUALLY(!window->photoshop_waiting->isVisible(), 2000);
-    EXPECT_EQ(QDir::temp().entryList({"*.png"}), before);
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList());
+    qputenv("TMPDIR", previous_tmpdir);
 }
 
 TEST_F(PhotoshopExchangeTest, send_hands_photoshop_the_picture_it_can_open)
