@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ TEST(RefusedServiceRoot, the_program_names_the_variable_and_does_not_start)
     env.insert(vireo::proxy_root_variable, "http://proxy.example.org/v1");
     QProcess program;
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(VIREO_BINARY_DIR "/app/vireo"), {});
+    program.start(QStringLiteral(VIREO_BINARY_DIR "/app/vireo"), QStringList());
     ASSERT_TRUE(program.waitForFinished(20000)) << program.errorString().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 2);
