@@ -187,10 +187,15 @@ void MainWindow::load_image(QString const& path)
     update_gen_edit_warning_icon();
     update_token_prices(false);
 
-    std::vector<QString> neighbours{vireo::neighbour_image_file(path, -1), vireo::neighbour_image_file(path, 1)};
-    if (image_loader.buffer_count > 10) {
-        neighbours.push_back(vireo::neighbour_image_file(path, 2));
-        neighbours.push_back(vireo::neighbour_image_file(path, -2));
+    // Decoded ahead for browsing; an end of the folder has no neighbour there.
+    std::vector<QString> neighbours;
+    std::vector<int> steps{-1, 1};
+    if (image_loader.buffer_count > 10)
+        steps.insert(steps.end(), {2, -2});
+    for (int step : steps) {
+        QString const neighbour = vireo::neighbour_image_file(path, step);
+        if (!neighbour.isEmpty())
+            neighbours.push_back(neighbour);
     }
     image_loader.queue_images_load(neighbours, 0, 0);
 

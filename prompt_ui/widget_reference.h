@@ -14,6 +14,7 @@ class ButtonHitAreaWrapper;
 class QDrag;
 class QMenu;
 class QMimeData;
+class QTemporaryFile;
 class ref_image_bar;
 class ref_image_host;
 namespace tl {
@@ -42,7 +43,7 @@ public:
 
     // Seams for tests: the load dialog (parent, caption, start path, filter;
     // empty means cancelled), the blocking run of a drag, and how long the
-    // temporary file of a drag stays.
+    // temporary file of a drag stays once the drag has ended.
     static std::function<QString(QWidget*, const QString&, const QString&, const QString&)> choose_file;
     static std::function<Qt::DropAction(QDrag&)> run_drag;
     static int drag_file_lifetime_ms;
@@ -126,9 +127,10 @@ private:
     // Tooltip, repaint and stateChanged after the eye state changed.
     void eyeStateChanged();
     void startDrag();
-    // The file a drag carries: the loaded file, else a temporary JPEG that
-    // goes after drag_file_lifetime_ms; empty when neither can be had.
-    QString dragFile();
+    // The file a drag carries: the loaded file, else a temporary JPEG given in
+    // temporary, which goes drag_file_lifetime_ms after the drag has ended;
+    // empty when neither can be had.
+    QString dragFile(QPointer<QTemporaryFile>& temporary);
 
     tl::image_unified<tl::image_crossbreed> picture_;
     QString filePath_;

@@ -59,7 +59,7 @@ void widget_reference::mouseMoveEvent(QMouseEvent* event)
     QPushButton::mouseMoveEvent(event);
 }
 
-QString widget_reference::dragFile()
+QString widget_reference::dragFile(QPointer<QTemporaryFile>& temporary)
 {
     const QFileInfo loaded(filePath_);
     if (!filePath_.isEmpty() && loaded.exists())
@@ -72,7 +72,7 @@ QString widget_reference::dragFile()
         return QString();
     }
     file->close();
-    QTimer::singleShot(drag_file_lifetime_ms, Qt::CoarseTimer, file, &QObject::deleteLater);
+    temporary = file;
     return file->fileName();
 }
 
@@ -86,7 +86,8 @@ void widget_reference::startDrag()
     buffer.open(QIODevice::WriteOnly);
     picture_.save(&buffer, "BMP");
     mime->setData(QStringLiteral("image/bmp"), bmp);
-    setMimeUrlsToLocalFile(mime, dragFile());
+    QPointer<QTemporaryFile> temporary;
+    setMimeUrlsToLocalFile(mime, dragFile(temporary));
     drag->setMimeData(mime);
 
     const double r = double(picture_.width()) / double(picture_.height());
@@ -101,6 +102,10 @@ void widget_reference::startDrag()
         drag->exec(Qt::CopyAction);
     if (guard)
         guard->deleteLater();
+    // The drop target may still read the file after the drag; the timer
+    // belongs to the file, so it fires also when the slot is gone.
+    if (temporary)
+        QTimer::singleShot(drag_file_lifetime_ms, Qt::CoarseTimer, temporary.data(), &QObject::deleteLater);
     widget_being_dragged = nullptr;
 }
 

@@ -2,7 +2,7 @@
 # Starts Vireo on a fresh home with a dozen pictures in a project folder that
 # the settings open, signed in to the stand-in services' demo account; used for
 # screenshots under Xvfb:
-#   /work/shared/tools/screenshot shot.png 12 -- scripts/demo-project-folder.sh build/app/vireo
+#   ../shared/tools/screenshot shot.png 12 -- scripts/demo-project-folder.sh build/app/vireo
 # STAND_IN names the stand-in services program (default: beside the build's app).
 set -e
 STAND_IN=${STAND_IN:-$(dirname "$1")/../stand_in/vireo-stand-in-services}

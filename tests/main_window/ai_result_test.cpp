@@ -50,7 +50,7 @@ TEST(AiResult, new_files_are_byte_identical_and_never_replace_existing_ones)
 {
     QTemporaryDir dir;
     QString const folder = dir.path();
-    QByteArray const bytes("\x89PNG\r\n\x1a\n and more", 19);
+    QByteArray const bytes("\x89PNG\r\n\x1a\n and more");
     QString error;
     QString const first = vireo::write_new_file(folder, "fox", "png", bytes, {}, &error);
     EXPECT_EQ(first, folder + "/fox.png");

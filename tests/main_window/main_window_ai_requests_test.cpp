@@ -16,6 +16,8 @@
 #include "widget_reference.h"
 #include "widget_thumbnail.h"
 
+#include "message_recorder.h"
+
 #include "tl/app/message_box.h"
 #include "tl/widgets/button_round_vireo.h"
 #include "tl/widgets/checkbox.h"
@@ -233,6 +235,28 @@ TEST_F(AiRequests, create_with_two_tabs_writes_two_tagged_files_and_unlocks)
     EXPECT_EQ(read_all(QDir(folder.path()).filePath(plain)), served);
     EXPECT_TRUE(exif_description(QDir(folder.path()).filePath(plain)).isEmpty());
     ASSERT_EVENTUALLY(!win.ai_processing, 5000);
+}
+
+// The walk of a new user: Create in an empty project folder, the result shows
+// up on its own. Nothing on the way logs a warning (the result's missing
+// neighbours were once asked of the loader as files without a name).
+TEST_F(AiRequests, a_create_and_its_result_showing_up_log_no_warning)
+{
+    MainWindow& win = window();
+    win.do_load_image(folder.path(), false);
+    prompts({tab("A", "a red fox")});
+    vireo_test::message_recorder log;
+    win.button_create->click();
+    ASSERT_EVENTUALLY(results().size() == 1 && !win.ai_processing, 20000);
+    QString const result = QDir(folder.path()).filePath(results().first());
+    ASSERT_EVENTUALLY(win.image_current_path == result, 10000);
+    // The loader works in arrival order: once a file queued now is done, so
+    // is everything asked of it before.
+    QSignalSpy done(&win.image_loader, &tl::background_image_loader_freeimage::signal_image_loaded);
+    win.image_loader.queue_image_load(result, 0, 0);
+    ASSERT_EVENTUALLY(!done.isEmpty(), 10000);
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+    EXPECT_TRUE(log.messages().isEmpty()) << qPrintable(log.messages().join("\n"));
 }
 
 TEST_F(AiRequests, an_unchanged_jpeg_goes_as_its_file_and_a_png_as_pixels)

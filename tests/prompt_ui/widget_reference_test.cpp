@@ -21,6 +21,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace reference_test;
 
 namespace {
@@ -84,6 +86,9 @@ struct DragSpy
     QStringList urls;
     QStringList formats;
     bool sourceWasSet = false;
+    // Whether the dragged files were there after the drag had run its events,
+    // timers and deferred deletes, as a drag held a long time does.
+    bool filesKeptWhileHeld = false;
     DragSpy()
     {
         widget_reference::run_drag = [this](QDrag& drag) {
@@ -91,6 +96,10 @@ struct DragSpy
                 urls << url.toLocalFile();
             formats = drag.mimeData()->formats();
             sourceWasSet = widget_reference::widget_being_dragged == drag.source();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            filesKeptWhileHeld =
+                std::all_of(urls.begin(), urls.end(), [](const QString& f) { return QFileInfo::exists(f); });
             return Qt::CopyAction;
         };
     }
@@ -380,11 +389,13 @@ TEST(WidgetReference, DraggingOutCarriesTheFileOrATemporaryJpegThatGoesAway)
     }
     EXPECT_TRUE(widget_reference::widget_being_dragged.isNull());
 
+    // The temporary file outlives a drag held past its lifetime and goes after the drag.
     loadData(b.slot(0), 40, 20);
     DragSpy spy;
-    widget_reference::drag_file_lifetime_ms = 50;
+    widget_reference::drag_file_lifetime_ms = 0;
     dragOut(b.slot(0));
     ASSERT_EQ(spy.urls.size(), 1);
+    EXPECT_TRUE(spy.filesKeptWhileHeld);
     const QFileInfo temp(spy.urls[0]);
     EXPECT_EQ(temp.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     EXPECT_TRUE(temp.fileName().startsWith("vireo_ref_1_")) << temp.fileName().toStdString();

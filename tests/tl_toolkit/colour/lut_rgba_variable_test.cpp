@@ -270,6 +270,16 @@ TEST(lut_rgba_variable, tllut_round_trip_and_hostile_files)
         EXPECT_EQ(t.edge_length, c.edge) << c.text;
         EXPECT_TRUE(t.edge_length == 0 || t.usable()) << c.text;
     }
+    // 32 bytes that claim a 255-point table (16.6 million nodes, 265 MB): refused
+    // without room being made for nodes the file cannot hold.
+    QByteArray const claim = R"({"edge_length": 255,"values":[]})";
+    ASSERT_EQ(claim.size(), 32);
+    tl::lut_rgba_variable claimed(3);
+    claimed.load_tllut(write_text(dir, "claim.tllut", claim));
+    EXPECT_EQ(claimed.edge_length, 0u);
+    EXPECT_TRUE(claimed.values.empty());
+    EXPECT_LT(claimed.values.capacity(), 1000u);
+
     // Unreadable or not an object: nothing changes.
     tl::lut_rgba_variable same(3);
     same.load_tllut(write_text(dir, "n.tllut", "[1, 2]"));

@@ -1,7 +1,7 @@
 #include "tl_toolkit/image_test_support.h"
 
 #include "tl/core/exception.h"
-#include "tl/filters/filter_planes.h"
+#include "tl/core/instruction_set.h"
 
 #include <FreeImage.h>
 #include <lcms2.h>

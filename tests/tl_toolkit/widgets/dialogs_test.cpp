@@ -15,18 +15,25 @@
 
 namespace {
 
-// Runs act on the next modal input dialog once it is shown.
-void when_shown(std::function<void(QInputDialog*)> act)
+// Looks for the modal input dialog and tries again later until it is shown;
+// each try is a copy, so nothing keeps itself alive.
+struct act_on_dialog
 {
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [act, attempt] {
+    std::function<void(QInputDialog*)> act;
+    void operator()() const
+    {
         if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
             act(d);
             return;
         }
-        QTimer::singleShot(10, *attempt);
-    };
-    QTimer::singleShot(0, *attempt);
+        QTimer::singleShot(10, *this);
+    }
+};
+
+// Runs act on the next modal input dialog once it is shown.
+void when_shown(std::function<void(QInputDialog*)> act)
+{
+    QTimer::singleShot(0, act_on_dialog{std::move(act)});
 }
 
 struct flat_switch

@@ -121,8 +121,10 @@ void lut_rgba_variable::load_tllut(QString const& path)
             for (int y = 0; y < full_side; ++y)
                 std::memcpy(values_full.data() + std::size_t(y) * full_side, image.constScanLine(y), full_side * 4);
         } else if (n != 256 && m.first == "values" && m.second.kind() == json::type::array) {
-            values.reserve(std::size_t(n * n * n));
-            for (auto const& e : m.second.elements()) {
+            // Room for the nodes the file lists, never more: a short file may claim any size.
+            auto const& nodes = m.second.elements();
+            values.reserve(std::min(std::size_t(n * n * n), nodes.size()));
+            for (auto const& e : nodes) {
                 if (e.kind() != json::type::array || e.elements().size() != 4)
                     continue;
                 // The order the writer uses: c0, c1, c2, c3.

@@ -1,12 +1,10 @@
 #include "tl/filters/filter_planes.h"
 #include "tl/filters/filter_lines.h"
 
-#include "tl/core/simd_availability.h"
 #include "tl/core/threaded_process.h"
 #include "tl/core/timer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -15,21 +13,6 @@
 namespace tl {
 
 namespace {
-
-std::atomic<int> forced{int(filter_instruction_set::automatic)};
-
-filter_kernel_set const& best_available()
-{
-    static filter_kernel_set const& best = [&]() -> filter_kernel_set const& {
-        auto const& simd = simd_availability::instance();
-        if (simd.avx2)
-            return filter_kernels_avx2();
-        if (simd.sse2)
-            return filter_kernels_sse2();
-        return filter_kernels_scalar();
-    }();
-    return best;
-}
 
 // A temporary plane of the image's size, rows packed.
 struct temporary_plane
@@ -235,23 +218,20 @@ void blur_box_in_one_sweep(pixel_plane const& image, int bytes_per_pixel, int r,
 
 } // namespace
 
-void force_filter_instruction_set(filter_instruction_set set) { forced = int(set); }
-
-filter_kernel_set const& filter_kernels() { return filter_kernels_for(filter_instruction_set(forced.load())); }
+filter_kernel_set const& filter_kernels() { return filter_kernels_for(active_instruction_set()); }
 
 filter_kernel_set const& filter_kernels_for(filter_instruction_set set)
 {
-    auto const& simd = simd_availability::instance();
-    switch (set) {
-    case filter_instruction_set::scalar:
-        return filter_kernels_scalar();
-    case filter_instruction_set::sse2:
-        return simd.sse2 ? filter_kernels_sse2() : filter_kernels_scalar();
+    switch (available_instruction_set(set)) {
     case filter_instruction_set::avx2:
+        return filter_kernels_avx2();
+    case filter_instruction_set::sse2:
+        return filter_kernels_sse2();
+    case filter_instruction_set::scalar:
     case filter_instruction_set::automatic:
         break;
     }
-    return best_available();
+    return filter_kernels_scalar();
 }
 
 void blur_box_plane(pixel_plane const& image, int bytes_per_pixel, int r, bool rows, bool columns, int passes,

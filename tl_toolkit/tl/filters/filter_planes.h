@@ -1,22 +1,11 @@
 #pragma once
 
+#include "tl/core/instruction_set.h"
 #include "tl/filters/filter_kernels.h"
 
 namespace tl {
 
-enum class filter_instruction_set
-{
-    automatic, // AVX2 when the processor and the OS allow it, else SSE2
-    scalar,
-    sse2,
-    avx2,
-};
-
-// Forces the filters onto one kernel set (tests run every path this way); a
-// set the processor lacks falls back to the best one it has.
-void force_filter_instruction_set(filter_instruction_set set);
-
-// The kernel set the filters use now; the automatic choice is made once.
+// The kernel set the filters use now (see force_filter_instruction_set).
 filter_kernel_set const& filter_kernels();
 
 // The filters on pixel planes of 1 or 4 bytes per pixel, in place: a rows

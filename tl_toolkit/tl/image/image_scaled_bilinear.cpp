@@ -1,7 +1,7 @@
 #include "tl/core/exception.h"
+#include "tl/core/instruction_set.h"
 #include "tl/image/image_raster.h"
 #include "tl/core/threaded_process.h"
-#include "tl/filters/filter_planes.h"
 #include "tl/image/image_scaled_kernels.h"
 
 #include <lcms2.h>
@@ -371,11 +371,15 @@ bilinear_kernel_set const& bilinear_kernels_scalar()
 bilinear_kernel_set const& bilinear_kernels()
 {
     // The filters' choice, so one switch forces every vector path.
-    std::string const set = filter_kernels().name;
-    if (set == "avx2")
+    switch (active_instruction_set()) {
+    case filter_instruction_set::avx2:
         return bilinear_kernels_avx2();
-    if (set == "sse2")
+    case filter_instruction_set::sse2:
         return bilinear_kernels_sse2();
+    case filter_instruction_set::scalar:
+    case filter_instruction_set::automatic:
+        break;
+    }
     return bilinear_kernels_scalar();
 }
 
