@@ -217,11 +217,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double const ours = reporter.seconds["thumbnail_bar/iterations:2/real_time"];
-    double const theirs = reporter.seconds["qimagereader_scaled_one_thread/iterations:2/real_time"];
+    double const ours = reporter.seconds("thumbnail_bar/iterations:2/real_time");
+    double const theirs = reporter.seconds("qimagereader_scaled_one_thread/iterations:2/real_time");
     std::printf("thumbnail bar of %d 12-megapixel JPEGs / QImageReader scaled decode on 1 thread: time ratio = "
                 "%.2f (%.1f ms a file against %.1f ms)\n",
-                file_count, theirs > 0 ? ours / theirs : 0.0, ours / file_count, theirs / file_count);
+                file_count, theirs > 0 ? ours / theirs : 0.0, ours * 1e3 / file_count, theirs * 1e3 / file_count);
     tl::exiftool::shutdown(false);
     return 0;
 }

@@ -3,8 +3,15 @@
 # ending in _avx2.cpp are compiled with AVX2 enabled (and only those), so the
 # rest of the program still runs on processors without it. A folder that has
 # no sources yet becomes an interface library so that dependants still link.
+# PRECOMPILE_HEADERS precompiles the Qt and standard headers most sources
+# include (build time); a folder library that depends on that one reuses them.
+# FreeImage and LibRaw stay out: they never meet in one translation unit.
+set(VIREO_LIBRARY_PCH
+  <QString> <QStringList> <QList> <QVector> <QMap> <QHash> <QObject> <QPointer> <QTimer>
+  <QFile> <QFileInfo> <QDir> <QImage> <QPainter> <QWidget> <QJsonDocument> <QJsonObject>
+  <QJsonArray> <algorithm> <cmath> <cstdint> <cstring> <functional> <memory> <string> <vector>)
 function(vireo_folder_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PRECOMPILE_HEADERS" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS
@@ -20,7 +27,17 @@ function(vireo_folder_library target)
       elseif(src MATCHES "_sse2\\.cpp$")
         set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-msse2")
       endif()
+      if(src MATCHES "_(avx2|sse2)\\.cpp$")
+        set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
     endforeach()
+    get_property(pch_target GLOBAL PROPERTY vireo_pch_target)
+    if(ARG_PRECOMPILE_HEADERS)
+      target_precompile_headers(${target} PRIVATE ${VIREO_LIBRARY_PCH})
+      set_property(GLOBAL PROPERTY vireo_pch_target ${target})
+    elseif(pch_target AND pch_target IN_LIST ARG_DEPS)
+      target_precompile_headers(${target} REUSE_FROM ${pch_target})
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})

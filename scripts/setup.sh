@@ -68,14 +68,16 @@ case "$mode" in
         exit "$status"
         ;;
     test)
-        install_packages "$root/scripts/debian-packages.txt"
+        # The test build also compiles the benchmarks (OpenCV not needed for that).
+        install_packages "$root/scripts/debian-packages.txt" "$root/scripts/bench-packages.txt"
         ensure_test_locale
         cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_TESTS=ON
         cmake --build "$build"
         cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
         ;;
     bench)
-        install_packages "$root/scripts/debian-packages.txt" "$root/scripts/bench-packages.txt"
+        install_packages "$root/scripts/debian-packages.txt" "$root/scripts/bench-packages.txt" \
+            "$root/scripts/bench-peer-packages.txt"
         # A Release build of its own, without the test suites.
         build=${VIREO_BUILD_DIR:-$root/build-bench}
         cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_BENCH=ON -DVIREO_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
