@@ -42,6 +42,15 @@ char const* thumbnail_segment(prompt_visualizer::thumbnail_size size)
     return "540";
 }
 
+// An id of the service as one URL path segment: every reserved character is
+// percent-encoded, so no id can add a path step, start a query or fragment,
+// or name another host. (QUrl decodes encoded dots again: ids that are only
+// dots are refused instead.)
+QString id_segment(QString const& id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
 } // namespace
 
 QLoggingCategory const& prompt_vis_log()
@@ -114,6 +123,19 @@ void prompt_visualizer_service::send_json(prompt_visualizer_handle* h, request_t
             });
 }
 
+bool prompt_visualizer_service::refuse_path_step_id(prompt_visualizer_handle* h, QString const& id) const
+{
+    if (id != QLatin1String(".") && id != QLatin1String(".."))
+        return false;
+    qCWarning(prompt_vis_log, "Refusing the visualizer id \"%s\": it is a path step.", qUtf8Printable(id));
+    mark_error_with_default_description(h, ApiError::encoding_failed);
+    if (h->has_receiver())
+        h->emit_finished();
+    else
+        h->deleteLater();
+    return true;
+}
+
 QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_categories()
 {
     return issue("get_categories called before init.",
@@ -146,7 +168,9 @@ QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_thumbnail(QStr
                                                                             prompt_visualizer::thumbnail_size size)
 {
     return issue("get_thumbnail called before init.", [=](prompt_visualizer_handle* h) {
-        QUrl const url(service_url + "/" + id + "/thumb/" + thumbnail_segment(size), QUrl::TolerantMode);
+        if (refuse_path_step_id(h, id))
+            return;
+        QUrl const url(service_url + "/" + id_segment(id) + "/thumb/" + thumbnail_segment(size), QUrl::TolerantMode);
         QNetworkReply* raw = thumbnail_network_manager->get(QNetworkRequest(url));
         QPointer<prompt_visualizer_handle> guarded(h);
         connect(raw, &QNetworkReply::finished, this, [this, guarded, raw] {
@@ -168,13 +192,19 @@ QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_thumbnail(QStr
 QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_full_size(QString id)
 {
     return issue("get_full_size called before init.",
-                 [=](prompt_visualizer_handle* h) { send_json(h, full_size, id, id + "/full", {}); });
+                 [=](prompt_visualizer_handle* h) {
+                     if (!refuse_path_step_id(h, id))
+                         send_json(h, full_size, id, id_segment(id) + "/full", {});
+                 });
 }
 
 QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_prompt(QString id)
 {
     return issue("get_prompt called before init.",
-                 [=](prompt_visualizer_handle* h) { send_json(h, prompt, id, id + "/prompt", {}); });
+                 [=](prompt_visualizer_handle* h) {
+                     if (!refuse_path_step_id(h, id))
+                         send_json(h, prompt, id, id_segment(id) + "/prompt", {});
+                 });
 }
 
 void prompt_visualizer_service::handle_service_response(request_type type, QString id, prompt_visualizer_handle* h,
@@ -195,7 +225,7 @@ void prompt_visualizer_service::handle_service_response(request_type type, QStri
                 h->raw_data = QByteArray::fromBase64(o.value("image_b64").toString().toUtf8());
             } else {
                 h->prompt = o.value("prompt").toString();
-                save_debug_data(h, h->prompt->toUtf8(), "prompt_" + id, "txt");
+                save_debug_data(h, h->prompt->toUtf8(), "prompt_" + id_segment(id), "txt");
             }
             break;
         case categories: {

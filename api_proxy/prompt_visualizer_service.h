@@ -71,6 +71,9 @@ private:
     QPointer<prompt_visualizer_handle> issue(char const* not_initialised_message, Start start);
     void send_json(prompt_visualizer_handle* h, request_type type, QString const& id, QString const& path,
                    QMap<QString, QVariant> const& fields);
+    // Ends h with an error when id would be a path step ("." or ".."), which
+    // no encoding keeps in place; true when it did.
+    bool refuse_path_step_id(prompt_visualizer_handle* h, QString const& id) const;
 
     QNetworkAccessManager* thumbnail_network_manager = nullptr;
 };

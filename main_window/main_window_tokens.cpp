@@ -6,6 +6,7 @@
 #include "ref_image_bar.h"
 #include "token_prices.h"
 #include "variant_gen_params.h"
+#include "visualizer_widget.h"
 #include "widget_reference.h"
 
 #include "tl/widgets/button_round_vireo.h"
@@ -55,7 +56,8 @@ void MainWindow::update_visualizer_action_button_prices()
     }
     int const price = prices_visualizer.value(QStringLiteral("prompt_visualizer")).base_cost;
     visualizer_image_price = visualizer_prompt_price = price < 1 ? 0 : price;
-    // The visualizer panel takes these when it opens.
+    if (visualizer)
+        visualizer->updateActionButtonPrices(visualizer_image_price, visualizer_prompt_price);
 }
 
 void MainWindow::update_gen_edit_warning_icon()

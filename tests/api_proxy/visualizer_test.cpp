@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using tl::api_proxy::ApiError;
 using tl::api_proxy::prompt_visualizer_handle;
 using tl::api_proxy::prompt_visualizer_service;
@@ -169,4 +172,74 @@ TEST_F(Visualizer, CancelledOrUnheardHandlesAreDeletedAndNeverEmit)
     QPointer<prompt_visualizer_handle> unheard = service.get_categories();
     QSignalSpy unheard_gone(unheard.data(), &QObject::destroyed);
     ASSERT_TRUE(unheard_gone.wait(5000));
+}
+
+TEST_F(Visualizer, IdsTravelAsOneEncodedPathSegment)
+{
+    ready();
+    QString const root_host = QUrl(proxy.root()).host();
+    // Token refreshes may come in between: the last request of the operation.
+    auto last_path = [this](QString const& ending) {
+        QList<fake_http_request> const& all = proxy.http.requests();
+        for (int i = all.size() - 1; i >= 0; --i)
+            if (QString::fromUtf8(all[i].path).endsWith(ending))
+                return QString::fromUtf8(all[i].path);
+        return QString();
+    };
+    for (QString const id : {"../x?y#z", "...", "a/b", "//evil.example/x", "@evil.example", "100% ok"}) {
+        proxy.vis_thumbnails.insert(id, file_bytes(red_over_blue(20, 10), "PNG"));
+        proxy.vis_full_images.insert(id, "full bytes");
+        proxy.vis_prompts.insert(id, "prompt of " + id);
+
+        QPointer<prompt_visualizer_handle> small = service.get_thumbnail(id, thumbnail::small);
+        ASSERT_TRUE(wait(small)) << id.toStdString();
+        EXPECT_TRUE(small->image_data.has_value()) << id.toStdString();
+        QString const thumb_path = last_path("/thumb/135");
+        QPointer<prompt_visualizer_handle> full = service.get_full_size(id);
+        ASSERT_TRUE(wait(full)) << id.toStdString();
+        EXPECT_EQ(full->raw_data, QByteArray("full bytes")) << id.toStdString();
+        QString const full_path = last_path("/full");
+        QPointer<prompt_visualizer_handle> prompt = service.get_prompt(id);
+        ASSERT_TRUE(wait(prompt)) << id.toStdString();
+        EXPECT_EQ(prompt->prompt, "prompt of " + id);
+        QString const prompt_path = last_path("/prompt");
+
+        // The id is exactly one segment between the root and the operation.
+        for (auto const& [path, tail] : {std::pair{thumb_path, QStringList{"thumb", "135"}},
+                                         {full_path, QStringList{"full"}},
+                                         {prompt_path, QStringList{"prompt"}}}) {
+            QStringList parts = path.split('/');
+            ASSERT_GE(parts.size(), 3 + tail.size()) << path.toStdString();
+            EXPECT_EQ(parts.mid(parts.size() - tail.size()), tail) << path.toStdString();
+            EXPECT_EQ(QUrl::fromPercentEncoding(parts.at(parts.size() - tail.size() - 1).toUtf8()), id)
+                << path.toStdString();
+            EXPECT_TRUE(path.startsWith("/vis/")) << path.toStdString();
+            EXPECT_FALSE(path.contains('?') || path.contains('#')) << path.toStdString();
+        }
+    }
+    for (QString const& url : urls)
+        EXPECT_EQ(QUrl(url).host(), root_host) << url.toStdString();
+}
+
+TEST_F(Visualizer, IdsThatArePathStepsAreRefused)
+{
+    ready();
+    int const before = proxy.http.request_count();
+    for (QString const id : {".", ".."}) {
+        proxy.vis_thumbnails.insert(id, file_bytes(red_over_blue(20, 10), "PNG"));
+        QPointer<prompt_visualizer_handle> const requests[] = {service.get_thumbnail(id, thumbnail::large),
+                                                               service.get_full_size(id), service.get_prompt(id)};
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (QPointer<prompt_visualizer_handle> const& h : requests)
+            spies.push_back(std::make_unique<QSignalSpy>(h.data(), &prompt_visualizer_handle::finished));
+        for (auto const& spy : spies)
+            ASSERT_TRUE(spy->count() == 1 || spy->wait(5000)) << id.toStdString();
+        for (QPointer<prompt_visualizer_handle> const& h : requests) {
+            ASSERT_TRUE(h);
+            EXPECT_FALSE(h->ok);
+            EXPECT_EQ(h->error, ApiError::encoding_failed);
+            EXPECT_FALSE(h->image_data || h->raw_data || h->prompt);
+        }
+    }
+    EXPECT_EQ(proxy.http.request_count(), before) << "nothing is sent";
 }

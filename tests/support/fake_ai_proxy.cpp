@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrl>
 
 namespace vireo_test {
 
@@ -53,7 +54,7 @@ fake_http_response fake_ai_proxy::answer(fake_http_request const& request)
             return it->dequeue();
 
     if (request.method == "GET" && path.contains("/thumb/")) {
-        QString const id = path.section('/', -3, -3);
+        QString const id = QUrl::fromPercentEncoding(path.section('/', -3, -3).toUtf8());
         if (!vis_thumbnails.contains(id))
             return fake_http_response::json("not found", 404);
         fake_http_response r;
@@ -73,7 +74,7 @@ fake_http_response fake_ai_proxy::answer(fake_http_request const& request)
                                                  {"subscription_product", subscription},
                                                  {"price_information", price_information}}));
     if (path.startsWith("/vis/")) {
-        QString const id = path.section('/', -2, -2);
+        QString const id = QUrl::fromPercentEncoding(path.section('/', -2, -2).toUtf8());
         QJsonObject reply{{"ok", true}};
         if (path.endsWith("/categories")) {
             reply.insert("categories", vis_categories);

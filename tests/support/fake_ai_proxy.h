@@ -50,7 +50,8 @@ public:
     // the sent picture tinted for an edit, a text that repeats the prompt.
     bool draw_pictures = false;
 
-    // The visualizer under "<root>/vis".
+    // The visualizer under "<root>/vis"; ids arrive percent-encoded in the path
+    // and are looked up decoded.
     QJsonArray vis_categories;               // the "categories" member
     QStringList vis_ids;                     // the "ids" member
     QMap<QString, QByteArray> vis_thumbnails; // entry id -> image file bytes (GET, no credentials)
