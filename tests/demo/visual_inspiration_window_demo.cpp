@@ -6,6 +6,7 @@
 
 #include "fake_ai_proxy.h"
 #include "image_bytes.h"
+#include "service_roots.h"
 #include "settings_keys.h"
 
 #include "tl/widgets/look.h"
@@ -65,8 +66,9 @@ int main(int argc, char** argv)
         proxy.vis_thumbnails.insert(id, tile(id, index++));
     }
 
+    // The window's services talk to the fake.
+    qputenv(vireo::proxy_root_variable, proxy.root().toUtf8());
     MainWindow window;
-    window.visualizer_service.init(proxy.root() + "/vis");
     window.visualizer_service.set_auth("demo-token", "demo-account");
     window.show();
     window.setGeometry(0, 0, 1400, 900);
