@@ -16,6 +16,7 @@
 #include "tl/widgets/widget_image_area.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -202,6 +203,9 @@ MainWindow::~MainWindow()
     image_loader.cancel_pending();
     thumbnail_loader.cancel_pending();
     save_settings();
+    // The visualizer window has no parent and uses the window's service.
+    delete visualizer_dialog;
+    visualizer = nullptr;
     // The application filter must not reach a half-destroyed window.
     if (qApp)
         qApp->removeEventFilter(this);

@@ -496,10 +496,33 @@ public:
     // Opens a card's prompt in the prompt editor.
     void open_quick_start_prompt(QString const& seed);
 
-    // Prompt library, history, Quick Start and visualizer (main_window_library.cpp).
+    // Quick Start files (main_window_quick_start_files.cpp): the shipped
+    // prompts copied in, import, card texts and thumbnails.
     bool extractBundledQuickStartPrompts();
+    // The shipped Quick Start folder; empty: the platform layer's. Tests set it.
+    QString quick_start_bundled_path;
+    // The open-file dialog (parent, title, start folder, filter) -> path,
+    // empty when cancelled; empty hook: QFileDialog. Tests replace it.
+    std::function<QString(QWidget*, QString const&, QString const&, QString const&)> choose_open_file;
+
+    // Prompt history pop-up (main_window_history.cpp).
     void populatePromptHistory();
+    QHBoxLayout* createHistoryItemUI(tl::Snippet const& entry);
+    // A row for entry at the top of the pop-up.
+    void add_history_row(tl::Snippet const& entry);
+    void restorePromptFromHistory(tl::Snippet const& entry);
+
+    // System prompt and prompt assistant pop-ups (main_window_prompt_popups.cpp).
+    void show_image_system_prompt_dialog();
+    void show_prompt_assistant();
+
+    // "Visual Inspiration" window (main_window_visualizer.cpp): made on first
+    // use, then kept and only hidden by closing.
     void open_visualizer();
+    void visualizer_take_main_image();
+    void visualizer_save_full_image(QByteArray const& bytes, QString const& source_id);
+    void visualizer_open_prompt(QString const& prompt, QString const& source_id);
+    QDialog* visualizer_dialog = nullptr;
     VisualizerWidget* visualizer = nullptr;
 
     // Project folder and new files (main_window_folder.cpp).

@@ -164,6 +164,7 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
         if (history_collection->size() > limit)
             removed.unite(history_collection->removeOldest());
         prompt_box->removePopupButtons(removed);
+        add_history_row(entry);
     }
 
     tl::timer const timing("AI: Start generating or editing image", false, 0, tl::timer::hierarchy_mode_default(),

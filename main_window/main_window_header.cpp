@@ -106,6 +106,8 @@ QWidget* MainWindow::setup_layout_header()
     prompt_box->setActionButtonState(tl::PromptBox::LoadFromPicture, tl::PromptBox::Dimmed);
     connect(prompt_box, &tl::PromptBox::backButtonClicked, this, &MainWindow::loadPromptFromExifToGui);
     connect(prompt_box, &tl::PromptBox::plusButtonClicked, this, &MainWindow::addCurrentPromptToLibraryFromGui);
+    connect(prompt_box, &tl::PromptBox::promptSettingsButtonClicked, this, &MainWindow::show_image_system_prompt_dialog);
+    connect(prompt_box, &tl::PromptBox::aiChatButtonClicked, this, &MainWindow::show_prompt_assistant);
     connect(prompt_box, &tl::PromptBox::variantsChanged, this, [this] { update_token_prices(false); });
     header_layout->addWidget(prompt_box, 1);
 

@@ -9,7 +9,9 @@
 #include "header_painting.h"
 #include "move_to_trash.h"
 #include "panel.h"
+#include "popup_rows.h"
 #include "prompt_box.h"
+#include "storage_paths.h"
 
 #include "tl/app/message_box.h"
 #include "tl/widgets/button_dark.h"
@@ -33,47 +35,6 @@
 
 namespace {
 
-tl::pixel_argb const icon_light = tl::pixel_argb::from_rgba(240, 240, 240);
-tl::pixel_argb const icon_grey = tl::pixel_argb::from_rgba(129, 136, 133);
-
-// A small icon-only button of the panel's header or of a pop-up row.
-template<typename Button>
-Button* make_icon_button(QString const& icon, QString const& tooltip, QSize size)
-{
-    auto* button = new Button(QString());
-    button->set_type(QStringLiteral("blank"));
-    button->set_icon(icon, -1, -1, icon_light, icon_grey);
-    button->scale_icon = true;
-    button->setFixedSize(size);
-    button->setToolTip(tooltip);
-    return button;
-}
-
-QHBoxLayout* make_row()
-{
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(10, 0, 10, 0);
-    row->setSpacing(5);
-    return row;
-}
-
-tl::button_dark_flat* make_name_button(QString const& text)
-{
-    auto* button = new tl::button_dark_flat(text);
-    button->set_type(QStringLiteral("blank"));
-    button->setStyleSheet(button->styleSheet() + QStringLiteral("QPushButton{text-align:left;}"));
-    return button;
-}
-
-// The characters no folder name may hold on one of the supported systems.
-QString folder_name_for_category(QString const& category)
-{
-    QString name = category;
-    for (QChar const c : QStringLiteral("/\\:*?\"<>|"))
-        name.replace(c, QLatin1Char('_'));
-    return name.isEmpty() ? QStringLiteral("category") : name;
-}
-
 tl::SnippetCollection* collection_for_category(tl::SnippetMultiCollection& store, QString const& root,
                                                QString const& category, bool* created, QObject* owner)
 {
@@ -81,7 +42,7 @@ tl::SnippetCollection* collection_for_category(tl::SnippetMultiCollection& store
         *created = false;
     if (store.contains(category) && store[category])
         return store[category];
-    QString const path = root + QLatin1Char('/') + folder_name_for_category(category);
+    QString const path = root + QLatin1Char('/') + tl::folderNameForCategory(category);
     QDir().mkpath(path);
     auto* collection = new tl::SnippetCollection(owner);
     collection->setStoragePath(path);
@@ -104,8 +65,8 @@ void MainWindow::setup_layout_selects(QVBoxLayout* layout)
     auto* header_row = new QHBoxLayout;
     header_row->setContentsMargins(0, 0, 0, 0);
     header_row->setSpacing(8);
-    auto* folder_button = make_icon_button<tl::button_dark>(QStringLiteral(":/images/icon_folder.png"),
-                                                            tr("Open prompt library folder"), QSize(14, 14));
+    auto* folder_button = vireo::make_popup_icon_button<tl::button_dark>(
+        QStringLiteral(":/images/icon_folder.png"), tr("Open prompt library folder"), QSize(14, 14));
     connect(folder_button, &QPushButton::clicked, this, [this] {
         QDir().mkpath(data_folder_library);
         platform::reveal_in_file_browser(QFileInfo(data_folder_library).absoluteFilePath());
@@ -122,8 +83,8 @@ void MainWindow::setup_layout_selects(QVBoxLayout* layout)
     auto* home_layout = new QHBoxLayout(home_holder);
     home_layout->setContentsMargins(6, 0, 6, 0);
     home_layout->setSpacing(0);
-    auto* home = make_icon_button<tl::button_dark>(QStringLiteral(":/images/icon_home.png"),
-                                                   tr("Open quick start prompts"), QSize(14, 14));
+    auto* home = vireo::make_popup_icon_button<tl::button_dark>(QStringLiteral(":/images/icon_home.png"),
+                                                                tr("Open quick start prompts"), QSize(14, 14));
     connect(home, &QPushButton::clicked, this, [this] { show_quick_start(QApplication::keyboardModifiers()); });
     home_layout->addWidget(home);
     header_row->addWidget(home_holder, 0, Qt::AlignVCenter);
@@ -210,12 +171,12 @@ void MainWindow::populatePromptsForCategory(QString const& category)
 
 QHBoxLayout* MainWindow::createCategoryItemUI(QString const& category)
 {
-    QHBoxLayout* row = make_row();
-    tl::button_dark_flat* name = make_name_button(category);
+    QHBoxLayout* row = vireo::make_popup_row();
+    tl::button_dark_flat* name = vireo::make_popup_name_button(category);
     connect(name, &QPushButton::clicked, this, [this, category] { onLibraryCategorySelectedFromUi(category); });
     row->addWidget(name);
-    auto* edit =
-        make_icon_button<tl::button_dark_flat>(QStringLiteral(":/images/icon_pencil.png"), tr("Edit Category"), {17, 16});
+    auto* edit = vireo::make_popup_icon_button<tl::button_dark_flat>(QStringLiteral(":/images/icon_pencil.png"),
+                                                                     tr("Edit Category"), {17, 16});
     // Queued: the dialog's own event loop may rebuild the pop-up and delete this button.
     connect(
         edit, &QPushButton::clicked, this, [this, category] { renameLibraryCategoryFromGui(category); },
@@ -226,8 +187,8 @@ QHBoxLayout* MainWindow::createCategoryItemUI(QString const& category)
 
 QHBoxLayout* MainWindow::createPromptItemUI(tl::Snippet const& snippet, QString const& category)
 {
-    QHBoxLayout* row = make_row();
-    tl::button_dark_flat* name = make_name_button(snippet.name);
+    QHBoxLayout* row = vireo::make_popup_row();
+    tl::button_dark_flat* name = vireo::make_popup_name_button(snippet.name);
     name->setProperty("seed", snippet.seed);
     connect(name, &QPushButton::clicked, this, [this, snippet, category] {
         if (library_collection.contains(category) && library_collection[category])
@@ -236,13 +197,14 @@ QHBoxLayout* MainWindow::createPromptItemUI(tl::Snippet const& snippet, QString 
             library_prompt_select->hidePopup();
     });
     row->addWidget(name);
-    auto* edit =
-        make_icon_button<tl::button_dark_flat>(QStringLiteral(":/images/icon_pencil.png"), tr("Edit Prompt"), {17, 16});
+    auto* edit = vireo::make_popup_icon_button<tl::button_dark_flat>(QStringLiteral(":/images/icon_pencil.png"),
+                                                                     tr("Edit Prompt"), {17, 16});
     connect(
         edit, &QPushButton::clicked, this, [this, snippet, category] { editSavedPromptFromGui(snippet, category, false); },
         Qt::QueuedConnection);
     row->addWidget(edit);
-    auto* remove = make_icon_button<tl::button_dark_flat>(QStringLiteral(":/images/icon_trash.png"), QString(), {17, 16});
+    auto* remove = vireo::make_popup_icon_button<tl::button_dark_flat>(QStringLiteral(":/images/icon_trash.png"),
+                                                                       QString(), {17, 16});
     connect(remove, &QPushButton::clicked, this,
             [this, snippet, category] { removeSavedPromptFromGui(snippet, category, false, nullptr); });
     row->addWidget(remove);

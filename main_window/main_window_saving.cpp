@@ -133,8 +133,12 @@ bool MainWindow::save_raw_image_bytes_to_workspace(QByteArray const& bytes, QStr
             QCoreApplication::translate("VisualizerWidget", "The full-size image payload could not be decoded."));
     if (!QFileInfo(dir_save).isDir() && !QDir().mkpath(dir_save))
         return fail(folder_error);
-    QString const name =
-        tl::buildGeneratedImageBasename(stem.trimmed(), tl::generatedImageTimestampSuffix(), QString(), 0, 1);
+    // The stem may be an id the service chose: without leading dots the name
+    // is neither hidden nor a parent reference once separators are gone.
+    QString base = stem.trimmed();
+    while (base.startsWith(QLatin1Char('.')))
+        base.remove(0, 1);
+    QString const name = tl::buildGeneratedImageBasename(base, tl::generatedImageTimestampSuffix(), QString(), 0, 1);
     QString const path = QDir(dir_save).filePath(name + QLatin1Char('.') + format);
     QString failed;
     if (!vireo::write_file_via_part(path, bytes, &failed))

@@ -3,6 +3,7 @@
 #include "prompt_library.h"
 #include "snippet_collection.h"
 #include "snippet_index.h"
+#include "storage_paths.h"
 
 #include <QDebug>
 #include <QDir>
@@ -426,16 +427,12 @@ bool extractQuickStartPromptsFromDirectory(const QString& sourceRootIn, const QS
 
 QString quickStartCategoryFolderFromPayloadCategory(const QString& category)
 {
-    QString folder = category.trimmed();
-    if (folder.isEmpty())
+    // The library's rule, so that the folder written to is the one the
+    // category's collection loads from.
+    const QString folder = category.trimmed();
+    if (folder.isEmpty() || folder == QLatin1String(".") || folder == QLatin1String(".."))
         return QStringLiteral("Uncategorized");
-    folder.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    if (folder == QLatin1String(".") || folder == QLatin1String(".."))
-        return QStringLiteral("Uncategorized");
-    // A leading dot hides the folder from the next scan.
-    if (folder.startsWith(QLatin1Char('.')))
-        folder[0] = QLatin1Char('_');
-    return folder;
+    return folderNameForCategory(folder);
 }
 
 } // namespace tl

@@ -5,6 +5,7 @@
 
 #include "api_proxy/image_helpers.h"
 #include "result_files.h"
+#include "popup_combos.h"
 #include "prompt_box.h"
 #include "request_image_preparation.h"
 #include "ref_image_bar.h"
@@ -25,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QVBoxLayout>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -217,6 +219,10 @@ TEST_F(AiRequests, create_with_two_tabs_writes_two_tagged_files_and_unlocks)
     }
     EXPECT_EQ(win.history_collection->size(), history_before + 1);
     EXPECT_EQ(history_files(), history_files_before + 1);
+    // The sent prompt is the history pop-up's first row.
+    QLayout* const first_row = win.prompt_box->combo()->containerLayout()->itemAt(0)->layout();
+    ASSERT_TRUE(first_row);
+    EXPECT_EQ(first_row->itemAt(0)->widget()->property("fullText").toString().trimmed(), "a red fox like @ref1");
     EXPECT_TRUE(win.ai_jobs.empty());
     // 10 + 2 per tab: neither hides the loaded reference.
     EXPECT_EQ(bodies[1].value("reference_images").toArray().size(), 1);

@@ -49,6 +49,18 @@ TEST_F(PromptLibraryTest, categories_are_listed_without_regard_to_case_and_keep_
     EXPECT_EQ(rows(w->library_category_select), (QStringList{"", "/", "a/b:c", "Apple", "banana", "Zeta"}));
 }
 
+TEST_F(PromptLibraryTest, a_category_of_dots_or_separators_stays_one_folder_inside_the_library)
+{
+    for (QString const& category : {"..", ".", "../x", "a/../.."}) {
+        tl::SnippetCollection* collection = w->collectionForLibraryCategory(category);
+        QFileInfo const folder(collection->getStoragePath());
+        EXPECT_EQ(QFileInfo(folder.absolutePath()).canonicalFilePath(), QFileInfo(library).canonicalFilePath())
+            << category.toStdString();
+        EXPECT_FALSE(folder.fileName().startsWith('.')) << category.toStdString();
+    }
+    EXPECT_EQ(QDir(library).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 4);
+}
+
 TEST_F(PromptLibraryTest, prompts_of_the_chosen_category_by_name_and_a_row_opens_its_prompt)
 {
     save("Animals", "zebra", "a zebra");

@@ -298,6 +298,8 @@ TEST(QuickStartCategoryFolder, OneFolderBelowTheQuickStartFolder)
         {".hidden", "_hidden"},
         {" .hidden ", "_hidden"},
         {"a.b", "a.b"},
+        // The library's rule: what file systems refuse becomes "_".
+        {"a:b*c?", "a_b_c_"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(quickStartCategoryFolderFromPayloadCategory(c.category), QString(c.folder)) << c.category;
