@@ -32,14 +32,24 @@ QPixmap to_pixmap(tl::image_unified<tl::image_freeimage> const& image)
 
 thumb::thumbnail_size cell_thumbnail_size(int cell) { return cell < 2 ? thumb::medium : thumb::small; }
 
+// A handle this panel no longer waits for: one still under way is cancelled
+// (the service frees it when its reply comes); a finished one, with its
+// decoded picture, is freed here, as nobody else will.
+void release(QObject* receiver, prompt_visualizer_handle* h)
+{
+    QObject::disconnect(h, nullptr, receiver, nullptr);
+    if (h->is_finished)
+        h->deleteLater();
+    else
+        h->cancel();
+}
+
 } // namespace
 
 void VisualizerWidget::cancelPendingRequest(handle_pointer& slot)
 {
-    if (slot) {
-        disconnect(slot.data(), nullptr, this, nullptr);
-        slot->cancel();
-    }
+    if (slot)
+        release(this, slot.data());
     slot.clear();
 }
 
@@ -68,8 +78,7 @@ bool VisualizerWidget::takeReply(handle_pointer& slot, prompt_visualizer_handle*
     if (!h)
         return false;
     if (slot.data() != h) {
-        disconnect(h, nullptr, this, nullptr);
-        h->cancel();
+        release(this, h);
         return false;
     }
     return true;
@@ -255,8 +264,7 @@ void VisualizerWidget::onCategoryThumbnailFinished(QString const& id, prompt_vis
         return;
     auto it = categoryThumbnailHandles_.find(id);
     if (it == categoryThumbnailHandles_.end() || it->data() != h) {
-        disconnect(h, nullptr, this, nullptr);
-        h->cancel();
+        release(this, h);
         return;
     }
     QPixmap picture;

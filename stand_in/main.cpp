@@ -4,6 +4,7 @@
 // sign-in, then serves until it is stopped (SIGTERM ends it; it keeps no state).
 #include "fake_account_server.h"
 #include "fake_ai_proxy.h"
+#include "fake_visualizer_catalogue.h"
 
 #include <QGuiApplication>
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     proxy.token_limit = 100000;
     proxy.reply_token_limit = 100000;
     proxy.subscription = QStringLiteral("Stand-in");
+    vireo_test::fill_sample_visualizer_catalogue(proxy);
     forget_requests(proxy.http);
 
     if (accounts.http.port() == 0 || proxy.http.port() == 0) {

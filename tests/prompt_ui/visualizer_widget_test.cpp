@@ -238,6 +238,14 @@ TEST_F(Visualizer, FirstShowMakesTheFirstRandomIdCurrentAndFillsTheGrid)
     EXPECT_FALSE(visualizer_thumbnail_cache::load("e7", thumb::small).isNull());
 }
 
+// Answered requests do not pile up under the service with their pictures.
+TEST_F(Visualizer, AnsweredHandlesAreFreed)
+{
+    VisualizerWidget& p = shown();
+    EXPECT_EVENTUALLY(!p.currentPicture().isNull() && cells_filled(p) && p.categoryList()->count() == 3, 5000);
+    EXPECT_EVENTUALLY(service.findChildren<tl::api_proxy::prompt_visualizer_handle*>().isEmpty(), 5000);
+}
+
 TEST_F(Visualizer, CategoriesFillTheListWithTilesAndALongNameIsElidedNotUnbounded)
 {
     proxy.vis_categories = QJsonArray{QJsonArray{

@@ -6,6 +6,7 @@
 #include "fake_ai_proxy.h"
 #include "fake_pictures.h"
 #include "login_page.h"
+#include "prompt_visualizer_service.h"
 #include "loomhub_api.h"
 #include "sign_in_dialog.h"
 
@@ -143,6 +144,39 @@ TEST_F(StandInServices, the_demo_sign_in_works_and_the_proxy_draws_for_it)
 
     delete client.data();
     loomhub::account_settings().remove_sign_in();
+}
+
+// "Visual Inspiration" has a catalogue to show under the stand-ins: categories,
+// entries, and for an entry its thumbnail, larger picture and prompt.
+TEST_F(StandInServices, the_visualizer_serves_a_catalogue)
+{
+    tl::api_proxy::base_service::register_metatypes();
+    tl::api_proxy::prompt_visualizer_service service;
+    ASSERT_TRUE(service.init(root("VIREO_PROXY_ROOT") + "/vis"));
+    service.set_auth("token", "1001");
+    auto finished = [](QPointer<tl::api_proxy::prompt_visualizer_handle> const& h) {
+        return !h.isNull() && (h->is_finished ||
+                               QSignalSpy(h.data(), &tl::api_proxy::prompt_visualizer_handle::finished).wait(10000));
+    };
+
+    QPointer<tl::api_proxy::prompt_visualizer_handle> categories = service.get_categories();
+    ASSERT_TRUE(finished(categories));
+    ASSERT_TRUE(categories->ok) << categories->error_text.toStdString();
+    ASSERT_TRUE(categories->categories.has_value());
+    EXPECT_GE(categories->categories->size(), 6);
+
+    QPointer<tl::api_proxy::prompt_visualizer_handle> entries = service.get_similarity("cat-landscapes", 0.5f, 0.5f);
+    ASSERT_TRUE(finished(entries));
+    ASSERT_TRUE(entries->ok && entries->ids.has_value() && !entries->ids->isEmpty());
+    QString const first = entries->ids->first();
+
+    QPointer<tl::api_proxy::prompt_visualizer_handle> full = service.get_full_size(first);
+    QPointer<tl::api_proxy::prompt_visualizer_handle> prompt = service.get_prompt(first);
+    ASSERT_TRUE(finished(full) && finished(prompt));
+    ASSERT_TRUE(full->ok && full->image_data.has_value()) << full->error_text.toStdString();
+    EXPECT_GT(full->image_data->width(), 1000);
+    ASSERT_TRUE(prompt->ok && prompt->prompt.has_value());
+    EXPECT_FALSE(prompt->prompt->isEmpty());
 }
 
 } // namespace

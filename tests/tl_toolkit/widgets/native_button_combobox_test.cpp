@@ -52,9 +52,14 @@ TEST(NativeButtonCombobox, PopupHeightIsCappedByTheScreen)
         f.add_content(300, r.content_height);
         f.combo->showPopup();
         ASSERT_TRUE(f.popup()->isVisible());
-        EXPECT_EQ(f.popup()->height(), r.popup_height) << r.content_height;
+        // The view gets the capped height; the pop-up adds its 1-pixel frame around it.
+        EXPECT_EQ(f.combo->view->height(), r.popup_height) << r.content_height;
+        EXPECT_EQ(f.popup()->height(), r.popup_height + 2) << r.content_height;
         // Scrolling content leaves room for the 11-pixel scroll bar.
-        EXPECT_EQ(f.combo->view->width(), r.content_height > r.popup_height ? 311 : 300) << r.content_height;
+        const bool scrolls = r.content_height > r.popup_height;
+        EXPECT_EQ(f.combo->view->width(), scrolls ? 311 : 300) << r.content_height;
+        // Content that fits does not scroll.
+        EXPECT_EVENTUALLY((f.combo->view->verticalScrollBar()->maximum() > 0) == scrolls, 2000);
         EXPECT_EQ(f.popup()->objectName(), "tl--popup");
         f.combo->hidePopup();
     }
@@ -100,10 +105,10 @@ TEST(NativeButtonCombobox, PopupStaysInsideTheScreen)
     struct row
     {
         QPoint window;
-        QPoint expected; // top-left of a 300 x 350 pop-up below a combo at the window's corner
+        QPoint expected; // top-left of a 302 x 352 pop-up (300 x 350 and its frame) below a combo at the window's corner
     };
-    for (const row& r : {row{{100, 100}, {100, 129}}, row{{1800, 100}, {1919 - 300, 129}},
-             row{{100, 900}, {100, 1079 - 350}}, row{{-50, 100}, {0, 129}}}) {
+    for (const row& r : {row{{100, 100}, {100, 129}}, row{{1800, 100}, {1919 - 302, 129}},
+             row{{100, 900}, {100, 1079 - 352}}, row{{-50, 100}, {0, 129}}}) {
         native_fixture f(QRect(0, 0, 1920, 1080), r.window);
         f.add_content(300, 350);
         f.combo->showPopup();

@@ -187,6 +187,21 @@ void native_button_combobox::showPopup()
             view->setMaximumSize(w, h);
         }
     }
+    // The pop-up window draws a frame around the view: it is that much larger,
+    // or the content would come out short by the frame and scroll.
+    QWidget* popup = view->window();
+    if (popup == this)
+        popup = nullptr;
+    int frame = 0;
+    if (popup) {
+        popup->setObjectName(QStringLiteral("tl--popup"));
+        popup->setStyleSheet(popup_style);
+        popup->ensurePolished();
+        if (auto* f = qobject_cast<QFrame*>(popup))
+            frame = f->frameWidth();
+    }
+    w += 2 * frame;
+    h += 2 * frame;
     const QPoint p = mapToGlobal(QPoint(0, height() - 1));
     QPoint at = p;
     if (screen) {
@@ -197,12 +212,8 @@ void native_button_combobox::showPopup()
     }
     view->popup_position = at;
     QComboBox::showPopup();
-    QWidget* popup = view->window();
-    if (popup && popup != this) {
+    if (popup)
         popup->resize(w, h);
-        popup->setObjectName(QStringLiteral("tl--popup"));
-        popup->setStyleSheet(popup_style);
-    }
     container->show();
     container->raise();
 }
