@@ -80,8 +80,9 @@ int main(int argc, char** argv)
     {
         // The outputs compared once on a fresh image: the two pens have
         // different edges (a soft falloff over the outer fifth of the radius
-        // against a one-pixel anti-aliased rim), so this measures the look,
-        // not an error.
+        // against a one-pixel anti-aliased rim) and ours leaves the joint to
+        // the previous segment, not drawn here: this measures the look, not
+        // an error.
         cb_image image(width, 400, tl::pixel_argb(0u));
         cv::Mat mat(400, width, CV_8UC4, cv::Scalar::all(0));
         image.draw_line(100, 200, 164, 200, tl::pixel_argb::from_rgba(255, 40, 40, 255), radius, 0.8f, 36, 200,
