@@ -12,7 +12,9 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -75,6 +77,34 @@ int main(int argc, char** argv)
     std::printf("  %-52s %.2f\n", "ours, 6000-high / 400-high (1.0: height costs nothing)",
                 reporter.ratio("ours/6000", "ours/400"));
 #ifdef VIREO_HAVE_OPENCV
+    {
+        // The outputs compared once on a fresh image: the two pens have
+        // different edges (a soft falloff over the outer fifth of the radius
+        // against a one-pixel anti-aliased rim) and ours leaves the joint to
+        // the previous segment, not drawn here: this measures the look, not
+        // an error.
+        cb_image image(width, 400, tl::pixel_argb(0u));
+        cv::Mat mat(400, width, CV_8UC4, cv::Scalar::all(0));
+        image.draw_line(100, 200, 164, 200, tl::pixel_argb::from_rgba(255, 40, 40, 255), radius, 0.8f, 36, 200,
+                        radius, -1.f, true);
+        cv::line(mat, cv::Point(100, 200), cv::Point(164, 200), cv::Scalar(40, 40, 255, 255), int(2 * radius),
+                 cv::LINE_AA);
+        int largest = 0, differing = 0, painted = 0;
+        for (int y = 0; y < 400; ++y) {
+            auto const* p = reinterpret_cast<std::uint8_t const*>(image.constScanLine(y));
+            std::uint8_t const* q = mat.ptr(y);
+            for (int x = 0; x < width; ++x) {
+                int d = 0;
+                for (int c = 0; c < 4; ++c)
+                    d = std::max(d, std::abs(int(p[4 * x + c]) - int(q[4 * x + c])));
+                largest = std::max(largest, d);
+                differing += d != 0;
+                painted += p[4 * x + 3] != 0 || q[4 * x + 3] != 0;
+            }
+        }
+        std::printf("  %-52s %d (%d of %d painted pixels differ)\n",
+                    "largest channel difference vs OpenCV, 400-high", largest, differing, painted);
+    }
     std::printf("  %-52s %.2f\n", "ours / OpenCV LINE_AA, 400-high",
                 reporter.ratio("ours/400", "opencv/400"));
     std::printf("  %-52s %.2f\n", "ours / OpenCV LINE_AA, 6000-high",

@@ -14,8 +14,10 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -73,19 +75,45 @@ cv::Mat as_mat(fi_image const& image)
 
 // The same mapping as ours: result (x, y) reads the source at
 // (c dx + s dy + cx, -s dx + c dy + cy) about the centre (w / 2, h / 2).
-void opencv(benchmark::State& state, int interpolation, int border)
+cv::Mat opencv_rotated(cv::Mat const& src, int interpolation, int border)
 {
-    cv::Mat const src = as_mat(source());
     float const radians = float(double(angle / 180.f) * 3.141592653589793);
     double const s = std::sin(radians), c = std::cos(radians);
     double const cx = src.cols * 0.5, cy = src.rows * 0.5;
     cv::Mat const m = (cv::Mat_<double>(2, 3) << c, s, cx - c * cx - s * cy, -s, c, cy + s * cx - c * cy);
+    cv::Mat dst;
+    cv::warpAffine(src, dst, m, src.size(), interpolation | cv::WARP_INVERSE_MAP, border, cv::Scalar::all(0));
+    return dst;
+}
+
+void opencv(benchmark::State& state, int interpolation, int border)
+{
+    cv::Mat const src = as_mat(source());
     use_threads(int(state.range(0)));
-    for (auto _ : state) {
-        cv::Mat dst;
-        cv::warpAffine(src, dst, m, src.size(), interpolation | cv::WARP_INVERSE_MAP, border, cv::Scalar::all(0));
-        benchmark::DoNotOptimize(dst.data);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(opencv_rotated(src, interpolation, border).data);
+}
+
+// The outputs compared once: the largest channel difference and the share of
+// channels that differ at all.
+void print_difference(char const* what, bool interpolate, tl::wrap_mode mode, int interpolation, int border)
+{
+    use_threads(hardware_threads());
+    fi_image const a = source().rotated(angle, interpolate, mode);
+    cv::Mat const b = opencv_rotated(as_mat(source()), interpolation, border);
+    int largest = 0;
+    std::int64_t differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        std::uint8_t const* p = a.data_row(y);
+        std::uint8_t const* q = b.ptr(y);
+        for (int i = 0; i < a.width() * 4; ++i) {
+            int const d = std::abs(int(p[i]) - int(q[i]));
+            largest = std::max(largest, d);
+            differing += d != 0;
+        }
     }
+    std::printf("  %-44s largest channel difference vs OpenCV %3d (%.2f%% of channels differ)\n", what, largest,
+                100.0 * double(differing) / (double(a.width()) * a.height() * 4));
 }
 
 BENCHMARK_CAPTURE(opencv, bilinear_clamp, cv::INTER_LINEAR, cv::BORDER_REPLICATE)
@@ -118,6 +146,10 @@ int main(int argc, char** argv)
         std::printf("  %-44s %2d threads  %.2f\n", "nearest, transparent black outside", threads,
                     reporter.ratio("ours/nearest_zero" + n, "opencv/nearest_zero" + n));
     }
+    print_difference("bilinear, edge pixels repeated", true, tl::wrap_mode::clamp, cv::INTER_LINEAR,
+                     cv::BORDER_REPLICATE);
+    print_difference("nearest, transparent black outside", false, tl::wrap_mode::zero, cv::INTER_NEAREST,
+                     cv::BORDER_CONSTANT);
 #else
     std::printf("\nOpenCV not found: no ratios (install libopencv-dev)\n");
 #endif

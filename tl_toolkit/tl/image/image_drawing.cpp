@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace tl {
@@ -153,6 +155,48 @@ void visit_spans(std::vector<int>& crossings, int width, F span)
     }
 }
 
+// The columns [lo, hi] of row y within distance reach of the segment a-b.
+// The capsule is convex, so its row is one interval: the union of those of
+// the two end disks and of the band between them. False when the row misses.
+bool capsule_row(double ax, double ay, double bx, double by, double reach, double y, double& lo, double& hi)
+{
+    lo = std::numeric_limits<double>::infinity();
+    hi = -lo;
+    for (double const* end : {&ax, &bx}) {
+        double const cy = end == &ax ? ay : by;
+        double const e = reach * reach - (y - cy) * (y - cy);
+        if (e >= 0.) {
+            double const half = std::sqrt(e);
+            lo = std::min(lo, *end - half);
+            hi = std::max(hi, *end + half);
+        }
+    }
+    double const dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    if (len2 > 0.) {
+        // The band: 0 <= projection <= len2 and |cross| <= reach * len, both
+        // linear in x.
+        double blo = -std::numeric_limits<double>::infinity(), bhi = -blo;
+        auto within = [&](double a, double b, double low, double high) {
+            if (a == 0.) {
+                if (b < low || b > high)
+                    bhi = -std::numeric_limits<double>::infinity();
+                return;
+            }
+            double const p = (low - b) / a, q = (high - b) / a;
+            blo = std::max(blo, std::min(p, q));
+            bhi = std::min(bhi, std::max(p, q));
+        };
+        double const r = reach * std::sqrt(len2);
+        within(dx, (y - ay) * dy - ax * dx, 0., len2);
+        within(dy, -(y - ay) * dx - ax * dy, -r, r);
+        if (blo <= bhi) {
+            lo = std::min(lo, blo);
+            hi = std::max(hi, bhi);
+        }
+    }
+    return lo <= hi;
+}
+
 // Radii and hardness that are not numbers count as 0, and a radius is kept
 // within ten million pixels, so the clip margin and corners stay integers.
 stroke sanitized(stroke s)
@@ -219,9 +263,80 @@ void soft_stroke(raster const& image, std::uint8_t const* colour, soft_blend ble
         int top = *std::min_element(py, py + 4) + 1, bottom = *std::max_element(py, py + 4);
         top = std::max(top, 0);
         bottom = std::min(bottom, h - 1);
+        // Only the capsule within the radius is ever painted, and within the
+        // hard core every pixel takes the colour whole: per row, the pixels
+        // between the two get the exact test, the core is filled and the
+        // rest of the quadrilateral is skipped. The slack keeps single-
+        // precision rounding near either edge on the exact side.
+        double const slack = 0.05 + 4e-6 * (std::abs(double(x0)) + std::abs(double(y0)) + std::abs(double(x1)) +
+                                            std::abs(double(y1))) +
+                             1e-5 * double(s.radius);
+        double const reach = double(s.radius) + slack;
+        double const core = double(hard) * double(s.radius) - slack;
+        bool const fill_core = blend == soft_blend::linear || bpp != 4;
+
+        // Likewise a pixel at least r2 from the previous segment meets the
+        // joint rule with a full L, which leaves J as it is.
+        double const joint_reach =
+            double(r2) + 0.05 +
+            4e-6 * (std::abs(double(x0)) + std::abs(double(y0)) + std::abs(double(s.previous_x)) +
+                    std::abs(double(s.previous_y))) +
+            1e-5 * double(r2);
+
+        auto exact = [&](std::uint8_t* row, int i, int x, bool near_previous) {
+            // A pixel at the radius or beyond is never painted; the
+            // margin leaves the pixels near it to the exact test.
+            float const d2 = segment_distance_squared(x, i, x0, y0, x1, y1);
+            if (d2 > outside)
+                return;
+            float const v = falloff(std::sqrt(d2), s.radius, hard);
+            int const A = v < 0.f ? 0 : v > 1.f ? 1024 : int(v * 1024.f);
+            int J = 1024 - A;
+            if (joint && r2 > 1.f) {
+                if (A >= 1 && near_previous) {
+                    float const d2 = segment_distance(x, i, x0, y0, s.previous_x, s.previous_y);
+                    float u = std::clamp(d2 / r2, 0.f, 1.f) - h2;
+                    int L = int(u / (u > 0.f ? 1.f - h2 : 1.f) * 1024.f);
+                    if (L > 1023)
+                        L = 1024;
+                    if (L < 1)
+                        L = 0;
+                    if (L == 0)
+                        return;
+                    J = int(float(L - A) / float(L) * 1024.f);
+                    if (J < 1)
+                        return;
+                }
+                if (A >= 1024)
+                    return;
+            } else if (A >= 1024) {
+                return;
+            }
+            paint(row + std::int64_t(x) * bpp, J);
+        };
+
         std::vector<int> crossings;
         crossings.reserve(8);
         for (int i = top; i <= bottom; ++i) {
+            double lo = 0., hi = 0.;
+            if (!capsule_row(x0, y0, x1, y1, reach, i, lo, hi))
+                continue;
+            int const reach_first = int(std::floor(std::max(lo, -2.))) - 1;
+            int const reach_end = int(std::ceil(std::min(hi, double(w) + 2.))) + 2;
+            // No core: an empty one at the row's end.
+            int core_first = reach_end, core_end = reach_end;
+            if (core > 0. && capsule_row(x0, y0, x1, y1, core, i, lo, hi)) {
+                core_first = int(std::ceil(std::max(lo, -2.)));
+                core_end = std::max(core_first, int(std::floor(std::min(hi, double(w) + 2.))) + 1);
+            }
+            int previous_first = 0, previous_end = 0;
+            if (joint && r2 > 1.f && capsule_row(x0, y0, s.previous_x, s.previous_y, joint_reach, i, lo, hi)) {
+                previous_first = int(std::floor(std::max(lo, -2.))) - 1;
+                previous_end = int(std::ceil(std::min(hi, double(w) + 2.))) + 2;
+            }
+            auto edge = [&](std::uint8_t* row, int x) {
+                exact(row, i, x, x >= previous_first && x < previous_end);
+            };
             crossings.clear();
             for (int j = 0; j < 4; ++j) {
                 int const k = j == 0 ? 3 : j - 1;
@@ -232,35 +347,21 @@ void soft_stroke(raster const& image, std::uint8_t const* colour, soft_blend ble
             }
             std::uint8_t* row = image.row(i);
             visit_spans(crossings, w, [&](int first, int second) {
-                for (int x = first; x < second; ++x) {
-                    // A pixel at the radius or beyond is never painted; the
-                    // margin leaves the pixels near it to the exact test.
-                    float const d2 = segment_distance_squared(x, i, x0, y0, x1, y1);
-                    if (d2 > outside)
-                        continue;
-                    float const v = falloff(std::sqrt(d2), s.radius, hard);
-                    int const A = v < 0.f ? 0 : v > 1.f ? 1024 : int(v * 1024.f);
-                    int J = 1024 - A;
-                    if (joint && r2 > 1.f) {
-                        if (A >= 1) {
-                            float const d2 = segment_distance(x, i, x0, y0, s.previous_x, s.previous_y);
-                            float u = std::clamp(d2 / r2, 0.f, 1.f) - h2;
-                            int L = int(u / (u > 0.f ? 1.f - h2 : 1.f) * 1024.f);
-                            if (L > 1023)
-                                L = 1024;
-                            if (L < 1)
-                                L = 0;
-                            if (L == 0)
-                                continue;
-                            J = int(float(L - A) / float(L) * 1024.f);
-                            if (J < 1)
-                                continue;
-                        }
-                    } else if (A >= 1024) {
-                        continue;
-                    }
-                    paint(row + std::int64_t(x) * bpp, J);
+                first = std::max(first, reach_first);
+                second = std::min(second, reach_end);
+                int const a = std::clamp(core_first, first, std::max(first, second));
+                int const b = std::clamp(core_end, a, std::max(a, second));
+                for (int x = first; x < a; ++x)
+                    edge(row, x);
+                for (int x = a; x < b; ++x) {
+                    std::uint8_t* p = row + std::int64_t(x) * bpp;
+                    if (fill_core)
+                        std::memcpy(p, colour, std::size_t(bpp));
+                    else
+                        paint(p, 1024);
                 }
+                for (int x = b; x < second; ++x)
+                    edge(row, x);
             });
         }
     }
