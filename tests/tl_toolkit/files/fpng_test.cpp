@@ -204,6 +204,54 @@ TEST(fpng, every_mode_decodes_exactly_in_libpng_and_in_our_decoder)
     }
 }
 
+// Rows of runs and literals (alpha 0, 255 and in between) at sizes down to
+// one pixel, decoded into a new container, into one of the right size full
+// of old bytes and into one of another size; a stream refused part-way
+// leaves the container empty.
+TEST(fpng, decodes_runs_and_literals_into_any_container)
+{
+    struct shape
+    {
+        uint32_t w, h;
+    };
+    for (const shape s : {shape{1, 1}, shape{1, 9}, shape{9, 1}, shape{2, 3}, shape{67, 5}, shape{300, 4}})
+        for (uint32_t ch : {3u, 4u})
+        {
+            std::mt19937 rng(s.w * 31 + s.h + ch);
+            std::vector<uint8_t> px(size_t(s.w) * s.h * ch);
+            for (uint32_t y = 0; y < s.h; ++y)
+                for (uint32_t x = 0; x < s.w; ++x)
+                {
+                    uint8_t* p = &px[(size_t(y) * s.w + x) * ch];
+                    const bool run = (x / 5 + y) % 3 != 0;  // equal pixels, also equal to the row above
+                    for (uint32_t c = 0; c < ch; ++c)
+                        p[c] = run ? uint8_t(40 * c + (y % 2)) : uint8_t(rng());
+                    if (ch == 4)
+                        p[3] = x % 3 == 0 ? 0 : x % 3 == 1 ? 255 : p[3];
+                }
+            const std::vector<uint8_t> file = encode(px, s.w, s.h, ch);
+            // The stream ends early: refused only once the pixels are being decoded.
+            std::vector<chunk> chunks = split_chunks(file);
+            chunks[2].data.resize(chunks[2].data.size() - 6);
+            const std::vector<uint8_t> cut = join_chunks(chunks);
+            for (uint32_t desired : {3u, 4u})
+            {
+                SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " channels " + std::to_string(ch) +
+                             " to " + std::to_string(desired));
+                const std::vector<uint8_t> expected = drop_or_add_alpha(px, ch, desired);
+                std::vector<uint8_t> fresh, stale(expected.size(), 0xA5), other(5, 1);
+                ASSERT_EQ(decode(file, fresh, desired), 0u);
+                EXPECT_EQ(fresh, expected);
+                ASSERT_EQ(decode(file, stale, desired), 0u);
+                EXPECT_EQ(stale, expected);
+                ASSERT_EQ(decode(file, other, desired), 0u);
+                EXPECT_EQ(other, expected);
+                EXPECT_NE(decode(cut, other, desired), 0u);
+                EXPECT_TRUE(other.empty());
+            }
+        }
+}
+
 TEST(fpng, file_layout_and_small_or_flat_images)
 {
     const std::vector<uint8_t> one = {10, 20, 30, 40};

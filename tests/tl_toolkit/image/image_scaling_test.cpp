@@ -476,7 +476,9 @@ TEST_P(Workers, AreaAndBilinearMatchTheSteps)
 }
 
 // Area reductions by whole and uneven factors, each result band starting
-// part-way through a source row, on 4-byte and 1-byte images.
+// part-way through a source row, on 4-byte and 1-byte images; whole
+// power-of-two factors (1 to 256 per side, down to one pixel) take the
+// integer path and must give the same bytes.
 TEST_P(Workers, AreaReductionsOfManyShapesMatchTheSteps)
 {
     struct Case
@@ -484,7 +486,10 @@ TEST_P(Workers, AreaReductionsOfManyShapesMatchTheSteps)
         int W, H, w, h, bpp;
     };
     Case const cases[] = {{240, 160, 60, 40, 4}, {97, 301, 96, 13, 4}, {333, 77, 5, 76, 4},
-                          {64, 64, 64, 63, 4},   {181, 203, 17, 29, 1}, {50, 900, 7, 899, 1}};
+                          {64, 64, 64, 63, 4},   {181, 203, 17, 29, 1}, {50, 900, 7, 899, 1},
+                          {256, 36, 64, 9, 4},   {68, 64, 34, 64, 4},   {512, 8, 2, 1, 4},
+                          {24, 5, 24, 5, 4},     {8, 8, 1, 1, 4},       {1, 1, 1, 1, 4},
+                          {64, 32, 16, 8, 1},    {33, 16, 33, 2, 1},    {256, 3, 1, 3, 1}};
     for (auto const& c : cases) {
         std::vector<std::uint8_t> source_bytes;
         std::vector<std::uint8_t> reduced_bytes;

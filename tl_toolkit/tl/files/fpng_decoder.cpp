@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace fpng {
 
@@ -292,98 +293,46 @@ bool prepare_dynamic_block(bit_reader& r, uint32_t* lit_table, uint32_t file_cha
     return build_table(lit_lengths, kMaxHuffSymbols, lit_table, true, true);
 }
 
-template <uint32_t FileChannels, uint32_t DesiredChannels, bool Up>
-inline void put_pixel(uint8_t* dst, const uint8_t* filtered, const uint8_t* above)
-{
-    for (uint32_t c = 0; c < 3; ++c)
-        dst[c] = static_cast<uint8_t>(filtered[c] + (Up ? above[c] : 0));
-    if (DesiredChannels == 4)
-        dst[3] = FileChannels == 4 ? static_cast<uint8_t>(filtered[3] + (Up ? above[3] : 0)) : 255;
-}
-
-// The Huffman-coded pixel stream of one file channel count, written with the
-// desired channel count; the Up filter is undone while writing.
+// The Huffman-coded pixel stream of one file channel count. Each row's
+// filtered bytes are decoded into a small buffer first, so the inner loop
+// only stores literals (two per table entry where the table packed them);
+// a second pass undoes the Up filter and converts to the desired channel
+// count, a plain loop the compiler vectorises.
 template <uint32_t FileChannels, uint32_t DesiredChannels>
 class pixel_stream_decoder
 {
 public:
-    pixel_stream_decoder(bit_reader& r, const uint32_t* table) : r_(r), table_(table) {}
-
-    // The next symbol; a second symbol packed into the same table entry is
-    // kept for the following call.
-    inline bool next(uint32_t& sym)
+    pixel_stream_decoder(bit_reader& r, const uint32_t* table, uint32_t width)
+        : r_(r), table_(table), width_(width), filtered_(static_cast<size_t>(width) * FileChannels)
     {
-        if (has_pending_)
-        {
-            sym = pending_;
-            has_pending_ = false;
-            return true;
-        }
-        r_.refill();
-        const uint32_t e = table_[r_.buf & kTableMask];
-        const uint32_t l = (e >> 9) & 15;
-        if (!l || l > r_.bits)
-            return false;
-        sym = e & 511;
-        const uint32_t e2 = e >> 16;
-        const uint32_t l2 = (e2 >> 9) & 15;
-        uint32_t used = l;
-        if (e2 && l + l2 <= r_.bits)
-        {
-            pending_ = e2 & 511;
-            has_pending_ = true;
-            used += l2;
-        }
-        r_.buf >>= used;
-        r_.bits -= used;
-        return true;
     }
 
-    template <bool Up>
-    bool row(uint8_t* out, const uint8_t* above, uint32_t width)
+    // The filter byte (0 on the first row, 2 after it) and the row.
+    bool row(uint8_t* out, const uint8_t* above)
     {
         uint32_t sym;
-        if (!next(sym) || sym != (Up ? 2u : 0u))
+        if (!symbol(sym) || sym != (above ? 2u : 0u) || !filtered_row())
             return false;
-        uint8_t ref[4] = {};
-        bool have_ref = false;
-        for (uint32_t x = 0; x < width;)
+        const uint8_t* f = filtered_.data();
+        if (FileChannels == DesiredChannels)
         {
-            if (!next(sym))
-                return false;
-            if (sym < 256)
-            {
-                ref[0] = static_cast<uint8_t>(sym);
-                for (uint32_t c = 1; c < FileChannels; ++c)
-                {
-                    if (!next(sym) || sym >= 256)
-                        return false;
-                    ref[c] = static_cast<uint8_t>(sym);
-                }
-                have_ref = true;
-                put_pixel<FileChannels, DesiredChannels, Up>(out + x * DesiredChannels, ref,
-                                                             Up ? above + x * DesiredChannels : nullptr);
-                ++x;
-                continue;
-            }
-            if (sym < 257 || sym > 285)
-                return false;
-            const uint32_t i = sym - 257;
-            uint32_t extra = 0, dist_bit;
-            if ((kLenExtra[i] && !r_.get(kLenExtra[i], extra)) || !r_.get(1, dist_bit) || dist_bit != 0)
-                return false;
-            const uint32_t len = kLenBase[i] + extra;
-            if (!have_ref || len % FileChannels || x + len / FileChannels > width)
-                return false;
-            const uint32_t n = len / FileChannels;
-            bool zero = ref[0] == 0 && ref[1] == 0 && ref[2] == 0 && (FileChannels == 3 || ref[3] == 0);
-            if (Up && zero)
-                std::memcpy(out + x * DesiredChannels, above + x * DesiredChannels, n * DesiredChannels);
+            const size_t n = filtered_.size();
+            if (above)
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = static_cast<uint8_t>(f[i] + above[i]);
             else
-                for (uint32_t k = 0; k < n; ++k)
-                    put_pixel<FileChannels, DesiredChannels, Up>(out + (x + k) * DesiredChannels, ref,
-                                                                 Up ? above + (x + k) * DesiredChannels : nullptr);
-            x += n;
+                std::memcpy(out, f, n);
+            return true;
+        }
+        for (uint32_t x = 0; x < width_; ++x)
+        {
+            const uint8_t* s = f + x * FileChannels;
+            uint8_t* d = out + x * DesiredChannels;
+            const uint8_t* a = above ? above + x * DesiredChannels : nullptr;
+            for (uint32_t c = 0; c < 3; ++c)
+                d[c] = static_cast<uint8_t>(s[c] + (a ? a[c] : 0));
+            if (DesiredChannels == 4)
+                d[3] = 255;
         }
         return true;
     }
@@ -391,14 +340,77 @@ public:
     bool finished()
     {
         uint32_t sym;
-        return next(sym) && sym == 256 && !has_pending_;
+        return symbol(sym) && sym == 256;
     }
 
 private:
+    inline bool symbol(uint32_t& sym)
+    {
+        r_.refill();
+        const uint32_t e = table_[r_.buf & kTableMask];
+        const uint32_t l = (e >> 9) & 15;
+        if (!l || l > r_.bits)
+            return false;
+        sym = e & 511;
+        r_.buf >>= l;
+        r_.bits -= l;
+        return true;
+    }
+
+    // One row's filtered pixel bytes: literals, and runs of the row's
+    // previous pixel that start and end on pixel boundaries.
+    bool filtered_row()
+    {
+        uint8_t* f = filtered_.data();
+        const uint32_t n = static_cast<uint32_t>(filtered_.size());
+        uint32_t i = 0;
+        while (i < n)
+        {
+            r_.refill();
+            const uint32_t e = table_[r_.buf & kTableMask];
+            const uint32_t l = (e >> 9) & 15;
+            if (!l || l > r_.bits)
+                return false;
+            const uint32_t sym = e & 511;
+            if (sym < 256)
+            {
+                f[i++] = static_cast<uint8_t>(sym);
+                const uint32_t e2 = e >> 16;
+                const uint32_t used = l + ((e2 >> 9) & 15);
+                if (e2 && (e2 & 511) < 256 && i < n && used <= r_.bits)
+                {
+                    f[i++] = static_cast<uint8_t>(e2);
+                    r_.buf >>= used;
+                    r_.bits -= used;
+                }
+                else
+                {
+                    r_.buf >>= l;
+                    r_.bits -= l;
+                }
+                continue;
+            }
+            r_.buf >>= l;
+            r_.bits -= l;
+            if (sym < 257 || sym > 285 || i == 0 || i % FileChannels)
+                return false;
+            const uint32_t k = sym - 257;
+            uint32_t extra = 0, dist_bit;
+            if ((kLenExtra[k] && !r_.get(kLenExtra[k], extra)) || !r_.get(1, dist_bit) || dist_bit != 0)
+                return false;
+            const uint32_t len = kLenBase[k] + extra;
+            if (len % FileChannels || len > n - i)
+                return false;
+            for (const uint32_t stop = i + len; i < stop; ++i)
+                f[i] = f[i - FileChannels];
+        }
+        return true;
+    }
+
     bit_reader& r_;
     const uint32_t* table_;
-    uint32_t pending_ = 0;
-    bool has_pending_ = false;
+    uint32_t width_;
+    std::vector<uint8_t> filtered_;
 };
 
 template <uint32_t FileChannels, uint32_t DesiredChannels>
@@ -406,11 +418,11 @@ bool fpng_pixel_zlib_decompress(bit_reader& r, const uint32_t* table, uint32_t w
                                 uint8_t* out)
 {
     const size_t out_row = static_cast<size_t>(width) * DesiredChannels;
-    pixel_stream_decoder<FileChannels, DesiredChannels> d(r, table);
-    if (!d.template row<false>(out, nullptr, width))
+    pixel_stream_decoder<FileChannels, DesiredChannels> d(r, table, width);
+    if (!d.row(out, nullptr))
         return false;
     for (uint32_t y = 1; y < height; ++y)
-        if (!d.template row<true>(out + y * out_row, out + (y - 1) * out_row, width))
+        if (!d.row(out + y * out_row, out + (y - 1) * out_row))
             return false;
     return d.finished();
 }
@@ -481,10 +493,11 @@ unsigned fpng_get_info(const void* data, uint32_t size, uint32_t& width, uint32_
     return check_header(static_cast<const uint8_t*>(data), size, info, width, height, channels_in_file);
 }
 
-unsigned fpng_decode_memory(const void* data, uint32_t size, std::vector<uint8_t>& out, uint32_t& width,
-                            uint32_t& height, uint32_t& channels_in_file, uint32_t desired_channels)
+namespace {
+
+unsigned decode_memory(const void* data, uint32_t size, std::vector<uint8_t>& out, uint32_t& width, uint32_t& height,
+                       uint32_t& channels_in_file, uint32_t desired_channels)
 {
-    out.clear();
     width = height = channels_in_file = 0;
     if (!data || !size || (desired_channels != 3 && desired_channels != 4))
         return FPNG_DECODE_INVALID_ARG;
@@ -510,7 +523,13 @@ unsigned fpng_decode_memory(const void* data, uint32_t size, std::vector<uint8_t
         return FPNG_DECODE_NOT_FPNG;
     try
     {
-        out.resize(static_cast<size_t>(out_size));
+        // Every byte gets written: a container of the right size from an
+        // earlier call is not zero-filled again.
+        if (out.size() != out_size)
+        {
+            out.clear();
+            out.resize(static_cast<size_t>(out_size));
+        }
     }
     catch (std::bad_alloc const&)
     {
@@ -544,6 +563,17 @@ unsigned fpng_decode_memory(const void* data, uint32_t size, std::vector<uint8_t
     if (!ok || r.bytes_consumed() + 4 != info.idat_len)
         return FPNG_DECODE_NOT_FPNG;
     return FPNG_DECODE_SUCCESS;
+}
+
+} // namespace
+
+unsigned fpng_decode_memory(const void* data, uint32_t size, std::vector<uint8_t>& out, uint32_t& width,
+                            uint32_t& height, uint32_t& channels_in_file, uint32_t desired_channels)
+{
+    const unsigned status = decode_memory(data, size, out, width, height, channels_in_file, desired_channels);
+    if (status != FPNG_DECODE_SUCCESS)
+        out.clear();
+    return status;
 }
 
 unsigned fpng_decode_file(const char* path, std::vector<uint8_t>& out, uint32_t& width, uint32_t& height,

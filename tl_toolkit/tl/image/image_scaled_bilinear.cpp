@@ -7,6 +7,8 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -243,6 +245,72 @@ void area_band(raster const& src, raster const& dst, int j1, int j2)
         [&] { std::fill(a.begin(), a.end(), f4{0, 0, 0, 0}); });
 }
 
+// log2 of S / D when that is a whole power of two, else -1.
+int power_of_two_factor(int S, int D)
+{
+    for (int k = 0; k <= 8; ++k)
+        if (std::int64_t(D) << k == S)
+            return k;
+    return -1;
+}
+
+// Area reduction by whole power-of-two factors fx = 2^kx, fy = 2^ky: every
+// result is the average of whole samples, and the float steps then round
+// exactly like (sum + f / 2) >> k, so integer sums give the same bytes with
+// far less work. Rows first, then columns, as the general path.
+template <int C>
+void area_box_band(raster const& src, raster const& dst, int kx, int ky, int j1, int j2)
+{
+    int const fx = 1 << kx, fy = 1 << ky;
+    int const n = dst.width * C;
+    std::vector<std::uint16_t> sums(std::size_t(n) + 1);
+    std::uint16_t* sum = sums.data();
+    for (int j = j1; j < j2; ++j) {
+        std::fill(sums.begin(), sums.end(), std::uint16_t(0));
+        for (int r = 0; r < fy; ++r) {
+            std::uint8_t const* in = src.row(j * fy + r);
+            if (fx == 1) {
+                for (int i = 0; i < n; ++i)
+                    sum[i] = std::uint16_t(sum[i] + in[i]);
+                continue;
+            }
+            int x = 0;
+#ifdef __SSE2__
+            // Four pixels a load, channels in 16-bit lanes: the plain loop
+            // below is not vectorised by the compiler.
+            if (C == 4 && fx >= 4) {
+                __m128i const zero = _mm_setzero_si128(), half = _mm_set1_epi16(short(fx >> 1));
+                __m128i const shift = _mm_cvtsi32_si128(kx);
+                for (; x < n; x += 4) {
+                    std::uint8_t const* p = in + std::size_t(x) * std::size_t(fx);
+                    __m128i acc = zero;
+                    for (int i = 0; i < fx * 4; i += 16) {
+                        __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + i));
+                        acc = _mm_add_epi16(acc, _mm_add_epi16(_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)));
+                    }
+                    acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 8));
+                    __m128i const mid = _mm_srl_epi16(_mm_add_epi16(acc, half), shift);
+                    __m128i const old = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(sum + x));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(sum + x), _mm_add_epi16(old, mid));
+                }
+            }
+#endif
+            for (; x < n; x += C) {
+                std::uint8_t const* p = in + std::size_t(x) * std::size_t(fx);
+                unsigned s[C] = {};
+                for (int i = 0; i < fx; ++i)
+                    for (int c = 0; c < C; ++c)
+                        s[c] += p[i * C + c];
+                for (int c = 0; c < C; ++c)
+                    sum[x + c] = std::uint16_t(sum[x + c] + ((s[c] + (fx >> 1)) >> kx));
+            }
+        }
+        std::uint8_t* out = dst.row(j);
+        for (int i = 0; i < n; ++i)
+            out[i] = std::uint8_t((sum[i] + (fy >> 1)) >> ky);
+    }
+}
+
 // The four channels of a pixel in 16-bit lanes, so one 64-bit multiply
 // weighs all of them: a lane holds at most 255 * 256, so nothing carries.
 inline std::uint64_t widen(std::uint32_t p)
@@ -351,6 +419,20 @@ void bilinear_1(raster const& src, raster const& dst, int first_row, int end_row
     }
 }
 
+// Result rows in small chunks taken by whichever band runner is free: with
+// one equal band per thread, a thread that starts late or shares its core
+// holds up the whole run.
+void rows_in_chunks(int height, std::function<void(int first, int end)> const& rows)
+{
+    int const threads = threaded_process_band_count();
+    int const chunks = std::min(height, threads * 4);
+    std::atomic<int> next{0};
+    image_threaded_process<0>(QRect(0, 0, 1, threads), [&](QRect) {
+        for (int c = next.fetch_add(1); c < chunks; c = next.fetch_add(1))
+            rows(int(std::int64_t(height) * c / chunks), int(std::int64_t(height) * (c + 1) / chunks));
+    }, false);
+}
+
 template <typename Impl>
 int pixel_size(image_unified<Impl> const& image)
 {
@@ -433,15 +515,22 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
     }
 
     if (src.width >= W && src.height >= H) {
-        image_threaded_process<0>(dst.rect(), [src, dst, bpp](QRect band) {
-            if (bpp == 4)
-                area_band<4>(src, dst, band.top(), band.bottom() + 1);
+        int const kx = power_of_two_factor(src.width, W), ky = power_of_two_factor(src.height, H);
+        rows_in_chunks(dst.height, [src, dst, bpp, kx, ky](int first, int end) {
+            if (kx >= 0 && ky >= 0 && bpp == 4)
+                area_box_band<4>(src, dst, kx, ky, first, end);
+            else if (kx >= 0 && ky >= 0)
+                area_box_band<1>(src, dst, kx, ky, first, end);
+            else if (bpp == 4)
+                area_band<4>(src, dst, first, end);
             else
-                area_band<1>(src, dst, band.top(), band.bottom() + 1);
-        }, false);
+                area_band<1>(src, dst, first, end);
+        });
     } else if (bpp == 4) {
         bilinear_kernel_set const& kernels = bilinear_kernels();
-        image_threaded_process<0>(dst.rect(), [src, dst, &kernels](QRect band) { bilinear_4(src, dst, band, kernels); }, false);
+        rows_in_chunks(dst.height, [src, dst, &kernels](int first, int end) {
+            bilinear_4(src, dst, QRect(0, first, dst.width, end - first), kernels);
+        });
     } else {
         image_threaded_process<Impl, 0>(
             result, [src, dst](image_unified&, unified_pixel_iterator<Impl> begin, unified_pixel_iterator<Impl> end,
