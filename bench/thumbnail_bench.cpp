@@ -1,8 +1,10 @@
 // The thumbnail bar of a folder of 200 twelve-megapixel JPEGs, from a fresh
 // window until every tile has its picture, against decoding the same files
-// with QImageReader::setScaledSize (libjpeg's scaled decode) on one thread.
-// The pictures are written once into a temporary folder (or the folder named
-// by VIREO_THUMBNAIL_BENCH_DIR, reused when it holds them already).
+// with QImageReader::setScaledSize (libjpeg's DCT-scaled decode) on one
+// thread; and the time until the tiles the bar shows first have theirs.
+// Half of the files carry an embedded EXIF preview, as camera files do. The
+// pictures are written once into a folder under the temporary folder (or the
+// one named by VIREO_THUMBNAIL_BENCH_DIR) and reused by later runs.
 
 #include "ratio_reporter.h"
 
@@ -11,20 +13,30 @@
 
 #include "tl/files/exiftool.h"
 
+#include <FreeImage.h>
+
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QSaveFile>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -33,11 +45,66 @@ namespace {
 
 constexpr int file_count = 200;
 constexpr int width = 4000, height = 3000;
+constexpr int embedded_width = 160, embedded_height = 120;
 
 QString g_folder;
+// The first tiles on screen: time to their pictures (ms) and their count.
+std::vector<double> g_first_row_ms;
+int g_first_row_tiles = 0;
+// How many previews had arrived by then, and which tiles the row held.
+int g_first_row_after = 0;
+QString g_first_row_names;
+// What the last runs showed, by path, to compare the two sides.
+std::map<QString, QImage> g_ours, g_theirs;
+
+QByteArray jpeg_bytes(QImage const& image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+// An APP1 segment with a little-endian TIFF block: IFD0 holds the
+// orientation, IFD1 the embedded JPEG preview.
+QByteArray exif_segment(QByteArray const& preview)
+{
+    auto u16 = [](QByteArray& b, int v) { char c[2]; qToLittleEndian<quint16>(quint16(v), c); b.append(c, 2); };
+    auto u32 = [](QByteArray& b, quint32 v) { char c[4]; qToLittleEndian<quint32>(v, c); b.append(c, 4); };
+    auto entry = [&](QByteArray& b, int tag, int type, quint32 value) {
+        u16(b, tag);
+        u16(b, type);
+        u32(b, 1);
+        if (type == 3) {
+            u16(b, int(value));
+            u16(b, 0);
+        } else {
+            u32(b, value);
+        }
+    };
+    QByteArray tiff("II*\0", 4);
+    u32(tiff, 8);
+    u16(tiff, 1); // IFD0 at 8: 2 + 12 + 4 bytes
+    entry(tiff, 0x0112, 3, 1);
+    u32(tiff, 26);
+    u16(tiff, 3); // IFD1 at 26: 2 + 36 + 4 bytes, the preview at 68
+    entry(tiff, 0x0103, 3, 6);
+    entry(tiff, 0x0201, 4, 68);
+    entry(tiff, 0x0202, 4, quint32(preview.size()));
+    u32(tiff, 0);
+    tiff += preview;
+    QByteArray segment("\xff\xe1", 2);
+    char length[2];
+    qToBigEndian<quint16>(quint16(2 + 6 + tiff.size()), length);
+    segment.append(length, 2);
+    segment.append("Exif\0\0", 6);
+    return segment + tiff;
+}
 
 // Smooth gradients with fine stripes and a label: a photograph's share of
-// detail, so the files are of a realistic size.
+// detail, so the files are of a realistic size. Even files get an embedded
+// preview; each file is written under a temporary name and renamed.
 void write_picture(int i, QString const& path)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -54,7 +121,15 @@ void write_picture(int i, QString const& path)
     p.setFont(QFont(QStringLiteral("FreeSans"), 400));
     p.drawText(image.rect(), Qt::AlignCenter, QString::number(i));
     p.end();
-    image.save(path, "JPEG", 90);
+    QByteArray bytes = jpeg_bytes(image, 90);
+    if (i % 2 == 0) {
+        QImage const small = image.scaled(embedded_width, embedded_height, Qt::IgnoreAspectRatio,
+                                          Qt::SmoothTransformation);
+        bytes.insert(2, exif_segment(jpeg_bytes(small, 80)));
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        file.commit();
 }
 
 QStringList pictures()
@@ -65,19 +140,24 @@ QStringList pictures()
     return paths;
 }
 
-void make_pictures()
+// Makes the missing pictures; gives how many it made.
+int make_pictures()
 {
     QStringList const paths = pictures();
     std::vector<std::thread> workers;
+    std::atomic<int> made{0};
     unsigned const n = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned w = 0; w < n; ++w)
         workers.emplace_back([&, w] {
             for (int i = int(w); i < file_count; i += int(n))
-                if (!QFileInfo::exists(paths[i]))
+                if (!QFileInfo::exists(paths[i])) {
                     write_picture(i, paths[i]);
+                    ++made;
+                }
         });
     for (auto& t : workers)
         t.join();
+    return made;
 }
 
 // Sleeps in an event loop until the loader has delivered every file.
@@ -110,53 +190,98 @@ struct wait_for_previews
     int failed = 0;
 };
 
+// The tiles of the bar that the scroll area shows.
+std::vector<widget_thumbnail*> first_row(MainWindow const& window)
+{
+    std::vector<widget_thumbnail*> row;
+    auto* area = qobject_cast<QScrollArea*>(window.thumbnail_bar);
+    if (!area)
+        return row;
+    QRect const view = area->viewport()->rect();
+    for (widget_thumbnail* t : window.thumbnails())
+        if (QRect(t->mapTo(area->viewport(), QPoint()), t->size()).intersects(view))
+            row.push_back(t);
+    return row;
+}
+
 void thumbnail_bar(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
+        // A fresh start: no folder or image remembered from the run before.
+        QSettings().clear();
+        QSettings().setValue(QStringLiteral("start_tour"), false);
         auto window = std::make_unique<MainWindow>();
         window->dir_save = g_folder;
+        window->resize(1600, 1000);
+        window->show();
         QCoreApplication::processEvents();
         state.ResumeTiming();
 
+        QElapsedTimer clock;
+        clock.start();
+        double first_row_ms = -1;
         wait_for_previews wait(window->thumbnail_loader);
+        // Queued after the window's own connection: the tile has its picture here.
+        QObject::connect(&window->thumbnail_loader,
+                         &tl::background_image_loader_freeimage::signal_image_loaded_with_size, &wait.loop,
+                         [&](auto const&, QString const&, QSize) {
+                             if (first_row_ms >= 0)
+                                 return;
+                             auto const row = first_row(*window);
+                             if (!row.empty() && std::all_of(row.begin(), row.end(),
+                                                             [](widget_thumbnail* t) { return !t->preview.isNull(); })) {
+                                 first_row_ms = clock.nsecsElapsed() / 1e6;
+                                 g_first_row_tiles = int(row.size());
+                                 g_first_row_after = wait.delivered;
+                                 g_first_row_names = QFileInfo(row.front()->path).completeBaseName() + QStringLiteral(
+                                     " … ") + QFileInfo(row.back()->path).completeBaseName();
+                             }
+                         },
+                         Qt::QueuedConnection);
         window->update_thumbnail_bar();
-        auto all_there = [&] {
-            auto const tiles = window->thumbnails();
-            if (int(tiles.size()) != file_count)
-                return false;
-            for (widget_thumbnail* t : tiles)
-                if (t->preview.isNull())
-                    return false;
-            return true;
-        };
-        // The tiles take their pictures from the same queued deliveries.
         wait.run();
         QCoreApplication::processEvents();
-        if (!all_there())
-            state.SkipWithError("not every tile got its picture");
 
         state.PauseTiming();
+        auto const tiles = window->thumbnails();
+        bool const all_there = int(tiles.size()) == file_count
+            && std::none_of(tiles.begin(), tiles.end(), [](widget_thumbnail* t) { return t->preview.isNull(); });
+        if (!all_there || first_row_ms < 0)
+            state.SkipWithError("not every tile got its picture");
+        g_first_row_ms.push_back(first_row_ms);
+        for (widget_thumbnail* t : tiles)
+            g_ours[t->path] = t->preview.convertToFormat(QImage::Format_RGB32);
         window.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
 }
 
+QImage scaled_read(QString const& path, bool scaled)
+{
+    QImageReader reader(path);
+    QSize const size = reader.size();
+    if (scaled)
+        reader.setScaledSize(size.scaled(150, 100, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
 void qimagereader_scaled_one_thread(benchmark::State& state)
 {
     QStringList const paths = pictures();
+    std::vector<QImage> images(paths.size());
     for (auto _ : state) {
         int decoded = 0;
-        for (QString const& path : paths) {
-            QImageReader reader(path);
-            QSize const size = reader.size();
-            reader.setScaledSize(size.scaled(150, 100, Qt::KeepAspectRatio));
-            decoded += reader.read().isNull() ? 0 : 1;
+        for (int i = 0; i < paths.size(); ++i) {
+            images[i] = scaled_read(paths[i], true);
+            decoded += images[i].isNull() ? 0 : 1;
         }
         if (decoded != file_count)
             state.SkipWithError("a file did not decode");
     }
+    for (int i = 0; i < paths.size(); ++i)
+        g_theirs[paths[i]] = images[i].convertToFormat(QImage::Format_RGB32);
 }
 
 // The metadata read each preview carries, alone and in file order.
@@ -180,10 +305,84 @@ void previews_only(benchmark::State& state)
     }
 }
 
+// What reading the embedded EXIF previews instead would cost: FreeImage reads
+// the file's header and metadata without the pixels (one thread).
+void embedded_previews_one_thread(benchmark::State& state)
+{
+    QStringList const paths = pictures();
+    for (auto _ : state) {
+        int found = 0;
+        for (QString const& path : paths) {
+            FIBITMAP* dib = FreeImage_Load(FIF_JPEG, QFile::encodeName(path).constData(), FIF_LOAD_NOPIXELS);
+            if (FIBITMAP* thumbnail = dib ? FreeImage_GetThumbnail(dib) : nullptr)
+                found += FreeImage_GetWidth(thumbnail) > 0 ? 1 : 0;
+            FreeImage_Unload(dib);
+        }
+        state.counters["with_preview"] = found;
+    }
+}
+
 BENCHMARK(previews_only)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(exiftool_reads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(thumbnail_bar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(qimagereader_scaled_one_thread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(thumbnail_bar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(qimagereader_scaled_one_thread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(embedded_previews_one_thread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The peer must decode at libjpeg's reduced DCT scale, not decode in full and
+// shrink: its scaled reads have to be several times faster than full ones.
+double peer_scaled_speedup()
+{
+    QStringList const paths = pictures().mid(0, 8);
+    QElapsedTimer clock;
+    clock.start();
+    for (QString const& path : paths)
+        scaled_read(path, false);
+    double const full = clock.nsecsElapsed();
+    clock.restart();
+    for (QString const& path : paths)
+        scaled_read(path, true);
+    return full / std::max<double>(1, clock.nsecsElapsed());
+}
+
+// Largest and mean channel difference between our tiles and the peer's
+// pictures of the same files (same size, both upright).
+void compare_outputs()
+{
+    int largest = 0, compared = 0;
+    double sum = 0, count = 0;
+    for (auto const& [path, ours] : g_ours) {
+        auto const it = g_theirs.find(path);
+        if (it == g_theirs.end() || it->second.size() != ours.size()) {
+            std::printf("  %s: ours %dx%d, peer %dx%d\n", qPrintable(QFileInfo(path).fileName()), ours.width(),
+                        ours.height(), it == g_theirs.end() ? 0 : it->second.width(),
+                        it == g_theirs.end() ? 0 : it->second.height());
+            continue;
+        }
+        ++compared;
+        for (int y = 0; y < ours.height(); ++y) {
+            auto const* a = reinterpret_cast<QRgb const*>(ours.constScanLine(y));
+            auto const* b = reinterpret_cast<QRgb const*>(it->second.constScanLine(y));
+            for (int x = 0; x < ours.width(); ++x)
+                for (int d : {qRed(a[x]) - qRed(b[x]), qGreen(a[x]) - qGreen(b[x]), qBlue(a[x]) - qBlue(b[x])}) {
+                    largest = std::max(largest, std::abs(d));
+                    sum += std::abs(d);
+                    ++count;
+                }
+        }
+    }
+    std::printf("outputs: %d of %d pictures of equal size; channel difference ours vs peer: largest %d, mean %.2f "
+                "(both from libjpeg's 1/8 DCT-scaled decode; ours fits it by nearest neighbour, the peer by Qt's "
+                "smooth scaling)\n",
+                compared, file_count, largest, count > 0 ? sum / count : 0.0);
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 } // namespace
 
@@ -203,25 +402,38 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("VireoBench"));
     QSettings().setValue(QStringLiteral("start_tour"), false);
 
-    QTemporaryDir temporary;
-    g_folder = qEnvironmentVariable("VIREO_THUMBNAIL_BENCH_DIR", temporary.path());
+    g_folder = qEnvironmentVariable("VIREO_THUMBNAIL_BENCH_DIR",
+                                    QDir::temp().filePath(QStringLiteral("vireo_thumbnail_bench_v2")));
     QDir().mkpath(g_folder);
     QElapsedTimer made;
     made.start();
-    make_pictures();
-    std::printf("%d pictures of %dx%d in %s (%.1f s to make)\n", file_count, width, height, qPrintable(g_folder),
-                made.elapsed() / 1000.0);
+    int const new_files = make_pictures();
+    qint64 bytes = 0;
+    for (QString const& path : pictures())
+        bytes += QFileInfo(path).size();
+    std::printf("test folder: %d synthetic %dx%d JPEGs (quality 90, %.1f MB on average), %d with an embedded "
+                "%dx%d EXIF preview and %d without, in %s (%d made now in %.1f s, the rest reused)\n",
+                file_count, width, height, bytes / 1e6 / file_count, (file_count + 1) / 2, embedded_width,
+                embedded_height, file_count / 2, qPrintable(g_folder), new_files, made.elapsed() / 1000.0);
+    std::printf("peer check: QImageReader reads a file scaled to the tile %.1f times faster than in full "
+                "(libjpeg's DCT scaling at work)\n",
+                peer_scaled_speedup());
     // ExifTool is started once per process; the start is not part of a bar.
     tl::exiftool::read_tags(pictures().first(), false, false);
 
-    benchmark::Initialize(&argc, argv);
+    initialize_interleaved(argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double const ours = reporter.seconds("thumbnail_bar/iterations:2/real_time");
-    double const theirs = reporter.seconds("qimagereader_scaled_one_thread/iterations:2/real_time");
-    std::printf("thumbnail bar of %d 12-megapixel JPEGs / QImageReader scaled decode on 1 thread: time ratio = "
-                "%.2f (%.1f ms a file against %.1f ms)\n",
-                file_count, theirs > 0 ? ours / theirs : 0.0, ours * 1e3 / file_count, theirs * 1e3 / file_count);
+    double const ours = reporter.seconds("thumbnail_bar/iterations:1/real_time");
+    double const theirs = reporter.seconds("qimagereader_scaled_one_thread/iterations:1/real_time");
+    int const decoders = std::max(1, std::min(QThread::idealThreadCount(), 8));
+    std::printf("all %d thumbnails shown, ours (loader thread, up to %d decode threads, 1 ExifTool process) / "
+                "QImageReader scaled decode on 1 thread: time ratio = %.2f (%.0f ms against %.0f ms)\n",
+                file_count, decoders, theirs > 0 ? ours / theirs : 0.0, ours * 1e3, theirs * 1e3);
+    std::printf("first row: %d thumbnails (%s) shown in %.0f ms (median; goal 300 ms), %d previews delivered by "
+                "then\n",
+                g_first_row_tiles, qPrintable(g_first_row_names), median(g_first_row_ms), g_first_row_after);
+    compare_outputs();
     tl::exiftool::shutdown(false);
     return 0;
 }
