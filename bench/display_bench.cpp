@@ -8,6 +8,8 @@
 
 #include "display_colour_table.h"
 #include "display_composition.h"
+// The plain per-pixel pass the tests hold the fast one to.
+#include "../tests/main_window/display_composition_reference.h"
 
 #include "tl/colour/image_icc.h"
 #include "tl/core/threaded_process.h"
@@ -181,16 +183,25 @@ int main(int argc, char** argv)
     std::printf("  display pass: %.1f ms a frame (one 60 Hz frame is 16.7 ms)\n",
                 reporter.seconds("display_pass_on_pool/real_time") * 1e3);
 
-    // The 4K buffers of both sides, filled by the last runs, must agree.
+    // The 4K buffers of both sides, filled by the last runs, must agree, and
+    // agree with the plain per-pixel pass.
+    std::vector<tl::pixel_argb> plain(f().view_4k.size());
+    {
+        vireo::display_pass pass = f().pass;
+        pass.markings = {f().markings.data(), 6000, 4000, 0};
+        pass.scale = 6000.f / 3840.f;
+        display_reference::compose_display_band_plain({f().image.data(), 6000, 4000, 0}, {plain.data(), 3840, 2160, 0},
+                                                      QRect(0, 0, 3840, 2160), pass);
+    }
     std::size_t differing = 0;
     int largest = 0;
-    for (std::size_t i = 0; i < f().view_4k.size(); ++i) {
-        std::uint32_t const a = f().view_4k[i].value(), b = f().view_4k_one[i].value();
-        if (a != b)
-            ++differing;
-        for (int shift = 0; shift < 32; shift += 8)
-            largest = std::max(largest, std::abs(int(a >> shift & 255u) - int(b >> shift & 255u)));
-    }
+    for (std::size_t i = 0; i < f().view_4k.size(); ++i)
+        for (std::uint32_t const b : {f().view_4k_one[i].value(), plain[i].value()}) {
+            std::uint32_t const a = f().view_4k[i].value();
+            differing += a != b;
+            for (int shift = 0; shift < 32; shift += 8)
+                largest = std::max(largest, std::abs(int(a >> shift & 255u) - int(b >> shift & 255u)));
+        }
     std::printf("\nThe view's pass with colour table, adjustments, hatching and markings (6000x4000 image)\n");
     reporter.print("view pass 1920x1080, " + std::to_string(n) + " workers", "view_1080_on_pool/real_time",
                    "the same work, 1 thread", "view_1080_one_thread/real_time");
@@ -202,7 +213,8 @@ int main(int argc, char** argv)
                 ms_1080 <= 8.3 ? "met" : "not met");
     std::printf("  view pass 3840x2160: %.1f ms a frame, goal <= 16.7 ms (60 Hz): %s\n", ms_2160,
                 ms_2160 <= 16.7 ? "met" : "not met");
-    std::printf("  3840x2160 output, %d workers vs 1 thread: %zu pixels differ, largest channel difference %d\n", n,
-                differing, largest);
+    std::printf("  3840x2160 output, %d workers vs 1 thread and vs the plain per-pixel pass: %zu pixels differ, "
+                "largest channel difference %d\n",
+                n, differing, largest);
     return 0;
 }

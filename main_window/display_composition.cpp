@@ -104,8 +104,9 @@ void compose_row(row_scratch& row, std::int32_t const* __restrict outside, int n
         float b = float(int(p & 255u)) * inv255, g = float(int(p >> 8 & 255u)) * inv255;
         float r = float(int(p >> 16 & 255u)) * inv255, a = float(int(p >> 24)) * inv255;
         if (Markings) {
-            // A transparent mark keeps the pixel exactly: keep is 1, the added parts 0.
-            std::uint32_t const m = marks[i];
+            // A transparent mark is taken as zero, whatever colour it holds:
+            // keep is then 1 and the added parts 0, the pixel stays exact.
+            std::uint32_t const m = marks[i] >> 24 ? marks[i] : 0u;
             float const keep = 1.f - float(int(m >> 24)) * inv255;
             b = b * keep + float(int(m & 255u)) * inv255;
             g = g * keep + float(int(m >> 8 & 255u)) * inv255;
