@@ -203,12 +203,15 @@ void compose_display_band(tl::image_access<const tl::pixel_argb> input, tl::imag
         // Gather the row's image (and markings) pixels first, so that the
         // arithmetic runs on contiguous values.
         auto const* src = reinterpret_cast<std::uint32_t const*>(&input.at(0, v));
-        for (std::size_t i = 0; i < n; ++i)
-            scratch.in[i] = src[columns[i]];
         if (markings) {
             auto const* mrow = reinterpret_cast<std::uint32_t const*>(&pass.markings.at(0, v));
-            for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t i = 0; i < n; ++i) {
+                scratch.in[i] = src[columns[i]];
                 scratch.marks[i] = mrow[columns[i]];
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                scratch.in[i] = src[columns[i]];
         }
         row(scratch, outside.data(), int(n), pass.adjust, background, dst);
         if (pass.hatching)
@@ -220,10 +223,14 @@ void compose_display_band(tl::image_access<const tl::pixel_argb> input, tl::imag
                 }
         // The table in a loop of its own: the look-ups miss the cache, and a
         // short loop keeps many of them under way at once.
+        // The background is looked up too (any colour is a valid entry) and
+        // then kept: no branch in the loop.
         if (pass.table)
-            for (std::size_t i = 0; i < n; ++i)
-                if (!outside[i])
-                    dst[i] = (pass.table[dst[i] & 0x00ffffffu] & 0x00ffffffu) | (dst[i] & 0xff000000u);
+            for (std::size_t i = 0; i < n; ++i) {
+                std::uint32_t const d = dst[i], keep = std::uint32_t(outside[i]);
+                std::uint32_t const mapped = (pass.table[d & 0x00ffffffu] & 0x00ffffffu) | (d & 0xff000000u);
+                dst[i] = (mapped & ~keep) | (d & keep);
+            }
     }
 }
 
