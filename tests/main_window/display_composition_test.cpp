@@ -1,5 +1,6 @@
 #include "display_colour_table.h"
 #include "display_composition.h"
+#include "display_composition_reference.h"
 
 #include "tl/colour/image_icc.h"
 
@@ -159,6 +160,73 @@ TEST(DisplayComposition, MarkingsAndScale)
     pass.markings = {layer.data(), 1, 4, 0};
     vireo::compose_display_band({input.data(), 2, 2, 0}, {out.data(), 4, 4, 0}, QRect(0, 0, 4, 4), pass);
     EXPECT_EQ(out[2].value(), pixel_argb::from_rgba(0, 0, 255).value());
+}
+
+// The vectorised pass gives exactly the picture of the plain per-pixel one:
+// every combination of markings, adjustments and hatching, zooms in and out,
+// views that clip the image at each border, odd sizes, a 1-pixel image, and
+// the pass cut into bands as the pool cuts it.
+TEST(DisplayComposition, SameAsThePlainPassOnEveryPath)
+{
+    std::vector<std::uint32_t> table(std::size_t(1) << 24);
+    for (std::uint32_t c = 0; c < table.size(); ++c)
+        table[c] = 0xff000000u | (c * 2654435761u >> 8);
+    struct image_case
+    {
+        int w, h;
+    };
+    struct view_case
+    {
+        float scale, offset_x, offset_y;
+        int bw, bh;
+    };
+    for (image_case const ic : {image_case{1, 1}, image_case{37, 23}, image_case{64, 5}}) {
+        std::vector<pixel_argb> input(std::size_t(ic.w) * ic.h), layer(input.size());
+        std::uint32_t seed = 12345;
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            std::uint32_t const v = next();
+            // Alpha 0, 255 and between; channels clipped at 0 and 255 often.
+            int const alpha[] = {0, 255, 128, 255};
+            int const ch[] = {0, 255, int(v >> 8 & 255), int(v >> 16 & 255)};
+            input[i] = pixel_argb::from_rgba(ch[v & 3], ch[v >> 2 & 3], ch[v >> 4 & 3], alpha[v >> 6 & 3]);
+            std::uint32_t const m = next();
+            int const mark_alpha[] = {0, 0, 255, int(m >> 24)};
+            layer[i] = (m & 3) == 0 ? pixel_argb(0) : pixel_argb(m & 0x00ffffffu | std::uint32_t(mark_alpha[m >> 2 & 3]) << 24);
+        }
+        for (view_case const vc : {view_case{1.f, 0.f, 0.f, 40, 30}, view_case{0.37f, -3.5f, -2.25f, 61, 47},
+                                   view_case{3.125f, 0.f, 0.f, 13, 9}, view_case{1.7f, 5.3f, 2.1f, 31, 17},
+                                   view_case{4.f, -20.f, -9.f, 29, 11}}) {
+            for (int switches = 0; switches < 16; ++switches) {
+                vireo::display_pass pass;
+                pass.visible = switches & 8 ? QRect(1, 1, ic.w - 2, ic.h - 2) : QRect(0, 0, ic.w, ic.h);
+                pass.scale = vc.scale;
+                pass.offset_x = vc.offset_x;
+                pass.offset_y = vc.offset_y;
+                pass.background = pixel_argb::from_rgba(20, 30, 40);
+                if (switches & 1)
+                    pass.markings = {layer.data(), ic.w, ic.h, 0};
+                if (switches & 2)
+                    pass.adjust = vireo::display_adjustments::from_faders(700, 400, -900, false, false, false, true);
+                pass.hatching = (switches & 4) != 0;
+                pass.hatch_period = 3 + switches % 2;
+                pass.table = switches % 3 == 0 ? table.data() : nullptr;
+
+                std::size_t const size = std::size_t(vc.bw) * vc.bh;
+                std::vector<pixel_argb> plain(size), fast(size, pixel_argb(0xdeadbeefu));
+                display_reference::compose_display_band_plain({input.data(), ic.w, ic.h, 0}, {plain.data(), vc.bw, vc.bh, 0},
+                                                              QRect(0, 0, vc.bw, vc.bh), pass);
+                for (QRect band : {QRect(0, 0, vc.bw, vc.bh / 3), QRect(0, vc.bh / 3, 5, vc.bh),
+                                   QRect(5, vc.bh / 3, vc.bw, vc.bh)})
+                    vireo::compose_display_band({input.data(), ic.w, ic.h, 0}, {fast.data(), vc.bw, vc.bh, 0}, band,
+                                                pass);
+                for (std::size_t i = 0; i < size; ++i)
+                    ASSERT_EQ(fast[i].value(), plain[i].value())
+                        << ic.w << "x" << ic.h << " scale " << vc.scale << " switches " << switches << " at "
+                        << i % std::size_t(vc.bw) << "," << i / std::size_t(vc.bw);
+            }
+        }
+    }
 }
 
 TEST(DisplayColourTable, IdentityWithoutTransform)
