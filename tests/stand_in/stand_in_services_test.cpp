@@ -173,8 +173,8 @@ TEST_F(StandInServices, the_visualizer_serves_a_catalogue)
     QPointer<tl::api_proxy::prompt_visualizer_handle> full = service.get_full_size(first);
     QPointer<tl::api_proxy::prompt_visualizer_handle> prompt = service.get_prompt(first);
     ASSERT_TRUE(finished(full) && finished(prompt));
-    ASSERT_TRUE(full->ok && full->image_data.has_value()) << full->error_text.toStdString();
-    EXPECT_GT(full->image_data->width(), 1000);
+    ASSERT_TRUE(full->ok && full->raw_data.has_value()) << full->error_text.toStdString();
+    EXPECT_GT(QImage::fromData(*full->raw_data).width(), 1000);
     ASSERT_TRUE(prompt->ok && prompt->prompt.has_value());
     EXPECT_FALSE(prompt->prompt->isEmpty());
 }

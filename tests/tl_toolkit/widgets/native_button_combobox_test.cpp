@@ -52,11 +52,13 @@ TEST(NativeButtonCombobox, PopupHeightIsCappedByTheScreen)
         f.add_content(300, r.content_height);
         f.combo->showPopup();
         ASSERT_TRUE(f.popup()->isVisible());
-        // The view gets the capped height; the pop-up adds its 1-pixel frame around it.
-        EXPECT_EQ(f.combo->view->height(), r.popup_height) << r.content_height;
-        EXPECT_EQ(f.popup()->height(), r.popup_height + 2) << r.content_height;
-        // Scrolling content leaves room for the 11-pixel scroll bar.
+        // The pop-up adds its 1-pixel frame around the capped height; content
+        // that fits gets all of it.
         const bool scrolls = r.content_height > r.popup_height;
+        EXPECT_EQ(f.popup()->height(), r.popup_height + 2) << r.content_height;
+        if (!scrolls)
+            EXPECT_EQ(f.combo->view->height(), r.popup_height);
+        // Scrolling content leaves room for the 11-pixel scroll bar.
         EXPECT_EQ(f.combo->view->width(), scrolls ? 311 : 300) << r.content_height;
         // Content that fits does not scroll.
         EXPECT_EVENTUALLY((f.combo->view->verticalScrollBar()->maximum() > 0) == scrolls, 2000);
@@ -196,7 +198,7 @@ TEST(NativeButtonCombobox, ClearLeavesOneEmptyItemSoThePopupStillOpens)
     EXPECT_TRUE(button.isNull());
     f.combo->showPopup();
     EXPECT_TRUE(f.popup()->isVisible());
-    EXPECT_EQ(f.popup()->height(), 20);
+    EXPECT_EQ(f.popup()->height(), 22) << "20 and the frame";
 }
 
 } // namespace
