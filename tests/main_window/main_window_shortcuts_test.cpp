@@ -35,8 +35,18 @@ struct ShortcutTest : ProjectWindowTest
         ProjectWindowTest::SetUp();
         for (char const* name : {"a.png", "b.png", "c.png"})
             picture(name);
+        QSignalSpy decoded(&window->image_loader, &tl::background_image_loader_freeimage::signal_image_loaded);
         window->do_load_image(dir.filePath("b.png"), false);
         ASSERT_EQ(shown(), "b.png");
+        // The neighbours are decoded ahead on the loader's thread, which prints
+        // to standard output: done before a test captures it.
+        auto decoded_ahead = [&decoded] {
+            QStringList paths;
+            for (QList<QVariant> const& args : decoded)
+                paths << QFileInfo(args.at(1).toString()).fileName();
+            return paths.contains("a.png") && paths.contains("c.png");
+        };
+        EXPECT_EVENTUALLY(decoded_ahead(), 10000);
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         view()->setFocus();
