@@ -148,6 +148,9 @@ public:
     // The display colour table; without storage (allocation failed) the
     // display runs without colour management.
     tl::image_simple<4> icc_lut;
+    // The profiles the table was last filled for (empty: the identity); it
+    // is 64 MB, so a load with the same profiles keeps it as it is.
+    std::optional<QByteArray> icc_lut_filled_for;
     cmsHPROFILE display_profile_load = nullptr;
     cmsHPROFILE display_profile = nullptr;
     cmsHTRANSFORM display_transform = nullptr;

@@ -6,6 +6,7 @@
 #include "settings_keys.h"
 #include "view_scene.h"
 
+#include "tl/colour/image_icc.h"
 #include "tl/core/threaded_process.h"
 #include "tl/core/timer.h"
 #include "tl/widgets/button_dark.h"
@@ -234,14 +235,27 @@ void MainWindow::calc_image(tl::image_access<tl::pixel_argb> input, tl::image_un
 void MainWindow::update_icc_lut()
 {
     // An sRGB display needs no conversion: the table stays the identity.
-    if (!display_profile) {
-        vireo::neutral_icc_lut(icc_lut);
-        return;
+    void* const transform = display_profile ? image_current.get_icc_profile_transform() : nullptr;
+    QByteArray filled_for;
+    if (transform) {
+        filled_for = QByteArrayLiteral("image:") + image_current.icc_profile_data() + QByteArrayLiteral("display:") +
+                     tl::icc_profile_bytes(display_profile);
     }
-    vireo::update_icc_lut(icc_lut, image_current.get_icc_profile_transform());
+    if (icc_lut_filled_for == filled_for)
+        return;
+    if (display_profile)
+        vireo::update_icc_lut(icc_lut, transform);
+    else
+        vireo::neutral_icc_lut(icc_lut);
+    icc_lut_filled_for = filled_for;
 }
 
-void MainWindow::neutral_icc_lut(tl::image_simple<4>& lut) { vireo::neutral_icc_lut(lut); }
+void MainWindow::neutral_icc_lut(tl::image_simple<4>& lut)
+{
+    vireo::neutral_icc_lut(lut);
+    if (&lut == &icc_lut)
+        icc_lut_filled_for = QByteArray();
+}
 
 void MainWindow::set_view_background_color(QColor const& c)
 {

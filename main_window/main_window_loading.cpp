@@ -143,7 +143,7 @@ void MainWindow::load_image(QString const& path)
 
     // The area shows it; adopting it resets the markings and the view.
     display_suppressed = true;
-    image_area->load_image(loaded);
+    image_area->load_image(std::move(loaded));
     image_area->last_folder = QFileInfo(path).absolutePath();
     image_area->last_file_name = QFileInfo(path).fileName();
     if (display_transform)

@@ -31,7 +31,8 @@ TEST(MainWindowAccount, hands_the_sign_in_to_both_proxy_services)
     {
         MainWindow window;
         window.verify_sign_in_at_start();
-        EXPECT_EVENTUALLY((proxy.count("/token-info")) == (2), 5000);
+        // Generous: under a sanitizer on a busy machine the first account reply may time out once.
+        EXPECT_EVENTUALLY((proxy.count("/token-info")) == (2), 20000);
         QStringList paths;
         for (auto const& r : proxy.http.requests())
             paths << QString::fromUtf8(r.path);

@@ -217,6 +217,30 @@ TEST(MainWindowDisplay, table_follows_the_image_to_a_wide_gamut_display)
     }
     // The pair really converts: most colours move.
     EXPECT_GT(differing, 100);
+
+    // Another image with the same profile keeps the table as it is (a mark
+    // put into it stays); another profile, or no display profile, fills it again.
+    auto* writable = reinterpret_cast<std::uint32_t*>(window.icc_lut.data());
+    auto next_image = [&window](cmsHPROFILE profile) {
+        window.image_current = tl::image_unified<tl::image_freeimage>(8, 2, false);
+        window.image_current.set_icc_profile(static_cast<void*>(profile));
+        window.image_current.create_transform(window.display_profile);
+        window.update_icc_lut();
+    };
+    writable[0x123456] = 1;
+    next_image(srgb);
+    EXPECT_EQ(writable[0x123456], 1u);
+    cmsHPROFILE wide = tl::load_adobe_rgb_profile();
+    next_image(wide);
+    EXPECT_NE(writable[0x123456], 1u);
+    writable[0x123456] = 1;
+    next_image(srgb);
+    EXPECT_NE(writable[0x123456], 1u);
+    cmsCloseProfile(window.display_profile);
+    window.display_profile = nullptr;
+    window.update_icc_lut();
+    EXPECT_EQ(writable[0x123456], 0xff123456u);
+    cmsCloseProfile(wide);
     cmsCloseProfile(srgb);
 }
 

@@ -181,6 +181,16 @@ TEST_F(image_area_fixture, memory_images_and_paste)
     EXPECT_EQ(area.image.width(), 12);
     EXPECT_EQ(area.image.bytes_per_pixel(), 4);
 
+    // A picture handed over is shown as a copy would be, with its tags.
+    tl::image_unified<tl::image_freeimage> given(7, 5, tl::pixel_argb(0xff102030u));
+    given.tags.insert(QStringLiteral("XMP-dc:Description"), QStringLiteral("{}"));
+    area.load_image(std::move(given));
+    ASSERT_EQ(loaded.count(), 2);
+    EXPECT_EQ(area.image.width(), 7);
+    EXPECT_EQ(area.image.tags.value(QStringLiteral("XMP-dc:Description")), QStringLiteral("{}"));
+    EXPECT_EQ(area.image_original.size(), QSize(7, 5));
+    EXPECT_EQ(area.image_original.pixel(6, 4), 0xff102030u);
+
     int pasted = 0;
     area.on_paste_image = [&](tl::image_unified<tl::image_freeimage>& img) {
         ++pasted;

@@ -368,6 +368,12 @@ void image_freeimage::rotate(double angle)
 
 FIICCPROFILE* image_freeimage::get_icc_profile() const { return bitmap ? FreeImage_GetICCProfile(bitmap) : nullptr; }
 
+QByteArray image_freeimage::icc_profile_data() const
+{
+    FIICCPROFILE const* const block = get_icc_profile();
+    return has_icc_data(block) ? QByteArray(static_cast<char const*>(block->data), int(block->size)) : QByteArray();
+}
+
 void image_freeimage::set_icc_profile(FIICCPROFILE* block)
 {
     if (!has_icc_data(block)) {

@@ -109,6 +109,8 @@ public:
 
     // Colour profile (kept in step with the bitmap's ICC block) and transforms.
     FIICCPROFILE* get_icc_profile() const;
+    // The profile's bytes; empty without one.
+    QByteArray icc_profile_data() const;
     void set_icc_profile(FIICCPROFILE* block);
     void set_icc_profile(void* profile);
     void create_transform(void* from, void* to, unsigned int flags);

@@ -197,6 +197,17 @@ void widget_image_area::load_image(const image_unified<image_freeimage>& img)
     after_load();
 }
 
+void widget_image_area::load_image(image_unified<image_freeimage>&& img)
+{
+    if (!img)
+        return;
+    last_file_name.clear();
+    image_original = display_copy(img);
+    image = std::move(img);
+    emit signal_image_load(QString());
+    after_load();
+}
+
 void widget_image_area::load_image(const QImage& img)
 {
     if (img.isNull())

@@ -32,6 +32,8 @@ public:
     bool load_image(QString path);
     // Loads from memory; an empty image is ignored.
     void load_image(const image_unified<image_freeimage>& img);
+    // Takes the picture over without copying it.
+    void load_image(image_unified<image_freeimage>&& img);
     void load_image(const QImage& img);
     // The load dialog.
     void load_image();

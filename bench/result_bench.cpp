@@ -1,0 +1,260 @@
+// A result arrives: from the served image bytes to the picture on screen,
+// through the window's own steps, against one bare FreeImage decode of the
+// same bytes on one thread. Ours: the proxy's decode of the reply, the file
+// written beside its target (".part"), tagged by ExifTool and renamed into
+// the project folder, then the window's load of that file (decode, 32-bit
+// and colour fix-up, the view's copies, fresh markings, the display table)
+// and its display pass for a 1600x1000 window. The folder watcher's wake-up
+// is not counted: the window loads the file as soon as it is there.
+#include "ratio_reporter.h"
+
+#include "ai_result.h"
+#include "base_service.h"
+#include "main_window.h"
+
+#include "tl/files/exiftool.h"
+
+#include <FreeImage.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct size_case
+{
+    int w, h;
+};
+size_case const sizes[] = {{1024, 1024}, {2048, 2048}, {5465, 3074}};
+char const* const formats[] = {"png", "jpg"};
+
+// A photograph-like picture (smooth gradients, a little noise) as served bytes.
+QByteArray served_bytes(int w, int h, bool png)
+{
+    FIBITMAP* dib = FreeImage_Allocate(w, h, 24);
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = FreeImage_GetScanLine(dib, y);
+        for (int x = 0; x < w; ++x) {
+            int const noise = int((std::uint32_t(y * w + x) * 2654435761u) >> 29);
+            row[3 * x + FI_RGBA_RED] = BYTE((x * 255 / (w - 1)) ^ noise);
+            row[3 * x + FI_RGBA_GREEN] = BYTE((y * 255 / (h - 1)) ^ noise);
+            row[3 * x + FI_RGBA_BLUE] = BYTE((x + y) * 255 / (w + h - 2));
+        }
+    }
+    FIMEMORY* mem = FreeImage_OpenMemory();
+    FreeImage_SaveToMemory(png ? FIF_PNG : FIF_JPEG, dib, mem, png ? PNG_DEFAULT : JPEG_QUALITYGOOD);
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(mem, &data, &size);
+    QByteArray bytes(reinterpret_cast<char const*>(data), int(size));
+    FreeImage_CloseMemory(mem);
+    FreeImage_Unload(dib);
+    return bytes;
+}
+
+struct null_handle : tl::api_proxy::base_handle
+{
+    using base_handle::base_handle;
+    void emit_finished() override {}
+    bool has_receiver() const override { return false; }
+};
+
+// The milliseconds of each step of ours, for the breakdown printed after.
+struct steps
+{
+    std::vector<double> decode, file, load;
+};
+
+struct fixture
+{
+    tl::api_proxy::base_service service;
+    null_handle handle{&service};
+    QByteArray bytes[3][2];
+    steps timings[3][2];
+    QTemporaryDir folder;
+    std::unique_ptr<MainWindow> window;
+    int written = 0;
+
+    fixture()
+    {
+        for (int s = 0; s < 3; ++s)
+            for (int f = 0; f < 2; ++f)
+                bytes[s][f] = served_bytes(sizes[s].w, sizes[s].h, f == 0);
+        window = std::make_unique<MainWindow>();
+        window->dir_save = folder.path();
+        // The file is loaded here as soon as it is written; the watcher would load it twice.
+        window->newcomer_detection_enabled = false;
+        window->resize(1600, 1000);
+        window->show();
+        QElapsedTimer ready;
+        ready.start();
+        while (!window->display_ready && ready.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+};
+
+// Made after the application object and gone before it.
+std::unique_ptr<fixture> the_fixture;
+
+fixture& fx()
+{
+    return *the_fixture;
+}
+
+// The peer: FreeImage decodes the bytes as they are, one thread.
+void bare_decode(benchmark::State& state, int s, int f)
+{
+    QByteArray const& bytes = fx().bytes[s][f];
+    for (auto _ : state) {
+        FIMEMORY* mem = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData())),
+                                             DWORD(bytes.size()));
+        FIBITMAP* dib = FreeImage_LoadFromMemory(f == 0 ? FIF_PNG : FIF_JPEG, mem, f == 0 ? 0 : JPEG_ACCURATE);
+        benchmark::DoNotOptimize(dib);
+        FreeImage_Unload(dib);
+        FreeImage_CloseMemory(mem);
+    }
+}
+
+tl::exif_tag_map const& tags()
+{
+    static tl::exif_tag_map const t = vireo::result_tags(
+        vireo::result_metadata(QStringLiteral("a red fox in the snow"), QStringLiteral("GPT Image 1.5 Fast"), true, true));
+    return t;
+}
+
+// Ours: the reply's bytes to the picture on screen; the path of the file.
+QString result_on_screen(int s, int f)
+{
+    fixture& x = fx();
+    QByteArray const& bytes = x.bytes[s][f];
+    QElapsedTimer clock;
+    clock.start();
+    auto const decoded = x.service.decode_image_binary(&x.handle, bytes, QStringLiteral("Output Image"));
+    benchmark::DoNotOptimize(decoded);
+    double const decode_ms = clock.nsecsElapsed() / 1e6;
+
+    clock.restart();
+    QString error;
+    QString const path = vireo::write_new_file(
+        x.folder.path(), QStringLiteral("result %1").arg(++x.written), QString::fromLatin1(formats[f]), bytes,
+        [](QString const& temp) { return tl::exiftool::write_tags(temp, tags()); }, &error);
+    double const file_ms = clock.nsecsElapsed() / 1e6;
+
+    clock.restart();
+    x.window->do_load_image(path, false);
+    QCoreApplication::processEvents();
+    double const load_ms = clock.nsecsElapsed() / 1e6;
+
+    x.timings[s][f].decode.push_back(decode_ms);
+    x.timings[s][f].file.push_back(file_ms);
+    x.timings[s][f].load.push_back(load_ms);
+    return path;
+}
+
+void ours(benchmark::State& state, int s, int f)
+{
+    for (auto _ : state) {
+        QString const path = result_on_screen(s, f);
+        state.PauseTiming();
+        if (path.isEmpty() || fx().window->image_current_path != path ||
+            fx().window->image_current.width() != sizes[s].w)
+            state.SkipWithError("the result did not reach the view");
+        // The folder keeps one result; the window's background work on it ends here.
+        for (QFileInfo const& old : QDir(fx().folder.path()).entryInfoList(QDir::Files))
+            if (old.absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+                QFile::remove(old.absoluteFilePath());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+double median_ms(std::vector<double> t)
+{
+    if (t.empty())
+        return 0.0;
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+std::string case_name(int s, int f)
+{
+    return std::to_string(sizes[s].w) + "x" + std::to_string(sizes[s].h) + "_" + formats[f];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window's settings and data go into a temporary home.
+    QTemporaryDir home;
+    QByteArray const root = QFile::encodeName(home.path());
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/.config");
+    qputenv("XDG_DATA_HOME", root + "/.local/share");
+    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tessaloom"));
+    QCoreApplication::setApplicationName(QStringLiteral("VireoBench"));
+    QSettings().setValue(QStringLiteral("start_tour"), false);
+    the_fixture = std::make_unique<fixture>();
+    if (!fx().window->display_ready) {
+        std::fprintf(stderr, "the window's display did not start\n");
+        return 1;
+    }
+    // ExifTool is started once per process and the window's first load sets
+    // up its views: neither is part of a result.
+    result_on_screen(0, 1);
+    fx().timings[0][1] = steps();
+
+    for (int s = 0; s < 3; ++s)
+        for (int f = 0; f < 2; ++f) {
+            std::string const name = case_name(s, f);
+            benchmark::RegisterBenchmark(("bare_freeimage_decode/" + name).c_str(), bare_decode, s, f)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("result_to_screen/" + name).c_str(), ours, s, f)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(4)
+                ->UseRealTime();
+        }
+    initialize_interleaved(argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nA result arrives: served bytes -> picture on screen (ours: the window's steps, its display pass on"
+                "\nits workers, ExifTool as one process; the peer: FreeImage_LoadFromMemory on 1 thread)"
+                "\nmedian time ratio ours / peer (the goal is 3.0 or below)\n");
+    for (int s = 0; s < 3; ++s)
+        for (int f = 0; f < 2; ++f) {
+            std::string const name = case_name(s, f);
+            reporter.print("result on screen " + name, "result_to_screen/" + name + "/iterations:4/real_time",
+                           "bare FreeImage decode, 1 thread", "bare_freeimage_decode/" + name + "/real_time");
+        }
+    std::printf("\n  %-16s %9s %9s %12s %14s %14s\n", "case", "peer ms", "ours ms", "proxy decode", "file + tags",
+                "load + display");
+    for (int s = 0; s < 3; ++s)
+        for (int f = 0; f < 2; ++f) {
+            std::string const name = case_name(s, f);
+            steps const& t = fx().timings[s][f];
+            std::printf("  %-16s %9.1f %9.1f %12.1f %14.1f %14.1f\n", name.c_str(),
+                        reporter.seconds("bare_freeimage_decode/" + name + "/real_time") * 1e3,
+                        reporter.seconds("result_to_screen/" + name + "/iterations:4/real_time") * 1e3,
+                        median_ms(t.decode), median_ms(t.file), median_ms(t.load));
+        }
+    the_fixture.reset();
+    tl::exiftool::shutdown(false);
+    return 0;
+}
