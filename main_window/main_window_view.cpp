@@ -320,8 +320,12 @@ void MainWindow::adopt_area_image()
     }
     image_markings = tl::image_unified<tl::image_crossbreed>();
     update_prompt_references();
-    image_area->image_modified = image_area->image_original;
-    image_area->image_spare = image_area->image_original;
+    // The view buffers are drawn again at the view's size; only a first
+    // load, which has none yet, starts them from the picture.
+    if (image_area->image_modified.isNull())
+        image_area->image_modified = image_area->image_original;
+    if (image_area->image_spare.isNull())
+        image_area->image_spare = image_area->image_original;
     display_dirty = true;
     update_icc_lut();
     if (display_ready)

@@ -183,6 +183,20 @@ TEST_F(ViewTest, display_buffer_covers_the_view_and_shows_the_picture)
     EXPECT_EQ(shown.size(), viewport()->size());
     QPoint const centre = viewport()->rect().center();
     EXPECT_EQ(shown.pixel(centre), qRgb(200, 200, 200));
+
+    // The next picture, of another size and colour, is shown in the same way.
+    QImage next(900, 500, QImage::Format_ARGB32);
+    next.fill(QColor(20, 90, 160));
+    QString const other = dir.filePath("next.png");
+    ASSERT_TRUE(next.save(other));
+    window->load_image(other);
+    ASSERT_EQ(window->image_current.width(), 900);
+    window->update_image(QRect());
+    QImage const& now = view()->overlay_image;
+    ASSERT_FALSE(now.isNull());
+    EXPECT_EQ(now.size(), viewport()->size());
+    EXPECT_EQ(window->image_area->image_modified.size(), viewport()->size());
+    EXPECT_EQ(now.pixel(viewport()->rect().center()), qRgb(20, 90, 160));
 }
 
 TEST_F(ViewTest, collapsing_the_right_side_bar_widens_the_view_unless_the_tour_shows)
