@@ -121,6 +121,8 @@ void bare_decode(benchmark::State& state, int s, int f)
                                              DWORD(bytes.size()));
         FIBITMAP* dib = FreeImage_LoadFromMemory(f == 0 ? FIF_PNG : FIF_JPEG, mem, f == 0 ? 0 : JPEG_ACCURATE);
         benchmark::DoNotOptimize(dib);
+        if (!dib || int(FreeImage_GetWidth(dib)) != sizes[s].w)
+            state.SkipWithError("the peer did not decode the bytes");
         FreeImage_Unload(dib);
         FreeImage_CloseMemory(mem);
     }
