@@ -179,7 +179,9 @@ struct wait_for_previews
     }
     void run()
     {
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        // A minute, or longer under an instruction counter (VIREO_THUMBNAIL_BENCH_WAIT_S).
+        int const seconds = qEnvironmentVariableIntValue("VIREO_THUMBNAIL_BENCH_WAIT_S");
+        QTimer::singleShot(std::max(seconds, 60) * 1000, &loop, &QEventLoop::quit);
         if (delivered + failed < file_count)
             loop.exec();
         if (delivered < file_count)

@@ -164,8 +164,11 @@ MainWindow::MainWindow(QWidget* parent)
         image_area->load_image(args.first());
     }
 
+    // The loader's front-end emits on this thread, its result having crossed
+    // the event queue once already: a second queued hop would only make each
+    // preview wait behind everything posted meanwhile.
     connect(&thumbnail_loader, &tl::background_image_loader_freeimage::signal_image_loaded_with_size, this,
-            &MainWindow::handle_loaded_thumbnail, Qt::QueuedConnection);
+            &MainWindow::handle_loaded_thumbnail, Qt::DirectConnection);
 
     setAcceptDrops(true);
     setup_shortcuts();

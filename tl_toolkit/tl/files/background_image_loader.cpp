@@ -74,13 +74,14 @@ image_unified<image_freeimage> load_preview(QString const& path, int max_width, 
         original_size = img ? size : QSize(0, 0);
     }
     if (img) {
-        img.convert_to_32_bits();
-        const QSize fitted = fitted_size(img.width(), img.height(), max_width, max_height);
-        img = img.scaled_fast(fitted.width(), fitted.height());
-        // Previews are shown as they are; without a profile every copy on
-        // the way to the tile is a plain pixel copy, not a transform build.
+        // Previews are shown as they are: without a profile neither the depth
+        // change, the fit nor any copy on the way to the tile builds colour
+        // transforms, which would cost more than the rest of a JPEG preview.
         img.set_icc_profile(static_cast<void*>(nullptr));
         img.destroy_transforms();
+        img.convert_to_32_bits();
+        const QSize fitted = fitted_size(img.width(), img.height(), max_width, max_height);
+        img = img.scaled_fast_without_profile(fitted.width(), fitted.height());
     }
     return img;
 }
