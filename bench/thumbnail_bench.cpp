@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,8 @@ constexpr int embedded_width = 160, embedded_height = 120;
 QString g_folder;
 // The first tiles on screen: time to their pictures (ms) and their count.
 std::vector<double> g_first_row_ms;
+// The time until the row's tiles were all painted with their pictures.
+std::vector<double> g_first_row_painted_ms;
 int g_first_row_tiles = 0;
 // How many previews had arrived by then, and which tiles the row held.
 int g_first_row_after = 0;
@@ -179,7 +182,9 @@ struct wait_for_previews
     }
     void run()
     {
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        // A minute, or longer under an instruction counter (VIREO_THUMBNAIL_BENCH_WAIT_S).
+        int const seconds = qEnvironmentVariableIntValue("VIREO_THUMBNAIL_BENCH_WAIT_S");
+        QTimer::singleShot(std::max(seconds, 60) * 1000, &loop, &QEventLoop::quit);
         if (delivered + failed < file_count)
             loop.exec();
         if (delivered < file_count)
@@ -203,6 +208,29 @@ std::vector<widget_thumbnail*> first_row(MainWindow const& window)
             row.push_back(t);
     return row;
 }
+
+// When every tile of the first row has been painted with its picture: what
+// the user sees, later than the tiles merely holding their pictures.
+struct first_row_painted : QObject
+{
+    first_row_painted(MainWindow const& window, QElapsedTimer const& clock) : window(window), clock(clock) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* tile = event->type() == QEvent::Paint && ms < 0 ? qobject_cast<widget_thumbnail*>(watched) : nullptr;
+        if (tile && !tile->preview.isNull() && painted.insert(tile).second) {
+            auto const row = first_row(window);
+            if (!row.empty() && std::all_of(row.begin(), row.end(), [this](widget_thumbnail* t) {
+                    return painted.count(t) > 0;
+                }))
+                ms = clock.nsecsElapsed() / 1e6;
+        }
+        return false;
+    }
+    MainWindow const& window;
+    QElapsedTimer const& clock;
+    std::set<widget_thumbnail*> painted;
+    double ms = -1;
+};
 
 void thumbnail_bar(benchmark::State& state)
 {
@@ -240,6 +268,9 @@ void thumbnail_bar(benchmark::State& state)
                          },
                          Qt::QueuedConnection);
         window->update_thumbnail_bar();
+        first_row_painted paints(*window, clock);
+        for (widget_thumbnail* t : window->thumbnails())
+            t->installEventFilter(&paints);
         wait.run();
         QCoreApplication::processEvents();
 
@@ -250,6 +281,7 @@ void thumbnail_bar(benchmark::State& state)
         if (!all_there || first_row_ms < 0)
             state.SkipWithError("not every tile got its picture");
         g_first_row_ms.push_back(first_row_ms);
+        g_first_row_painted_ms.push_back(paints.ms);
         for (widget_thumbnail* t : tiles)
             g_ours[t->path] = t->preview.convertToFormat(QImage::Format_RGB32);
         window.reset();
@@ -433,6 +465,8 @@ int main(int argc, char** argv)
     std::printf("first row: %d thumbnails (%s) shown in %.0f ms (median; goal 300 ms), %d previews delivered by "
                 "then\n",
                 g_first_row_tiles, qPrintable(g_first_row_names), median(g_first_row_ms), g_first_row_after);
+    std::printf("first row painted: all %d tiles drawn with their pictures in %.0f ms (median)\n", g_first_row_tiles,
+                median(g_first_row_painted_ms));
     compare_outputs();
     tl::exiftool::shutdown(false);
     return 0;

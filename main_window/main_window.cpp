@@ -6,6 +6,7 @@
 #include "settings_keys.h"
 #include "storage_paths.h"
 #include "system_prompt_manager.h"
+#include "widget_thumbnail.h"
 
 #include "tl/app/application_log.h"
 #include "tl/core/timer.h"
@@ -164,8 +165,18 @@ MainWindow::MainWindow(QWidget* parent)
         image_area->load_image(args.first());
     }
 
-    connect(&thumbnail_loader, &tl::background_image_loader_freeimage::signal_image_loaded_with_size, this,
-            &MainWindow::handle_loaded_thumbnail, Qt::QueuedConnection);
+    // Each tile's drawing of its preview is made on the thread that decoded
+    // it. The loader's front-end emits on this thread, its result having
+    // crossed the event queue once already: a second queued hop would only
+    // make each preview wait behind everything posted meanwhile.
+    thumbnail_loader.set_preview_picture([ratio = devicePixelRatioF()](QImage const& preview) {
+        return widget_thumbnail::fitted_picture(preview, ratio);
+    });
+    connect(&thumbnail_loader, &tl::background_image_loader_freeimage::signal_preview_loaded, this,
+            [this](auto const& image, QString const& path, QSize original_size, QImage const& picture) {
+                handle_loaded_thumbnail(image, path, original_size, picture);
+            },
+            Qt::DirectConnection);
 
     setAcceptDrops(true);
     setup_shortcuts();

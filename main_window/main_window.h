@@ -554,8 +554,9 @@ public:
     // Thumbnail bar (main_window_thumbnails.cpp).
     QWidget* setup_layout_thumbnail_bar();
     void update_thumbnail_bar();
+    // picture: the tile's drawing of the preview, made where it was decoded (may be null).
     void handle_loaded_thumbnail(tl::image_unified<tl::image_freeimage> const& image, QString const& path,
-                                 QSize original_size);
+                                 QSize original_size, QImage const& picture = QImage());
     std::vector<widget_thumbnail*> get_selected_thumbnails() const;
     void deselect_thumbnails();
     // The tiles in bar order.

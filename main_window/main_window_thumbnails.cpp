@@ -194,7 +194,7 @@ void MainWindow::thumbnail_clicked(QString const& path, Qt::KeyboardModifiers mo
 }
 
 void MainWindow::handle_loaded_thumbnail(tl::image_unified<tl::image_freeimage> const& image, QString const& path,
-                                         QSize original_size)
+                                         QSize original_size, QImage const& picture)
 {
     for (widget_thumbnail* tile : thumbnails()) {
         if (tile->path != path)
@@ -205,6 +205,7 @@ void MainWindow::handle_loaded_thumbnail(tl::image_unified<tl::image_freeimage> 
         tile->preview.is_tiff = image.is_tiff;
         tile->preview.is_raw = image.is_raw;
         tile->original_size = original_size;
+        tile->picture = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
         tile->update();
         if (thumbnail_bar)
             thumbnail_bar->update();

@@ -26,6 +26,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace keys = vireo::settings;
 
 QPointer<widget_thumbnail> widget_thumbnail::widget_thumbnail_selected;
@@ -92,14 +94,38 @@ widget_thumbnail::widget_thumbnail(QString path_, QWidget* parent)
     });
 }
 
-QRect widget_thumbnail::picture_rect(QSize size) const
+QSize widget_thumbnail::picture_size(QSize size)
 {
     if (size.width() <= 0 || size.height() <= 0)
         return {};
     double const a = double(size.width()) / size.height();
-    int const w = a > 1.5 ? 75 : int(50 * a);
-    int const h = a > 1.5 ? int(75 / a) : 50;
-    return QRect((width() - w) / 2, (height() - h) / 2 + 10, w, h);
+    return a > 1.5 ? QSize(75, int(75 / a)) : QSize(int(50 * a), 50);
+}
+
+QRect widget_thumbnail::picture_rect(QSize size) const
+{
+    QSize const drawn = picture_size(size);
+    if (!drawn.isValid())
+        return {};
+    return QRect((width() - drawn.width()) / 2, (height() - drawn.height()) / 2 + 10, drawn.width(),
+                 drawn.height());
+}
+
+QImage widget_thumbnail::fitted_picture(QImage const& preview, qreal device_pixel_ratio)
+{
+    QSize const drawn = picture_size(preview.size());
+    if (drawn.isEmpty() || device_pixel_ratio <= 0)
+        return {};
+    QImage picture(drawn * device_pixel_ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(device_pixel_ratio);
+    picture.fill(Qt::transparent);
+    QImage source = preview;
+    source.setDevicePixelRatio(2);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(QPoint(), drawn), source);
+    return picture;
 }
 
 void widget_thumbnail::paintEvent(QPaintEvent*)
@@ -113,8 +139,17 @@ void widget_thumbnail::paintEvent(QPaintEvent*)
         p.drawRect(rect());
     }
     if (!preview.isNull()) {
-        preview.setDevicePixelRatio(2);
-        p.drawImage(picture_rect(preview.size()), preview);
+        QRect const target = picture_rect(preview.size());
+        // The picture fitted on the decoding thread is this same drawing,
+        // done once; a screen of another (or a fractional) ratio scales anew.
+        qreal const ratio = devicePixelRatioF();
+        if (!picture.isNull() && picture.devicePixelRatio() == ratio && ratio == std::floor(ratio) &&
+            picture.size() == target.size() * ratio) {
+            p.drawPixmap(target.topLeft(), picture);
+        } else {
+            preview.setDevicePixelRatio(2);
+            p.drawImage(target, preview);
+        }
     } else if (!icon_waiting.isNull()) {
         p.drawImage(picture_rect(icon_waiting.size()), icon_waiting);
     }

@@ -3,6 +3,7 @@
 #include "tl/image/image_unified.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QPushButton>
@@ -38,6 +39,11 @@ public:
     static std::function<QString(QWidget*, QString const&, QString const&, QString const&, bool*)> ask_text;
     static std::function<Qt::DropAction(QDrag&)> run_drag;
 
+    // What the tile draws of a preview (device pixel ratio 2, fitted below
+    // the name), painted once for a screen of the given device pixel ratio;
+    // any thread. Null when nothing would be drawn.
+    static QImage fitted_picture(QImage const& preview, qreal device_pixel_ratio);
+
     void action_rename();
     void action_delete();
     // The context menu as it would open; the caller owns it.
@@ -47,6 +53,8 @@ public:
     QString path;
     QSize original_size = QSize(-1, -1);
     tl::image_unified<tl::image_crossbreed> preview;
+    // fitted_picture of the preview, drawn as it is when it fits this screen.
+    QPixmap picture;
     bool marked = false;
     std::function<void(QString const&)> on_click;
 
@@ -59,6 +67,8 @@ protected:
 private:
     // Where the preview (or the waiting icon) is drawn for an image of size.
     QRect picture_rect(QSize size) const;
+    // Its size alone.
+    static QSize picture_size(QSize size);
 
     QPoint press_position;
 };

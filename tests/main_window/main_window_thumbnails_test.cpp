@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDrag>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QMenu>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -68,6 +69,8 @@ TEST_F(ThumbnailTest, tiles_get_their_previews_names_and_frame)
         EXPECT_EQ(t->size(), QSize(85, 76));
         EXPECT_EVENTUALLY(!t->preview.isNull(), 10000);
         EXPECT_EQ(t->preview.size(), QSize(150, 100));
+        // Its drawing came with it, made where it was decoded.
+        EXPECT_EQ(t->picture.size(), QSize(75, 50));
         EXPECT_EQ(t->original_size, QSize(48, 32));
         EXPECT_EQ(t->name_label->toolTip(), QFileInfo(t->path).completeBaseName());
     }
@@ -286,6 +289,70 @@ TEST_F(ThumbnailTest, bar_collapses_to_a_strip)
     QRect const bar = window->thumbnail_bar->geometry();
     EXPECT_EQ(window->button_collapse_thumbnails->y(), bar.y());
     EXPECT_EQ(window->button_collapse_thumbnails->x(), bar.x() + bar.width() / 2 - 9);
+}
+
+// The picture fitted where the preview was decoded draws exactly what the
+// tile draws from the preview itself: on the tile at ratio 1, and onto a
+// canvas of ratio 2 as on a high-density screen.
+TEST(ThumbnailPicture, fitted_picture_draws_what_the_tile_draws_from_the_preview)
+{
+    struct picture_case
+    {
+        QSize preview;
+        bool translucent;
+        QSize drawn; // 0 x 0: nothing is drawn
+    };
+    std::vector<picture_case> const cases = {
+        {{150, 100}, false, {75, 50}}, // 3:2
+        {{133, 100}, false, {66, 50}}, // 4:3 camera picture
+        {{75, 100}, false, {37, 50}},  // turned upright
+        {{67, 100}, false, {33, 50}},
+        {{150, 50}, false, {75, 25}},  // panorama
+        {{100, 100}, false, {50, 50}},
+        {{150, 100}, true, {75, 50}},  // alpha 0 to 255
+        {{150, 1}, false, {0, 0}},     // a line
+        {{1, 100}, false, {0, 0}},
+    };
+    for (picture_case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.preview.width()) + "x" + std::to_string(c.preview.height()) +
+                     (c.translucent ? " translucent" : ""));
+        QImage source(c.preview, QImage::Format_ARGB32);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                source.setPixel(x, y, qRgba((x * 37 + y * 11) & 255, (x * 7 + y * 3) & 255, (y * 13) & 255,
+                                            c.translucent ? x * 255 / (source.width() - 1) : 255));
+        QImage const fitted = widget_thumbnail::fitted_picture(source, 1);
+        ASSERT_EQ(fitted.size(), c.drawn);
+
+        widget_thumbnail plain(QString(), nullptr), ready(QString(), nullptr);
+        plain.preview = tl::image_unified<tl::image_crossbreed>(source);
+        ready.preview = plain.preview;
+        ready.picture = QPixmap::fromImage(fitted);
+        EXPECT_EQ(ready.grab().toImage(), plain.grab().toImage());
+
+        if (c.drawn.isEmpty())
+            continue;
+        QImage direct(170, 152, QImage::Format_ARGB32_Premultiplied);
+        direct.setDevicePixelRatio(2);
+        direct.fill(QColor(40, 40, 40));
+        QImage blitted = direct.copy();
+        QRect const target(QPoint(5, 13), c.drawn);
+        {
+            QPainter p(&direct);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            QImage preview = source;
+            preview.setDevicePixelRatio(2);
+            p.drawImage(target, preview);
+        }
+        {
+            QPainter p(&blitted);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawPixmap(target.topLeft(), QPixmap::fromImage(widget_thumbnail::fitted_picture(source, 2)));
+        }
+        EXPECT_EQ(blitted, direct);
+    }
 }
 
 } // namespace

@@ -344,6 +344,10 @@ TEST_F(BackgroundLoader, jpeg_previews_keep_full_size_tags_orientation_and_order
         auto const img = args.at(0).value<tl::image_unified<tl::image_freeimage>>();
         QString const path = args.at(1).toString();
         QSize const size = args.at(2).toSize();
+        // Shown as they are: no profile, so no transforms travel along.
+        EXPECT_EQ(img.icc_profile, nullptr);
+        EXPECT_EQ(img.get_icc_profile_transform(), nullptr);
+        EXPECT_EQ(img.get_icc_profile_transform_reverse(), nullptr);
         if (path == queued[3]) {
             EXPECT_EQ(size, QSize(300, 100));
             EXPECT_EQ(QSize(img.width(), img.height()), QSize(150, 50));

@@ -285,6 +285,51 @@ TEST_P(Workers, NearestNeighbourTables)
     EXPECT_EQ(values_1(two.scaled_fast(4, 4)), (std::vector<int>{1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4}));
 }
 
+// The form for previews gives the profiled form's pixels, size, flags and
+// tags, with no profile, ICC block or transforms, whatever the source had.
+TEST_P(Workers, NearestNeighbourWithoutProfileKeepsThePixels)
+{
+    struct fit_case
+    {
+        fi_image source;
+        int width, height;
+    };
+    fi_image with_profile = freeimage_32(401, 300, 4);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    with_profile.set_icc_profile(static_cast<void*>(srgb));
+    cmsCloseProfile(srgb);
+    ASSERT_NE(with_profile.get_icc_profile_transform(), nullptr);
+    with_profile.is_jpeg = true;
+    with_profile.tags["Orientation"] = "Rotate 90 CW";
+    std::vector<fit_case> const cases = {
+        {with_profile, 133, 100},        // a camera picture into the tile box
+        {freeimage_32(500, 375, 5), 133, 100},
+        {freeimage_32(48, 32, 6), 150, 100}, // small pictures grow
+        {freeimage_32(1000, 3, 7), 150, 1},  // long and thin
+        {freeimage_32(7, 5, 8), 0, 0},       // no size: 10 x 10
+        {freeimage_32(2, 500, 9), 1, 100},   // too thin to scale: kept
+        {freeimage_32(1, 1, 10), 150, 100},
+        {freeimage_8(9, 7, 11), 4, 3},
+    };
+    for (fit_case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source.width()) + "x" + std::to_string(c.source.height()) + " to " +
+                     std::to_string(c.width) + "x" + std::to_string(c.height));
+        fi_image const reference = c.source.scaled_fast(c.width, c.height);
+        fi_image const preview = c.source.scaled_fast_without_profile(c.width, c.height);
+        EXPECT_EQ(preview.width(), reference.width());
+        EXPECT_EQ(preview.height(), reference.height());
+        EXPECT_EQ(preview.bytes_per_pixel(), reference.bytes_per_pixel());
+        EXPECT_EQ(pixels_of(preview), pixels_of(reference));
+        EXPECT_EQ(preview.tags, c.source.tags);
+        EXPECT_EQ(preview.is_jpeg, c.source.is_jpeg);
+        EXPECT_EQ(preview.icc_profile, nullptr);
+        FIICCPROFILE const* block = preview.get_icc_profile();
+        EXPECT_TRUE(!block || !block->size);
+        EXPECT_EQ(preview.get_icc_profile_transform(), nullptr);
+        EXPECT_EQ(preview.get_icc_profile_transform_reverse(), nullptr);
+    }
+}
+
 TEST_P(Workers, TranslationTables)
 {
     tl::pixel_argb const F(0xffeeeeee);

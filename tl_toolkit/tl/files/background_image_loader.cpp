@@ -74,13 +74,14 @@ image_unified<image_freeimage> load_preview(QString const& path, int max_width, 
         original_size = img ? size : QSize(0, 0);
     }
     if (img) {
-        img.convert_to_32_bits();
-        const QSize fitted = fitted_size(img.width(), img.height(), max_width, max_height);
-        img = img.scaled_fast(fitted.width(), fitted.height());
-        // Previews are shown as they are; without a profile every copy on
-        // the way to the tile is a plain pixel copy, not a transform build.
+        // Previews are shown as they are: without a profile neither the depth
+        // change, the fit nor any copy on the way to the tile builds colour
+        // transforms, which would cost more than the rest of a JPEG preview.
         img.set_icc_profile(static_cast<void*>(nullptr));
         img.destroy_transforms();
+        img.convert_to_32_bits();
+        const QSize fitted = fitted_size(img.width(), img.height(), max_width, max_height);
+        img = img.scaled_fast_without_profile(fitted.width(), fitted.height());
     }
     return img;
 }
@@ -192,6 +193,7 @@ void background_image_loader::process_freeimage()
         image_unified<image_freeimage> img;
         QSize original_size;
         std::optional<exif_tag_map> jpeg_tags;
+        QImage picture;
     };
     std::vector<result> results(batch.size());
     if (jpeg_preview(request))
@@ -205,6 +207,8 @@ void background_image_loader::process_freeimage()
         if (r.max_width > 0 && r.max_height > 0) {
             results[i].img = load_preview(r.filepath, r.max_width, r.max_height,
                 results[i].jpeg_tags ? &*results[i].jpeg_tags : nullptr, results[i].original_size);
+            if (preview_picture && results[i].img)
+                results[i].picture = preview_picture(results[i].img.to_crossbreed());
         } else {
             results[i].img = image_unified<image_freeimage>(r.filepath, false, false, true);
             results[i].original_size = QSize(results[i].img.width(), results[i].img.height());
@@ -228,7 +232,8 @@ void background_image_loader::process_freeimage()
             if (buffer_count > 0)
                 store_buffered_image(image_variant(std::in_place_index<0>, img), r.filepath,
                     QFileInfo(r.filepath).lastModified());
-            emit signal_image_loaded_freeimage(img, r.filepath, results[i].original_size, r.generation);
+            emit signal_image_loaded_freeimage(img, r.filepath, results[i].original_size, r.generation,
+                results[i].picture);
         } else {
             emit signal_image_load_failed(r.filepath, r.generation);
         }
@@ -365,6 +370,11 @@ void background_image_loader_frontend::queue_images_load(std::vector<QString> co
     loader->queue_images_load(filepaths, max_width, max_height);
 }
 
+void background_image_loader_frontend::set_preview_picture(std::function<QImage(QImage const& preview)> make)
+{
+    loader->preview_picture = std::move(make);
+}
+
 void background_image_loader_frontend::cancel_pending()
 {
     if (loader)
@@ -375,11 +385,13 @@ background_image_loader_freeimage::background_image_loader_freeimage(int count, 
     : background_image_loader_frontend(background_image_loader::freeimage, count)
 {
     connect(loader.get(), &background_image_loader::signal_image_loaded_freeimage, this,
-        [this](image const& img, QString const& filepath, QSize original_size, qint64 generation) {
+        [this](image const& img, QString const& filepath, QSize original_size, qint64 generation,
+            QImage const& picture) {
             if (!is_current(generation))
                 return;
             emit signal_image_loaded(img, filepath);
             emit signal_image_loaded_with_size(img, filepath, original_size);
+            emit signal_preview_loaded(img, filepath, original_size, picture);
         });
     connect(loader.get(), &background_image_loader::signal_image_load_failed, this,
         [this](QString const& filepath, qint64 generation) {

@@ -3,6 +3,7 @@
 #include "tl/image/image_unified.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -59,11 +60,17 @@ public:
     // The generation requests are taken in under; any thread.
     qint64 current_generation() const { return generation_.load(); }
 
+    // FreeImage mode, previews only: made from each preview (as a display
+    // image) on the thread that decoded it and delivered with it, so that
+    // what the receiver draws is ready when it arrives. Set before the first
+    // request; empty: no picture.
+    std::function<QImage(QImage const& preview)> preview_picture;
+
 signals:
     // Results carry their request's generation: one emitted just before a
     // cancel is still queued to the receiver, which drops it on a mismatch.
     void signal_image_loaded_freeimage(tl::image_unified<tl::image_freeimage> img, QString filepath,
-        QSize original_size, qint64 generation);
+        QSize original_size, qint64 generation, QImage picture);
     void signal_image_loaded_crossbreed(tl::image_unified<tl::image_crossbreed> img, QString filepath,
         QSize original_size, qint64 generation);
     // Carries the generation current when the request was made, so that a
@@ -131,6 +138,8 @@ public:
     void queue_image_load(QString const& filepath, int max_width, int max_height);
     void queue_images_load(std::vector<QString> const& filepaths, int max_width, int max_height);
     void cancel_pending();
+    // See background_image_loader::preview_picture; before the first request.
+    void set_preview_picture(std::function<QImage(QImage const& preview)> make);
 
     settable_int buffer_count;
 
@@ -169,6 +178,9 @@ signals:
     void signal_image_loaded(tl::image_unified<tl::image_freeimage> img, QString filepath);
     void signal_image_loaded_with_size(tl::image_unified<tl::image_freeimage> img, QString filepath,
         QSize original_size);
+    // The same delivery with the picture made from a preview (null without one).
+    void signal_preview_loaded(tl::image_unified<tl::image_freeimage> img, QString filepath, QSize original_size,
+        QImage picture);
     void signal_image_load_failed(QString filepath);
 };
 

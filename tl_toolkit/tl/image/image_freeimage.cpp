@@ -317,8 +317,13 @@ void image_freeimage::convert_to_8_bits()
 
 void image_freeimage::convert_to_32_bits()
 {
-    if (bitmap && bytes_per_pixel() != 4 && take_converted(*this, FreeImage_ConvertTo32Bits(bitmap)))
+    if (!bitmap || bytes_per_pixel() == 4 || !take_converted(*this, FreeImage_ConvertTo32Bits(bitmap)))
+        return;
+    // Without a profile there is nothing to build the transforms from.
+    if (icc_profile)
         transforms_to_srgb();
+    else
+        destroy_transforms();
 }
 
 void image_freeimage::convert_to_64_bits()

@@ -117,41 +117,69 @@ image_unified<Impl> widened(image_unified<Impl> const& image)
     }
 }
 
+// The FreeImage form of scaled_fast; with_profile gives the result the
+// source's profile (sRGB without one) and its transforms, and runs the rows
+// on the pool, else the calling thread scales alone.
+image_unified<image_freeimage> freeimage_scaled_fast(image_unified<image_freeimage> const& image, int width,
+                                                     int height, bool with_profile)
+{
+    using image_type = image_unified<image_freeimage>;
+    if (image.width() <= 2 || image.height() <= 2) {
+        if (with_profile)
+            return image;
+        image_type copy;
+        static_cast<image_freeimage&>(copy) = image_freeimage(image);
+        copy.set_icc_profile(static_cast<void*>(nullptr));
+        copy.destroy_transforms();
+        copy.copy_flags_and_tags_from(image);
+        return copy;
+    }
+    int const bpp = image.bytes_per_pixel();
+    if (bpp != 1) {
+        int const bpp_ = bpp;
+        TL_ASSERT(bpp_==4);
+    }
+    int const W = width < 1 ? 10 : width;
+    int const H = height < 1 ? 10 : height;
+    image_type result;
+    if (bpp == 1)
+        static_cast<image_freeimage&>(result) = image_freeimage(W, H, pixel<1, unsigned char>(0));
+    else
+        static_cast<image_freeimage&>(result) = image_freeimage(W, H, false);
+    if (with_profile)
+        result.copy_attributes_from(&image);
+    else
+        result.copy_flags_and_tags_from(image);
+    raster const src = raster_of(image), dst = raster_of(result);
+    if (dst.empty())
+        return result;
+    auto rows = [src, dst, bpp](int first, int end) {
+        if (bpp == 1)
+            nearest_rounded_1(src, dst, first, end);
+        else
+            nearest_rounded_4(src, dst, first, end);
+    };
+    if (!with_profile) {
+        rows(0, dst.height);
+        return result;
+    }
+    image_threaded_process<image_freeimage, 0>(
+        result, [dst, rows](image_type&, unified_pixel_iterator<image_freeimage> begin,
+                            unified_pixel_iterator<image_freeimage> end, unsigned int) {
+            int first = 0, last_end = 0;
+            band_rows(begin, end, dst.pitch, first, last_end);
+            rows(first, last_end);
+        });
+    return result;
+}
+
 } // namespace
 
 template <typename Impl>
 image_unified<Impl> image_unified<Impl>::scaled_fast(int width, int height) const
 {
     if constexpr (is_freeimage<Impl>) {
-        if (this->width() <= 2 || this->height() <= 2)
-            return *this;
-        int const bpp = this->bytes_per_pixel();
-        if (bpp != 1) {
-            int const bpp_ = bpp;
-            TL_ASSERT(bpp_==4);
-        }
-        int const W = width < 1 ? 10 : width;
-        int const H = height < 1 ? 10 : height;
-        image_unified result;
-        if (bpp == 1)
-            static_cast<image_freeimage&>(result) = image_freeimage(W, H, pixel<1, unsigned char>(0));
-        else
-            static_cast<image_freeimage&>(result) = image_freeimage(W, H, false);
-        result.copy_attributes_from(this);
-        raster const src = raster_of(*this), dst = raster_of(result);
-        if (dst.empty())
-            return result;
-        image_threaded_process<Impl, 0>(
-            result, [src, dst, bpp](image_unified&, unified_pixel_iterator<Impl> begin,
-                                    unified_pixel_iterator<Impl> end, unsigned int) {
-                int first = 0, last_end = 0;
-                band_rows(begin, end, dst.pitch, first, last_end);
-                if (bpp == 1)
-                    nearest_rounded_1(src, dst, first, last_end);
-                else
-                    nearest_rounded_4(src, dst, first, last_end);
-            });
-        return result;
+        return freeimage_scaled_fast(*this, width, height, true);
     } else {
         if (is_narrow_display(*this))
             return widened(*this).scaled_fast(width, height);
@@ -167,6 +195,13 @@ image_unified<Impl> image_unified<Impl>::scaled_fast(int width, int height) cons
             image_threaded_process<0>(dst.rect(), [src, dst](QRect band) { nearest_rows(src, dst, band); }, false);
         return result;
     }
+}
+
+template <>
+image_unified<image_freeimage> image_unified<image_freeimage>::scaled_fast_without_profile(int width,
+                                                                                          int height) const
+{
+    return freeimage_scaled_fast(*this, width, height, false);
 }
 
 template <typename Impl>

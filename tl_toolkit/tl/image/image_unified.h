@@ -81,6 +81,11 @@ public:
 
     image_unified scaled_bilinear(int width, int height) const;
     image_unified scaled_fast(int width, int height) const;
+    // FreeImage images only: the pixels, flags and tags of scaled_fast on the
+    // calling thread, without a colour profile or transforms. For pictures
+    // shown as they are (previews), whose profile would only be dropped: its
+    // transforms cost far more to build than such a small scaling.
+    image_unified scaled_fast_without_profile(int width, int height) const;
     image_unified scaled_and_translated_fast(int x_offset, int y_offset, int width, int height, float scale,
                                              bool centre) const;
     image_unified translated(int dx, int dy, pixel_type fill) const;
