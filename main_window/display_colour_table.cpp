@@ -33,9 +33,18 @@ void neutral_icc_lut(tl::image_simple<4>& lut)
     if (lut.count() < (std::int64_t(1) << 24))
         return;
     auto* entries = reinterpret_cast<std::uint64_t*>(lut.data());
-    // Two entries per step.
-    for (std::uint32_t i = 0; i < (1u << 24); i += 2)
-        entries[i / 2] = std::uint64_t(0xFF000000u + i) | std::uint64_t(0xFF000000u + i + 1) << 32;
+    // 64 MB, filled on the window's thread at start: in bands of rows on
+    // every worker, first touches (page faults) included.
+    int const width = lut.width();
+    tl::threaded_process(
+        QRect(0, 0, width, (1 << 24) / width),
+        [&](QRect band) {
+            std::uint32_t const end = std::uint32_t(band.bottom() + 1) * std::uint32_t(width);
+            // Two entries per step.
+            for (std::uint32_t i = std::uint32_t(band.top()) * std::uint32_t(width); i < end; i += 2)
+                entries[i / 2] = std::uint64_t(0xFF000000u + i) | std::uint64_t(0xFF000000u + i + 1) << 32;
+        },
+        false, display_band_count());
 }
 
 void update_icc_lut(tl::image_simple<4>& lut, void* transform)

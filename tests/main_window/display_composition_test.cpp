@@ -241,6 +241,11 @@ TEST(DisplayColourTable, IdentityWithoutTransform)
     ASSERT_NE(e, nullptr);
     for (std::uint32_t i : {0u, 1u, 0x123456u, 0xffffffu})
         EXPECT_EQ(e[i], 0xff000000u + i);
+    // Every entry, whichever worker filled its band.
+    std::uint32_t wrong = 0;
+    for (std::uint32_t i = 0; i < (1u << 24); ++i)
+        wrong += e[i] != 0xff000000u + i;
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST(DisplayColourTable, MatchesLittleCmsPixelByPixel)
