@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+// The median of the values; 0 for none.
+inline double median_of(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 // Console reporter that also keeps each run's time per iteration, so a
 // program can print its ratios after the run: the median over repetitions.
 class ratio_reporter : public benchmark::ConsoleReporter
@@ -22,14 +31,7 @@ public:
     }
 
     // Median seconds per iteration; 0 when the benchmark did not run.
-    double seconds(std::string const& name)
-    {
-        std::vector<double> t = times[name];
-        if (t.empty())
-            return 0.0;
-        std::sort(t.begin(), t.end());
-        return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
-    }
+    double seconds(std::string const& name) { return median_of(times[name]); }
 
     double ratio(std::string const& ours, std::string const& theirs)
     {

@@ -7,6 +7,7 @@
 // and its display pass for a 1600x1000 window. The folder watcher's wake-up
 // is not counted: the window loads the file as soon as it is there.
 #include "ratio_reporter.h"
+#include "window_bench_home.h"
 
 #include "ai_result.h"
 #include "base_service.h"
@@ -181,14 +182,6 @@ void ours(benchmark::State& state, int s, int f)
     }
 }
 
-double median_ms(std::vector<double> t)
-{
-    if (t.empty())
-        return 0.0;
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
 std::string case_name(int s, int f)
 {
     return std::to_string(sizes[s].w) + "x" + std::to_string(sizes[s].h) + "_" + formats[f];
@@ -198,19 +191,9 @@ std::string case_name(int s, int f)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window's settings and data go into a temporary home.
-    QTemporaryDir home;
-    QByteArray const root = QFile::encodeName(home.path());
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/.config");
-    qputenv("XDG_DATA_HOME", root + "/.local/share");
-    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    window_bench_home const home;
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tessaloom"));
-    QCoreApplication::setApplicationName(QStringLiteral("VireoBench"));
-    QSettings().setValue(QStringLiteral("start_tour"), false);
+    window_bench_home::name_application();
     the_fixture = std::make_unique<fixture>();
     if (!fx().window->display_ready) {
         std::fprintf(stderr, "the window's display did not start\n");
@@ -254,7 +237,7 @@ int main(int argc, char** argv)
             std::printf("  %-16s %9.1f %9.1f %12.1f %14.1f %14.1f\n", name.c_str(),
                         reporter.seconds("bare_freeimage_decode/" + name + "/real_time") * 1e3,
                         reporter.seconds("result_to_screen/" + name + "/iterations:4/real_time") * 1e3,
-                        median_ms(t.decode), median_ms(t.file), median_ms(t.load));
+                        median_of(t.decode), median_of(t.file), median_of(t.load));
         }
     the_fixture.reset();
     tl::exiftool::shutdown(false);

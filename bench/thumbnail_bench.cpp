@@ -7,6 +7,7 @@
 // one named by VIREO_THUMBNAIL_BENCH_DIR) and reused by later runs.
 
 #include "ratio_reporter.h"
+#include "window_bench_home.h"
 
 #include "main_window.h"
 #include "widget_thumbnail.h"
@@ -408,31 +409,13 @@ void compare_outputs()
                 compared, file_count, largest, count > 0 ? sum / count : 0.0);
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window's settings and data go into a temporary home.
-    QTemporaryDir home;
-    QByteArray const root = QFile::encodeName(home.path());
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/.config");
-    qputenv("XDG_DATA_HOME", root + "/.local/share");
-    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    window_bench_home const home;
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tessaloom"));
-    QCoreApplication::setApplicationName(QStringLiteral("VireoBench"));
-    QSettings().setValue(QStringLiteral("start_tour"), false);
+    window_bench_home::name_application();
 
     g_folder = qEnvironmentVariable("VIREO_THUMBNAIL_BENCH_DIR",
                                     QDir::temp().filePath(QStringLiteral("vireo_thumbnail_bench_v2")));
@@ -464,9 +447,9 @@ int main(int argc, char** argv)
                 file_count, decoders, theirs > 0 ? ours / theirs : 0.0, ours * 1e3, theirs * 1e3);
     std::printf("first row: %d thumbnails (%s) shown in %.0f ms (median; goal 300 ms), %d previews delivered by "
                 "then\n",
-                g_first_row_tiles, qPrintable(g_first_row_names), median(g_first_row_ms), g_first_row_after);
+                g_first_row_tiles, qPrintable(g_first_row_names), median_of(g_first_row_ms), g_first_row_after);
     std::printf("first row painted: all %d tiles drawn with their pictures in %.0f ms (median)\n", g_first_row_tiles,
-                median(g_first_row_painted_ms));
+                median_of(g_first_row_painted_ms));
     compare_outputs();
     tl::exiftool::shutdown(false);
     return 0;
