@@ -188,13 +188,8 @@ bool widget_image_area::load_image(QString path)
 
 void widget_image_area::load_image(const image_unified<image_freeimage>& img)
 {
-    if (!img)
-        return;
-    last_file_name.clear();
-    image = img;
-    image_original = display_copy(img);
-    emit signal_image_load(QString());
-    after_load();
+    if (img)
+        load_image(image_unified<image_freeimage>(img));
 }
 
 void widget_image_area::load_image(image_unified<image_freeimage>&& img)
