@@ -3,6 +3,7 @@
 
 #include "tl/files/freeimage_codec.h"
 #include "tl/files/image_header_check.h"
+#include "tl/files/jpeg_exif_guard.h"
 
 #include <memory>
 
@@ -137,6 +138,9 @@ std::optional<image_unified<image_freeimage>> base_service::decode_image_binary(
     }
     save_debug_data(handle, data, label, extension);
     bool const fits = image_header_fits(type, data);
+    if (type == FIF_JPEG)
+        if (std::vector<qint64> const unsound = jpeg_unsound_exif_blocks(data); !unsound.empty())
+            source = jpeg_with_exif_blocks_hidden(data, unsound);
     bitmap_ptr bitmap(type == FIF_UNKNOWN || !fits ? nullptr : FreeImage_LoadFromHandle(type, &io, &in, flags));
     if (!bitmap) {
         fail();

@@ -1,6 +1,8 @@
 #include "api_proxy.h"
 #include "image_helpers.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -85,6 +87,19 @@ TEST_F(ImageTransport, DecodedImagesAreUprightWithOpaqueAlpha)
     auto const with_alpha = service.decode_image_binary(&h, file_bytes(argb, "PNG"), "Out");
     ASSERT_TRUE(with_alpha);
     EXPECT_EQ(pixel_at(*with_alpha, 0, 0), (std::array<int, 4>{30, 20, 10, 40}));
+}
+
+// A served JPEG whose Exif block ends inside its header decodes (the reader
+// used to read past the block and crash).
+TEST_F(ImageTransport, JpegWithExifCutShortDecodes)
+{
+    QFile file(QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-jpeg-exif-cut-short.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    handle h(&service);
+    auto const img = service.decode_image_binary(&h, file.readAll(), "Out");
+    ASSERT_TRUE(img);
+    EXPECT_GT(img->width(), 0);
+    EXPECT_GT(img->height(), 0);
 }
 
 // Every PNG kind a model may return becomes a 32-bit image; what cannot be

@@ -3,6 +3,7 @@
 #include "tl/files/fpng.h"
 #include "tl/files/freeimage_raw_plugin.h"
 #include "tl/files/image_header_check.h"
+#include "tl/files/jpeg_exif_guard.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -218,6 +219,9 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
     freeimage_init();
     const QByteArray name = freeimage_file_name(path);
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
+    // A JPEG whose Exif block the reader would read past is decoded from
+    // memory with the block hidden.
+    QByteArray guarded;
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -230,11 +234,27 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
             load_error = 2;
             return nullptr;
         }
+        if (fif == FIF_JPEG)
+        {
+            const std::vector<qint64> unsound = jpeg_unsound_exif_blocks(file);
+            if (!unsound.empty() && file.seek(0))
+                guarded = jpeg_with_exif_blocks_hidden(file.readAll(), unsound);
+        }
     }
     int flags = freeimage_load_flags(fif, raw_preview);
     if (fif == FIF_JPEG && jpeg_size_hint > 0)
         flags |= std::min(jpeg_size_hint, 0xffff) << 16;
-    FIBITMAP* dib = fif == FIF_UNKNOWN ? nullptr : FreeImage_Load(fif, name.constData(), flags);
+    FIBITMAP* dib = nullptr;
+    if (!guarded.isEmpty())
+    {
+        FIMEMORY* mem = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(guarded.data()), DWORD(guarded.size()));
+        dib = FreeImage_LoadFromMemory(fif, mem, flags);
+        FreeImage_CloseMemory(mem);
+    }
+    else if (fif != FIF_UNKNOWN)
+    {
+        dib = FreeImage_Load(fif, name.constData(), flags);
+    }
     if (!dib)
     {
         load_error = 2;
@@ -262,7 +282,18 @@ FIBITMAP* freeimage_decode_memory(QByteArray const& data)
     if (fif != FIF_UNKNOWN && image_header_fits(fif, data))
     {
         const int flags = fif == FIF_JPEG ? JPEG_ACCURATE : freeimage_load_flags(fif, false);
-        dib = FreeImage_LoadFromMemory(fif, mem, flags);
+        const std::vector<qint64> unsound = fif == FIF_JPEG ? jpeg_unsound_exif_blocks(data) : std::vector<qint64>();
+        if (unsound.empty())
+        {
+            dib = FreeImage_LoadFromMemory(fif, mem, flags);
+        }
+        else
+        {
+            QByteArray guarded = jpeg_with_exif_blocks_hidden(data, unsound);
+            FIMEMORY* hidden = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(guarded.data()), DWORD(guarded.size()));
+            dib = FreeImage_LoadFromMemory(fif, hidden, flags);
+            FreeImage_CloseMemory(hidden);
+        }
     }
     FreeImage_CloseMemory(mem);
     if (!dib)
