@@ -1,5 +1,6 @@
 #include "request_image_preparation.h"
 
+#include "tl/colour/image_icc.h"
 #include "tl/core/threaded_process.h"
 
 #include <QCoreApplication>
@@ -163,10 +164,12 @@ void fixup_image(tl::image_unified<tl::image_freeimage>& image)
     }
     if (image) {
         whiten_transparent(image.data_row(0), image.bytes_per_line(), image.width(), image.height());
-        auto const transform = static_cast<cmsHTRANSFORM>(image.get_icc_profile_transform());
-        if (!transform) {
+        // sRGB to sRGB leaves every pixel as it is (checked over all colours).
+        bool const already_srgb = tl::is_builtin_srgb_profile(image.icc_profile_data());
+        auto const transform = already_srgb ? nullptr : static_cast<cmsHTRANSFORM>(image.get_icc_profile_transform());
+        if (!already_srgb && !transform) {
             std::cerr << "apply_icc_profile" << " No icc_profile_transform" << std::endl;
-        } else {
+        } else if (transform) {
             std::int64_t const stride = image.bytes_per_line();
             std::uint8_t* const first = image.data_row(0);
             tl::threaded_process(

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -80,6 +81,45 @@ TEST(image_icc, built_in_adobe_rgb_profile)
     tl::create_transforms(nullptr, p, 32, 0, a, b);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "create_transform from_profile is nullptr. Can't create transform!\n");
     EXPECT_EQ(a, nullptr);
+}
+
+// Loads skip the conversion of pictures whose profile is the built-in sRGB:
+// that holds only while sRGB to sRGB leaves every colour as it is.
+TEST(image_icc, built_in_srgb_is_recognised_and_converts_to_itself)
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    QByteArray const bytes = tl::icc_profile_bytes(srgb);
+    ASSERT_GT(bytes.size(), 128);
+    QByteArray other_date = bytes;
+    other_date[30] = char(other_date[30] ^ 0x5a);
+    QByteArray other_tag = bytes;
+    other_tag[bytes.size() - 9] = char(other_tag[bytes.size() - 9] ^ 1);
+    EXPECT_TRUE(tl::is_builtin_srgb_profile(bytes));
+    EXPECT_TRUE(tl::is_builtin_srgb_profile(other_date));
+    EXPECT_FALSE(tl::is_builtin_srgb_profile(other_tag));
+    EXPECT_FALSE(tl::is_builtin_srgb_profile(adobe_bytes()));
+    EXPECT_FALSE(tl::is_builtin_srgb_profile(bytes.left(bytes.size() - 4)));
+    EXPECT_FALSE(tl::is_builtin_srgb_profile(QByteArray()));
+
+    cmsHTRANSFORM forward = nullptr, reverse = nullptr;
+    tl::create_transforms(srgb, srgb, 32, 0, forward, reverse);
+    cmsCloseProfile(srgb);
+    ASSERT_TRUE(forward && reverse);
+    // Every colour once, with alphas that vary along the rows.
+    std::vector<std::uint32_t> in(std::size_t(1) << 24);
+    for (std::uint32_t c = 0; c < in.size(); ++c)
+        in[c] = c | (c * 2654435761u & 0xff000000u);
+    for (cmsHTRANSFORM t : {forward, reverse}) {
+        // In place, as loads convert.
+        std::vector<std::uint32_t> out = in;
+        cmsDoTransform(t, out.data(), out.data(), cmsUInt32Number(out.size()));
+        std::size_t differing = 0;
+        for (std::size_t k = 0; k < in.size(); ++k)
+            differing += out[k] != in[k];
+        EXPECT_EQ(differing, 0u);
+    }
+    cmsDeleteTransform(forward);
+    cmsDeleteTransform(reverse);
 }
 
 TEST(image_icc, profile_from_exif_tags)

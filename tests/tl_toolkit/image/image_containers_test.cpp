@@ -235,6 +235,15 @@ TEST(FreeImageStore, RegionCopyOfOtherDepthsFailsCleanly)
     EXPECT_EQ(word_at(outside, 1, 1), 0x01020304u);
 }
 
+// From a million pixels on the rows are copied on the workers.
+TEST(Conversions, LargePictureShownAsItIs)
+{
+    fi_image const image = freeimage_32(1031, 1017, 9);
+    display const shown = image.to_crossbreed();
+    ASSERT_EQ(shown.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(pixels_of(shown), pixels_of(image));
+}
+
 TEST(Conversions, BetweenKinds)
 {
     fi_image image = freeimage_32(3, 2, 5);

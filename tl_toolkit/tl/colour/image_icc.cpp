@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 namespace tl {
@@ -52,6 +53,23 @@ QByteArray icc_profile_bytes(cmsHPROFILE profile)
     if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
         return {};
     return bytes;
+}
+
+bool is_builtin_srgb_profile(QByteArray const& bytes)
+{
+    static QByteArray const srgb = [] {
+        cmsHPROFILE profile = cmsCreate_sRGBProfile();
+        QByteArray const b = icc_profile_bytes(profile);
+        cmsCloseProfile(profile);
+        return b;
+    }();
+    if (srgb.size() < 128 || bytes.size() != srgb.size())
+        return false;
+    // Header bytes 24-35 hold the creation date, 84-99 the profile ID.
+    auto same = [&](int from, int to) {
+        return std::memcmp(bytes.constData() + from, srgb.constData() + from, std::size_t(to - from)) == 0;
+    };
+    return same(0, 24) && same(36, 84) && same(100, int(bytes.size()));
 }
 
 cmsHPROFILE determine_image_profile(FIBITMAP* dib, exif_colour_tags const& tags, QString const& who,

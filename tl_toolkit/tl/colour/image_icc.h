@@ -23,6 +23,11 @@ int cmsDoubleTo15Fixed16(double x);
 // The serialised bytes of a profile (empty for none).
 QByteArray icc_profile_bytes(cmsHPROFILE profile);
 
+// Whether the bytes are Little CMS's built-in sRGB profile (the one files
+// without a profile open with), made at any time: the creation date and the
+// profile ID are not compared.
+bool is_builtin_srgb_profile(QByteArray const& bytes);
+
 // The EXIF tags that decide the fallback profile; null when absent.
 struct exif_colour_tags
 {

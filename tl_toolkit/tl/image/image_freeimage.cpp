@@ -1,6 +1,7 @@
 #include "tl/image/image_freeimage.h"
 
 #include "tl/core/exception.h"
+#include "tl/core/threaded_process.h"
 #include "tl/colour/image_icc.h"
 #include "tl/image/image_unified.h"
 #include "tl/core/timer.h"
@@ -14,10 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 
 namespace tl {
 
 namespace {
+
+// From this size on a copy into fresh memory runs in bands on the workers.
+constexpr std::int64_t parallel_copy_pixels = 1 << 20;
 
 FIBITMAP* allocate_32(int w, int h)
 {
@@ -158,7 +163,7 @@ image_freeimage::image_freeimage(image_freeimage&& other) noexcept
       load_error(other.load_error),
       icc_profile_transform(std::exchange(other.icc_profile_transform, nullptr)),
       icc_profile_transform_reverse(std::exchange(other.icc_profile_transform_reverse, nullptr)),
-      icc_profile(std::exchange(other.icc_profile, nullptr))
+      icc_profile(std::exchange(other.icc_profile, nullptr)), pending_srgb_bits(other.pending_srgb_bits.exchange(0))
 {
 }
 
@@ -196,6 +201,7 @@ image_freeimage& image_freeimage::operator=(image_freeimage&& src) noexcept
     icc_profile = std::exchange(src.icc_profile, nullptr);
     icc_profile_transform = std::exchange(src.icc_profile_transform, nullptr);
     icc_profile_transform_reverse = std::exchange(src.icc_profile_transform_reverse, nullptr);
+    pending_srgb_bits = src.pending_srgb_bits.exchange(0);
     return *this;
 }
 
@@ -284,9 +290,18 @@ image_unified<image_crossbreed> image_freeimage::to_crossbreed() const
         converted.convert_to_32_bits();
         src = &converted;
     }
-    std::uint8_t* dst = result.bits();
-    for (int y = 0; y < height(); ++y)
-        std::memcpy(dst + std::int64_t(y) * result.bytesPerLine(), src->data_row(y), std::size_t(width()) * 4);
+    std::uint8_t* const dst = result.bits();
+    std::int64_t const stride = result.bytesPerLine();
+    auto copy_rows = [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            std::memcpy(dst + y * stride, src->data_row(y), std::size_t(width()) * 4);
+    };
+    // The fresh pages of a large picture are first touched on every worker;
+    // small ones (previews, on the loader's threads) stay on the caller.
+    if (std::int64_t(width()) * height() >= parallel_copy_pixels)
+        threaded_process_rows(height(), copy_rows, 0);
+    else
+        copy_rows(0, height());
     return result;
 }
 
@@ -419,6 +434,7 @@ void image_freeimage::set_icc_profile(void* profile)
 
 void image_freeimage::create_transform(void* from, void* to, unsigned int flags)
 {
+    pending_srgb_bits = 0;
     cmsHTRANSFORM forward = icc_profile_transform, reverse = icc_profile_transform_reverse;
     create_transforms(from, to, bitmap ? FreeImage_GetBPP(bitmap) : 32, flags, forward, reverse);
     icc_profile_transform = forward;
@@ -429,13 +445,39 @@ void image_freeimage::create_transform(void* to) { create_transform(icc_profile,
 
 void image_freeimage::transforms_to_srgb()
 {
+    if (!icc_profile) {
+        // Says at once that there is nothing to build them from.
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        create_transform(icc_profile, srgb, 0);
+        cmsCloseProfile(srgb);
+        return;
+    }
+    destroy_transforms();
+    pending_srgb_bits = bitmap ? FreeImage_GetBPP(bitmap) : 32;
+}
+
+void image_freeimage::build_pending_transforms() const
+{
+    if (!pending_srgb_bits.load())
+        return;
+    // Images read on several threads at once build them once.
+    static std::mutex building;
+    std::lock_guard<std::mutex> lock(building);
+    unsigned const bits = pending_srgb_bits.load();
+    if (!bits)
+        return;
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    create_transform(icc_profile, srgb, 0);
+    cmsHTRANSFORM forward = nullptr, reverse = nullptr;
+    create_transforms(icc_profile, srgb, bits, 0, forward, reverse);
     cmsCloseProfile(srgb);
+    icc_profile_transform = forward;
+    icc_profile_transform_reverse = reverse;
+    pending_srgb_bits = 0;
 }
 
 void image_freeimage::destroy_transforms()
 {
+    pending_srgb_bits = 0;
     if (icc_profile_transform)
         cmsDeleteTransform(icc_profile_transform);
     if (icc_profile_transform_reverse)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -120,8 +121,16 @@ public:
     bool profile_is_d50() const;
     // Both transforms between the image profile and sRGB.
     void transforms_to_srgb();
-    void* get_icc_profile_transform() const { return icc_profile_transform; }
-    void* get_icc_profile_transform_reverse() const { return icc_profile_transform_reverse; }
+    void* get_icc_profile_transform() const
+    {
+        build_pending_transforms();
+        return icc_profile_transform;
+    }
+    void* get_icc_profile_transform_reverse() const
+    {
+        build_pending_transforms();
+        return icc_profile_transform_reverse;
+    }
     // Takes over the other image's profile, or sRGB when it has none.
     void copy_impl_details(image_freeimage const& other);
 
@@ -139,9 +148,16 @@ public:
     int orientation = 1;
     // 0 none, 1 file not readable, 2 nothing decoded.
     int load_error = 0;
-    void* icc_profile_transform = nullptr;         // cmsHTRANSFORM
-    void* icc_profile_transform_reverse = nullptr; // cmsHTRANSFORM
-    void* icc_profile = nullptr;                   // cmsHPROFILE
+    mutable void* icc_profile_transform = nullptr;         // cmsHTRANSFORM
+    mutable void* icc_profile_transform_reverse = nullptr; // cmsHTRANSFORM
+    void* icc_profile = nullptr;                           // cmsHPROFILE
+
+private:
+    // transforms_to_srgb leaves the two transforms to their first use (most
+    // images never convert, and building a pair costs milliseconds): the
+    // bits per pixel they are for, 0 when none is waiting.
+    mutable std::atomic<unsigned> pending_srgb_bits{0};
+    void build_pending_transforms() const;
 };
 
 // The region copy's read: the source pixel inside the image, else the fallback.
