@@ -221,6 +221,36 @@ TEST_F(BackgroundLoader, CacheKeepsRecentFilesByPathAndModificationTime)
     EXPECT_TRUE(bool(loader.load_buffered_image(files[4], when)));
 }
 
+// A picture decoded elsewhere for a file serves that file's next load once,
+// taken out rather than copied; a changed file or a new decode replaces it.
+TEST_F(BackgroundLoader, PictureKeptForTheNextLoadIsTakenOnce)
+{
+    freeimage_loader loader(10);
+    const QString a = png("a.png", 4, 4);
+    const QString b = png("b.png", 5, 5);
+    loader.store_for_next_load(tl::image_unified<tl::image_freeimage>(7, 3, true), a, QFileInfo(a).lastModified());
+    loader.store_for_next_load(tl::image_unified<tl::image_freeimage>(7, 3, true), b,
+        QFileInfo(b).lastModified().addSecs(-60));
+    QDateTime when;
+    const auto taken = loader.load_buffered_image(a, when);
+    ASSERT_TRUE(bool(taken));
+    EXPECT_EQ(taken.width(), 7);
+    EXPECT_EQ(when, QFileInfo(a).lastModified());
+    EXPECT_FALSE(bool(loader.load_buffered_image(a, when)));
+    EXPECT_FALSE(bool(loader.load_buffered_image(b, when)));
+
+    // A decode of the file itself replaces it and stays for later loads.
+    QSignalSpy loaded(&loader, &freeimage_loader::signal_image_loaded_with_size);
+    loader.store_for_next_load(tl::image_unified<tl::image_freeimage>(7, 3, true), a, QFileInfo(a).lastModified());
+    loader.queue_image_load(a, 0, 0);
+    ASSERT_TRUE(wait_for(loaded, 1));
+    for (int i = 0; i < 2; ++i) {
+        const auto cached = loader.load_buffered_image(a, when);
+        ASSERT_TRUE(bool(cached)) << i;
+        EXPECT_EQ(cached.width(), 4);
+    }
+}
+
 TEST_F(BackgroundLoader, WithoutBufferCountNothingIsCached)
 {
     freeimage_loader loader(0);

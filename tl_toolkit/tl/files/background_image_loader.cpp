@@ -268,14 +268,14 @@ void background_image_loader::process_crossbreed()
 }
 
 void background_image_loader::store_locked(image_variant&& image, QString const& filepath,
-    QDateTime const& last_modified, int keep)
+    QDateTime const& last_modified, int keep, bool taken_by_load)
 {
     while (int(cache_.size()) > std::max(keep, 0))
         cache_.erase(cache_.begin());
     auto same = std::find_if(cache_.begin(), cache_.end(), [&](auto const& e) { return e.filepath == filepath; });
     if (same != cache_.end())
         cache_.erase(same);
-    cache_.push_back({std::move(image), filepath, last_modified});
+    cache_.push_back({std::move(image), filepath, last_modified, taken_by_load});
 }
 
 void background_image_loader::store_buffered_image(image_variant&& image, QString const& filepath,
@@ -297,6 +297,15 @@ void background_image_loader::store_buffered_image(image_variant const& image, Q
     store_locked(std::move(copy), filepath, last_modified, buffer_count);
 }
 
+void background_image_loader::store_for_next_load(image_variant&& image, QString const& filepath,
+    QDateTime const& last_modified)
+{
+    if (filepath.isEmpty())
+        return;
+    QMutexLocker lock(&mutex_);
+    store_locked(std::move(image), filepath, last_modified, moved_cache_keep, true);
+}
+
 template <typename Image>
 Image background_image_loader::load_buffered(QString const& filepath, QDateTime& last_modified)
 {
@@ -307,10 +316,15 @@ Image background_image_loader::load_buffered(QString const& filepath, QDateTime&
     auto entry = std::find_if(cache_.begin(), cache_.end(), [&](auto const& e) { return e.filepath == filepath; });
     if (entry == cache_.end() || entry->last_modified != current)
         return Image();
-    const Image* img = std::get_if<Image>(&entry->image);
+    Image* img = std::get_if<Image>(&entry->image);
     if (!img)
         return Image();
     last_modified = current;
+    if (entry->taken_by_load) {
+        Image taken = std::move(*img);
+        cache_.erase(entry);
+        return taken;
+    }
     return *img;
 }
 
@@ -416,6 +430,13 @@ void background_image_loader_freeimage::store_buffered_image(image&& img, QStrin
     QDateTime const& last_modified)
 {
     store_as<0>(std::move(img), filepath, last_modified);
+}
+
+void background_image_loader_freeimage::store_for_next_load(image&& img, QString const& filepath,
+    QDateTime const& last_modified)
+{
+    loader->store_for_next_load(background_image_loader::image_variant(std::in_place_index<0>, std::move(img)),
+        filepath, last_modified);
 }
 
 background_image_loader_crossbreed::background_image_loader_crossbreed(int count, QObject* /*parent*/)

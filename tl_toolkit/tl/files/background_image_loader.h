@@ -49,6 +49,9 @@ public:
     image_unified<image_crossbreed> load_buffered_crossbreed(QString const& filepath, QDateTime& last_modified);
     void store_buffered_image(image_variant&& image, QString const& filepath, QDateTime const& last_modified);
     void store_buffered_image(image_variant const& image, QString const& filepath, QDateTime const& last_modified);
+    // Kept for one load, which takes it out instead of copying it: a picture
+    // decoded elsewhere for the file about to be opened.
+    void store_for_next_load(image_variant&& image, QString const& filepath, QDateTime const& last_modified);
 
     // Stops taking requests and ends the thread; ms < 0 waits for it without
     // limit, ms > 0 up to ms, 0 not at all. True when the thread has finished.
@@ -69,9 +72,9 @@ public:
 signals:
     // Results carry their request's generation: one emitted just before a
     // cancel is still queued to the receiver, which drops it on a mismatch.
-    void signal_image_loaded_freeimage(tl::image_unified<tl::image_freeimage> img, QString filepath,
+    void signal_image_loaded_freeimage(tl::image_unified<tl::image_freeimage> const& img, QString const& filepath,
         QSize original_size, qint64 generation, QImage picture);
-    void signal_image_loaded_crossbreed(tl::image_unified<tl::image_crossbreed> img, QString filepath,
+    void signal_image_loaded_crossbreed(tl::image_unified<tl::image_crossbreed> const& img, QString const& filepath,
         QSize original_size, qint64 generation);
     // Carries the generation current when the request was made, so that a
     // cancel also drops requests still on their way to the loader thread.
@@ -95,6 +98,7 @@ private:
         image_variant image;
         QString filepath;
         QDateTime last_modified;
+        bool taken_by_load = false;
     };
 
     void process_freeimage();
@@ -102,7 +106,8 @@ private:
     bool take_request(load_request& request);
     void schedule_next_turn_locked();
     void schedule_next_turn();
-    void store_locked(image_variant&& image, QString const& filepath, QDateTime const& last_modified, int keep);
+    void store_locked(image_variant&& image, QString const& filepath, QDateTime const& last_modified, int keep,
+        bool taken_by_load = false);
     template <typename Image>
     Image load_buffered(QString const& filepath, QDateTime& last_modified);
 
@@ -173,13 +178,15 @@ public:
     image load_buffered_image(QString const& filepath, QDateTime& last_modified);
     void store_buffered_image(image const& img, QString const& filepath, QDateTime const& last_modified);
     void store_buffered_image(image&& img, QString const& filepath, QDateTime const& last_modified);
+    // See background_image_loader::store_for_next_load.
+    void store_for_next_load(image&& img, QString const& filepath, QDateTime const& last_modified);
 
 signals:
-    void signal_image_loaded(tl::image_unified<tl::image_freeimage> img, QString filepath);
-    void signal_image_loaded_with_size(tl::image_unified<tl::image_freeimage> img, QString filepath,
+    void signal_image_loaded(tl::image_unified<tl::image_freeimage> const& img, QString const& filepath);
+    void signal_image_loaded_with_size(tl::image_unified<tl::image_freeimage> const& img, QString const& filepath,
         QSize original_size);
     // The same delivery with the picture made from a preview (null without one).
-    void signal_preview_loaded(tl::image_unified<tl::image_freeimage> img, QString filepath, QSize original_size,
+    void signal_preview_loaded(tl::image_unified<tl::image_freeimage> const& img, QString const& filepath, QSize original_size,
         QImage picture);
     void signal_image_load_failed(QString filepath);
 };
@@ -197,8 +204,8 @@ public:
     void store_buffered_image(image&& img, QString const& filepath, QDateTime const& last_modified);
 
 signals:
-    void signal_image_loaded(tl::image_unified<tl::image_crossbreed> img, QString filepath);
-    void signal_image_loaded_with_size(tl::image_unified<tl::image_crossbreed> img, QString filepath,
+    void signal_image_loaded(tl::image_unified<tl::image_crossbreed> const& img, QString const& filepath);
+    void signal_image_loaded_with_size(tl::image_unified<tl::image_crossbreed> const& img, QString const& filepath,
         QSize original_size);
 };
 
