@@ -4,7 +4,9 @@
 #include "tl/files/freeimage_codec.h"
 #include "tl/files/image_header_check.h"
 #include "tl/files/jpeg_exif_guard.h"
+#include "tl/core/threaded_process.h"
 
+#include <cstring>
 #include <memory>
 
 namespace tl::api_proxy {
@@ -167,27 +169,34 @@ std::optional<image_unified<image_freeimage>> base_service::decode_image_binary(
     }
     int const w = int(FreeImage_GetWidth(bitmap.get()));
     int const h = int(FreeImage_GetHeight(bitmap.get()));
-    image_unified<image_freeimage> out(w, h, false);
+    // Every pixel is written below: no clearing, and the rows are filled in
+    // bands so that the fresh pages are first touched on every worker.
+    image_unified<image_freeimage> out;
+    static_cast<image_freeimage&>(out) = image_freeimage::uncleared(w, h);
     if (!out.bitmap) {
         fail();
         return std::nullopt;
     }
-    for (int i = 0; i < h; ++i) {
-        BYTE const* src = FreeImage_GetScanLine(bitmap.get(), h - 1 - i);
-        std::uint8_t* dst = out.data_row(i);
-        for (int x = 0; x < w; ++x, dst += 4) {
-            if (bpp == 32) {
-                std::copy(src, src + 4, dst);
-                src += 4;
-            } else {
-                dst[0] = src[FI_RGBA_BLUE];
-                dst[1] = src[FI_RGBA_GREEN];
-                dst[2] = src[FI_RGBA_RED];
-                dst[3] = 255;
-                src += 3;
+    FIBITMAP* const source_bitmap = bitmap.get();
+    threaded_process_rows(
+        h,
+        [&](int first, int end) {
+            for (int i = first; i < end; ++i) {
+                BYTE const* src = FreeImage_GetScanLine(source_bitmap, h - 1 - i);
+                std::uint8_t* dst = out.data_row(i);
+                if (bpp == 32) {
+                    std::memcpy(dst, src, std::size_t(w) * 4);
+                    continue;
+                }
+                for (int x = 0; x < w; ++x, dst += 4, src += 3) {
+                    dst[0] = src[FI_RGBA_BLUE];
+                    dst[1] = src[FI_RGBA_GREEN];
+                    dst[2] = src[FI_RGBA_RED];
+                    dst[3] = 255;
+                }
             }
-        }
-    }
+        },
+        0);
     return out;
 }
 

@@ -1,15 +1,17 @@
 // A result arrives: from the served image bytes to the picture on screen,
 // through the window's own steps, against one bare FreeImage decode of the
-// same bytes on one thread. Ours: the proxy's decode of the reply, the file
-// written beside its target (".part"), tagged by ExifTool and renamed into
-// the project folder, then the window's load of that file (decode, 32-bit
-// and colour fix-up, the view's copies, fresh markings, the display table)
-// and its display pass for a 1600x1000 window. The folder watcher's wake-up
+// same bytes on one thread. Ours: the proxy's decode of the reply, the
+// window's result step (the file written beside its target (".part"), tagged
+// by ExifTool and renamed into the project folder, the decode kept for its
+// load), then the window's load of that file (the kept decode or the file's,
+// 32-bit and colour fix-up, the view's copies, fresh markings, the display
+// table) and its display pass for a 1600x1000 window. The folder watcher's wake-up
 // is not counted: the window loads the file as soon as it is there.
 #include "ratio_reporter.h"
 #include "window_bench_home.h"
 
 #include "ai_result.h"
+#include "job_ai_processing.h"
 #include "base_service.h"
 #include "main_window.h"
 
@@ -129,29 +131,29 @@ void bare_decode(benchmark::State& state, int s, int f)
     }
 }
 
-tl::exif_tag_map const& tags()
-{
-    static tl::exif_tag_map const t = vireo::result_tags(
-        vireo::result_metadata(QStringLiteral("a red fox in the snow"), QStringLiteral("GPT Image 1.5 Fast"), true, true));
-    return t;
-}
-
 // Ours: the reply's bytes to the picture on screen; the path of the file.
 QString result_on_screen(int s, int f)
 {
     fixture& x = fx();
-    QByteArray const& bytes = x.bytes[s][f];
     QElapsedTimer clock;
     clock.start();
-    auto const decoded = x.service.decode_image_binary(&x.handle, bytes, QStringLiteral("Output Image"));
-    benchmark::DoNotOptimize(decoded);
+    ai_reply reply;
+    reply.bytes = x.bytes[s][f];
+    reply.image = x.service.decode_image_binary(&x.handle, *reply.bytes, QStringLiteral("Output Image"));
     double const decode_ms = clock.nsecsElapsed() / 1e6;
 
+    // The window's result step: the file beside its target, its tags, the rename.
     clock.restart();
-    QString error;
-    QString const path = vireo::write_new_file(
-        x.folder.path(), QStringLiteral("result %1").arg(++x.written), QString::fromLatin1(formats[f]), bytes,
-        [](QString const& temp) { return tl::exiftool::write_tags(temp, tags()); }, &error);
+    job_ai_processing job;
+    ai_job_context context;
+    context.create = true;
+    context.variant_count = 1;
+    context.prompt = QStringLiteral("a red fox in the snow %1").arg(++x.written);
+    context.model_id = QStringLiteral("gpt-image-1.5-fast");
+    ai_result_environment env = x.window->ai_result_env();
+    env.project_folder = x.folder.path();
+    env.unlock_later = nullptr;
+    QString const path = run_ai_result_step(job, context, std::move(reply), env);
     double const file_ms = clock.nsecsElapsed() / 1e6;
 
     clock.restart();

@@ -18,14 +18,16 @@ QString tr(char const* text) { return QCoreApplication::translate("MainWindow", 
 
 } // namespace
 
-ai_reply ai_reply::from(tl::api_proxy::handle const& handle)
+ai_reply ai_reply::from(tl::api_proxy::handle& handle)
 {
     ai_reply r;
     r.ok = handle.ok;
     r.error = int(handle.error);
     r.error_text = handle.error_text;
-    r.bytes = handle.result_bytes;
-    r.image = handle.result_image;
+    r.bytes = std::move(handle.result_bytes);
+    r.image = std::move(handle.result_image);
+    handle.result_bytes.reset();
+    handle.result_image.reset();
     return r;
 }
 
@@ -84,6 +86,8 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
             QString const path = vireo::write_new_file(folder, base, format, *reply.bytes, tag_step, &error);
             if (!path.isEmpty()) {
                 qDebug("Saved AI result bytes to %s", qUtf8Printable(path));
+                if (env.keep_decoded && reply.image && *reply.image)
+                    env.keep_decoded(path, std::move(*reply.image), *reply.bytes);
                 return path;
             }
             if (job.cancelled)

@@ -64,7 +64,8 @@ struct ai_reply
     std::optional<QByteArray> bytes;
     std::optional<vireo::result_image> image;
 
-    static ai_reply from(tl::api_proxy::handle const& handle);
+    // Takes the handle's bytes and decoded picture; the handle is done with.
+    static ai_reply from(tl::api_proxy::handle& handle);
 };
 
 // The window's side of the result step.
@@ -79,6 +80,9 @@ struct ai_result_environment
     std::function<void(QString const& title, QString const& text)> critical;
     std::function<bool(QString const& path, tl::exif_tag_map const& tags)> write_tags;
     std::function<void()> process_events;
+    // Offered the proxy's decode of bytes written unchanged to path, for the
+    // file's load to take instead of decoding the file again.
+    std::function<void(QString const& path, vireo::result_image&& decoded, QByteArray const& bytes)> keep_decoded;
 };
 
 class job_ai_processing

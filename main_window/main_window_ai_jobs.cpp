@@ -1,6 +1,7 @@
 // The AI processing lock, cancelling, and the hand-off of replies to the
 // result step.
 #include "main_window.h"
+#include "result_as_loaded.h"
 
 #include "handle.h"
 #include "settings_keys.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 void MainWindow::set_ai_processing_locked(bool locked)
@@ -102,6 +104,13 @@ ai_result_environment MainWindow::ai_result_env()
     };
     env.write_tags = [](QString const& path, tl::exif_tag_map const& tags) { return tl::exiftool::write_tags(path, tags); };
     env.process_events = [] { QCoreApplication::processEvents(); };
+    env.keep_decoded = [self](QString const& path, vireo::result_image&& decoded, QByteArray const& bytes) {
+        // The metadata the file's load would read; ExifTool's wait lets events run.
+        tl::exif_tag_map const tags = tl::exiftool::read_tags(path, false, false);
+        QFileInfo const file(path);
+        if (self && file.isFile() && vireo::make_result_as_loaded(decoded, bytes, path, tags))
+            self->image_loader.store_for_next_load(std::move(decoded), file.absoluteFilePath(), file.lastModified());
+    };
     return env;
 }
 

@@ -183,6 +183,29 @@ TEST_F(ResultStep, true_size_and_refused_metadata_go_through_the_decoded_image)
     EXPECT_EQ(files(), QStringList{QFileInfo(path).fileName()});
 }
 
+// The proxy's decode of bytes written unchanged goes to the window for the
+// file's load; a result saved from the decoded image offers nothing.
+TEST_F(ResultStep, the_decode_of_bytes_written_unchanged_is_offered_with_their_file)
+{
+    QStringList offered;
+    env.keep_decoded = [&](QString const& path, vireo::result_image&& decoded, QByteArray const& bytes) {
+        offered << QStringLiteral("%1 %2x%3 %4").arg(QFileInfo(path).fileName()).arg(decoded.width())
+                       .arg(decoded.height()).arg(bytes == read_all(path) ? "unchanged" : "changed");
+    };
+    env.save_prompt = env.save_model = false;
+    QString const path = run_ai_result_step(*jobs.add(), context(true), image_reply(vireo_test::red_over_blue(20, 10), "PNG"), env);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(offered, QStringList{QFileInfo(path).fileName() + " 20x10 unchanged"});
+
+    offered.clear();
+    ai_job_context c = context(false);
+    c.true_size = true;
+    c.base_name = "photo";
+    c.selection = QRectF(0, 0, 16, 8);
+    EXPECT_TRUE(run_ai_result_step(*jobs.add(), c, image_reply(vireo_test::red_over_blue(32, 32), "PNG"), env).endsWith(".jpg"));
+    EXPECT_TRUE(offered.isEmpty());
+}
+
 TEST_F(ResultStep, a_cancel_during_the_exiftool_wait_writes_nothing)
 {
     job_ai_processing* job = jobs.add();
