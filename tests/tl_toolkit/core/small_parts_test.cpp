@@ -1,8 +1,13 @@
 #include "tl/core/filename_validator.h"
+#include "tl/core/picture_memory.h"
 #include "tl/app/git_version.h"
 #include "tl/core/property.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 TEST(GitVersion, TableAndText)
 {
@@ -74,5 +79,20 @@ TEST(FilenameValidator, Table)
         EXPECT_EQ(v.validate(text, pos), c.state) << c.text.toStdString();
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(pos, 1);
+    }
+}
+
+// Small blocks are aligned for vector loads, large ones to the huge page.
+TEST(PictureMemory, BlocksAreAlignedAndWholeUsable)
+{
+    for (std::size_t const bytes : {std::size_t(1), std::size_t(4000), tl::picture_memory_huge_from - 1,
+                                    tl::picture_memory_huge_from, tl::picture_memory_huge_from + 12345}) {
+        auto* block = static_cast<unsigned char*>(tl::allocate_picture_memory(bytes));
+        ASSERT_NE(block, nullptr) << bytes;
+        std::size_t const alignment = bytes >= tl::picture_memory_huge_from ? std::size_t(2) << 20 : 64;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignment, 0u) << bytes;
+        std::memset(block, 0x5a, bytes);
+        EXPECT_EQ(block[bytes - 1], 0x5a);
+        std::free(block);
     }
 }

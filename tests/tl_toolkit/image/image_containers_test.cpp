@@ -317,6 +317,26 @@ TEST(Conversions, NarrowDisplayImageToFreeImage)
     }
 }
 
+// Large display pictures live in memory of their own (huge pages where the
+// system has them) and behave as any other: copies detach, conversions work.
+TEST(DisplayImage, LargePictureBehavesAsAnyOther)
+{
+    display big(2100, 1100, false);
+    ASSERT_FALSE(big.isNull());
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(big.constBits()) % 64, 0u);
+    big.fill(0xff102030u);
+    display copy(big);
+    copy.fill(0u);
+    EXPECT_EQ(big.pixel(2099, 1099), 0xff102030u);
+    QImage shared = big;
+    shared.setPixel(0, 0, 0xffffffffu);
+    EXPECT_EQ(big.pixel(0, 0), 0xff102030u);
+    QImage const rgb = big.convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(rgb.pixel(1000, 500), 0xff102030u);
+    big = display(3, 3, true);
+    EXPECT_EQ(big.pixel(2, 2), 0xff000000u);
+}
+
 TEST(DisplayImage, OutOfMemoryReport)
 {
     std::vector<std::pair<int, int>> reports;

@@ -1,10 +1,13 @@
 #include "tl/image/image_crossbreed.h"
 
+#include "tl/core/picture_memory.h"
 #include "tl/image/image_unified.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <iostream>
 #include <mutex>
 
@@ -56,6 +59,20 @@ void report_image_out_of_memory(int w, int h)
 
 void image_crossbreed::create_unfilled(int w, int h)
 {
+    // Large pictures get memory whose first touch is cheap (huge pages),
+    // within the sizes QImage takes.
+    std::size_t const bytes = w > 0 && h > 0 ? std::size_t(w) * 4 * std::size_t(h) : 0;
+    if (bytes >= picture_memory_huge_from && bytes <= std::size_t(std::numeric_limits<int>::max())) {
+        if (void* memory = allocate_picture_memory(bytes)) {
+            QImage image(static_cast<uchar*>(memory), w, h, qsizetype(w) * 4, QImage::Format_ARGB32,
+                         [](void* block) { std::free(block); }, memory);
+            if (!image.isNull()) {
+                QImage::operator=(std::move(image));
+                return;
+            }
+            std::free(memory);
+        }
+    }
     QImage::operator=(QImage(w, h, QImage::Format_ARGB32));
     if (w != 0 && h != 0 && isNull())
         report_image_out_of_memory(w, h);

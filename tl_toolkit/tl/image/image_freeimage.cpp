@@ -1,6 +1,7 @@
 #include "tl/image/image_freeimage.h"
 
 #include "tl/core/exception.h"
+#include "tl/core/picture_memory.h"
 #include "tl/core/threaded_process.h"
 #include "tl/colour/image_icc.h"
 #include "tl/image/image_unified.h"
@@ -82,10 +83,9 @@ FIBITMAP* image_freeimage::allocate_uncleared(int type, int w, int h, int bits, 
     // FreeImage's pitch: the line rounded up to 4 bytes.
     std::size_t const line = (std::size_t(w) * std::size_t(bits) + 7) / 8;
     std::size_t const pitch = (line + 3) & ~std::size_t(3);
-    std::size_t const bytes = (pitch * std::size_t(h) + 63) & ~std::size_t(63);
     if (pitch > 0x7FFFFFFFu)
         return nullptr;
-    void* memory = std::aligned_alloc(64, bytes);
+    void* memory = allocate_picture_memory(pitch * std::size_t(h));
     if (!memory)
         return nullptr;
     // Wraps the memory without copying it: the bitmap does not own it.
