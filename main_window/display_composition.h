@@ -48,4 +48,8 @@ int display_band_count();
 void compose_display_band(tl::image_access<const tl::pixel_argb> input, tl::image_access<tl::pixel_argb> out,
                           QRect band, display_pass const& pass);
 
+// The per-pixel code runs as built for processors with AVX2 where there is
+// AVX2 (the same results); on: the plain build everywhere (tests).
+void display_rows_baseline_only(bool on);
+
 } // namespace vireo

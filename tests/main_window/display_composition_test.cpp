@@ -166,7 +166,7 @@ TEST(DisplayComposition, MarkingsAndScale)
 // every combination of markings, adjustments and hatching, zooms in and out,
 // views that clip the image at each border, odd sizes, a 1-pixel image, and
 // the pass cut into bands as the pool cuts it.
-TEST(DisplayComposition, SameAsThePlainPassOnEveryPath)
+void same_as_the_plain_pass_on_every_path(char const* build)
 {
     std::vector<std::uint32_t> table(std::size_t(1) << 24);
     for (std::uint32_t c = 0; c < table.size(); ++c)
@@ -222,11 +222,20 @@ TEST(DisplayComposition, SameAsThePlainPassOnEveryPath)
                                                 pass);
                 for (std::size_t i = 0; i < size; ++i)
                     ASSERT_EQ(fast[i].value(), plain[i].value())
-                        << ic.w << "x" << ic.h << " scale " << vc.scale << " switches " << switches << " at "
-                        << i % std::size_t(vc.bw) << "," << i / std::size_t(vc.bw);
+                        << build << ": " << ic.w << "x" << ic.h << " scale " << vc.scale << " switches " << switches
+                        << " at " << i % std::size_t(vc.bw) << "," << i / std::size_t(vc.bw);
             }
         }
     }
+}
+
+// In the build for processors with AVX2 (where this one has it) and in the plain build.
+TEST(DisplayComposition, SameAsThePlainPassOnEveryPath)
+{
+    same_as_the_plain_pass_on_every_path("as built for this processor");
+    vireo::display_rows_baseline_only(true);
+    same_as_the_plain_pass_on_every_path("plain build");
+    vireo::display_rows_baseline_only(false);
 }
 
 TEST(DisplayColourTable, IdentityWithoutTransform)
