@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -210,6 +212,47 @@ TEST(ThreadedProcess, FailingBandFailsTheCallersRun)
 
     // The pool is intact afterwards.
     EXPECT_EQ(bands_of(QRect(0, 0, 5, 5), false, 2).size(), 2u);
+}
+
+// A run started inside a band (one band or many, on the caller or a worker)
+// runs on that band's thread and ends; it used to wait for the run mutex its
+// own run held. A failure inside it still reaches the caller.
+TEST(ThreadedProcess, RunInsideABandRunsOnItsThread)
+{
+    std::promise<std::vector<int>> done;
+    std::future<std::vector<int>> result = done.get_future();
+    std::thread([&done] {
+        std::vector<int> rows(2 * 8 * 10, 0);
+        for (int outer : {1, 8})
+            tl::threaded_process_rows(
+                8,
+                [&](int first, int end) {
+                    for (int band = first; band < end; ++band) {
+                        std::thread::id const mine = std::this_thread::get_id();
+                        tl::threaded_process_rows(
+                            10,
+                            [&](int from, int to) {
+                                EXPECT_EQ(std::this_thread::get_id(), mine);
+                                for (int r = from; r < to; ++r)
+                                    ++rows[std::size_t((outer == 8) * 80 + band * 10 + r)];
+                            },
+                            4);
+                    }
+                },
+                outer);
+        done.set_value(rows);
+    }).detach();
+    if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "a run inside a band did not end";
+        std::_Exit(1); // its threads wait for each other for ever
+    }
+    std::vector<int> const rows = result.get();
+    EXPECT_TRUE(std::all_of(rows.begin(), rows.end(), [](int n) { return n == 1; }));
+
+    EXPECT_THROW(tl::threaded_process_rows(
+                     4, [](int, int) { tl::threaded_process_rows(2, [](int, int) { throw std::runtime_error("x"); }, 2); },
+                     4),
+                 std::runtime_error);
 }
 
 TEST(ThreadedProcess, ImageForms)

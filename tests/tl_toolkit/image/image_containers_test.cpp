@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 using namespace image_test;
@@ -233,6 +234,74 @@ TEST(FreeImageStore, RegionCopyOfOtherDepthsFailsCleanly)
     // A region wholly outside reads nothing.
     fi_image outside = grey.copy(10, 10, 2, 2, tl::pixel_argb(0x01020304));
     EXPECT_EQ(word_at(outside, 1, 1), 0x01020304u);
+}
+
+// A copy of a large 24- or 32-bit picture is made on the workers; it carries
+// everything FreeImage_Clone carries: pixels, resolution, transparency,
+// background, profile, metadata and thumbnail.
+TEST(FreeImageStore, LargeCopyCarriesWhatACloneCarries)
+{
+    for (unsigned const bpp : {24u, 32u}) {
+        FIBITMAP* dib = FreeImage_Allocate(1100, 1000, int(bpp));
+        for (unsigned y = 0; y < 1000; ++y) {
+            BYTE* row = FreeImage_GetScanLine(dib, int(y));
+            for (unsigned x = 0; x < FreeImage_GetLine(dib); ++x)
+                row[x] = BYTE(x * 7 + y * 13);
+        }
+        FreeImage_SetDotsPerMeterX(dib, 11811);
+        FreeImage_SetDotsPerMeterY(dib, 5906);
+        FreeImage_SetTransparent(dib, TRUE);
+        RGBQUAD background{10, 20, 30, 0};
+        FreeImage_SetBackgroundColor(dib, &background);
+        char profile[] = "not a real profile, bytes only";
+        FreeImage_CreateICCProfile(dib, profile, long(sizeof profile))->flags = FIICC_COLOR_IS_CMYK;
+        FITAG* tag = FreeImage_CreateTag();
+        FreeImage_SetTagKey(tag, "Comment");
+        FreeImage_SetTagType(tag, FIDT_ASCII);
+        FreeImage_SetTagCount(tag, 6);
+        FreeImage_SetTagLength(tag, 6);
+        FreeImage_SetTagValue(tag, "hello");
+        FreeImage_SetMetadata(FIMD_COMMENTS, dib, "Comment", tag);
+        FreeImage_DeleteTag(tag);
+        FIBITMAP* thumbnail = FreeImage_Allocate(16, 9, 24);
+        FreeImage_SetThumbnail(dib, thumbnail);
+        FreeImage_Unload(thumbnail);
+
+        tl::image_freeimage source;
+        source.replace_bitmap(dib);
+        tl::image_freeimage const copy(source);
+        tl::image_freeimage assigned(3, 3, false);
+        assigned = source;
+        FIBITMAP* const clone = FreeImage_Clone(dib);
+        for (FIBITMAP* made : {copy.bitmap, assigned.bitmap}) {
+            ASSERT_NE(made, nullptr);
+            ASSERT_NE(made, dib);
+            EXPECT_EQ(FreeImage_GetBPP(made), bpp);
+            EXPECT_EQ(FreeImage_GetRedMask(made), FreeImage_GetRedMask(clone));
+            EXPECT_EQ(FreeImage_GetDotsPerMeterX(made), FreeImage_GetDotsPerMeterX(clone));
+            EXPECT_EQ(FreeImage_GetDotsPerMeterY(made), FreeImage_GetDotsPerMeterY(clone));
+            EXPECT_EQ(FreeImage_IsTransparent(made), FreeImage_IsTransparent(clone)) << bpp;
+            EXPECT_EQ(FreeImage_GetTransparencyCount(made), FreeImage_GetTransparencyCount(clone));
+            RGBQUAD a{}, b{};
+            EXPECT_EQ(FreeImage_GetBackgroundColor(made, &a), FreeImage_GetBackgroundColor(clone, &b));
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+            FIICCPROFILE const* icc = FreeImage_GetICCProfile(made);
+            ASSERT_EQ(icc->size, FreeImage_GetICCProfile(clone)->size);
+            EXPECT_EQ(std::memcmp(icc->data, FreeImage_GetICCProfile(clone)->data, icc->size), 0);
+            EXPECT_EQ(icc->flags, FreeImage_GetICCProfile(clone)->flags);
+            FITAG* comment = nullptr;
+            ASSERT_TRUE(FreeImage_GetMetadata(FIMD_COMMENTS, made, "Comment", &comment));
+            EXPECT_STREQ(static_cast<char const*>(FreeImage_GetTagValue(comment)), "hello");
+            ASSERT_NE(FreeImage_GetThumbnail(made), nullptr);
+            EXPECT_EQ(FreeImage_GetWidth(FreeImage_GetThumbnail(made)), 16u);
+            for (int y : {0, 1, 517, 999})
+                EXPECT_EQ(std::memcmp(FreeImage_GetScanLine(made, y), FreeImage_GetScanLine(clone, y),
+                                      FreeImage_GetLine(clone)),
+                          0)
+                    << bpp << " row " << y;
+        }
+        FreeImage_Unload(clone);
+    }
 }
 
 // From a million pixels on the rows are copied on the workers.

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tl {
@@ -21,6 +22,17 @@ int threaded_process_band_count()
 }
 
 namespace {
+
+// Set while a thread runs a band: a run started from inside a band (a copy of
+// a large picture, say) runs its bands on that thread, instead of waiting for
+// the run mutex its own run holds.
+thread_local bool running_a_band = false;
+
+struct band_scope
+{
+    bool const was = std::exchange(running_a_band, true);
+    ~band_scope() { running_a_band = was; }
+};
 
 // One run's bands, taken one at a time by the calling thread and by pool
 // workers, so the caller never sleeps while work is left and a run of one
@@ -54,6 +66,7 @@ struct band_run : std::enable_shared_from_this<band_run>
                 wake_helpers(wake);
             wake = 0;
             try {
+                band_scope const scope;
                 body(k);
             } catch (...) {
                 std::lock_guard<std::mutex> guard(mutex);
@@ -75,13 +88,29 @@ struct band_run : std::enable_shared_from_this<band_run>
 template <typename Body>
 void run_bands(int n, int count, int helpers, Body const& body)
 {
+    if (running_a_band) {
+        std::exception_ptr error;
+        for (int k = 0; k < count; ++k) {
+            try {
+                body(k);
+            } catch (...) {
+                if (!error)
+                    error = std::current_exception();
+            }
+        }
+        if (error)
+            std::rethrow_exception(error);
+        return;
+    }
     if (count <= 1) { // nothing to share: the caller runs it at once
         std::lock_guard<std::mutex> run_guard(image_threaded_process_threads_mutex);
         auto& pool = image_threaded_process_threads;
         while (pool.size() < n)
             pool.add_worker();
-        if (count == 1)
+        if (count == 1) {
+            band_scope const scope;
             body(0);
+        }
         return;
     }
     auto run = std::make_shared<band_run>();

@@ -72,7 +72,56 @@ void free_block(void*& block)
     block = nullptr;
 }
 
+// Copies rows of pixels, on every worker for a large picture (whose fresh
+// pages are then first touched there too).
+void copy_rows(FIBITMAP* to, FIBITMAP* from)
+{
+    int const h = int(FreeImage_GetHeight(from));
+    std::size_t const line = FreeImage_GetLine(from);
+    auto rows = [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            std::memcpy(FreeImage_GetScanLine(to, y), FreeImage_GetScanLine(from, y), line);
+    };
+    if (std::int64_t(FreeImage_GetWidth(from)) * h >= parallel_copy_pixels)
+        threaded_process_rows(h, rows, 0);
+    else
+        rows(0, h);
+}
+
 } // namespace
+
+FIBITMAP* image_freeimage::clone_bitmap(FIBITMAP* source, void*& block)
+{
+    block = nullptr;
+    if (!source)
+        return nullptr;
+    unsigned const bpp = FreeImage_GetBPP(source);
+    int const w = int(FreeImage_GetWidth(source)), h = int(FreeImage_GetHeight(source));
+    if (FreeImage_GetImageType(source) != FIT_BITMAP || (bpp != 24 && bpp != 32) ||
+        std::int64_t(w) * h < parallel_copy_pixels)
+        return FreeImage_Clone(source);
+    FIBITMAP* copy = allocate_uncleared(FIT_BITMAP, w, h, int(bpp), FreeImage_GetRedMask(source),
+                                        FreeImage_GetGreenMask(source), FreeImage_GetBlueMask(source), block);
+    if (!copy)
+        return FreeImage_Clone(source);
+    copy_rows(copy, source);
+    // What FreeImage_Clone carries besides the pixels of such a bitmap.
+    FreeImage_SetDotsPerMeterX(copy, FreeImage_GetDotsPerMeterX(source));
+    FreeImage_SetDotsPerMeterY(copy, FreeImage_GetDotsPerMeterY(source));
+    FreeImage_SetTransparencyTable(copy, FreeImage_GetTransparencyTable(source),
+                                   int(FreeImage_GetTransparencyCount(source)));
+    FreeImage_SetTransparent(copy, FreeImage_IsTransparent(source));
+    RGBQUAD background{};
+    if (FreeImage_GetBackgroundColor(source, &background))
+        FreeImage_SetBackgroundColor(copy, &background);
+    FIICCPROFILE const* icc = FreeImage_GetICCProfile(source);
+    if (has_icc_data(icc))
+        FreeImage_CreateICCProfile(copy, icc->data, long(icc->size))->flags = icc->flags;
+    FreeImage_CloneMetadata(copy, source);
+    if (FIBITMAP* thumbnail = FreeImage_GetThumbnail(source))
+        FreeImage_SetThumbnail(copy, thumbnail);
+    return copy;
+}
 
 FIBITMAP* image_freeimage::allocate_uncleared(int type, int w, int h, int bits, unsigned red_mask, unsigned green_mask,
                                               unsigned blue_mask, void*& block)
@@ -150,7 +199,7 @@ image_freeimage::image_freeimage(image_freeimage const& other) : load_error(othe
 {
     if (!other.bitmap)
         return;
-    bitmap = FreeImage_Clone(other.bitmap);
+    bitmap = clone_bitmap(other.bitmap, pixel_block);
     FIICCPROFILE* block = bitmap ? FreeImage_GetICCProfile(bitmap) : nullptr;
     if (has_icc_data(block)) {
         icc_profile = cmsOpenProfileFromMem(block->data, block->size);
@@ -175,15 +224,13 @@ image_freeimage& image_freeimage::operator=(image_freeimage const& src)
                             FreeImage_GetBPP(bitmap) == FreeImage_GetBPP(src.bitmap) &&
                             FreeImage_GetImageType(bitmap) == FreeImage_GetImageType(src.bitmap);
     if (same_shape) {
-        std::size_t const row = std::size_t(FreeImage_GetLine(bitmap));
-        for (int y = 0; y < height(); ++y)
-            std::memcpy(FreeImage_GetScanLine(bitmap, y), FreeImage_GetScanLine(src.bitmap, y), row);
+        copy_rows(bitmap, src.bitmap);
     } else {
         if (bitmap)
             FreeImage_Unload(bitmap);
         free_block(pixel_block);
         timer t("FreeImage_Clone", false, std::uint64_t(src.size()), timer::hierarchy_mode_default(), true);
-        bitmap = src.bitmap ? FreeImage_Clone(src.bitmap) : nullptr;
+        bitmap = clone_bitmap(src.bitmap, pixel_block);
         load_error = src.load_error;
     }
     copy_impl_details(src);

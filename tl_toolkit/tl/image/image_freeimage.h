@@ -45,6 +45,9 @@ public:
     // free with the bitmap (replace_bitmap(fresh, block)). Null on failure.
     static FIBITMAP* allocate_uncleared(int type, int w, int h, int bits, unsigned red_mask, unsigned green_mask,
                                         unsigned blue_mask, void*& block);
+    // FreeImage_Clone; large 24- and 32-bit bitmaps are copied on every
+    // worker into memory from allocate_uncleared (block, as there).
+    static FIBITMAP* clone_bitmap(FIBITMAP* source, void*& block);
 
     image_freeimage(image_freeimage const& other);
     image_freeimage(image_freeimage&& other) noexcept;
