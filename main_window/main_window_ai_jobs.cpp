@@ -108,7 +108,9 @@ ai_result_environment MainWindow::ai_result_env()
         // The metadata the file's load would read; ExifTool's wait lets events run.
         tl::exif_tag_map const tags = tl::exiftool::read_tags(path, false, false);
         QFileInfo const file(path);
-        if (self && file.isFile() && vireo::make_result_as_loaded(decoded, bytes, path, tags))
+        // Kept only for a load still to come: the wait may have let it run.
+        if (self && file.isFile() && QFileInfo(self->image_current_path) != file &&
+            vireo::make_result_as_loaded(decoded, bytes, path, tags))
             self->image_loader.store_for_next_load(std::move(decoded), file.absoluteFilePath(), file.lastModified());
     };
     return env;
