@@ -80,6 +80,43 @@ inline void fetch_pair(setup const& k, group const& g, __m256i x, __m256i y, __m
     right = _mm256_blendv_epi8(right, g.fill, right_out);
 }
 
+// Eight 4-byte pixels blended from their taps in 16-bit lanes, with the
+// weights of bilinear_weights: per pixel, the pairs (p00, p01) and (p10, p11)
+// of every channel times the weight pairs, summed by madd.
+inline __m256i blend_words(__m256i p00, __m256i p10, __m256i p01, __m256i p11, __m256 fx, __m256 fy)
+{
+    __m256 const one = _mm256_set1_ps(1.f), scale = _mm256_set1_ps(float(1 << weight_bits));
+    __m256 const ofx = _mm256_sub_ps(one, fx), ofy = _mm256_sub_ps(one, fy);
+    __m256i const w00 = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_mul_ps(ofx, ofy), scale));
+    __m256i const w10 = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_mul_ps(fx, ofy), scale));
+    __m256i const w01 = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_mul_ps(ofx, fy), scale));
+    __m256i const w11 = _mm256_sub_epi32(_mm256_set1_epi32(1 << weight_bits),
+                                         _mm256_add_epi32(_mm256_add_epi32(w00, w10), w01));
+    __m256i const upper = _mm256_or_si256(w00, _mm256_slli_epi32(w01, 16));
+    __m256i const lower = _mm256_or_si256(w10, _mm256_slli_epi32(w11, 16));
+    __m256i const zero = _mm256_setzero_si256(), half = _mm256_set1_epi32(1 << (weight_bits - 1));
+    // Unpacking works within 128-bit lanes: "lo" holds pixels 0, 1 | 4, 5
+    // and "hi" pixels 2, 3 | 6, 7, each channel beside its vertical partner.
+    __m256i const a_lo = _mm256_unpacklo_epi8(p00, zero), a_hi = _mm256_unpackhi_epi8(p00, zero);
+    __m256i const c_lo = _mm256_unpacklo_epi8(p01, zero), c_hi = _mm256_unpackhi_epi8(p01, zero);
+    __m256i const b_lo = _mm256_unpacklo_epi8(p10, zero), b_hi = _mm256_unpackhi_epi8(p10, zero);
+    __m256i const d_lo = _mm256_unpacklo_epi8(p11, zero), d_hi = _mm256_unpackhi_epi8(p11, zero);
+    auto pixel = [&](__m256i left, __m256i right, __m256i wl, __m256i wr) {
+        __m256i const sum = _mm256_add_epi32(_mm256_madd_epi16(left, wl), _mm256_madd_epi16(right, wr));
+        return _mm256_srai_epi32(_mm256_add_epi32(sum, half), weight_bits);
+    };
+    __m256i const r0 = pixel(_mm256_unpacklo_epi16(a_lo, c_lo), _mm256_unpacklo_epi16(b_lo, d_lo),
+                             _mm256_shuffle_epi32(upper, 0x00), _mm256_shuffle_epi32(lower, 0x00));
+    __m256i const r1 = pixel(_mm256_unpackhi_epi16(a_lo, c_lo), _mm256_unpackhi_epi16(b_lo, d_lo),
+                             _mm256_shuffle_epi32(upper, 0x55), _mm256_shuffle_epi32(lower, 0x55));
+    __m256i const r2 = pixel(_mm256_unpacklo_epi16(a_hi, c_hi), _mm256_unpacklo_epi16(b_hi, d_hi),
+                             _mm256_shuffle_epi32(upper, 0xaa), _mm256_shuffle_epi32(lower, 0xaa));
+    __m256i const r3 = pixel(_mm256_unpackhi_epi16(a_hi, c_hi), _mm256_unpackhi_epi16(b_hi, d_hi),
+                             _mm256_shuffle_epi32(upper, 0xff), _mm256_shuffle_epi32(lower, 0xff));
+    // Saturating packs clamp to 0..255 and put the pixels back in order.
+    return _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3));
+}
+
 inline __m256 channel(__m256i words, int c)
 {
     return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(words, 8 * c), _mm256_set1_epi32(0xff)));
@@ -125,7 +162,6 @@ void rows(setup const& k, int y1, int y2)
                     __m256i const x0 = _mm256_cvttps_epi32(flx), y0 = _mm256_cvttps_epi32(fly);
                     __m256i const x1 = _mm256_add_epi32(x0, onei), y1n = _mm256_add_epi32(y0, onei);
                     __m256 const fx = _mm256_sub_ps(sx, flx), fy = _mm256_sub_ps(sy, fly);
-                    __m256 const ofx = _mm256_sub_ps(one, fx), ofy = _mm256_sub_ps(one, fy);
                     __m256i p00, p10, p01, p11;
                     if (BPP == 4 && pairs) {
                         fetch_pair(k, g, x0, y0, p00, p10);
@@ -136,15 +172,21 @@ void rows(setup const& k, int y1, int y2)
                         p01 = fetch<BPP>(k, g, x0, y1n);
                         p11 = fetch<BPP>(k, g, x1, y1n);
                     }
-                    result = _mm256_setzero_si256();
-                    for (int ch = 0; ch < BPP; ++ch) {
-                        __m256 const left =
-                            _mm256_add_ps(_mm256_mul_ps(channel(p00, ch), ofy), _mm256_mul_ps(channel(p01, ch), fy));
-                        __m256 const right =
-                            _mm256_add_ps(_mm256_mul_ps(channel(p10, ch), ofy), _mm256_mul_ps(channel(p11, ch), fy));
-                        __m256 const v = _mm256_add_ps(_mm256_mul_ps(left, ofx), _mm256_mul_ps(right, fx));
-                        __m256i const level = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(v), lo), hi);
-                        result = _mm256_or_si256(result, _mm256_slli_epi32(level, 8 * ch));
+                    if (BPP == 4) {
+                        result = blend_words(p00, p10, p01, p11, fx, fy);
+                    } else {
+                        __m256 const ofx = _mm256_sub_ps(one, fx), ofy = _mm256_sub_ps(one, fy);
+                        result = _mm256_setzero_si256();
+                        for (int ch = 0; ch < BPP; ++ch) {
+                            __m256 const left = _mm256_add_ps(_mm256_mul_ps(channel(p00, ch), ofy),
+                                                              _mm256_mul_ps(channel(p01, ch), fy));
+                            __m256 const right = _mm256_add_ps(_mm256_mul_ps(channel(p10, ch), ofy),
+                                                               _mm256_mul_ps(channel(p11, ch), fy));
+                            __m256 const v = _mm256_add_ps(_mm256_mul_ps(left, ofx), _mm256_mul_ps(right, fx));
+                            __m256i const level =
+                                _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(v), lo), hi);
+                            result = _mm256_or_si256(result, _mm256_slli_epi32(level, 8 * ch));
+                        }
                     }
                 }
                 if (BPP == 4) {
