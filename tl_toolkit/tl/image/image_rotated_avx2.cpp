@@ -1,5 +1,5 @@
 // The 256-bit body of the free rotation: eight pixels of a row at a time,
-// their taps fetched with gathers. Fused multiply-adds would round
+// their taps fetched with plain loads at vector-computed offsets. Fused multiply-adds would round
 // differently from the 128-bit body, so they are switched off here.
 #pragma GCC optimize("fp-contract=off")
 
@@ -22,8 +22,35 @@ struct group
     bool clamp;
 };
 
+// Eight words at byte offsets from base. Plain loads rather than gathers:
+// gathers are slow on many processors (microcoded on AMD, slowed by the
+// gather data sampling fix on Intel); eight loads turned the 4000x3000 picture
+// about 1.5 times faster here.
+inline __m256i load_words(std::uint8_t const* base, __m256i offset)
+{
+    alignas(32) std::int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+    auto word = [&](int i) {
+        std::int32_t v;
+        std::memcpy(&v, base + at[i], 4);
+        return v;
+    };
+    return _mm256_setr_epi32(word(0), word(1), word(2), word(3), word(4), word(5), word(6), word(7));
+}
+
+// The 8-byte words at offsets at[0..3] from base.
+inline __m256i load_pairs(std::uint8_t const* base, std::int32_t const* at)
+{
+    auto pair = [&](int i) {
+        long long v;
+        std::memcpy(&v, base + at[i], 8);
+        return v;
+    };
+    return _mm256_setr_epi64x(pair(0), pair(1), pair(2), pair(3));
+}
+
 // The pixel words at (x, y); outside the source the fill word, or the edge
-// pixel when clamped. Gathers always use clamped coordinates.
+// pixel when clamped. Loads always use clamped coordinates.
 template <int BPP>
 inline __m256i fetch(setup const& k, group const& g, __m256i x, __m256i y)
 {
@@ -32,7 +59,7 @@ inline __m256i fetch(setup const& k, group const& g, __m256i x, __m256i y)
     __m256i const xc = _mm256_min_epi32(_mm256_max_epi32(x, zero), wm1);
     __m256i const yc = _mm256_min_epi32(_mm256_max_epi32(y, zero), hm1);
     __m256i const offset = _mm256_add_epi32(_mm256_mullo_epi32(yc, g.pitch), BPP == 4 ? _mm256_slli_epi32(xc, 2) : xc);
-    __m256i words = _mm256_i32gather_epi32(reinterpret_cast<int const*>(k.src.base), offset, 1);
+    __m256i words = load_words(k.src.base, offset);
     if (BPP == 1)
         words = _mm256_and_si256(words, _mm256_set1_epi32(0xff));
     if (g.clamp)
@@ -44,7 +71,7 @@ inline __m256i fetch(setup const& k, group const& g, __m256i x, __m256i y)
 }
 
 // The two horizontal taps (x, y) and (x + 1, y) of eight 4-byte pixels with
-// two gathers of pixel pairs instead of two of single pixels; the same words
+// loads of pixel pairs instead of two of single pixels; the same words
 // as two fetch<4> calls. The source must be at least 2 pixels wide.
 inline void fetch_pair(setup const& k, group const& g, __m256i x, __m256i y, __m256i& left, __m256i& right)
 {
@@ -54,9 +81,9 @@ inline void fetch_pair(setup const& k, group const& g, __m256i x, __m256i y, __m
     __m256i const xs = _mm256_min_epi32(_mm256_max_epi32(x, zero), wm2);
     __m256i const yc = _mm256_min_epi32(_mm256_max_epi32(y, zero), hm1);
     __m256i const offset = _mm256_add_epi32(_mm256_mullo_epi32(yc, g.pitch), _mm256_slli_epi32(xs, 2));
-    auto const* base = reinterpret_cast<long long const*>(k.src.base);
-    __m256i const a = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(offset), 1);
-    __m256i const b = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(offset, 1), 1);
+    alignas(32) std::int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+    __m256i const a = load_pairs(k.src.base, at), b = load_pairs(k.src.base, at + 4);
     // Pairs (lo, hi) of pixels 0..3 in a and 4..7 in b, split into the eight
     // first and the eight second pixels of the pairs.
     __m256 const af = _mm256_castsi256_ps(a), bf = _mm256_castsi256_ps(b);
@@ -207,9 +234,9 @@ void rows(setup const& k, int y1, int y2)
         }
 }
 
-// Gathers take 32-bit byte offsets, and the 1-byte kind reads whole words
+// The loads take 32-bit byte offsets, and the 1-byte kind reads whole words
 // (plain stores keep spare bytes after their last pixel).
-bool gathers_fit(raster const& src)
+bool offsets_fit(raster const& src)
 {
     return std::int64_t(src.pitch) * src.height + 16 < std::int64_t(INT_MAX) && src.pitch < INT_MAX / 2;
 }
@@ -232,11 +259,11 @@ void rows_one_by_one(setup const& k, int y1, int y2)
 
 void rows_avx2(setup const& k, int y1, int y2)
 {
-    bool const gathers = gathers_fit(k.src);
+    bool const offsets = offsets_fit(k.src);
     switch (k.src.bpp) {
-    case 1: gathers ? rows<1>(k, y1, y2) : rows_one_by_one<1>(k, y1, y2); break;
+    case 1: offsets ? rows<1>(k, y1, y2) : rows_one_by_one<1>(k, y1, y2); break;
     case 3: rows_one_by_one<3>(k, y1, y2); break;
-    case 4: gathers ? rows<4>(k, y1, y2) : rows_one_by_one<4>(k, y1, y2); break;
+    case 4: offsets ? rows<4>(k, y1, y2) : rows_one_by_one<4>(k, y1, y2); break;
     default: break;
     }
 }
