@@ -1,6 +1,7 @@
 // The 256-bit body of the free rotation: eight pixels of a row at a time,
-// their taps fetched with plain loads at vector-computed offsets. Fused multiply-adds would round
-// differently from the 128-bit body, so they are switched off here.
+// their taps fetched with plain loads at offsets computed in vectors. Fused
+// multiply-adds would round differently from the 128-bit body, so they are
+// switched off here.
 #pragma GCC optimize("fp-contract=off")
 
 #include "tl/image/image_rotated_bodies.h"
