@@ -48,9 +48,11 @@ fi_image const& source()
 
 void ours(benchmark::State& state, bool interpolate, tl::wrap_mode mode)
 {
+    // The source is made before timing, as on OpenCV's side.
+    fi_image const& src = source();
     use_threads(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(source().rotated(angle, interpolate, mode));
+        benchmark::DoNotOptimize(src.rotated(angle, interpolate, mode));
 }
 
 BENCHMARK_CAPTURE(ours, bilinear_clamp, true, tl::wrap_mode::clamp)

@@ -2,7 +2,9 @@
 
 #include "tl/core/simd_availability.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 using namespace image_test;
@@ -66,6 +68,45 @@ void expect_sets_agree(int w, int h)
             }
 }
 
+
+// The turn of a 4-byte image computed the plain way: the bodies' position
+// steps, each tap by itself, the bilinear blend in single precision.
+std::vector<std::uint8_t> plain_turn(fi_image const& source, float angle, bool interpolate, tl::wrap_mode mode)
+{
+    int const w = source.width(), h = source.height();
+    auto const radians = float(double(angle / 180.f) * 3.141592653589793);
+    float const s = std::sin(radians), c = std::cos(radians), cx = float(w) * 0.5f, cy = float(h) * 0.5f;
+    std::vector<std::uint8_t> const in = pixels_of(source);
+    auto tap = [&](int x, int y, int ch) -> float {
+        if (mode == tl::wrap_mode::clamp) {
+            x = std::clamp(x, 0, w - 1);
+            y = std::clamp(y, 0, h - 1);
+        } else if (x < 0 || y < 0 || x >= w || y >= h) {
+            return mode == tl::wrap_mode::white ? 255.f : 0.f;
+        }
+        return in[(std::size_t(y) * w + x) * 4 + ch];
+    };
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float const dx = float(x) - cx, dy = float(y) - cy;
+            float const sx = (c * dx + s * dy) + cx, sy = ((-s) * dx + c * dy) + cy;
+            for (int ch = 0; ch < 4; ++ch) {
+                if (!interpolate) {
+                    out.push_back(std::uint8_t(tap(int(std::nearbyint(sx)), int(std::nearbyint(sy)), ch)));
+                    continue;
+                }
+                float const flx = std::floor(sx), fly = std::floor(sy);
+                int const x0 = int(flx), y0 = int(fly);
+                float const fx = sx - flx, fy = sy - fly, ofx = 1.f - fx, ofy = 1.f - fy;
+                float const v = (tap(x0, y0, ch) * ofy + tap(x0, y0 + 1, ch) * fy) * ofx +
+                                (tap(x0 + 1, y0, ch) * ofy + tap(x0 + 1, y0 + 1, ch) * fy) * fx;
+                out.push_back(std::uint8_t(std::clamp(int(std::nearbyint(v)), 0, 255)));
+            }
+        }
+    return out;
+}
+
 } // namespace
 
 TEST_P(rotation, sse2_and_avx2_bodies_agree_for_every_kind)
@@ -77,6 +118,38 @@ TEST_P(rotation, sse2_and_avx2_bodies_agree_for_every_kind)
     expect_sets_agree<tl::image_simple_1>(41, 17);
     expect_sets_agree<tl::image_simple_3>(21, 22);
     expect_sets_agree<tl::image_simple_4>(25, 30);
+}
+
+// The 4-byte bilinear blend works in fixed point: at most one level from the
+// plain single-precision blend; nearest sampling gives the same bytes.
+TEST_P(rotation, four_byte_turns_stay_within_one_level_of_the_plain_blend)
+{
+    std::vector<tl::rotation_instruction_set> sets{tl::rotation_instruction_set::sse2};
+    if (tl::simd_availability::instance().avx2)
+        sets.push_back(tl::rotation_instruction_set::avx2);
+    struct size_case
+    {
+        int w, h;
+    };
+    for (auto const size : {size_case{1, 1}, size_case{2, 1}, size_case{1, 3}, size_case{3, 2}, size_case{9, 7},
+                            size_case{37, 23}, size_case{67, 45}}) {
+        fi_image const source = freeimage_32(size.w, size.h, 3);
+        for (float angle : {0.f, 90.f, 17.3f, -45.f})
+            for (bool interpolate : {false, true})
+                for (auto mode : {tl::wrap_mode::clamp, tl::wrap_mode::zero, tl::wrap_mode::white}) {
+                    std::vector<std::uint8_t> const want = plain_turn(source, angle, interpolate, mode);
+                    for (auto set : sets) {
+                        forced_rotation_set forced(set);
+                        std::vector<std::uint8_t> const got = pixels_of(source.rotated(angle, interpolate, mode));
+                        ASSERT_EQ(got.size(), want.size());
+                        int largest = 0;
+                        for (std::size_t i = 0; i < got.size(); ++i)
+                            largest = std::max(largest, std::abs(int(got[i]) - int(want[i])));
+                        EXPECT_LE(largest, interpolate ? 1 : 0) << size.w << "x" << size.h << " " << angle << " "
+                                                                << int(mode) << " set " << int(set);
+                    }
+                }
+    }
 }
 
 TEST_P(rotation, zero_nan_and_infinite_angles_copy)

@@ -7,6 +7,7 @@
 #include "tl/core/simd_availability.h"
 #include "tl/core/threaded_process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -90,10 +91,17 @@ image_unified<Impl> image_unified<Impl>::rotated(float angle, bool interpolate, 
     std::memset(k.fill, mode == wrap_mode::white ? 255 : 0, sizeof(k.fill));
 
     auto const body = rotation_uses_avx2() ? rotation::rows_avx2 : rotation::rows_sse2;
+    // Each band takes chunks of rows from a shared counter rather than its own
+    // fixed rows: a worker that starts late or shares its core (more threads
+    // than free cores) no longer holds up the whole turn.
+    constexpr int chunk_rows = 32;
+    std::atomic<int> next_row{0};
     image_threaded_process<Impl, 0>(
         result, QRect(0, 0, w, h),
-        std::function<void(image_unified&, QRect)>(
-            [k, body](image_unified&, QRect band) { body(k, band.top(), band.bottom()); }),
+        std::function<void(image_unified&, QRect)>([&k, body, &next_row, h](image_unified&, QRect) {
+            for (int y = next_row.fetch_add(chunk_rows); y < h; y = next_row.fetch_add(chunk_rows))
+                body(k, y, std::min(y + chunk_rows, h) - 1);
+        }),
         false);
     return result;
 }

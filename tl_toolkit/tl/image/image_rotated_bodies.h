@@ -8,8 +8,11 @@
 //     ties to even (a truncation would send positions in (-1, 0) to row or
 //     column 0 and shift the picture by up to a pixel);
 //   - bilinear sampling reads each of the four taps by itself (clamped, or
-//     the fill pixel outside the source), blends in single precision and
-//     rounds ties to even (the 3-byte kind blends in integer steps).
+//     the fill pixel outside the source); the 4-byte kind blends with the
+//     four weight products in 1/16384 (rounded, the last one making the sum
+//     exact) and rounds halves up, within 0.05 of the exact blend; the 1-byte
+//     kind blends in single precision and rounds ties to even, the 3-byte
+//     kind in integer steps.
 // The vector file is compiled without contracting multiplies and adds into
 // fused operations, which would round differently.
 
@@ -47,6 +50,20 @@ namespace {
 
 inline int nearest(float v) { return int(std::nearbyint(v)); }
 
+// The 4-byte kind's bilinear weights of taps (x, y), (x + 1, y), (x, y + 1)
+// and (x + 1, y + 1) in 1/16384: whole pixels blend in 16-bit lanes.
+constexpr int weight_bits = 14;
+struct weights
+{
+    int w00, w10, w01, w11;
+};
+inline weights bilinear_weights(float fx, float fy)
+{
+    float const ofx = 1.f - fx, ofy = 1.f - fy, scale = float(1 << weight_bits);
+    int const w00 = nearest(ofx * ofy * scale), w10 = nearest(fx * ofy * scale), w01 = nearest(ofx * fy * scale);
+    return {w00, w10, w01, (1 << weight_bits) - w00 - w10 - w01};
+}
+
 template <int BPP>
 inline std::uint8_t const* tap(setup const& k, int x, int y)
 {
@@ -75,6 +92,15 @@ inline void sample(setup const& k, float sx, float sy, std::uint8_t* out)
     std::uint8_t const* p10 = tap<BPP>(k, x0 + 1, y0);
     std::uint8_t const* p01 = tap<BPP>(k, x0, y0 + 1);
     std::uint8_t const* p11 = tap<BPP>(k, x0 + 1, y0 + 1);
+    if constexpr (BPP == 4) {
+        weights const w = bilinear_weights(fx, fy);
+        for (int c = 0; c < 4; ++c) {
+            int const v = (p00[c] * w.w00 + p10[c] * w.w10 + p01[c] * w.w01 + p11[c] * w.w11 +
+                           (1 << (weight_bits - 1))) >> weight_bits;
+            out[c] = std::uint8_t(std::clamp(v, 0, 255));
+        }
+        return;
+    }
     for (int c = 0; c < BPP; ++c) {
         float const a = p00[c], b = p10[c], d = p01[c], e = p11[c];
         if constexpr (BPP == 3) {
