@@ -353,12 +353,20 @@ void soft_stroke(raster const& image, std::uint8_t const* colour, soft_blend ble
                 int const b = std::clamp(core_end, a, std::max(a, second));
                 for (int x = first; x < a; ++x)
                     edge(row, x);
-                for (int x = a; x < b; ++x) {
-                    std::uint8_t* p = row + std::int64_t(x) * bpp;
-                    if (fill_core)
-                        std::memcpy(p, colour, std::size_t(bpp));
-                    else
-                        paint(p, 1024);
+                if (fill_core && bpp == 4) {
+                    // A copy of a known size is a store, not a library call per pixel.
+                    std::uint32_t whole;
+                    std::memcpy(&whole, colour, 4);
+                    for (int x = a; x < b; ++x)
+                        std::memcpy(row + std::int64_t(x) * 4, &whole, 4);
+                } else {
+                    for (int x = a; x < b; ++x) {
+                        std::uint8_t* p = row + std::int64_t(x) * bpp;
+                        if (fill_core)
+                            std::memcpy(p, colour, std::size_t(bpp));
+                        else
+                            paint(p, 1024);
+                    }
                 }
                 for (int x = b; x < second; ++x)
                     edge(row, x);
