@@ -76,18 +76,27 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
         } else {
             // The tags go into the temporary file, so the finished file appears
             // complete or not at all.
+            // The finished file's metadata is read there too, for the decode
+            // kept for its load: after the rename the new-file detector may
+            // load the file as soon as events run.
+            bool const keep = env.keep_decoded && env.read_tags && reply.image && *reply.image;
+            std::optional<tl::exif_tag_map> finished_tags;
             std::function<bool(QString const&)> tag_step;
-            if (!tags.isEmpty())
+            if (!tags.isEmpty() || keep)
                 // ExifTool's wait lets events run: a cancel meanwhile drops the file.
                 tag_step = [&](QString const& temp) {
-                    return env.write_tags && env.write_tags(temp, tags) && !job.cancelled;
+                    if (!tags.isEmpty() && !(env.write_tags && env.write_tags(temp, tags) && !job.cancelled))
+                        return false;
+                    if (keep)
+                        finished_tags = env.read_tags(temp);
+                    return tags.isEmpty() || !job.cancelled;
                 };
             QString error;
             QString const path = vireo::write_new_file(folder, base, format, *reply.bytes, tag_step, &error);
             if (!path.isEmpty()) {
                 qDebug("Saved AI result bytes to %s", qUtf8Printable(path));
-                if (env.keep_decoded && reply.image && *reply.image)
-                    env.keep_decoded(path, std::move(*reply.image), *reply.bytes);
+                if (keep && finished_tags)
+                    env.keep_decoded(path, std::move(*reply.image), *reply.bytes, *finished_tags);
                 return path;
             }
             if (job.cancelled)

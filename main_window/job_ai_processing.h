@@ -80,9 +80,13 @@ struct ai_result_environment
     std::function<void(QString const& title, QString const& text)> critical;
     std::function<bool(QString const& path, tl::exif_tag_map const& tags)> write_tags;
     std::function<void()> process_events;
-    // Offered the proxy's decode of bytes written unchanged to path, for the
-    // file's load to take instead of decoding the file again.
-    std::function<void(QString const& path, vireo::result_image&& decoded, QByteArray const& bytes)> keep_decoded;
+    // Offered the proxy's decode of bytes written unchanged to path, with the
+    // metadata read from the file just before its rename, for the file's load
+    // to take instead of decoding the file again.
+    std::function<void(QString const& path, vireo::result_image&& decoded, QByteArray const& bytes,
+                       tl::exif_tag_map const& tags)>
+        keep_decoded;
+    std::function<tl::exif_tag_map(QString const& path)> read_tags;
 };
 
 class job_ai_processing

@@ -104,13 +104,12 @@ ai_result_environment MainWindow::ai_result_env()
     };
     env.write_tags = [](QString const& path, tl::exif_tag_map const& tags) { return tl::exiftool::write_tags(path, tags); };
     env.process_events = [] { QCoreApplication::processEvents(); };
-    env.keep_decoded = [self](QString const& path, vireo::result_image&& decoded, QByteArray const& bytes) {
-        // The metadata the file's load would read; ExifTool's wait lets events run.
-        tl::exif_tag_map const tags = tl::exiftool::read_tags(path, false, false);
+    env.read_tags = [](QString const& path) { return tl::exiftool::read_tags(path, false, false); };
+    env.keep_decoded = [self](QString const& path, vireo::result_image&& decoded, QByteArray const& bytes,
+                              tl::exif_tag_map const& tags) {
         QFileInfo const file(path);
-        // Kept only for a load still to come: the wait may have let it run.
-        if (self && file.isFile() && QFileInfo(self->image_current_path) != file &&
-            vireo::make_result_as_loaded(decoded, bytes, path, tags))
+        if (self && file.isFile() &&
+            vireo::make_result_as_loaded(decoded, bytes, path, vireo::tags_as_renamed(tags, path)))
             self->image_loader.store_for_next_load(std::move(decoded), file.absoluteFilePath(), file.lastModified());
     };
     return env;

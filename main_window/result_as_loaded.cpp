@@ -83,4 +83,14 @@ bool make_result_as_loaded(result_image& decoded, QByteArray const& bytes, QStri
     return true;
 }
 
+tl::exif_tag_map tags_as_renamed(tl::exif_tag_map tags, QString const& path)
+{
+    QFileInfo const file(path);
+    if (tags.contains(QStringLiteral("FileName")))
+        tags.insert(QStringLiteral("FileName"), file.fileName());
+    if (tags.contains(QStringLiteral("Directory")))
+        tags.insert(QStringLiteral("Directory"), file.absolutePath());
+    return tags;
+}
+
 } // namespace vireo

@@ -34,4 +34,8 @@ served_image_traits image_bytes_traits(QByteArray const& bytes);
 bool make_result_as_loaded(result_image& decoded, QByteArray const& bytes, QString const& path,
                            tl::exif_tag_map const& file_tags);
 
+// Metadata ExifTool read from a file before it was renamed to path, as it
+// reads them from path: the name and folder changed.
+tl::exif_tag_map tags_as_renamed(tl::exif_tag_map tags, QString const& path);
+
 } // namespace vireo

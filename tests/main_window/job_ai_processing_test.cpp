@@ -187,15 +187,25 @@ TEST_F(ResultStep, true_size_and_refused_metadata_go_through_the_decoded_image)
 // file's load; a result saved from the decoded image offers nothing.
 TEST_F(ResultStep, the_decode_of_bytes_written_unchanged_is_offered_with_their_file)
 {
-    QStringList offered;
-    env.keep_decoded = [&](QString const& path, vireo::result_image&& decoded, QByteArray const& bytes) {
-        offered << QStringLiteral("%1 %2x%3 %4").arg(QFileInfo(path).fileName()).arg(decoded.width())
-                       .arg(decoded.height()).arg(bytes == read_all(path) ? "unchanged" : "changed");
+    QStringList offered, read;
+    env.read_tags = [&](QString const& path) {
+        read << QFileInfo(path).fileName();
+        return tl::exiftool::read_tags(path, false, false);
+    };
+    env.keep_decoded = [&](QString const& path, vireo::result_image&& decoded, QByteArray const& bytes,
+                           tl::exif_tag_map const& tags) {
+        offered << QStringLiteral("%1 %2x%3 %4 %5").arg(QFileInfo(path).fileName()).arg(decoded.width())
+                       .arg(decoded.height()).arg(bytes == read_all(path) ? "unchanged" : "changed")
+                       .arg(tags.value("FileName"));
     };
     env.save_prompt = env.save_model = false;
     QString const path = run_ai_result_step(*jobs.add(), context(true), image_reply(vireo_test::red_over_blue(20, 10), "PNG"), env);
     ASSERT_FALSE(path.isEmpty());
-    EXPECT_EQ(offered, QStringList{QFileInfo(path).fileName() + " 20x10 unchanged"});
+    // The metadata were read from the finished file before its rename, when
+    // no load could run yet.
+    QString const name = QFileInfo(path).fileName();
+    EXPECT_EQ(read, QStringList{name + ".part"});
+    EXPECT_EQ(offered, QStringList{name + " 20x10 unchanged " + name + ".part"});
 
     offered.clear();
     ai_job_context c = context(false);

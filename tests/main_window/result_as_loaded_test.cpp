@@ -89,8 +89,9 @@ struct null_handle : tl::api_proxy::base_handle
     bool has_receiver() const override { return false; }
 };
 
-// Writes bytes as the result step does (tagged by ExifTool) and gives the
-// proxy's decode made into the file's load, or nothing where it refuses.
+// Writes bytes as the result step does (tagged by ExifTool and read back
+// before the rename) and gives the proxy's decode made into the file's load,
+// or nothing where it refuses.
 struct written_result
 {
     QString path;
@@ -104,14 +105,16 @@ written_result write_and_take(QTemporaryDir const& dir, QString const& name, QBy
     null_handle handle(&service);
     written_result r;
     r.path = dir.filePath(name);
-    QFile file(r.path);
+    QString const temp = r.path + ".part";
+    QFile file(temp);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     file.close();
-    EXPECT_TRUE(tl::exiftool::write_tags(r.path, tags)) << name.toStdString();
+    EXPECT_TRUE(tl::exiftool::write_tags(temp, tags)) << name.toStdString();
+    tl::exif_tag_map const read = tl::exiftool::read_tags(temp, false, false);
+    EXPECT_TRUE(QFile::rename(temp, r.path));
     auto decoded = service.decode_image_binary(&handle, bytes, "Output Image");
     EXPECT_TRUE(decoded) << name.toStdString();
-    if (decoded &&
-        vireo::make_result_as_loaded(*decoded, bytes, r.path, tl::exiftool::read_tags(r.path, false, false)))
+    if (decoded && vireo::make_result_as_loaded(*decoded, bytes, r.path, vireo::tags_as_renamed(read, r.path)))
         r.as_loaded = std::move(*decoded);
     return r;
 }
@@ -152,7 +155,11 @@ TEST(ResultAsLoaded, the_taken_decode_is_what_the_files_load_gives)
         ASSERT_TRUE(from_file) << r.name;
         vireo::result_image taken = *w.as_loaded;
         EXPECT_EQ(taken.is_jpeg, from_file.is_jpeg) << r.name;
-        EXPECT_EQ(taken.tags, from_file.tags) << r.name;
+        // As read later from the file: only the times of the rename and this read differ.
+        tl::exif_tag_map later = from_file.tags;
+        for (char const* time : {"FileInodeChangeDate", "FileAccessDate"})
+            later.insert(QLatin1String(time), taken.tags.value(QLatin1String(time)));
+        EXPECT_EQ(taken.tags, later) << r.name;
         EXPECT_EQ(taken.icc_profile_data(), from_file.icc_profile_data()) << r.name;
         EXPECT_EQ(taken.get_icc_profile_transform() != nullptr, from_file.get_icc_profile_transform() != nullptr);
         for (vireo::result_image* img : {&taken, &from_file}) {
