@@ -1,6 +1,10 @@
 #include "result_as_loaded.h"
 
+#include "tl/files/jpeg_segments.h"
+
 #include <lcms2.h>
+
+#include <QBuffer>
 
 #include <QFileInfo>
 
@@ -31,27 +35,15 @@ served_image_traits image_bytes_traits(QByteArray const& bytes)
                 break;
             i += 12 + qsizetype(length);
         }
-    } else if (n >= 4 && b[0] == 0xff && b[1] == 0xd8) {
-        t.recognised = true;
+    } else if (n >= 4) {
         // The segments before the scan: APP1 "Exif" holds the tags, APP2 the profile.
-        for (qsizetype i = 2; i + 4 <= n;) {
-            if (b[i] != 0xff)
-                break;
-            unsigned const marker = b[i + 1];
-            if (marker == 0xff) {
-                ++i;
-                continue;
-            }
-            if (marker == 0xda || marker == 0xd9)
-                break;
-            if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
-                i += 2;
-                continue;
-            }
-            t.exif |= marker == 0xe1 && bytes.mid(i + 4, 6) == QByteArray("Exif\0\0", 6);
-            t.icc |= marker == 0xe2 && bytes.mid(i + 4, 12) == QByteArray("ICC_PROFILE\0", 12);
-            i += 2 + (qsizetype(b[i + 2]) << 8 | b[i + 3]);
-        }
+        QBuffer in;
+        in.setData(bytes);
+        auto const visit = [&](unsigned marker, qint64, qint64) {
+            t.exif |= marker == 0xe1 && in.peek(6) == QByteArray("Exif\0\0", 6);
+            t.icc |= marker == 0xe2 && in.peek(12) == QByteArray("ICC_PROFILE\0", 12);
+        };
+        t.recognised = in.open(QIODevice::ReadOnly) && tl::walk_jpeg_segments(in, visit);
     }
     return t;
 }

@@ -1,5 +1,7 @@
 #include "tl/files/jpeg_exif_guard.h"
 
+#include "tl/files/jpeg_segments.h"
+
 #include <QBuffer>
 #include <QIODevice>
 
@@ -48,35 +50,13 @@ bool exif_block_sound(QByteArray const& payload)
 std::vector<qint64> jpeg_unsound_exif_blocks(QIODevice& in)
 {
     std::vector<qint64> found;
-    unsigned char start[2] = {};
-    if (!in.seek(0) || in.read(reinterpret_cast<char*>(start), 2) != 2 || start[0] != 0xff || start[1] != 0xd8)
-        return found;
-    for (;;) {
-        unsigned char marker[2] = {};
-        if (in.read(reinterpret_cast<char*>(marker), 2) != 2 || marker[0] != 0xff)
-            break;
-        while (marker[1] == 0xff) // fill bytes
-            if (!in.getChar(reinterpret_cast<char*>(&marker[1])))
-                return found;
-        if (marker[1] == 0x01 || (marker[1] >= 0xd0 && marker[1] <= 0xd8))
-            continue;
-        if (marker[1] == 0xda || marker[1] == 0xd9)
-            break; // the scan: no more metadata before it
-        unsigned char size[2] = {};
-        if (in.read(reinterpret_cast<char*>(size), 2) != 2)
-            break;
-        const qint64 payload = qint64(size[0] << 8 | size[1]) - 2;
-        const qint64 at = in.pos();
-        if (payload < 0)
-            break;
-        if (marker[1] == 0xe1 && payload >= 6) {
-            const QByteArray block = in.read(payload);
-            if (block.startsWith(QByteArray("Exif\0\0", 6)) && !exif_block_sound(block))
-                found.push_back(at);
-        }
-        if (!in.seek(at + payload))
-            break;
-    }
+    walk_jpeg_segments(in, [&](unsigned marker, qint64 at, qint64 size) {
+        if (marker != 0xe1 || size < 6)
+            return;
+        const QByteArray block = in.read(size);
+        if (block.startsWith(QByteArray("Exif\0\0", 6)) && !exif_block_sound(block))
+            found.push_back(at);
+    });
     return found;
 }
 
