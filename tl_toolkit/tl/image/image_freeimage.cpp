@@ -72,20 +72,27 @@ void free_block(void*& block)
     block = nullptr;
 }
 
-// Copies rows of pixels, on every worker for a large picture (whose fresh
-// pages are then first touched there too).
-void copy_rows(FIBITMAP* to, FIBITMAP* from)
+// Copies height rows of line bytes, on every worker for a large picture
+// (whose fresh pages are then first touched there too); small ones (previews,
+// on the loader's threads) stay on the caller.
+template <typename To, typename From>
+void copy_rows(int width, int height, std::size_t line, To to, From from)
 {
-    int const h = int(FreeImage_GetHeight(from));
-    std::size_t const line = FreeImage_GetLine(from);
     auto rows = [&](int first, int end) {
         for (int y = first; y < end; ++y)
-            std::memcpy(FreeImage_GetScanLine(to, y), FreeImage_GetScanLine(from, y), line);
+            std::memcpy(to(y), from(y), line);
     };
-    if (std::int64_t(FreeImage_GetWidth(from)) * h >= parallel_copy_pixels)
-        threaded_process_rows(h, rows, 0);
+    if (std::int64_t(width) * height >= parallel_copy_pixels)
+        threaded_process_rows(height, rows, 0);
     else
-        rows(0, h);
+        rows(0, height);
+}
+
+void copy_rows(FIBITMAP* to, FIBITMAP* from)
+{
+    copy_rows(int(FreeImage_GetWidth(from)), int(FreeImage_GetHeight(from)), FreeImage_GetLine(from),
+              [to](int y) { return FreeImage_GetScanLine(to, y); },
+              [from](int y) { return FreeImage_GetScanLine(from, y); });
 }
 
 } // namespace
@@ -339,16 +346,8 @@ image_unified<image_crossbreed> image_freeimage::to_crossbreed() const
     }
     std::uint8_t* const dst = result.bits();
     std::int64_t const stride = result.bytesPerLine();
-    auto copy_rows = [&](int first, int end) {
-        for (int y = first; y < end; ++y)
-            std::memcpy(dst + y * stride, src->data_row(y), std::size_t(width()) * 4);
-    };
-    // The fresh pages of a large picture are first touched on every worker;
-    // small ones (previews, on the loader's threads) stay on the caller.
-    if (std::int64_t(width()) * height() >= parallel_copy_pixels)
-        threaded_process_rows(height(), copy_rows, 0);
-    else
-        copy_rows(0, height());
+    copy_rows(width(), height(), std::size_t(width()) * 4, [dst, stride](int y) { return dst + y * stride; },
+              [src](int y) { return src->data_row(y); });
     return result;
 }
 
