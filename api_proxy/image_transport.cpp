@@ -3,7 +3,6 @@
 
 #include "tl/files/freeimage_codec.h"
 #include "tl/files/image_header_check.h"
-#include "tl/files/jpeg_exif_guard.h"
 #include "tl/core/threaded_process.h"
 
 #include <cstring>
@@ -129,7 +128,6 @@ std::optional<image_unified<image_freeimage>> base_service::decode_image_binary(
     setQByteArrayIO(&io, false);
     QByteArrayIOHandle in{&source, 0};
     FREE_IMAGE_FORMAT const type = FreeImage_GetFileTypeFromHandle(&io, &in, 0);
-    in.pos = 0;
     QString extension = "bin";
     int flags = 0;
     if (type == FIF_PNG) {
@@ -140,10 +138,7 @@ std::optional<image_unified<image_freeimage>> base_service::decode_image_binary(
     }
     save_debug_data(handle, data, label, extension);
     bool const fits = image_header_fits(type, data);
-    if (type == FIF_JPEG)
-        if (std::vector<qint64> const unsound = jpeg_unsound_exif_blocks(data); !unsound.empty())
-            source = jpeg_with_exif_blocks_hidden(data, unsound);
-    bitmap_ptr bitmap(type == FIF_UNKNOWN || !fits ? nullptr : FreeImage_LoadFromHandle(type, &io, &in, flags));
+    bitmap_ptr bitmap(type == FIF_UNKNOWN || !fits ? nullptr : freeimage_load_bytes(type, data, flags));
     if (!bitmap) {
         fail();
         qCWarning(ai_api_common_log, "FreeImage failed to load image data");

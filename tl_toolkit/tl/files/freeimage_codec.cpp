@@ -219,8 +219,8 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
     freeimage_init();
     const QByteArray name = freeimage_file_name(path);
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
-    // A JPEG whose Exif block the reader would read past is decoded from
-    // memory with the block hidden.
+    // A JPEG whose Exif block the reader would read past is read into memory,
+    // where the block is hidden from the reader.
     QByteArray guarded;
     {
         QFile file(path);
@@ -234,23 +234,15 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
             load_error = 2;
             return nullptr;
         }
-        if (fif == FIF_JPEG)
-        {
-            const std::vector<qint64> unsound = jpeg_unsound_exif_blocks(file);
-            if (!unsound.empty() && file.seek(0))
-                guarded = jpeg_with_exif_blocks_hidden(file.readAll(), unsound);
-        }
+        if (fif == FIF_JPEG && !jpeg_unsound_exif_blocks(file).empty() && file.seek(0))
+            guarded = file.readAll();
     }
     int flags = freeimage_load_flags(fif, raw_preview);
     if (fif == FIF_JPEG && jpeg_size_hint > 0)
         flags |= std::min(jpeg_size_hint, 0xffff) << 16;
     FIBITMAP* dib = nullptr;
     if (!guarded.isEmpty())
-    {
-        FIMEMORY* mem = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(guarded.data()), DWORD(guarded.size()));
-        dib = FreeImage_LoadFromMemory(fif, mem, flags);
-        FreeImage_CloseMemory(mem);
-    }
+        dib = freeimage_load_bytes(fif, guarded, flags);
     else if (fif != FIF_UNKNOWN)
     {
         dib = FreeImage_Load(fif, name.constData(), flags);
@@ -270,6 +262,17 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
     return dib;
 }
 
+FIBITMAP* freeimage_load_bytes(FREE_IMAGE_FORMAT fif, QByteArray const& data, int flags)
+{
+    const std::vector<qint64> unsound = fif == FIF_JPEG ? jpeg_unsound_exif_blocks(data) : std::vector<qint64>();
+    QByteArray bytes = unsound.empty() ? data : jpeg_with_exif_blocks_hidden(data, unsound);
+    FIMEMORY* mem = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData())),
+                                         static_cast<DWORD>(bytes.size()));
+    FIBITMAP* dib = FreeImage_LoadFromMemory(fif, mem, flags);
+    FreeImage_CloseMemory(mem);
+    return dib;
+}
+
 FIBITMAP* freeimage_decode_memory(QByteArray const& data)
 {
     freeimage_init();
@@ -282,18 +285,7 @@ FIBITMAP* freeimage_decode_memory(QByteArray const& data)
     if (fif != FIF_UNKNOWN && image_header_fits(fif, data))
     {
         const int flags = fif == FIF_JPEG ? JPEG_ACCURATE : freeimage_load_flags(fif, false);
-        const std::vector<qint64> unsound = fif == FIF_JPEG ? jpeg_unsound_exif_blocks(data) : std::vector<qint64>();
-        if (unsound.empty())
-        {
-            dib = FreeImage_LoadFromMemory(fif, mem, flags);
-        }
-        else
-        {
-            QByteArray guarded = jpeg_with_exif_blocks_hidden(data, unsound);
-            FIMEMORY* hidden = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(guarded.data()), DWORD(guarded.size()));
-            dib = FreeImage_LoadFromMemory(fif, hidden, flags);
-            FreeImage_CloseMemory(hidden);
-        }
+        dib = freeimage_load_bytes(fif, data, flags);
     }
     FreeImage_CloseMemory(mem);
     if (!dib)

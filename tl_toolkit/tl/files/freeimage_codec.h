@@ -40,6 +40,10 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
 // Decodes an image file held in memory, detected by content.
 FIBITMAP* freeimage_decode_memory(QByteArray const& data);
 
+// FreeImage_LoadFromMemory of the bytes as fif with flags; a JPEG whose Exif
+// block the reader would read past is read with that block hidden from it.
+FIBITMAP* freeimage_load_bytes(FREE_IMAGE_FORMAT fif, QByteArray const& data, int flags);
+
 // Whole bytes per pixel of a decoded bitmap when the program handles that
 // depth (1, 2, 3, 4, 6, 8, 12 or 16), else 0.
 int freeimage_supported_bytes_per_pixel(FIBITMAP* dib);

@@ -3,7 +3,7 @@
 
 #include "tl/files/freeimage_raw_plugin.h"
 #include "tl/files/image_header_check.h"
-#include "tl/files/jpeg_exif_guard.h"
+#include "tl/files/freeimage_codec.h"
 #include "tl/files/raw_decoder.h"
 
 #include <cstring>
@@ -90,18 +90,8 @@ FIBITMAP* load_encoded(const std::vector<uint8_t>& bytes, int flags, bool exif_r
     FIBITMAP* dib = nullptr;
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(mem, 0);
     const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
-    const std::vector<qint64> unsound = fif == FIF_JPEG ? tl::jpeg_unsound_exif_blocks(view) : std::vector<qint64>();
-    if (fif != FIF_UNKNOWN && tl::image_header_fits(fif, view)) {
-        const int all_flags = flags | (exif_rotate && fif == FIF_JPEG ? JPEG_EXIFROTATE : 0);
-        if (unsound.empty()) {
-            dib = FreeImage_LoadFromMemory(fif, mem, all_flags);
-        } else {
-            QByteArray guarded = tl::jpeg_with_exif_blocks_hidden(QByteArray(view.constData(), view.size()), unsound);
-            FIMEMORY* hidden = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(guarded.data()), DWORD(guarded.size()));
-            dib = FreeImage_LoadFromMemory(fif, hidden, all_flags);
-            FreeImage_CloseMemory(hidden);
-        }
-    }
+    if (fif != FIF_UNKNOWN && tl::image_header_fits(fif, view))
+        dib = tl::freeimage_load_bytes(fif, view, flags | (exif_rotate && fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
     FreeImage_CloseMemory(mem);
     return dib;
 }
