@@ -1,6 +1,21 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
+<context>
+    <name>tl::api_proxy::api_proxy</name>
+    <message>
+        <source>Main Image</source>
+        <translation>Hauptbild</translation>
+    </message>
+    <message>
+        <source>Reference Image %1</source>
+        <translation>Referenzbild %1</translation>
+    </message>
+    <message>
+        <source>Output Image</source>
+        <translation>Ergebnisbild</translation>
+    </message>
+</context>
 <context>
     <name>tl::api_proxy::base_service</name>
     <message>
@@ -92,11 +107,11 @@
         <translation>Das Modell hat den falschen Typ für diese Operation</translation>
     </message>
     <message>
-        <source>Image couldn't be encoded</source>
+        <source>Image couldn&apos;t be encoded</source>
         <translation>Das Bild konnte nicht kodiert werden</translation>
     </message>
     <message>
-        <source>Image couldn't be decoded</source>
+        <source>Image couldn&apos;t be decoded</source>
         <translation>Das Bild konnte nicht dekodiert werden</translation>
     </message>
     <message>
@@ -114,21 +129,6 @@
     <message>
         <source>An internal error happened: %1</source>
         <translation>Ein interner Fehler ist aufgetreten: %1</translation>
-    </message>
-</context>
-<context>
-    <name>tl::api_proxy::api_proxy</name>
-    <message>
-        <source>Main Image</source>
-        <translation>Hauptbild</translation>
-    </message>
-    <message>
-        <source>Reference Image %1</source>
-        <translation>Referenzbild %1</translation>
-    </message>
-    <message>
-        <source>Output Image</source>
-        <translation>Ergebnisbild</translation>
     </message>
 </context>
 </TS>

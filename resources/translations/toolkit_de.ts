@@ -1,6 +1,17 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
+<context>
+    <name>AnimatedPlusButton</name>
+    <message>
+        <source>Cancel creating new category</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create new category</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 <context>
     <name>QObject</name>
     <message>
@@ -73,7 +84,7 @@ Die Anwendung muss neu gestartet werden, um die neue Sprache zu verwenden.</tran
         <translation>Anwendungsprotokoll konnte nicht gespeichert werden</translation>
     </message>
     <message>
-        <source>Can't save the application logs to
+        <source>Can&apos;t save the application logs to
 %1
 
 You might not have write permission or the disk might be full.</source>
@@ -91,6 +102,226 @@ Could only write %2/%3 bytes. The disk might be full.</source>
 %1
 
 Es konnten nur %2/%3 Bytes geschrieben werden. Der Datenträger ist möglicherweise voll.</translation>
+    </message>
+</context>
+<context>
+    <name>tl::dialog_3rd_part_lib_info</name>
+    <message>
+        <source>About 3rd party libraries</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 uses the following open source and/or 3rd party libraries:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This software dynamically links to Qt which is licensed under the LGPL license.
+The Qt source code is available at https://download.qt.io/archive/qt/</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tl::dialog_about</name>
+    <message>
+        <source>About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Webseite:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Click here for 3rd party library information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Made by Tessaloom. All rights reserved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(not available)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This software uses ExifTool by Phil Harvey to read and write metadata.
+See https://exiftool.org for details.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This software uses the FreeImage open source image library.
+See https://freeimage.sourceforge.io for details.
+FreeImage is used under the FIPL, version 1.0.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This software uses the LibRaw library to decode camera RAW files.
+See https://www.libraw.org for details.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This software uses the Little CMS open source color management library.
+See https://www.littlecms.com for details.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This software uses the libzip library to read and write zip archives.
+See https://libzip.org for details.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This software uses the zlib compression library.
+See https://zlib.net for details.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tl::guided_tour_widget</name>
+    <message>
+        <source>Previous Tip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next Tip</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tl::image_crossbreed</name>
+    <message>
+        <source>Out Of Memory while creating an image of %1 x %2 pixels</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There seems to be not enough usable main memory (RAM) for an image of %1 x %2 pixels.
+Try working with smaller images or try checking various settings to see what could cause such big images.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tl::navigator_zoom_widget</name>
+    <message>
+        <source>Set the viewport zoom level to 100%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(each image pixel has the size of a screen pixel, &quot;1:1&quot;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change the viewport zoom level to the selected percentage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <comment>Button in Navigator panel</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fix the image into the viewport</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to change the viewport zoom level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change the background brightness of the viewport</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the external view.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The external view is a window that mirrors the viewport. It can be used e.g. to display a preview to the customer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tl::navigator_zoom_widget_2</name>
+    <message>
+        <source>Navigation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <comment>Button in Navigator panel</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fit the image into the viewport</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tl::shared_qimage</name>
+    <message>
+        <source>Out Of Memory while creating an image.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There seems to be not enough usable memory.
+You can work with smaller images or use a 64-bit version of this program to avoid this problem. %1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tl::widget_image_area</name>
+    <message>
+        <source>Toggles the display between original and modified image.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left mouse button just shows while holding it and right mouse button toggles view.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tries to read an image from the clipboard.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loads the previous image in the folder of the currently loaded image.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opens a file load dialog.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loads the next image in the folder of the currently loaded image.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opens a save file dialog to save the image.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image not loaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a folder. Please choose an image file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be read as an image. The format may not be supported, the file may be damaged, or the image may be too large.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is too large to be shown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Supported Image Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select a file to open</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

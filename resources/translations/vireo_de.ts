@@ -1,11 +1,1581 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>DialogEditCategory</name>
+    <message>
+        <source>Edit Category</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Category Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Category name cannot be empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A category with this name already exists.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DialogEditPrompt</name>
+    <message>
+        <source>Duplicate instead of Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Prompt to Library</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prompt Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Model:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prompt:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Category:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select Category</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter new category name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create new category</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Include Reference Images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prompt Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please fill in all required fields: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Click to toggle visibility for the current variant tab.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable &quot;Include Reference Images&quot; to adjust per-tab visibility.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DialogPromptAI</name>
+    <message>
+        <source>AI Prompt Assistant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prompt Instruction:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please improve my prompt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Append system prompt:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prompt:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply &amp; Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text Model:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Prompt (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Prompt (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please enter specific instructions in the command field.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit result</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit original</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Result prompt is empty, please use the buttons to generate Result first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: API proxy or text model not available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: Text model not available. Please try again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text model not available. Please try again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An error occurred.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
-        <source>Open a project folder to start.</source>
-        <translation>Öffnen Sie einen Projektordner, um zu beginnen.</translation>
+        <source>Tab %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continue with single image edit?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Multi Image Edit feature can&apos;t be used together with the Selection Crop or Replace feature.
+Continue with single image edit?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard markings?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If you want to process multiple images at the same time, unfortunately, you won&apos;t be able to use in-image markings.
+If you continue, your in-image markings will be deleted. Continue?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No AI model selected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You have to select an AI model.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No aspect ratio selected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You have to select an aspect ratio.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No prompt entered</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You have to enter a prompt for the AI where you describe what you want.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The following enabled tab(s) have no prompt: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Switch on at least one tab to send a request.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nano Banana Pro or Flux.3 recommended</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Currently, only the Nano Banana Pro and Flux.3 models deliver results consistent enough
+that, once the result is adjusted, there is usually no visible transition.
+We recommend choosing a Nano Banana Pro or Flux.3 model for this feature.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The following enabled tab(s) have no valid AI model selected: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The following enabled tab(s) have no valid aspect ratio selected: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No image loaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You have to load a main image to edit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image Size Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Aspect Ratio Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Processing Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The request for %1 could not be sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The request could not be prepared:
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The request could not be prepared.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel Processing?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you really want to ignore the result of the AI processing?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save the image without annotations.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resets the sliders to their default values.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disables the effects of this area.
+Hotkey: Q</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Contrast: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Decreases (to the left) or increases (to the right) the contrast of the image.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Makes the contrast increase eight times as strong.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chroma: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Decreases (to the left) or increases (to the right) the chroma (colorfulness) of the image.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Makes the chroma increase eight times as strong.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Luminance: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Decreases (to the left) or increases (to the right) the luminance of the image.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Makes the luminance change eight times as strong.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quick Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>My Prompt Library</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not load the full prompt for editing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not duplicate prompt &quot;%1&quot; in category &quot;%2&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saving edited quick start prompt failed. Original prompt was kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saving edited prompt failed. Original prompt was kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prompt saved, but tile metadata could not be preserved for:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI processing is running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI processing is running. If you close the application, newest results may be lost.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select Project Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI processing in progress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please wait for the AI processing to finish before changing working folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create (★8)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select Aspect Ratio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit (★12)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>True Size Editing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When enabled, the AI result is center-cropped to the original aspect ratio and scaled to the original image size.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show settings dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show informations about this program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove BG</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Upscale</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Crop (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit to Ratio (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Original (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No image found in the clipboard or the drag and drop data.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No models available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No models activated, check your settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Activate More</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloaded prompt data was empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not create a temporary file for the downloaded prompt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not write the downloaded prompt to a temporary file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloaded prompt JSON passed validation but could not be loaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The prompt editor is not available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloaded prompt JSON did not match the expected prompt format.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No prompt data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This image does not contain any prompt information in its metadata.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for Photoshop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add from %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sending image to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sending image to %1 failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to send the image to %1.
+Please make sure %1 is running.%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading reference image from %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading from %1 failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please choose a project folder first: the image from %1 is saved there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From-Photoshop-%1.png</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From-GIMP-%1.png</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From-Affinity-%1.png</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to load an image/layer from %1.
+Please make sure %1 is running and a document is open.%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open prompt library folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Visual Inspiration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open quick start prompts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select Category</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select Prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Category</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not move the prompt &quot;%1&quot; to the trash:
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image System Prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Append system prompt to all image generation prompts:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Prompt Assistant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No text models are currently available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not find this prompt in Quick Start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Quick Start prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>JSON prompts (*.json);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not read source file:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not open destination for writing:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not write destination file:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not save file:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prompt name must not be empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not save card text for:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not encode thumbnail for:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not save thumbnail for:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Multi Image Edit feature can&apos;t be used together with the image markings feature.
+Continue with single image edit?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not save prompt &quot;%1&quot; in category &quot;%2&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prompt already exists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A prompt named &quot;%1&quot; already exists. Do you want to replace it?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saving...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saving... please wait...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Image Failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The image could not be saved to:
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project folder does not exist and could not be created:
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The image from the visual inspiration tool could not be saved to:
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show guided tour again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Watch tutorials</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Shortcuts:&lt;/h3&gt;
+&lt;table&gt;
+&lt;tr&gt;&lt;td&gt;Left arrow key or A:&lt;/td&gt;&lt;td&gt;Loads the previous image (sorted by name)&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;Right arrow key or D:&lt;/td&gt;&lt;td&gt;Loads the next image (sorted by name)&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;CtXrl+0:&lt;/td&gt;&lt;td&gt;Fit image to view&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;Alt+0:&lt;/td&gt;&lt;td&gt;Zoom to 1:1 (100%)&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;Z:&lt;/td&gt;&lt;td&gt;Zoom to 1:1 (100%) view at the mouse cursor&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;Q:&lt;/td&gt;&lt;td&gt;Toggles the photo editing area (eye icon)&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;W:&lt;/td&gt;&lt;td&gt;Toggles color limit highlight mode&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;CtXrl+C:&lt;/td&gt;&lt;td&gt;Copies the currently viewed image into the clipboard (without drawings)&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;CtXrl+V:&lt;/td&gt;&lt;td&gt;Pastes an image from the clipboard&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;F2 or Enter or Return:&lt;/td&gt;&lt;td&gt;Rename the currently loaded image file.&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;F11:&lt;/td&gt;&lt;td&gt;Toggles fullscreen mode&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;Escape:&lt;/td&gt;&lt;td&gt;Cancels dialog boxes, drawing mode and fullscreen mode. In this order one by one.&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;Alt+I:&lt;/td&gt;&lt;td&gt;Toggles if image and monitor color profiles should be applied for the view&lt;/td&gt;&lt;/tr&gt;
+&lt;/table&gt;
+&lt;br&gt;&lt;br&gt;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlights all completely black (0,0,0) and white (255,255,255) pixels with a red hatching
+and when at least one color channel is 0 or 255 with a red-green-blue hatching.
+Hotkey: W</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If the resolution indicator is orange the resolution of your image does not match the selected AI model ideally:
+- If your selected AI model delivers a lower resolution than the image, you may get blurry results.
+- If your selected AI model delivers a higher resolution than the image, you may be able to save tokens
+  or processing time by selecting an AI model with a lower resolution.
+- If the indicator is white, the selected AI model fits to the resolution.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Multi Image Edit Mode. Similar to the normal Edit button but edits all marked images
+and uses the selected aspect ratio instead of the aspect ratio of the main image.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Multi Image Edit Mode. Just like the normal Edit button but edits all marked images.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only send the part within the selection to the AI. The rest of the image will be ignored.
+Any reference images are also included, and the AI is guided by the aspect ratio of the main image.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only send the part within the selection to the AI, and the result will then be placed within this selection.
+Any reference images are also included, and the AI is guided by the aspect ratio of the main image.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Creates a new image using any selected reference images and the selected aspect ratio. The main image is not used in this process.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Includes the main image and processes it.
+Any reference images are also included, and the AI is guided by the aspect ratio of the main image.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose
+Workspace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose
+AI Model and
+Aspect Ratio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Watch Tutorials or Reopen
+this Guided Tour here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drag &amp; Drop
+Reference
+Images here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;Edit&quot; includes the main image,
+while &quot;Create&quot; does not.
+Reference images are always sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make in-image annotations
+to tell the AI what to do.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save good prompts
+to your library.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use tabs to use different
+prompts, aspect ratios, AI models
+or reference images in parallel.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make simple edits to your image without AI.
+Don&apos;t forget to save the result via the disk icon.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find used prompts
+in your history.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close Ref View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close Quick Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>White</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light Gray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dark Gray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Very Dark Gray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Black</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset Drawing?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you really want to clear all drawn texts and pen markings?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get Image Failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The image could not be loaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get Prompt Failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The prompt could not be loaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Image from Visual Inpiration Tool Failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Watermark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file can&apos;t be renamed to &quot;%1&quot;: a file name can&apos;t be empty, &quot;.&quot; or &quot;..&quot;, and can&apos;t contain &quot;/&quot; or &quot;\&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quick Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File does not exist:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QuickStartGridWidget</name>
+    <message>
+        <source>Add Quick Start prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose a JSON file to copy into Quick Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QuickStartPromptModel</name>
+    <message>
+        <source>Uncategorized</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QuickStartTileWidget</name>
+    <message>
+        <source>Edit Prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save description</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SystemPromptWidget</name>
+    <message>
+        <source>Create system prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close system prompt editor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please fill in both name and system prompt text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select system prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Prompt Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save system prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Prompt Text:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit System Prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete System Prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>VisualizerWidget</name>
+    <message>
+        <source>The full-size image payload could not be decoded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upload Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Take Main Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get Prompt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Subject</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Similar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Random</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load Customer Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Supported Image Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server response did not include image data.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The full-size image request failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloaded prompt data did not contain a readable prompt text field.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The prompt request failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get Image (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get Prompt (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>dialog_settings</name>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom Background Color:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prompt History Limit:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Prompt in Metadata</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If enabled, the prompt for the AI is saved into the image metadata.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save AI Model in Metadata</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If enabled, the AI Model used to generate the image is saved into the image metadata.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thumbnail sorting:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Creation time (youngest left)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Creation time (oldest left)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modification time (youngest left)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modification time (oldest left)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When deleting a file:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete permanently</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop Version:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transfer full resolution images from Photoshop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If you use the image only for color correction purposes uncheck this box for faster image transfer.
+If you want to use the color graded image you can check this box to get the full resolution image from Photoshop (be prepared to wait several seconds).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Activated AI Models:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;div style=&quot;color:#FF8080;&quot;&gt;Warning: Black Forest Labs reserves very extensive rights&lt;br&gt;to the images you send to their Flux AI models.&lt;br&gt;This includes, among other things, AI model training. See:&lt;/div&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid Prompt History Limit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prompt History Limit must be a number between 10 and 10000.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete Prompt History Items</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reducing the prompt history limit to %1 will delete %2 history items.
+
+Do you want to continue?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>photoshop_api</name>
+    <message>
+        <source>Please also check in &quot;System Settings&quot; → &quot;Privacy &amp; Security&quot; → &quot;Automation&quot; that %1 is allowed to control Photoshop.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop does not run on this system, so %1 cannot exchange images with it here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tl::PromptBox</name>
+    <message>
+        <source>Prompt settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Prompt Assistant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add prompt to library</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load prompt from picture</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prompt history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type your prompt here...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add prompt variant tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disable tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duplicate tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close All Tabs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close All Except This</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tl::photoshop_version_selector</name>
+    <message>
+        <source>System Default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Default (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown PS Version (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photoshop Version</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>vireo</name>
+    <message>
+        <source>Main image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image Size Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Aspect Ratio Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reference Image Size Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reference Image Aspect Ratio Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reference image %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 size is too small. Minimum size is %2x%3 pixels, but %1 is %4x%5 pixels.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 aspect ratio is too small. Minimum aspect ratio is %2:1, but %1 aspect ratio is %3:1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 aspect ratio is too large. Maximum aspect ratio is %2:1, but %1 aspect ratio is %3:1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Crop (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit to Ratio (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Original (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit (★%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This shows how many GenAI tokens you have used/have available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your current subscription: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tokens: %1/%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>widget_reference</name>
+    <message>
+        <source>Too many reference images for this AI. Deactivate another image or choose a different AI.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete reference image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disable reference image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable reference image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reference image limit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reference %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add
+
+or Drag
+image here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load Reference Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Supported Image Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in File Browser</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy to project folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>widget_thumbnail</name>
+    <message>
+        <source>Load %1
+Hold Ctrl to select multiple files for the multi image edit mode.
+Hold Shift to select all files from the last selected file to the clicked one.
+Hold both to additionally select a range without deselecting those outside.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thumbnail sorting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Creation time (youngest left)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Creation time (oldest left)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modification time (youngest left)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modification time (oldest left)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resolution: %1x%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Model: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename to</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename to:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File can&apos;t be renamed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File already exists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file can&apos;t be renamed to the following name because a file with that name already exists:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move File to Trash?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you really want to move this file to the trash?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to move &quot;%1&quot; to trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Permanently Delete File?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you really want to permanently delete this file?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to delete &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>
