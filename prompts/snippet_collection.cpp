@@ -1,6 +1,7 @@
 #include "snippet_collection.h"
 
 #include "generated_file_names.h"
+#include "move_to_trash.h"
 
 #include <QDebug>
 #include <QDir>
@@ -109,7 +110,8 @@ bool SnippetCollection::writeSnippetFile(Snippet& snippet, SnippetPictures&& pic
 }
 
 Snippet SnippetCollection::addSnippet(const QString& text, SnippetPictures&& pictures, const QString& name,
-                                      const QString& category, const QDateTime& datetime, const QString& uuid)
+                                      const QString& category, const QDateTime& datetime, const QString& uuid,
+                                      const QList<SnippetVariant>& variants)
 {
     Snippet prompt;
     prompt.text = text;
@@ -118,10 +120,13 @@ Snippet SnippetCollection::addSnippet(const QString& text, SnippetPictures&& pic
     prompt.uuid = uuid;
     prompt.datetime = datetime.isValid() ? datetime : QDateTime::currentDateTime();
     prompt.options = int(m_defaultSnippetOptions);
-    SnippetVariant tab;
-    tab.label = QStringLiteral("A");
-    tab.text = text;
-    prompt.variants.append(tab);
+    prompt.variants = variants;
+    if (prompt.variants.isEmpty()) {
+        SnippetVariant tab;
+        tab.label = QStringLiteral("A");
+        tab.text = text;
+        prompt.variants.append(tab);
+    }
 
     SnippetPictures taken = std::move(pictures);
     pictures = SnippetPictures();
@@ -195,6 +200,19 @@ void SnippetCollection::removeSnippetWithSeed(const QString& seed)
     rebuildSeedIndex();
     emit snippetRemoved(row);
     emit collectionChanged();
+}
+
+bool SnippetCollection::moveSnippetToTrash(const QString& seed)
+{
+    const Snippet* held = findSnippetWithSeed(seed);
+    if (!held)
+        return false;
+    if (!held->filePath.isEmpty() && QFileInfo::exists(held->filePath) && !move_to_trash(held->filePath, nullptr)) {
+        qWarning() << "Failed to move snippet file to the trash:" << held->filePath;
+        return false;
+    }
+    removeSnippetWithSeed(seed);
+    return true;
 }
 
 void SnippetCollection::rebuildSeedIndex()

@@ -45,11 +45,17 @@ public:
     int size() const { return m_items.size(); }
 
     // Adding, removing and full loading.
+    // Writes the new prompt's file once, with its tabs (none: one tab "A"
+    // holding text), and adds it only when that write worked.
     Snippet addSnippet(const QString& text, SnippetPictures&& pictures, const QString& name,
-                       const QString& category, const QDateTime& datetime, const QString& uuid);
+                       const QString& category, const QDateTime& datetime, const QString& uuid,
+                       const QList<SnippetVariant>& variants = {});
     Snippet addSnippet(const QString& text, const QString& name, const QString& category,
                        const QDateTime& datetime, const QString& uuid);
     void removeSnippetWithSeed(const QString& seed);
+    // As removeSnippetWithSeed, but the file goes to the desktop trash, where
+    // the user can get it back; false, with nothing removed, when it cannot.
+    bool moveSnippetToTrash(const QString& seed);
     const Snippet* findSnippetWithSeed(const QString& seed) const;
     void rebuildSeedIndex();
     bool isSnippetFullyLoaded(const QString& seed) const;

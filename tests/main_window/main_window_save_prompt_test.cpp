@@ -4,6 +4,7 @@
 
 #include "atomic_file.h"
 #include "ref_image_bar.h"
+#include "trash_files.h"
 #include "widget_reference.h"
 
 #include <QCheckBox>
@@ -148,11 +149,18 @@ TEST_F(SavePromptTest, a_name_conflict_asks_and_replace_removes_the_old_prompts_
     EXPECT_EQ(names_in("Portraits"), (QStringList{"PORTRAIT", "portrait "})) << "a failed save removes nothing";
     EXPECT_EQ(files_in("Portraits").size(), 2);
 
+    QStringList const trashed_before = vireo_test::trashed_files();
     driver.then(fill("Portraits", "Portrait")).then(answer("Replace"));
     plus();
     EXPECT_EQ(names_in("Portraits"), QStringList{"Portrait"});
     EXPECT_EQ(only_prompt("Portraits").text, "a new portrait");
     EXPECT_EQ(files_in("Portraits").size(), 1);
+    QStringList replaced;
+    for (QString const& path : vireo_test::trashed_files())
+        if (!trashed_before.contains(path))
+            replaced << json_of(path).value("text").toString();
+    replaced.sort();
+    EXPECT_EQ(replaced, (QStringList{"an old portrait", "another old portrait"})) << "replaced prompts go to the trash";
     EXPECT_EQ(names_in("Other"), QStringList{"Portrait"});
     EXPECT_EQ(driver.titles.count("Prompt already exists"), 3);
 

@@ -2,10 +2,13 @@
 #include "prompt_library.h"
 #include "prompt_test_util.h"
 #include "snippet_collection.h"
+#include "snippet_index.h"
 #include "snippet_multi_collection.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +149,65 @@ TEST(PromptLibrary, SaveRequestVariants)
     flagOff.success = false;
     EXPECT_FALSE(tl::savePromptRequestSucceeded(flagOff));
     EXPECT_TRUE(tl::appendPromptToHistoryCollection(nullptr, "t", {}, {}).seed.isEmpty());
+}
+
+// A saved prompt or history entry reaches its file whole in one write: a
+// refused write is a failed save that leaves nothing behind.
+TEST(PromptLibrary, SaveAndHistoryWriteEveryTabInOneWrite)
+{
+    struct Case {
+        const char* what;
+        std::function<tl::Snippet(tl::SnippetCollection&)> save;
+    };
+    const Case cases[] = {
+        {"library save",
+         [](tl::SnippetCollection& c) {
+             tl::PromptSaveRequest r;
+             r.name = "Two tabs";
+             r.variants = twoTabs();
+             r.pictures = onePicture();
+             r.includeReferenceImages = true;
+             const tl::PromptSaveResult result = tl::savePromptRequest(&c, std::move(r));
+             EXPECT_EQ(result.success, !result.snippet.seed.isEmpty());
+             return result.snippet;
+         }},
+        {"history entry",
+         [](tl::SnippetCollection& c) {
+             return tl::appendPromptToHistoryCollection(&c, "tab a text", twoTabs(), onePicture());
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QTemporaryDir dir;
+        tl::SnippetCollection c;
+        c.setStoragePath(dir.path());
+        int promptWrites = 0;
+        // Only the first write of a prompt file goes through, as when the disk fills up after it.
+        tl::setAtomicWriteHookForTests([&](const QString& path) {
+            if (QFileInfo(path).fileName() == tl::kSnippetIndexFileName)
+                return true;
+            return ++promptWrites == 1;
+        });
+        const tl::Snippet saved = k.save(c);
+        tl::setAtomicWriteHookForTests({});
+        ASSERT_FALSE(saved.seed.isEmpty());
+        EXPECT_EQ(promptWrites, 1);
+        const QJsonObject o = readObject(saved.filePath);
+        const QJsonArray tabs = o.value("variants").toArray();
+        ASSERT_EQ(tabs.size(), 2);
+        EXPECT_EQ(tabs[0].toObject().value("aiModelId").toString(), "model-a");
+        EXPECT_EQ(tabs[1].toObject().value("aiModelId").toString(), "model-b");
+        EXPECT_EQ(o.value("images").toArray().size(), 1);
+        EXPECT_EQ(c.findSnippetWithSeed(saved.seed)->variants.size(), 2);
+
+        tl::setAtomicWriteHookForTests([](const QString& path) {
+            return QFileInfo(path).fileName() == tl::kSnippetIndexFileName;
+        });
+        EXPECT_TRUE(k.save(c).seed.isEmpty());
+        tl::setAtomicWriteHookForTests({});
+        EXPECT_EQ(c.size(), 1);
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.json"}, QDir::Files).size(), 2) << "the prompt and the index";
+    }
 }
 
 TEST(PromptLibrary, ReplaceRewritesTheStoredFileOnlyOnceTheNewOneIsComplete)
