@@ -1,6 +1,7 @@
 #include "atomic_file.h"
 #include "prompt_library.h"
 #include "prompt_test_util.h"
+#include "prompt_zip.h"
 #include "snippet_collection.h"
 #include "snippet_index.h"
 #include "snippet_multi_collection.h"
@@ -208,6 +209,46 @@ TEST(PromptLibrary, SaveAndHistoryWriteEveryTabInOneWrite)
         EXPECT_EQ(c.size(), 1);
         EXPECT_EQ(QDir(dir.path()).entryList({"*.json"}, QDir::Files).size(), 2) << "the prompt and the index";
     }
+}
+
+// Writers keep to the size the readers accept: a prompt above it is not
+// saved, one at most that large is read back with its pictures.
+TEST(PromptLibrary, SaveAboveTheReadLimitFails)
+{
+    tl::prompt_zip::setMaxEntryBytesForTests(8192);
+    for (const unsigned int options : {0u, unsigned(tl::SnippetOptionZip)}) {
+        SCOPED_TRACE(options);
+        QTemporaryDir dir;
+        tl::SnippetCollection c;
+        c.setStoragePath(dir.path());
+        c.setDefaultSnippetOptions(options);
+        c.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
+        auto request = [](int pictureCount) {
+            tl::PromptSaveRequest r;
+            r.name = QStringLiteral("pictures %1").arg(pictureCount);
+            r.variants = twoTabs();
+            for (int i = 1; i <= pictureCount; ++i) {
+                tl::SnippetPicture p;
+                p.base64image = QString(3000, QLatin1Char('A'));
+                r.pictures.insert(QStringLiteral("ref%1").arg(i), p);
+            }
+            r.includeReferenceImages = true;
+            return r;
+        };
+        EXPECT_FALSE(tl::savePromptRequest(&c, request(3)).success);
+        EXPECT_EQ(c.size(), 0);
+        EXPECT_TRUE(QDir(dir.path()).entryList({"pictures*"}, QDir::Files).isEmpty());
+
+        const tl::PromptSaveResult saved = tl::savePromptRequest(&c, request(2));
+        ASSERT_TRUE(saved.success);
+        EXPECT_EQ(tl::SnippetCollection::referencePicturesFromPromptFile(saved.snippet.filePath).size(), 2);
+        tl::SnippetCollection reader;
+        reader.setStoragePath(dir.path());
+        reader.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
+        ASSERT_TRUE(reader.loadSnippets(tl::SnippetLoadDepth::Full));
+        EXPECT_EQ(reader.size(), 1);
+    }
+    tl::prompt_zip::setMaxEntryBytesForTests(0);
 }
 
 TEST(PromptLibrary, ReplaceRewritesTheStoredFileOnlyOnceTheNewOneIsComplete)
