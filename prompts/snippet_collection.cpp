@@ -105,6 +105,8 @@ Snippet SnippetCollection::addSnippet(const QString& text, const QString& name, 
 
 bool SnippetCollection::writeSnippetFile(Snippet& snippet, SnippetPictures&& pictures, const QString& path, bool zip)
 {
+    if (zip && QFileInfo::exists(path))
+        return rewritePromptEntryOfZip(snippet, std::move(pictures), path);
     return zip ? serializeSnippetWithRefPicturesToZip(snippet, std::move(pictures), path)
                : serializeSnippetWithRefPicturesToJson(snippet, std::move(pictures), path);
 }
@@ -280,7 +282,11 @@ bool SnippetCollection::updateSnippetVariants(const QString& seed, QList<Snippet
     copy.variants = variants;
     if (copy.filePath.isEmpty())
         return false;
-    SnippetPictures pictures = fetchReferencePicturesForSnippet(copy);
+    bool readable = false;
+    SnippetPictures pictures = fetchReferencePicturesForSnippet(copy, &readable);
+    // Rewriting without pictures that could not be read would lose them.
+    if (!readable)
+        return false;
     // The file's suffix decides its form, so a prompt always stays readable.
     const bool zip = copy.filePath.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
     if (!writeSnippetFile(copy, std::move(pictures), copy.filePath, zip))

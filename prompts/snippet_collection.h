@@ -121,9 +121,13 @@ public:
     static SnippetPictures extractPicturesFromJsonFile(const QString& path);
     static SnippetPictures extractPicturesFromZipFile(const QString& path);
     static SnippetPictures referencePicturesFromPromptFile(const QString& path);
-    SnippetPictures fetchReferencePicturesForSnippet(const Snippet& snippet) const;
-    SnippetPictures fetchReferencePicturesForSnippet(const QString& seed) const;
-    static SnippetPictures readReferencePicturesOfSnippet(const Snippet& snippet);
+    // The pictures of a prompt file, read by the prompt loader's rules;
+    // false when the file could not be read, which is not "no pictures".
+    static bool readPicturesOfPromptFile(const QString& path, SnippetPictures* out);
+    // readable (when given) tells an unreadable file from one without pictures.
+    SnippetPictures fetchReferencePicturesForSnippet(const Snippet& snippet, bool* readable = nullptr) const;
+    SnippetPictures fetchReferencePicturesForSnippet(const QString& seed, bool* readable = nullptr) const;
+    static SnippetPictures readReferencePicturesOfSnippet(const Snippet& snippet, bool* readable = nullptr);
 
     static QMap<QString, SnippetPictures> s_cachedPictures;
 
@@ -136,6 +140,8 @@ private:
     int rowOfSeed(const QString& seed) const;
     bool deserializeSnippetFile(const QString& path, Snippet& snippet, QString& version, bool zip);
     bool writeSnippetFile(Snippet& snippet, SnippetPictures&& pictures, const QString& path, bool zip);
+    // Replaces the prompt entry of an existing archive; its other entries stay.
+    bool rewritePromptEntryOfZip(Snippet& snippet, SnippetPictures&& pictures, const QString& path);
 
     QList<Snippet> m_items;
     QMap<QString, int> m_seedToRow;

@@ -168,6 +168,29 @@ bool SnippetCollection::serializeSnippetWithRefPicturesToZip(Snippet& snippet, S
     return true;
 }
 
+bool SnippetCollection::rewritePromptEntryOfZip(Snippet& snippet, SnippetPictures&& pictures, const QString& path)
+{
+    QFile file(path);
+    // The whole archive is rebuilt in memory; refuse sizes no prompt has.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 2 * prompt_zip::maxEntryBytes()) {
+        qWarning() << "Failed to read zip file for rewriting:" << path;
+        return false;
+    }
+    const QByteArray original = file.readAll();
+    file.close();
+    ensureSnippetUuid(snippet);
+    const QByteArray json = serializeSnippetToJsonBytes(snippet, std::move(pictures));
+    if (!fitsReaders(json, path))
+        return false;
+    QString error;
+    const QByteArray archive = prompt_zip::replacePromptEntry(original, entryNameFor(path), json, &error);
+    if (archive.isEmpty() || !writeFileAtomically(path, archive, &error)) {
+        qWarning() << "Failed to write zip file:" << path << error;
+        return false;
+    }
+    return true;
+}
+
 QByteArray SnippetCollection::readPromptJsonFromZip(const QString& path, QString* error)
 {
     return prompt_zip::readPromptEntry(path, entryNameFor(path), error);

@@ -235,6 +235,21 @@ TEST_F(SavePromptTest, an_edit_that_cannot_be_written_leaves_the_stored_prompt_b
     EXPECT_EQ(only_prompt("Portraits").text, "a face");
 }
 
+// Saving the edit would rewrite the file without pictures it could not read.
+TEST_F(SavePromptTest, no_edit_of_a_prompt_whose_pictures_cannot_be_read)
+{
+    tl::Snippet const stored = save("Portraits", "portrait", "a face");
+    QByteArray const cut = R"({"text":"a face","images":[{"ref":"ref1","base64image":"QQ=="}])";
+    QFile file(stored.filePath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(cut) == cut.size());
+    file.close();
+    vireo_test::modal_driver driver;
+    edit(stored, "Portraits");
+    EXPECT_TRUE(driver.titles.isEmpty()) << driver.titles.join(", ").toStdString();
+    EXPECT_EQ(boxes, QStringList{"My Prompt Library|Could not load the full prompt for editing."});
+    EXPECT_EQ(bytes_of(stored.filePath), cut);
+}
+
 TEST_F(SavePromptTest, a_moved_or_renamed_prompt_leaves_its_old_place_after_the_write)
 {
     tl::Snippet const stored = save("Portraits", "portrait", "a face");
