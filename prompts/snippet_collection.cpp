@@ -82,7 +82,12 @@ QString SnippetCollection::genereateSnippetFileNameNoSeed(const Snippet& snippet
 QString SnippetCollection::generateNextSnippetFilePath(const Snippet& snippet) const
 {
     const QString first = genereateSnippetFileNameNoSeed(snippet);
-    if (!QFileInfo::exists(first))
+    // The folder index and the old list file own these stems in any letter
+    // case: a prompt under one would be overwritten, swept or never listed.
+    const QString stem = QFileInfo(first).completeBaseName();
+    const bool reserved = stem.compare(QLatin1String("prompts"), Qt::CaseInsensitive) == 0
+                          || stem.compare(QLatin1String("snippets.index"), Qt::CaseInsensitive) == 0;
+    if (!reserved && !QFileInfo::exists(first))
         return first;
     const QFileInfo info(first);
     const QString extension = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
