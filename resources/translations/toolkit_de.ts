@@ -103,6 +103,10 @@ Could only write %2/%3 bytes. The disk might be full.</source>
 
 Es konnten nur %2/%3 Bytes geschrieben werden. Der Datenträger ist möglicherweise voll.</translation>
     </message>
+    <message>
+        <source>Filter...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>tl::dialog_3rd_part_lib_info</name>
