@@ -1084,19 +1084,19 @@ in your history.</source>
     </message>
     <message>
         <source>Upload Image</source>
-        <translation>Bild hochladen</translation>
+        <translation>Bild laden</translation>
     </message>
     <message>
         <source>Take Main Image</source>
-        <translation>Hauptbild nutzen</translation>
+        <translation>Hauptbild laden</translation>
     </message>
     <message>
         <source>Get Image</source>
-        <translation>Bild abrufen</translation>
+        <translation>Bild holen</translation>
     </message>
     <message>
         <source>Get Prompt</source>
-        <translation>Prompt abrufen</translation>
+        <translation>Prompt holen</translation>
     </message>
     <message>
         <source>Subject</source>
@@ -1140,11 +1140,11 @@ in your history.</source>
     </message>
     <message>
         <source>Get Image (★%1)</source>
-        <translation>Bild abrufen (★%1)</translation>
+        <translation>Bild holen (★%1)</translation>
     </message>
     <message>
         <source>Get Prompt (★%1)</source>
-        <translation>Prompt abrufen (★%1)</translation>
+        <translation>Prompt holen (★%1)</translation>
     </message>
 </context>
 <context>
@@ -1296,7 +1296,7 @@ Do you want to continue?</source>
     </message>
     <message>
         <source>Type your prompt here...</source>
-        <translation>Geben Sie hier Ihren Prompt ein…</translation>
+        <translation>Prompt hier eingeben…</translation>
     </message>
     <message>
         <source>Add prompt variant tab</source>
