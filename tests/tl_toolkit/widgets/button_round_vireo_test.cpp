@@ -132,7 +132,7 @@ TEST(button_round_vireo, a_caption_too_long_for_its_width_ends_in_an_ellipsis)
             continue;
         }
         EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-        EXPECT_LE(b.fontMetrics().horizontalAdvance(shown), box.width());
+        EXPECT_LE(b.fontMetrics().horizontalAdvance(shown), box.width() + 2);
         // What is painted is the shortened caption.
         button_round_vireo shortened(shown, r.with_icon ? icon : QString());
         shortened.resize(b.size());

@@ -138,8 +138,9 @@ void button_round_vireo::paintEvent(QPaintEvent*)
 QString button_round_vireo::shown_text(QRect const& box) const
 {
     // A caption wider than a fixed width (translations can be) ends in an
-    // ellipsis instead of being cut mid-letter.
-    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, box.width()));
+    // ellipsis instead of being cut mid-letter. It may reach over the 1 px
+    // outline on each side, as captions always could.
+    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, box.width() + 2));
 }
 
 AnimatedPlusButton::AnimatedPlusButton(QWidget* parent)
