@@ -24,7 +24,7 @@
     <name>DialogEditPrompt</name>
     <message>
         <source>Duplicate instead of Edit</source>
-        <translation>Duplizieren statt Bearbeiten</translation>
+        <translation>Stattdessen duplizieren</translation>
     </message>
     <message>
         <source>Add Prompt to Library</source>
