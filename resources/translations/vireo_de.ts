@@ -5,193 +5,193 @@
     <name>DialogEditCategory</name>
     <message>
         <source>Edit Category</source>
-        <translation type="unfinished"></translation>
+        <translation>Kategorie bearbeiten</translation>
     </message>
     <message>
         <source>Category Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Kategoriename:</translation>
     </message>
     <message>
         <source>Category name cannot be empty.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Kategoriename darf nicht leer sein.</translation>
     </message>
     <message>
         <source>A category with this name already exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Kategorie mit diesem Namen ist bereits vorhanden.</translation>
     </message>
 </context>
 <context>
     <name>DialogEditPrompt</name>
     <message>
         <source>Duplicate instead of Edit</source>
-        <translation type="unfinished"></translation>
+        <translation>Stattdessen duplizieren</translation>
     </message>
     <message>
         <source>Add Prompt to Library</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt zur Bibliothek hinzufügen</translation>
     </message>
     <message>
         <source>Prompt Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt-Name:</translation>
     </message>
     <message>
         <source>AI Model:</source>
-        <translation type="unfinished"></translation>
+        <translation>KI-Modell:</translation>
     </message>
     <message>
         <source>Aspect Ratio:</source>
-        <translation type="unfinished"></translation>
+        <translation>Seitenverhältnis:</translation>
     </message>
     <message>
         <source>Prompt:</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt:</translation>
     </message>
     <message>
         <source>Category:</source>
-        <translation type="unfinished"></translation>
+        <translation>Kategorie:</translation>
     </message>
     <message>
         <source>Select Category</source>
-        <translation type="unfinished"></translation>
+        <translation>Kategorie auswählen</translation>
     </message>
     <message>
         <source>Enter new category name</source>
-        <translation type="unfinished"></translation>
+        <translation>Neuen Kategorienamen eingeben</translation>
     </message>
     <message>
         <source>Create new category</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Kategorie erstellen</translation>
     </message>
     <message>
         <source>Include Reference Images</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenzbilder einbeziehen</translation>
     </message>
     <message>
         <source>Edit Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt bearbeiten</translation>
     </message>
     <message>
         <source>Category</source>
-        <translation type="unfinished"></translation>
+        <translation>Kategorie</translation>
     </message>
     <message>
         <source>Prompt Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt-Name</translation>
     </message>
     <message>
         <source>Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt</translation>
     </message>
     <message>
         <source>Please fill in all required fields: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte füllen Sie alle Pflichtfelder aus: %1</translation>
     </message>
     <message>
         <source>Not saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht gespeichert</translation>
     </message>
     <message>
         <source>Click to toggle visibility for the current variant tab.</source>
-        <translation type="unfinished"></translation>
+        <translation>Klicken, um die Sichtbarkeit für den aktuellen Varianten-Tab umzuschalten.</translation>
     </message>
     <message>
         <source>Enable &quot;Include Reference Images&quot; to adjust per-tab visibility.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktivieren Sie „Referenzbilder einbeziehen“, um die Sichtbarkeit je Tab einzustellen.</translation>
     </message>
 </context>
 <context>
     <name>DialogPromptAI</name>
     <message>
         <source>AI Prompt Assistant</source>
-        <translation type="unfinished"></translation>
+        <translation>KI-Prompt-Assistent</translation>
     </message>
     <message>
         <source>Prompt Instruction:</source>
-        <translation type="unfinished"></translation>
+        <translation>Anweisung:</translation>
     </message>
     <message>
         <source>Please improve my prompt.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte verbessere meinen Prompt.</translation>
     </message>
     <message>
         <source>Append system prompt:</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt anhängen:</translation>
     </message>
     <message>
         <source>New Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Neuer Prompt</translation>
     </message>
     <message>
         <source>Edit Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt bearbeiten</translation>
     </message>
     <message>
         <source>Prompt:</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt:</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopieren</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Apply</source>
-        <translation type="unfinished"></translation>
+        <translation>Anwenden</translation>
     </message>
     <message>
         <source>Apply &amp; Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Anwenden &amp; Schließen</translation>
     </message>
     <message>
         <source>Text Model:</source>
-        <translation type="unfinished"></translation>
+        <translation>Textmodell:</translation>
     </message>
     <message>
         <source>New Prompt (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Neuer Prompt (★%1)</translation>
     </message>
     <message>
         <source>Edit Prompt (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt bearbeiten (★%1)</translation>
     </message>
     <message>
         <source>Please enter specific instructions in the command field.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte geben Sie im Anweisungsfeld konkrete Anweisungen ein.</translation>
     </message>
     <message>
         <source>Edit result</source>
-        <translation type="unfinished"></translation>
+        <translation>Ergebnis bearbeiten</translation>
     </message>
     <message>
         <source>Edit original</source>
-        <translation type="unfinished"></translation>
+        <translation>Original bearbeiten</translation>
     </message>
     <message>
         <source>Result prompt is empty, please use the buttons to generate Result first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Ergebnis-Prompt ist leer. Bitte erzeugen Sie zuerst mit den Schaltflächen ein Ergebnis.</translation>
     </message>
     <message>
         <source>Error: API proxy or text model not available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler: API-Proxy oder Textmodell nicht verfügbar.</translation>
     </message>
     <message>
         <source>Processing...</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird verarbeitet…</translation>
     </message>
     <message>
         <source>Error: Text model not available. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler: Textmodell nicht verfügbar. Bitte versuchen Sie es später erneut.</translation>
     </message>
     <message>
         <source>Text model not available. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Textmodell nicht verfügbar. Bitte versuchen Sie es später erneut.</translation>
     </message>
     <message>
         <source>An error occurred.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein Fehler ist aufgetreten.</translation>
     </message>
 </context>
 <context>
@@ -996,155 +996,155 @@ in your history.</source>
     <name>QuickStartGridWidget</name>
     <message>
         <source>Add Quick Start prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Schnellstart-Prompt hinzufügen</translation>
     </message>
     <message>
         <source>Choose a JSON file to copy into Quick Start</source>
-        <translation type="unfinished"></translation>
+        <translation>JSON-Datei zum Kopieren in den Schnellstart auswählen</translation>
     </message>
 </context>
 <context>
     <name>QuickStartPromptModel</name>
     <message>
         <source>Uncategorized</source>
-        <translation type="unfinished"></translation>
+        <translation>Ohne Kategorie</translation>
     </message>
 </context>
 <context>
     <name>QuickStartTileWidget</name>
     <message>
         <source>Edit Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt bearbeiten</translation>
     </message>
     <message>
         <source>Show in File Manager</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Dateimanager anzeigen</translation>
     </message>
     <message>
         <source>Save name</source>
-        <translation type="unfinished"></translation>
+        <translation>Namen speichern</translation>
     </message>
     <message>
         <source>Save description</source>
-        <translation type="unfinished"></translation>
+        <translation>Beschreibung speichern</translation>
     </message>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
 </context>
 <context>
     <name>SystemPromptWidget</name>
     <message>
         <source>Create system prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt erstellen</translation>
     </message>
     <message>
         <source>Close system prompt editor</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt-Editor schließen</translation>
     </message>
     <message>
         <source>Please fill in both name and system prompt text.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte geben Sie einen Namen und den Text des System-Prompts ein.</translation>
     </message>
     <message>
         <source>Select system prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt auswählen</translation>
     </message>
     <message>
         <source>System Prompt Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Name des System-Prompts</translation>
     </message>
     <message>
         <source>Save system prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt speichern</translation>
     </message>
     <message>
         <source>System Prompt Text:</source>
-        <translation type="unfinished"></translation>
+        <translation>Text des System-Prompts:</translation>
     </message>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation>Keiner</translation>
     </message>
     <message>
         <source>Edit System Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt bearbeiten</translation>
     </message>
     <message>
         <source>Delete System Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt löschen</translation>
     </message>
 </context>
 <context>
     <name>VisualizerWidget</name>
     <message>
         <source>The full-size image payload could not be decoded.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Bilddaten in voller Größe konnten nicht dekodiert werden.</translation>
     </message>
     <message>
         <source>Upload Image</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild laden</translation>
     </message>
     <message>
         <source>Take Main Image</source>
-        <translation type="unfinished"></translation>
+        <translation>Hauptbild laden</translation>
     </message>
     <message>
         <source>Get Image</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild holen</translation>
     </message>
     <message>
         <source>Get Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt holen</translation>
     </message>
     <message>
         <source>Subject</source>
-        <translation type="unfinished"></translation>
+        <translation>Motiv</translation>
     </message>
     <message>
         <source>Color</source>
-        <translation type="unfinished"></translation>
+        <translation>Farbe</translation>
     </message>
     <message>
         <source>Similar</source>
-        <translation type="unfinished"></translation>
+        <translation>Ähnlich</translation>
     </message>
     <message>
         <source>Random</source>
-        <translation type="unfinished"></translation>
+        <translation>Zufällig</translation>
     </message>
     <message>
         <source>Load Customer Image</source>
-        <translation type="unfinished"></translation>
+        <translation>Kundenbild laden</translation>
     </message>
     <message>
         <source>All Supported Image Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle unterstützten Bilddateien</translation>
     </message>
     <message>
         <source>The server response did not include image data.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Antwort des Servers enthielt keine Bilddaten.</translation>
     </message>
     <message>
         <source>The full-size image request failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Anfrage nach dem Bild in voller Größe ist fehlgeschlagen.</translation>
     </message>
     <message>
         <source>Downloaded prompt data did not contain a readable prompt text field.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die heruntergeladenen Prompt-Daten enthielten kein lesbares Prompt-Textfeld.</translation>
     </message>
     <message>
         <source>The prompt request failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Prompt-Anfrage ist fehlgeschlagen.</translation>
     </message>
     <message>
         <source>Get Image (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild holen (★%1)</translation>
     </message>
     <message>
         <source>Get Prompt (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt holen (★%1)</translation>
     </message>
 </context>
 <context>
@@ -1276,74 +1276,74 @@ Do you want to continue?</source>
     <name>tl::PromptBox</name>
     <message>
         <source>Prompt settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt-Einstellungen</translation>
     </message>
     <message>
         <source>AI Prompt Assistant</source>
-        <translation type="unfinished"></translation>
+        <translation>KI-Prompt-Assistent</translation>
     </message>
     <message>
         <source>Add prompt to library</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt zur Bibliothek hinzufügen</translation>
     </message>
     <message>
         <source>Load prompt from picture</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt aus Bild laden</translation>
     </message>
     <message>
         <source>Prompt history</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt-Verlauf</translation>
     </message>
     <message>
         <source>Type your prompt here...</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt hier eingeben…</translation>
     </message>
     <message>
         <source>Add prompt variant tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab für Prompt-Variante hinzufügen</translation>
     </message>
     <message>
         <source>Disable tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab deaktivieren</translation>
     </message>
     <message>
         <source>Enable tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab aktivieren</translation>
     </message>
     <message>
         <source>Close tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab schließen</translation>
     </message>
     <message>
         <source>Duplicate tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab duplizieren</translation>
     </message>
     <message>
         <source>Close All Tabs</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Tabs schließen</translation>
     </message>
     <message>
         <source>Close All Except This</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle anderen Tabs schließen</translation>
     </message>
 </context>
 <context>
     <name>tl::photoshop_version_selector</name>
     <message>
         <source>System Default</source>
-        <translation type="unfinished"></translation>
+        <translation>Systemstandard</translation>
     </message>
     <message>
         <source>System Default (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Systemstandard (%1)</translation>
     </message>
     <message>
         <source>Unknown PS Version (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannte PS-Version (%1)</translation>
     </message>
     <message>
         <source>Photoshop Version</source>
-        <translation type="unfinished"></translation>
+        <translation>Photoshop-Version</translation>
     </message>
 </context>
 <context>
@@ -1429,54 +1429,57 @@ Do you want to continue?</source>
     <name>widget_reference</name>
     <message>
         <source>Too many reference images for this AI. Deactivate another image or choose a different AI.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zu viele Referenzbilder für diese KI. Deaktivieren Sie ein anderes Bild oder wählen Sie eine andere KI.</translation>
     </message>
     <message>
         <source>Delete reference image</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenzbild löschen</translation>
     </message>
     <message>
         <source>Disable reference image</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenzbild deaktivieren</translation>
     </message>
     <message>
         <source>Enable reference image</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenzbild aktivieren</translation>
     </message>
     <message>
         <source>Reference image limit</source>
-        <translation type="unfinished"></translation>
+        <translation>Höchstzahl an Referenzbildern</translation>
     </message>
     <message>
         <source>Reference %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenz %1</translation>
     </message>
     <message>
         <source>Add
 
 or Drag
 image here</source>
-        <translation type="unfinished"></translation>
+        <translation>Hinzufügen
+
+oder Bild
+hierher ziehen</translation>
     </message>
     <message>
         <source>Load Reference Image</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenzbild laden</translation>
     </message>
     <message>
         <source>All Supported Image Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle unterstützten Bilddateien</translation>
     </message>
     <message>
         <source>Show in View</source>
-        <translation type="unfinished"></translation>
+        <translation>In der Ansicht zeigen</translation>
     </message>
     <message>
         <source>Show in File Browser</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Dateibrowser anzeigen</translation>
     </message>
     <message>
         <source>Copy to project folder</source>
-        <translation type="unfinished"></translation>
+        <translation>In den Projektordner kopieren</translation>
     </message>
 </context>
 <context>
