@@ -967,6 +967,74 @@ in your history.</source>
         <source>The file can&apos;t be renamed to &quot;%1&quot;: a file name can&apos;t be empty, &quot;.&quot; or &quot;..&quot;, and can&apos;t contain &quot;/&quot; or &quot;\&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>An unknown error occurred during AI processing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server returned an error:
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No image was returned from the server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save AI Result Failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>One of the AI result images could not be saved to:
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Main image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reference Image Size Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reference Image Aspect Ratio Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reference image %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 size is too small. Minimum size is %2x%3 pixels, but %1 is %4x%5 pixels.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 aspect ratio is too small. Minimum aspect ratio is %2:1, but %1 aspect ratio is %3:1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 aspect ratio is too large. Maximum aspect ratio is %2:1, but %1 aspect ratio is %3:1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This shows how many GenAI tokens you have used/have available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your current subscription: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tokens: %1/%2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1343,85 +1411,6 @@ Do you want to continue?</source>
     </message>
     <message>
         <source>Photoshop Version</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>vireo</name>
-    <message>
-        <source>Main image</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Image Size Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Aspect Ratio Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reference Image Size Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reference Image Aspect Ratio Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reference image %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Image</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 size is too small. Minimum size is %2x%3 pixels, but %1 is %4x%5 pixels.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 aspect ratio is too small. Minimum aspect ratio is %2:1, but %1 aspect ratio is %3:1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 aspect ratio is too large. Maximum aspect ratio is %2:1, but %1 aspect ratio is %3:1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Crop (★%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Replace (★%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit to Ratio (★%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit Original (★%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Create (★%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit (★%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This shows how many GenAI tokens you have used/have available.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Your current subscription: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tokens: %1/%2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
