@@ -386,7 +386,7 @@ Tastenkürzel: Q</translation>
     </message>
     <message>
         <source>My Prompt Library</source>
-        <translation>Meine Prompt-Bibliothek</translation>
+        <translation>Prompt-Bibliothek</translation>
     </message>
     <message>
         <source>Could not load the full prompt for editing.</source>
@@ -560,7 +560,7 @@ Tastenkürzel: Q</translation>
     </message>
     <message>
         <source>Add from %1</source>
-        <translation>Aus %1 hinzufügen</translation>
+        <translation>Aus %1 holen</translation>
     </message>
     <message>
         <source>Sending image to %1</source>
@@ -926,9 +926,11 @@ ziehen.</translation>
         <source>&quot;Edit&quot; includes the main image,
 while &quot;Create&quot; does not.
 Reference images are always sent.</source>
-        <translation>„Bearbeiten“ bezieht das Hauptbild ein,
+        <translation>„Bearbeiten“ bezieht
+das Hauptbild ein,
 „Erstellen“ nicht.
-Referenzbilder werden immer gesendet.</translation>
+Referenzbilder werden
+immer gesendet.</translation>
     </message>
     <message>
         <source>Make in-image annotations
@@ -939,8 +941,9 @@ was die KI tun soll.</translation>
     <message>
         <source>Save good prompts
 to your library.</source>
-        <translation>Speichern Sie gute Prompts
-in Ihrer Bibliothek.</translation>
+        <translation>Gute Prompts
+speichern Sie in
+der Bibliothek.</translation>
     </message>
     <message>
         <source>Use tabs to use different
@@ -953,8 +956,10 @@ oder Referenzbilder.</translation>
     <message>
         <source>Make simple edits to your image without AI.
 Don&apos;t forget to save the result via the disk icon.</source>
-        <translation>Bearbeiten Sie Ihr Bild einfach ohne KI.
-Speichern Sie das Ergebnis über das Diskettensymbol.</translation>
+        <translation>Bearbeiten Sie Ihr Bild
+einfach ohne KI.
+Speichern Sie das Ergebnis
+über das Diskettensymbol.</translation>
     </message>
     <message>
         <source>Find used prompts
