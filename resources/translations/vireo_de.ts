@@ -492,7 +492,7 @@ Tastenkürzel: Q</translation>
     </message>
     <message>
         <source>Edit to Ratio (★%1)</source>
-        <translation>Im Verhältnis (★%1)</translation>
+        <translation>Im Seitenverhältnis (★%1)</translation>
     </message>
     <message>
         <source>Edit Original (★%1)</source>
