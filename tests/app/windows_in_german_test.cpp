@@ -1,6 +1,9 @@
 // The windows a user meets first, started with "lang" = "de" and the
 // catalogues start-up installs: a few of their visible texts per window must
 // be the German ones of the catalogue.
+// The AI proxy client installs its catalogue once per process, with the first
+// window: this file sorts after start_up_test.cpp, so in a run of the whole
+// program start-up's suite still sees the catalogues in start-up's order.
 
 #include "account_environment.h"
 #include "account_settings.h"
