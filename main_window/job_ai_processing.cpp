@@ -3,6 +3,7 @@
 #include "generated_file_names.h"
 #include "handle.h"
 #include "project_files.h"
+#include "main_window_texts.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -11,12 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-QString tr(char const* text) { return QCoreApplication::translate("MainWindow", text); }
-
-} // namespace
 
 ai_reply ai_reply::from(tl::api_proxy::handle& handle)
 {
@@ -49,10 +44,10 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
 
     if (!reply.ok || reply.error != 0) {
         if (env.critical)
-            env.critical(tr("AI Processing Error"),
+            env.critical(main_window_texts::tr("AI Processing Error"),
                          reply.error_text.isEmpty()
-                             ? tr("An unknown error occurred during AI processing.")
-                             : tr("The server returned an error:\n\n%1").arg(reply.error_text));
+                             ? main_window_texts::tr("An unknown error occurred during AI processing.")
+                             : main_window_texts::tr("The server returned an error:\n\n%1").arg(reply.error_text));
         return {};
     }
 
@@ -113,7 +108,8 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
     if (!reply.image || !*reply.image) {
         qDebug("No result image.");
         if (env.critical)
-            env.critical(tr("AI Processing Error"), tr("No image was returned from the server."));
+            env.critical(main_window_texts::tr("AI Processing Error"),
+                         main_window_texts::tr("No image was returned from the server."));
         return {};
     }
     vireo::result_image to_save;
@@ -143,8 +139,8 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
     if (path.isEmpty()) {
         qDebug("Save failed");
         if (env.critical)
-            env.critical(tr("Save AI Result Failed"),
-                         tr("One of the AI result images could not be saved to:\n\n%1")
+            env.critical(main_window_texts::tr("Save AI Result Failed"),
+                         main_window_texts::tr("One of the AI result images could not be saved to:\n\n%1")
                              .arg(QDir(folder).filePath(base + QStringLiteral(".jpg"))));
         return {};
     }
