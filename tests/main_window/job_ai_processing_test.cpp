@@ -190,13 +190,13 @@ TEST_F(ResultStep, the_decode_of_bytes_written_unchanged_is_offered_with_their_f
     QStringList offered, read;
     env.read_tags = [&](QString const& path) {
         read << QFileInfo(path).fileName();
-        return tl::exiftool::read_tags(path, false, false);
+        return tl::exiftool::read_tags(path, true, false);
     };
     env.keep_decoded = [&](QString const& path, vireo::result_image&& decoded, QByteArray const& bytes,
                            tl::exif_tag_map const& tags) {
         offered << QStringLiteral("%1 %2x%3 %4 %5").arg(QFileInfo(path).fileName()).arg(decoded.width())
                        .arg(decoded.height()).arg(bytes == read_all(path) ? "unchanged" : "changed")
-                       .arg(tags.value("FileName"));
+                       .arg(tags.value("System:FileName"));
     };
     env.save_prompt = env.save_model = false;
     QString const path = run_ai_result_step(*jobs.add(), context(true), image_reply(vireo_test::red_over_blue(20, 10), "PNG"), env);

@@ -296,6 +296,29 @@ TEST(ExifToolTags, FilterDropsWhatIsNeverWrittenBack)
     EXPECT_EQ(info.value("CreatorTool"), expected);
 }
 
+TEST(ExifToolTags, CopiesOnlyGroupedMetadataAndNeverExifToolsOwnNames)
+{
+    const tl::exif_tag_map source{{"IFD0:Artist", "a"}, {"ExifIFD:DateTimeOriginal", "b"}, {"GPS:GPSLatitude", "c"},
+        {"IPTC:Keywords", "d"}, {"XMP-dc:Description", "e"}, {"PNG:Title", "f"}, {"ICC-header:ProfileCreator", "read only"},
+        {"Artist", "bare"}, {"System:FileName", "x"}, {"File:Comment", "x"}, {"Composite:ImageSize", "x"},
+        {"ExifTool:ExifToolVersion", "x"}, {"XMP-h:HardLink", "x"}, {"XMP-h:SymLink", "x"}, {"XMP-h:all", "x"},
+        {"XMP-h:TestName", "x"}, {"XMP-h:FileUserID", "x"}, {"XMP-h:FileGroupID", "x"},
+        {"XMP-h:FilePermissions", "x"}, {"XMP-h:FileModifyDate", "x"}, {"XMP-h:FileCreateDate", "x"},
+        {"XMP-h:Geotag", "x"}, {"XMP-h:Geosync", "x"}, {"XMP-h:Geotime", "x"}, {"XMP-h:XMP", "x"},
+        {"XMP-h:Directory", "x"}, {"XMP-h:FileName", "x"}, {"IFD0:ImageWidth", "x"}, {"IFD1:ThumbnailImage", "x"},
+        {"MakerNotes:Foo", "x"}, {"XMP-h:Foo:Bar", "x"}, {":Artist", "x"}};
+    EXPECT_EQ(tl::exiftool::copyable_tags(source),
+        (tl::exif_tag_map{{"IFD0:Artist", "a"}, {"ExifIFD:DateTimeOriginal", "b"}, {"GPS:GPSLatitude", "c"},
+            {"IPTC:Keywords", "d"}, {"XMP-dc:Description", "e"}, {"PNG:Title", "f"}}));
+
+    // The save's own values replace the source's in whatever group they were.
+    const tl::exif_tag_map saved = tl::exiftool::saved_copy_tags(
+        {{"IFD0:Orientation", "Rotate 90 CW"}, {"ExifIFD:ExifImageWidth", "9"}, {"IFD0:Artist", "a"}}, true, true, 4,
+        3);
+    EXPECT_EQ(saved, (tl::exif_tag_map{{"ExifImageHeight", "3"}, {"ExifImageWidth", "4"}, {"IFD0:Artist", "a"},
+                         {"Orientation#", "1"}}));
+}
+
 TEST(ExifToolTags, ForbiddenListIsSortedUniqueAndHasTheKnownNames)
 {
     const auto& names = tl::exiftool_data::forbidden_tags();
@@ -663,3 +686,4 @@ TEST_F(ExifTool, VerboseModeStillDeliversRepliesAcrossAnExit)
     EXPECT_EQ(tl::exiftool::read_specific_tags(path, {"Artist"}).value("Artist"), "verbose");
     tl::exiftool::verbose(false);
 }
+

@@ -141,8 +141,10 @@ bool image_unified<Impl>::load(QString const& path, bool skip_metadata, bool, bo
                 }
             }
         }
-        tags = exiftool::read_tags(path, false, false);
-        const QString orientation = tags.value(QStringLiteral("Orientation"));
+        // With their groups, so a save copies them back into the same groups
+        // and never hands ExifTool a bare name it acts on (HardLink, All).
+        tags = exiftool::read_tags(path, true, false);
+        const QString orientation = exif_tag_value(tags, QStringLiteral("Orientation"));
         decode_into(*this, path, tags);
         // Qt's TIFF reader turns the pixels itself.
         if (apply_orientation && (is_freeimage<Impl> || !is_tiff)) {
@@ -166,15 +168,8 @@ bool image_unified<Impl>::save(QString const& path, QString const& format, int q
     if (!encode(*this, path, format, quality, library))
         return false;
     if (!skip_exif) {
-        exif_tag_map map = copy_exif ? tags : exif_tag_map();
-        if (reset_orientation) {
-            // The pixels are upright already; "#" writes the number without conversion.
-            map.remove(QStringLiteral("Orientation"));
-            map.insert(QStringLiteral("Orientation#"), QStringLiteral("1"));
-        }
-        map.insert(QStringLiteral("ExifImageWidth"), QString::number(this->width()));
-        map.insert(QStringLiteral("ExifImageHeight"), QString::number(this->height()));
-        exiftool::write_tags(path, exiftool::remove_nonwriteable_tags(map, false));
+        exiftool::write_tags(path,
+            exiftool::saved_copy_tags(tags, copy_exif, reset_orientation, this->width(), this->height()));
     }
     // ExifTool overwrites in place and leaves no backup, so nothing named
     // path + "_original" is ours to delete.
