@@ -152,7 +152,16 @@ exif_tag_map exiftool::parse_reply(const QByteArray& data, bool keep_bare_names)
             continue;
         }
         // Everything after the first '=' is the value, further '=' included.
-        map.insert(QString::fromUtf8(line.mid(1, eq - 1)).trimmed(), QString::fromUtf8(unescape_c(line.mid(eq + 1))));
+        const QByteArray value = unescape_c(line.mid(eq + 1));
+        const QString text = QString::fromUtf8(value);
+        // Bytes that are not UTF-8 would come back as replacement characters
+        // when written: such a tag is left out rather than altered.
+        if (text.toUtf8() != value) {
+            qCDebug(exiftool_log, "%s: Leaving out tag '%s': its value is not UTF-8.", Q_FUNC_INFO,
+                line.left(eq).constData());
+            continue;
+        }
+        map.insert(QString::fromUtf8(line.mid(1, eq - 1)).trimmed(), text);
     }
     return map;
 }
