@@ -203,9 +203,12 @@ TEST_F(ResultStep, the_decode_of_bytes_written_unchanged_is_offered_with_their_f
     ASSERT_FALSE(path.isEmpty());
     // The metadata were read from the finished file before its rename, when
     // no load could run yet.
+    // The temporary name is short and hidden whatever the final name.
     QString const name = QFileInfo(path).fileName();
-    EXPECT_EQ(read, QStringList{name + ".part"});
-    EXPECT_EQ(offered, QStringList{name + " 20x10 unchanged " + name + ".part"});
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_TRUE(read[0].startsWith('.') && read[0].endsWith(".png.part") && read[0].size() < 24)
+        << qPrintable(read[0]);
+    EXPECT_EQ(offered, QStringList{name + " 20x10 unchanged " + read[0]});
 
     offered.clear();
     ai_job_context c = context(false);

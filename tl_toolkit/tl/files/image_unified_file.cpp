@@ -161,15 +161,22 @@ bool image_unified<Impl>::load(QString const& path, bool skip_metadata, bool, bo
 
 template <typename Impl>
 bool image_unified<Impl>::save(QString const& path, QString const& format, int quality, save_libraries library,
-    bool copy_exif, bool reset_orientation, bool skip_exif) const
+    bool copy_exif, bool reset_orientation, bool skip_exif, bool* metadata_failed) const
 {
+    if (metadata_failed)
+        *metadata_failed = false;
     if (this->width() < 1 && this->height() < 1)
         return false;
     if (!encode(*this, path, format, quality, library))
         return false;
     if (!skip_exif) {
-        exiftool::write_tags(path,
+        const bool written = exiftool::write_tags(path,
             exiftool::saved_copy_tags(tags, copy_exif, reset_orientation, this->width(), this->height()));
+        if (!written) {
+            qWarning("%s: The metadata could not be written into '%s'.", Q_FUNC_INFO, qUtf8Printable(path));
+            if (metadata_failed)
+                *metadata_failed = true;
+        }
     }
     // ExifTool overwrites in place and leaves no backup, so nothing named
     // path + "_original" is ours to delete.
@@ -185,8 +192,8 @@ bool image_freeimage::save(QString const& path, QString const& format, int quali
 #define TL_IMAGE_FILE_MEMBERS(Impl)                                                                                    \
     template image_unified<Impl>::image_unified(QString const&, bool, bool, bool);                                    \
     template bool image_unified<Impl>::load(QString const&, bool, bool, bool);                                       \
-    template bool image_unified<Impl>::save(QString const&, QString const&, int, save_libraries, bool, bool, bool)   \
-        const;
+    template bool image_unified<Impl>::save(QString const&, QString const&, int, save_libraries, bool, bool, bool,  \
+        bool*) const;
 
 TL_IMAGE_FILE_MEMBERS(image_freeimage)
 TL_IMAGE_FILE_MEMBERS(image_crossbreed)
