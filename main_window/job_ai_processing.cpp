@@ -134,7 +134,10 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
     if (!folder.isEmpty() && QDir().mkpath(folder)) {
         qDebug("Result image is %dx%d. Saving to %s", to_save.width(), to_save.height(),
                qUtf8Printable(vireo::free_result_path(folder, base, QStringLiteral("jpg"))));
-        path = vireo::save_new_image(to_save, folder, base, QStringLiteral("jpg"), 85, &error);
+        bool metadata_failed = false;
+        path = vireo::save_new_image(to_save, folder, base, QStringLiteral("jpg"), 85, &error, &metadata_failed);
+        if (!path.isEmpty() && metadata_failed)
+            qWarning("Gen AI: saved %s without its prompt/model metadata.", qUtf8Printable(path));
     }
     if (path.isEmpty()) {
         qDebug("Save failed");
