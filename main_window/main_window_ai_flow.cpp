@@ -380,6 +380,10 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                     vireo::append_sentence(text, vireo::padding_sentence);
 
                 context.region = replace ? region : QRectF(0, 0, 0, 0);
+                // True Size gives the result the size of the picture sent: the
+                // selection only while "Selection" is on.
+                if (!replace && !selection_active())
+                    context.selection = QRectF(0, 0, original.width(), original.height());
                 context.original_width = original.width();
                 context.original_height = original.height();
                 QString const final_text = vireo::append_system_prompt(text, image_system_prompt());

@@ -362,7 +362,7 @@ TEST_F(AiRequests, replace_with_colour_effects_blends_into_the_rendering_it_sent
     EXPECT_GT(vireo_test::pixel_at(saved, 400, 300)[1], 240); // the result
 }
 
-TEST_F(AiRequests, true_size_crops_the_result_to_the_selection)
+TEST_F(AiRequests, true_size_gives_the_result_the_size_of_the_picture_sent)
 {
     MainWindow& win = window();
     prompts({tab("A", "sharper")});
@@ -374,11 +374,24 @@ TEST_F(AiRequests, true_size_crops_the_result_to_the_selection)
     fake.images = QStringList{QString::fromLatin1(file_bytes(solid_image(1024, 1024, qRgb(200, 0, 0)), "PNG").toBase64())};
     win.button_create->click(); // Crop
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
-    ASSERT_TRUE(results().first().endsWith(".jpg"));
-    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()), true, false,
-                                                       false);
+    QString const cropped = results().first();
+    ASSERT_TRUE(cropped.endsWith(".jpg"));
+    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(cropped), true, false, false);
     EXPECT_EQ(saved.width(), 1200);
     EXPECT_EQ(saved.height(), 800);
+
+    // Selection off, its rectangle still set: the whole picture was sent and
+    // the result gets its size.
+    win.button_selection->setChecked(false);
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 2, 20000);
+    QStringList others = results();
+    others.removeAll(cropped);
+    ASSERT_EQ(others.size(), 1);
+    QString const whole = others.first();
+    tl::image_unified<tl::image_freeimage> const sized(QDir(folder.path()).filePath(whole), true, false, false);
+    EXPECT_EQ(sized.width(), 2400);
+    EXPECT_EQ(sized.height(), 1600);
 }
 
 TEST_F(AiRequests, a_server_error_is_shown_and_writes_nothing)
