@@ -170,7 +170,9 @@ QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_thumbnail(QStr
     return issue("get_thumbnail called before init.", [=](prompt_visualizer_handle* h) {
         if (refuse_path_step_id(h, id))
             return;
-        QUrl const url(service_url + "/" + id_segment(id) + "/thumb/" + thumbnail_segment(size), QUrl::TolerantMode);
+        QUrl const url(
+            network_request::join_url(service_url, id_segment(id) + "/thumb/" + thumbnail_segment(size)),
+            QUrl::TolerantMode);
         QNetworkReply* raw = thumbnail_network_manager->get(QNetworkRequest(url));
         QPointer<prompt_visualizer_handle> guarded(h);
         connect(raw, &QNetworkReply::finished, this, [this, guarded, raw] {

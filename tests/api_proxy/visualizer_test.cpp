@@ -62,7 +62,7 @@ TEST_F(Visualizer, BeforeInitEveryOperationGivesNothing)
 TEST_F(Visualizer, UrlsAndResults)
 {
     ready();
-    QString const root = proxy.root() + "/vis/";
+    QString const root = proxy.root() + "/vis";
     proxy.vis_categories = QJsonArray{
         QJsonArray{"group", QJsonArray{QJsonObject{{"name", "Portraits"}, {"id", "c1"}}, QJsonObject{{"name", "Odd"}}}},
         QJsonArray{"lonely"},
@@ -122,7 +122,7 @@ TEST_F(Visualizer, UrlsAndResults)
     EXPECT_EQ(medium->error, ApiError::network_error); // the fake has no such thumbnail
 
     for (QString const& url : {root + "/categories", root + "/visualizer/id", root + "/visualizer/image",
-                               root + "/e1/thumb/135", root + "e1/full", root + "e1/prompt", root + "/e1/thumb/540",
+                               root + "/e1/thumb/135", root + "/e1/full", root + "/e1/prompt", root + "/e1/thumb/540",
                                root + "/e2/thumb/270", root + "/token-info"})
         EXPECT_TRUE(urls.contains(url)) << url.toStdString() << "\n in " << urls.join("\n").toStdString();
 }
