@@ -65,6 +65,9 @@ void prompt_visualizer_handle::emit_finished()
         return;
     is_finished = true;
     emit finished(this);
+    // Its result has been handed on; kept, every browsed picture would stay
+    // in memory until the service goes.
+    deleteLater();
 }
 
 bool prompt_visualizer_handle::has_receiver() const

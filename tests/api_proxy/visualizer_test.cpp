@@ -1,6 +1,7 @@
 #include "fake_ai_proxy.h"
 #include "image_helpers.h"
 #include "prompt_visualizer_service.h"
+#include "wait_until.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -172,6 +173,28 @@ TEST_F(Visualizer, CancelledOrUnheardHandlesAreDeletedAndNeverEmit)
     QPointer<prompt_visualizer_handle> unheard = service.get_categories();
     QSignalSpy unheard_gone(unheard.data(), &QObject::destroyed);
     ASSERT_TRUE(unheard_gone.wait(5000));
+}
+
+// A finished handle, with its decoded picture, goes once its receivers have
+// read it, whether the request was answered or refused before it was sent.
+TEST_F(Visualizer, FinishedHandlesAreFreedOnceHandedOn)
+{
+    ready();
+    proxy.vis_thumbnails.insert("e1", file_bytes(red_over_blue(20, 10), "PNG"));
+    QPointer<prompt_visualizer_handle> const handles[] = {service.get_thumbnail("e1", thumbnail::small),
+                                                           service.get_prompt(".."), service.get_categories()};
+    int read = 0;
+    for (QPointer<prompt_visualizer_handle> const& h : handles) {
+        ASSERT_FALSE(h.isNull());
+        QObject::connect(h.data(), &prompt_visualizer_handle::finished, &service,
+                         [&read](prompt_visualizer_handle* done) {
+                             read += done->image_data.has_value() || !done->ok || done->categories.has_value() ? 1 : 0;
+                         });
+    }
+    for (QPointer<prompt_visualizer_handle> const& h : handles)
+        ASSERT_EVENTUALLY(h.isNull(), 5000);
+    EXPECT_EQ(read, 3);
+    EXPECT_TRUE(service.findChildren<prompt_visualizer_handle*>().isEmpty());
 }
 
 TEST_F(Visualizer, IdsTravelAsOneEncodedPathSegment)

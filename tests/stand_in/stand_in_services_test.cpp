@@ -154,29 +154,45 @@ TEST_F(StandInServices, the_visualizer_serves_a_catalogue)
     tl::api_proxy::prompt_visualizer_service service;
     ASSERT_TRUE(service.init(root("VIREO_PROXY_ROOT") + "/vis"));
     service.set_auth("token", "1001");
-    auto finished = [](QPointer<tl::api_proxy::prompt_visualizer_handle> const& h) {
-        return !h.isNull() && (h->is_finished ||
-                               QSignalSpy(h.data(), &tl::api_proxy::prompt_visualizer_handle::finished).wait(10000));
+    // What a handle held when it finished; the service frees it afterwards.
+    struct outcome
+    {
+        bool finished = false;
+        bool ok = false;
+        QString error;
+        std::optional<QList<QPair<QString, QString>>> categories;
+        std::optional<QStringList> ids;
+        std::optional<QByteArray> raw_data;
+        std::optional<QString> prompt;
+    };
+    auto keep = [](QPointer<tl::api_proxy::prompt_visualizer_handle> const& h, outcome& o) {
+        ASSERT_FALSE(h.isNull());
+        QObject::connect(h.data(), &tl::api_proxy::prompt_visualizer_handle::finished, h.data(),
+                         [&o](tl::api_proxy::prompt_visualizer_handle* done) {
+                             o = {true, done->ok, done->error_text, done->categories, done->ids, done->raw_data,
+                                  done->prompt};
+                         });
     };
 
-    QPointer<tl::api_proxy::prompt_visualizer_handle> categories = service.get_categories();
-    ASSERT_TRUE(finished(categories));
-    ASSERT_TRUE(categories->ok) << categories->error_text.toStdString();
-    ASSERT_TRUE(categories->categories.has_value());
-    EXPECT_GE(categories->categories->size(), 6);
+    outcome categories, entries, full, prompt;
+    keep(service.get_categories(), categories);
+    ASSERT_EVENTUALLY(categories.finished, 10000);
+    ASSERT_TRUE(categories.ok) << categories.error.toStdString();
+    ASSERT_TRUE(categories.categories.has_value());
+    EXPECT_GE(categories.categories->size(), 6);
 
-    QPointer<tl::api_proxy::prompt_visualizer_handle> entries = service.get_similarity("cat-landscapes", 0.5f, 0.5f);
-    ASSERT_TRUE(finished(entries));
-    ASSERT_TRUE(entries->ok && entries->ids.has_value() && !entries->ids->isEmpty());
-    QString const first = entries->ids->first();
+    keep(service.get_similarity("cat-landscapes", 0.5f, 0.5f), entries);
+    ASSERT_EVENTUALLY(entries.finished, 10000);
+    ASSERT_TRUE(entries.ok && entries.ids.has_value() && !entries.ids->isEmpty());
+    QString const first = entries.ids->first();
 
-    QPointer<tl::api_proxy::prompt_visualizer_handle> full = service.get_full_size(first);
-    QPointer<tl::api_proxy::prompt_visualizer_handle> prompt = service.get_prompt(first);
-    ASSERT_TRUE(finished(full) && finished(prompt));
-    ASSERT_TRUE(full->ok && full->raw_data.has_value()) << full->error_text.toStdString();
-    EXPECT_GT(QImage::fromData(*full->raw_data).width(), 1000);
-    ASSERT_TRUE(prompt->ok && prompt->prompt.has_value());
-    EXPECT_FALSE(prompt->prompt->isEmpty());
+    keep(service.get_full_size(first), full);
+    keep(service.get_prompt(first), prompt);
+    ASSERT_EVENTUALLY(full.finished && prompt.finished, 10000);
+    ASSERT_TRUE(full.ok && full.raw_data.has_value()) << full.error.toStdString();
+    EXPECT_GT(QImage::fromData(*full.raw_data).width(), 1000);
+    ASSERT_TRUE(prompt.ok && prompt.prompt.has_value());
+    EXPECT_FALSE(prompt.prompt->isEmpty());
 }
 
 } // namespace
