@@ -80,16 +80,37 @@ QString SnippetCollection::genereateSnippetFileNameNoSeed(const Snippet& snippet
 
 QString SnippetCollection::generateNextSnippetFilePath(const Snippet& snippet) const
 {
-    const QString first = genereateSnippetFileNameNoSeed(snippet);
-    if (!QFileInfo::exists(first))
-        return first;
-    const QFileInfo info(first);
+    const QFileInfo info(genereateSnippetFileNameNoSeed(snippet));
     const QString extension = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    const QString base = info.completeBaseName();
-    const QDir folder = info.absoluteDir();
-    for (int n = 2; n <= m_maximumFileNumber; ++n) {
-        const QString candidate = folder.absoluteFilePath(base + QLatin1Char('_') + QString::number(n) + extension);
-        if (!QFileInfo::exists(candidate))
+    return freePromptFilePath(info.absolutePath(), info.completeBaseName(), extension, m_maximumFileNumber);
+}
+
+QString SnippetCollection::freePromptFilePath(const QString& folder, const QString& stem, const QString& extension,
+                                              int maximumNumber)
+{
+    // Loading passes over a JSON file whose base name (up to the first dot)
+    // is that of a zip beside it, and a new zip would hide such JSON files:
+    // those names are taken as well.
+    const QDir dir(folder);
+    QSet<QString> zipBaseNames;
+    QSet<QString> jsonBaseNames;
+    for (const QString& name : dir.entryList({QStringLiteral("*.zip"), QStringLiteral("*.json")}, QDir::Files)) {
+        if (name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+            zipBaseNames.insert(QFileInfo(name).baseName());
+        else
+            jsonBaseNames.insert(QFileInfo(name).baseName());
+    }
+    const bool zip = extension.compare(QLatin1String(".zip"), Qt::CaseInsensitive) == 0;
+    auto taken = [&](const QString& path) {
+        const QString base = QFileInfo(path).baseName();
+        return QFileInfo::exists(path) || (zip ? jsonBaseNames.contains(base) : zipBaseNames.contains(base));
+    };
+    const QString first = dir.absoluteFilePath(stem + extension);
+    if (!taken(first))
+        return first;
+    for (int n = 2; n <= maximumNumber; ++n) {
+        const QString candidate = dir.absoluteFilePath(stem + QLatin1Char('_') + QString::number(n) + extension);
+        if (!taken(candidate))
             return candidate;
     }
     // Every numbered name is taken: no path rather than one that would overwrite a prompt.
