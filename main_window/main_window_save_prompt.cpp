@@ -12,6 +12,7 @@
 #include "tl/widgets/button_round_vireo.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -139,7 +140,20 @@ void MainWindow::applyPromptNameReplacement(PromptNameConflictResolution const& 
 {
     if (!resolution.collection)
         return;
-    for (QString const& seed : resolution.seeds)
-        if (!seed.isEmpty() && seed != keepSeed)
-            resolution.collection->removeSnippetWithSeed(seed);
+    QStringList kept;
+    for (QString const& seed : resolution.seeds) {
+        if (seed.isEmpty() || seed == keepSeed)
+            continue;
+        tl::Snippet const* held = resolution.collection->findSnippetWithSeed(seed);
+        QString const path = held ? held->filePath : QString();
+        if (held && !resolution.collection->removeSnippetWithSeed(seed))
+            kept << QDir::toNativeSeparators(path);
+    }
+    if (!kept.isEmpty())
+        tl::message_box::warning(this,
+                                 quick_start_collection.keyForCollection(resolution.collection).isEmpty()
+                                     ? tr("My Prompt Library")
+                                     : tr("Quick Start"),
+                                 tr("Prompt saved, but the replaced prompt file could not be deleted:\n%1")
+                                     .arg(kept.join(QLatin1Char('\n'))));
 }

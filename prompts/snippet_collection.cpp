@@ -201,21 +201,25 @@ const Snippet* SnippetCollection::findSnippetWithSeed(const QString& seed) const
     return row >= 0 && m_items[row].seed == seed ? &m_items[row] : nullptr;
 }
 
-void SnippetCollection::removeSnippetWithSeed(const QString& seed)
+bool SnippetCollection::removeSnippetWithSeed(const QString& seed)
 {
     const int row = rowOfSeed(seed);
     if (row < 0 || m_items[row].seed != seed)
-        return;
+        return false;
     const Snippet prompt = m_items[row];
+    // A file that stays would bring the prompt back at the next load: keep it held.
+    if (!prompt.filePath.isEmpty() && QFileInfo::exists(prompt.filePath) && !QFile::remove(prompt.filePath)) {
+        qWarning() << "Failed to delete snippet file" << prompt.filePath;
+        return false;
+    }
     removeIndexEntryForSnippet(prompt);
-    if (!prompt.filePath.isEmpty() && QFileInfo::exists(prompt.filePath))
-        QFile::remove(prompt.filePath);
     s_cachedPictures.remove(seed);
     m_fullyLoadedSeeds.remove(seed);
     m_items.removeAt(row);
     rebuildSeedIndex();
     emit snippetRemoved(row);
     emit collectionChanged();
+    return true;
 }
 
 void SnippetCollection::rebuildSeedIndex()

@@ -49,7 +49,9 @@ public:
                        const QString& category, const QDateTime& datetime, const QString& uuid);
     Snippet addSnippet(const QString& text, const QString& name, const QString& category,
                        const QDateTime& datetime, const QString& uuid);
-    void removeSnippetWithSeed(const QString& seed);
+    // Deletes the prompt's file and forgets the prompt; false, with the
+    // prompt still held, for an unknown seed or a file that stays.
+    bool removeSnippetWithSeed(const QString& seed);
     const Snippet* findSnippetWithSeed(const QString& seed) const;
     void rebuildSeedIndex();
     bool isSnippetFullyLoaded(const QString& seed) const;
