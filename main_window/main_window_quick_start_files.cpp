@@ -7,6 +7,7 @@
 #include "prompt_library.h"
 #include "quick_start_import.h"
 #include "quick_start_thumbnail.h"
+#include "storage_paths.h"
 
 #include "tl/app/message_box.h"
 
@@ -98,7 +99,12 @@ void MainWindow::importQuickStartPromptFromGui()
     }
     if (!out.commit())
         return critical(tr("Could not save file:\n%1").arg(destination));
-    quick_start_collection.reloadCategoryFromDirectoryLayout(data_folder_quick_start, folder,
+    // The category is the key the Quick Start page lists the folder under,
+    // as loading names it; the folder name differs for names such as "A/B".
+    QString key = category.trimmed();
+    if (key.isEmpty() || tl::folderNameForCategory(key) != folder)
+        key = folder;
+    quick_start_collection.reloadCategoryFromDirectoryLayout(data_folder_quick_start, key,
                                                              tl::SnippetCollectionOptionListZip,
                                                              tl::SnippetLoadDepth::Full);
 }

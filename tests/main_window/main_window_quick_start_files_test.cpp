@@ -91,6 +91,30 @@ TEST_F(QuickStartFiles, an_imported_category_never_leads_outside_the_quick_start
     EXPECT_EQ(held, 4);
 }
 
+// With the page loaded, an import reloads its category under the key the
+// page lists it by, also when the folder has another name.
+TEST_F(QuickStartFiles, an_import_into_a_loaded_category_lists_each_card_once)
+{
+    for (QString const& category : {"Before/After", "a:b", ".hidden", "Portraits"}) {
+        SCOPED_TRACE(category.toStdString());
+        QTemporaryDir root;
+        quick_start = w->data_folder_quick_start = root.path();
+        w->quick_start_collection.loadFromDirectoryLayout(quick_start, tl::SnippetCollectionOptionListZip,
+                                                          tl::SnippetLoadDepth::Full);
+        chosen = source("first.json", category);
+        w->importQuickStartPromptFromGui();
+        EXPECT_EQ(w->quick_start_collection.keys(), QStringList{category}) << "a new category";
+        w->quick_start_collection.loadFromDirectoryLayout(quick_start, tl::SnippetCollectionOptionListZip,
+                                                          tl::SnippetLoadDepth::Full);
+        ASSERT_EQ(w->quick_start_collection.keys(), QStringList{category});
+        chosen = source("second.json", category);
+        w->importQuickStartPromptFromGui();
+        EXPECT_EQ(w->quick_start_collection.keys(), QStringList{category});
+        EXPECT_EQ(w->quick_start_collection.totalCount(), 2);
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+}
+
 TEST_F(QuickStartFiles, unreadable_or_invalid_files_are_refused_with_a_box)
 {
     chosen = QDir(sources.path()).filePath("missing.json");
