@@ -60,6 +60,15 @@ TEST_F(QuickStartFiles, imports_get_free_names_in_their_category_folder_and_reac
     ASSERT_TRUE(w->quick_start_collection.contains("Portraits"));
     EXPECT_EQ(w->quick_start_collection["Portraits"]->size(), 3);
 
+    // A zip prompt of the base name would hide the import at the next load.
+    tl::Snippet zipped;
+    zipped.text = "zipped";
+    ASSERT_TRUE(tl::SnippetCollection().serializeSnippetWithRefPicturesToZip(zipped, {}, quick_start + "/Portraits/b.zip"));
+    chosen = source("b.json", "Portraits");
+    w->importQuickStartPromptFromGui();
+    EXPECT_EQ(files("Portraits"), (QStringList{"a.json", "a_1.json", "a_2.json", "b.zip", "b_1.json"}));
+    EXPECT_EQ(w->quick_start_collection["Portraits"]->size(), 5);
+
     chosen = source("plain", "   ");
     w->importQuickStartPromptFromGui();
     w->importQuickStartPromptFromGui();
