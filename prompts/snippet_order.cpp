@@ -45,7 +45,8 @@ QSet<QString> SnippetCollection::removeOldest()
             candidate = i;
     }
     const QString seed = m_items[candidate].seed;
-    removeSnippetWithSeed(seed);
+    if (!removeSnippetWithSeed(seed))
+        return {};
     return {seed};
 }
 
@@ -65,10 +66,8 @@ QSet<QString> SnippetCollection::removeDuplicatesOf(const Snippet& prompt)
                 continue;
             other = m_items[rowOfSeed(other.seed)];
         }
-        if (compareEqualIncludingPictures(prompt, other)) {
+        if (compareEqualIncludingPictures(prompt, other) && removeSnippetWithSeed(other.seed))
             removed.insert(other.seed);
-            removeSnippetWithSeed(other.seed);
-        }
     }
     return removed;
 }
