@@ -574,6 +574,8 @@ public:
     void load_image(QString const& path);
     // do_load_image without the queue; a folder calls it again for its first image.
     void load_path(QString const& path);
+    // Nothing on screen: no picture, no markings, no file prompt.
+    void clear_shown_image();
     void load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifiers);
     void setFileDragHovering(bool hovering);
     void updateFileDragCopyCursorFromModifiers();
