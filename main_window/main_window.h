@@ -537,6 +537,17 @@ public:
     void warn_folder_change_during_ai_processing();
     // The folder switch of a load: folder is absolute with a trailing separator.
     void switch_project_folder(QString const& folder, QString const& path);
+    // The folder switch without loading anything: the picture on screen stays.
+    void set_project_folder(QString const& folder, QString const& path);
+    // The folder chooser titled "Select Project Folder"; empty when cancelled.
+    QString ask_for_project_folder();
+    // A folder chosen for a request becomes the project folder with the
+    // picture on screen kept; a picture without a file is written into it
+    // first. False when nothing changed.
+    bool use_chosen_project_folder(QString const& chosen);
+    // Writes a picture without a file into folder as "Screenshot <time>.png";
+    // the path written, or empty after telling the user.
+    QString write_screenshot(QImage const& image, QString const& folder);
     QString reference_project_folder() const override;
     QString reference_load_folder() const override;
     void fixup_reference_image(tl::image_unified<tl::image_crossbreed>& image) const override;

@@ -6,6 +6,7 @@
 #include "settings_keys.h"
 
 #include "ref_image_bar.h"
+#include "generated_file_names.h"
 
 #include "tl/app/message_box.h"
 #include "tl/core/timer.h"
@@ -13,6 +14,7 @@
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/style_scrollbars.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -271,8 +273,53 @@ bool MainWindow::validate_dir_save()
     QString const folder = ask_project_folder(*this);
     if (folder.isEmpty())
         return false;
-    do_load_image(folder, false);
+    // Loading the folder's first picture here would send that one in place
+    // of the picture the request was made for.
+    return use_chosen_project_folder(folder);
+}
+
+QString MainWindow::ask_for_project_folder() { return ask_project_folder(*this); }
+
+bool MainWindow::use_chosen_project_folder(QString const& chosen)
+{
+    QString const folder = QDir(chosen).absolutePath() + QDir::separator();
+    if (folder.size() < 3)
+        return false;
+    QString path = image_current_path;
+    if (path.isEmpty() && image_current) {
+        path = write_screenshot(image_current.to_crossbreed(), folder);
+        if (path.isEmpty())
+            return false;
+    }
+    // Written before the switch, so its snapshot holds the file and the
+    // detector does not load it again over the picture and its markings.
+    set_project_folder(folder, path);
+    image_current_path = path;
     return true;
+}
+
+void MainWindow::set_project_folder(QString const& folder, QString const& path)
+{
+    switch_project_folder(folder, path);
+    if (button_folder) {
+        button_folder->setToolTip(dir_save);
+        button_folder->update();
+    }
+    update_thumbnail_bar();
+}
+
+QString MainWindow::write_screenshot(QImage const& image, QString const& folder)
+{
+    QString const path =
+        QDir(folder).filePath(QStringLiteral("Screenshot") + tl::generatedImageTimestampSuffix() + QStringLiteral(".png"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.save(&buffer, "PNG") && vireo::write_file_via_part(path, bytes, nullptr))
+        return path;
+    tl::message_box::critical(this, tr("Save Image Failed"),
+                              tr("The image could not be saved to:\n\n%1").arg(QDir::toNativeSeparators(path)));
+    return {};
 }
 
 void MainWindow::warn_folder_change_during_ai_processing()

@@ -194,9 +194,48 @@ TEST_F(FolderTest, validate_dir_save_asks_for_a_folder_only_without_a_usable_one
     answer = folder();
     EXPECT_TRUE(window->validate_dir_save());
     EXPECT_EQ(window->dir_save, folder());
-    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+    EXPECT_TRUE(window->image_current_path.isEmpty()); // nothing on screen, nothing loaded
     EXPECT_TRUE(window->validate_dir_save());
     EXPECT_EQ(asked, 2);
+}
+
+TEST_F(FolderTest, a_folder_chosen_for_a_request_keeps_the_picture_and_writes_a_paste_into_it)
+{
+    QTemporaryDir empty;
+    picture("a.png");
+    for (QString const& chosen : {folder(), QDir(empty.path()).absolutePath()}) {
+        window->dir_save.clear();
+        window->image_current_path.clear();
+        paste_picture(); // no usable folder: shown without a file
+        ASSERT_TRUE(window->image_current_path.isEmpty());
+        window->choose_folder = [&](QWidget*, QString const&, QString const&) { return chosen; };
+
+        EXPECT_TRUE(window->validate_dir_save());
+        EXPECT_EQ(window->dir_save, chosen);
+        QStringList const shots = QDir(chosen).entryList({"Screenshot *.png"});
+        ASSERT_EQ(shots.size(), 1) << chosen.toStdString();
+        QString const shot = QDir(chosen).filePath(shots[0]);
+        EXPECT_EQ(window->image_current_path, shot);
+        EXPECT_EQ(window->image_current.width(), 20);
+        EXPECT_EQ(QImage(shot).size(), QSize(20, 10));
+        EXPECT_EQ(QImage(shot).pixel(3, 3), QColor(Qt::magenta).rgb());
+        // The written file is not new to the detector: the picture stays.
+        window->newcomer_detector(false);
+        window->newcomer_detector(false);
+        EXPECT_EQ(window->image_current_path, shot);
+        EXPECT_EQ(window->view_stack->currentIndex(), 0);
+        QFile::remove(shot);
+    }
+
+    // A picture with a file keeps it; the folder only changes.
+    QTemporaryDir elsewhere;
+    window->do_load_image(picture("b.png", Qt::red, elsewhere.path()), false);
+    window->dir_save.clear();
+    window->choose_folder = [&](QWidget*, QString const&, QString const&) { return folder(); };
+    EXPECT_TRUE(window->validate_dir_save());
+    EXPECT_EQ(window->dir_save, folder());
+    EXPECT_EQ(window->image_current_path, QDir(elsewhere.path()).filePath("b.png"));
+    EXPECT_TRUE(QDir(folder()).entryList({"Screenshot *.png"}).isEmpty());
 }
 
 TEST_F(FolderTest, a_load_asked_for_during_a_metadata_read_runs_after_it)
