@@ -254,11 +254,23 @@ void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifier
 
     if (mime->hasImage()) {
         QImage const image = qvariant_cast<QImage>(mime->imageData());
+        QString written;
         if (!project_folder_previous.isEmpty() && !dir_save.isEmpty()) {
+            if (!QFileInfo(dir_save).isDir()) {
+                tl::message_box::warning(this, tr("Project folder not found"),
+                                         tr("The project folder \"%1\" no longer exists. Please choose a folder "
+                                            "for the pasted image.")
+                                             .arg(QDir::toNativeSeparators(dir_save)));
+                QString const chosen = ask_for_project_folder();
+                if (!chosen.isEmpty())
+                    set_project_folder(QDir(chosen).absolutePath() + QDir::separator(), image_current_path);
+            }
+            // Without a folder to write to, the paste is shown without a file.
+            if (QFileInfo(dir_save).isDir())
+                written = write_screenshot(image, dir_save);
+        }
+        if (!written.isEmpty()) {
             // The detector finds the file and shows it.
-            QString const name =
-                QStringLiteral("Screenshot") + tl::generatedImageTimestampSuffix() + QStringLiteral(".png");
-            image.save(QDir(dir_save).filePath(name), "PNG");
             set_viewed_reference_image(-1);
             if (view_stack)
                 view_stack->setCurrentIndex(0);

@@ -278,6 +278,40 @@ TEST_F(FolderTest, pasted_image_data_becomes_a_screenshot_file_that_the_detector
     EXPECT_EQ(window->image_current.width(), 20);
 }
 
+TEST_F(FolderTest, pasting_into_a_vanished_project_folder_says_so_and_asks_for_a_folder)
+{
+    QTemporaryDir other;
+    for (QString const& chosen : {QDir(other.path()).absolutePath(), QString()}) {
+        QTemporaryDir gone;
+        window->do_load_image(picture("a.png", Qt::red, gone.path()), false);
+        ASSERT_TRUE(gone.remove());
+        QStringList titles;
+        tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+            titles << box.windowTitle();
+            return QMessageBox::Ok;
+        });
+        int asked = 0;
+        window->choose_folder = [&](QWidget*, QString const&, QString const&) {
+            ++asked;
+            return chosen;
+        };
+        paste_picture();
+        EXPECT_EQ(titles, QStringList{"Project folder not found"});
+        EXPECT_EQ(asked, 1);
+        if (chosen.isEmpty()) {
+            // Cancelled: the paste is shown without a file, nothing lost.
+            EXPECT_TRUE(window->image_current_path.isEmpty());
+            EXPECT_EQ(window->image_current.width(), 20);
+            continue;
+        }
+        EXPECT_EQ(window->dir_save, chosen);
+        QStringList const shots = QDir(chosen).entryList({"Screenshot *.png"});
+        ASSERT_EQ(shots.size(), 1);
+        EXPECT_EVENTUALLY((window->image_current_path) == (QDir(chosen).filePath(shots[0])), 5000);
+        EXPECT_EQ(window->image_current.width(), 20);
+    }
+}
+
 TEST_F(FolderTest, pasted_image_without_a_project_folder_is_shown_without_a_file)
 {
     ASSERT_TRUE(window->project_folder_previous.isEmpty());
