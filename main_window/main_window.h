@@ -101,6 +101,9 @@ public:
 
     // The one window of the process, set during construction.
     static MainWindow* instance_;
+    // The command-line arguments after the program, read by the constructor;
+    // empty hook: the application's. Tests replace it.
+    static std::function<QStringList()> start_arguments;
 
     bool create_expand_aspect_ratio() const { return create_expand_aspect_ratio_; }
 
