@@ -25,8 +25,10 @@
 #include <QDateTime>
 #include <QFileInfoList>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QImage>
 #include <QMap>
+#include <QPair>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -562,8 +564,11 @@ public:
     tl::button_dark_flat* button_folder = nullptr;
     tl::button_dark_flat* button_collapse_left = nullptr;
     QMenu* menu_project_folder = nullptr;
-    // The image files the last scan saw.
+    // The image files taken as arrived: listed by a folder switch, or seen
+    // unchanged by two scans in a row.
     QSet<QString> newcomer_snapshot;
+    // Size and modification time of every non-empty image file the last scan listed.
+    QHash<QString, QPair<qint64, QDateTime>> newcomer_states;
 
     // Thumbnail bar (main_window_thumbnails.cpp).
     QWidget* setup_layout_thumbnail_bar();

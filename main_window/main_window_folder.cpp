@@ -206,7 +206,7 @@ void MainWindow::newcomer_detector(bool snapshot_only)
     QElapsedTimer clock;
     clock.start();
 
-    QSet<QString> files;
+    QHash<QString, QPair<qint64, QDateTime>> states;
     for (QString const& folder : watched) {
         if (!QFileInfo(folder).isDir()) {
             folder_watcher.removePath(folder);
@@ -214,8 +214,16 @@ void MainWindow::newcomer_detector(bool snapshot_only)
         }
         for (QFileInfo const& info : vireo::image_listing(folder))
             if (info.size() > 0)
-                files.insert(info.absoluteFilePath());
+                states.insert(info.absoluteFilePath(), {info.size(), info.lastModified()});
     }
+    // A file still being copied in changes between scans: it counts once
+    // two scans in a row found the same size and time.
+    QSet<QString> files;
+    for (auto it = states.cbegin(); it != states.cend(); ++it)
+        if (snapshot_only || newcomer_snapshot.contains(it.key()) || newcomer_states.value(it.key()) == it.value())
+            files.insert(it.key());
+    bool const changed = states != newcomer_states;
+    newcomer_states = states;
     float const elapsed = float(clock.nsecsElapsed() / 1000) / 1000000.f;
 
     if (!snapshot_only) {
@@ -234,7 +242,8 @@ void MainWindow::newcomer_detector(bool snapshot_only)
                 view_stack->setCurrentIndex(0);
         }
     }
-    if (files != newcomer_snapshot) {
+    // A file rewritten in place changes only its state: its tile is made again.
+    if (files != newcomer_snapshot || changed) {
         newcomer_snapshot = files;
         update_thumbnail_bar();
     }

@@ -8,6 +8,7 @@
 #include "tl/widgets/button_dark.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -106,6 +107,8 @@ TEST_F(FolderTest, two_new_files_at_once_load_one_and_both_get_tiles)
     window->do_load_image(picture("old.png"), false);
     // Both files exist before the detector looks.
     QString const one = picture("one.png"), two = picture("two.png");
+    window->newcomer_detector(false); // seen once: they may still be arriving
+    EXPECT_EQ(window->image_current_path, dir.filePath("old.png"));
     window->newcomer_detector(false);
     EXPECT_TRUE(window->image_current_path == one || window->image_current_path == two);
     EXPECT_EQ(tile_names(*window), (QStringList{"old.png", "one.png", "two.png"}));
@@ -126,12 +129,74 @@ TEST_F(FolderTest, an_empty_file_waits_until_it_has_content_and_a_rename_counts_
 
     picture("late.png", Qt::yellow);
     window->newcomer_detector(false);
+    window->newcomer_detector(false);
     EXPECT_EQ(window->image_current_path, late);
 
     ASSERT_TRUE(QFile::rename(dir.filePath("a.png"), dir.filePath("renamed.png")));
     window->newcomer_detector(false);
+    window->newcomer_detector(false);
     EXPECT_EQ(window->image_current_path, dir.filePath("renamed.png"));
     EXPECT_EQ(tile_names(*window), (QStringList{"late.png", "renamed.png"}));
+}
+
+TEST_F(FolderTest, a_file_still_being_written_is_taken_once_it_holds_still)
+{
+    QStringList boxes;
+    tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+        boxes << box.windowTitle();
+        return QMessageBox::Ok;
+    });
+    window->do_load_image(picture("a.png"), false);
+    QImage big(300, 200, QImage::Format_ARGB32);
+    big.fill(QColor(10, 200, 30));
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(big.save(&buffer, "PNG"));
+    }
+    QString const path = dir.filePath("big.png");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes.left(bytes.size() / 3)), bytes.size() / 3);
+    file.flush();
+    window->newcomer_detector(false);
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+
+    file.write(bytes.mid(bytes.size() / 3));
+    file.close();
+    window->newcomer_detector(false); // grown since the last scan
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+    window->newcomer_detector(false); // unchanged: arrived
+    EXPECT_EQ(window->image_current_path, path);
+    EXPECT_EQ(window->image_current.width(), 300);
+    EXPECT_EQ(QColor(window->image_current.to_crossbreed().pixel(150, 190)), QColor(10, 200, 30));
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+}
+
+TEST_F(FolderTest, a_file_rewritten_in_place_gets_its_tile_made_again)
+{
+    window->do_load_image(picture("a.png"), false);
+    picture("b.png");
+    window->newcomer_detector(false);
+    window->newcomer_detector(false);
+    auto tile = [this]() -> widget_thumbnail* {
+        for (widget_thumbnail* t : window->thumbnails())
+            if (QFileInfo(t->path).fileName() == "b.png")
+                return t;
+        return nullptr;
+    };
+    ASSERT_EVENTUALLY(tile() && tile()->original_size == QSize(48, 32), 5000);
+
+    QImage wider(96, 40, QImage::Format_ARGB32);
+    wider.fill(Qt::red);
+    ASSERT_TRUE(wider.save(dir.filePath("b.png"), "PNG"));
+    QFile touched(dir.filePath("b.png"));
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    touched.close();
+    window->newcomer_detector(false);
+    EXPECT_EVENTUALLY(tile() && tile()->original_size == QSize(96, 40), 5000);
 }
 
 TEST_F(FolderTest, a_deleted_project_folder_is_no_longer_watched)
