@@ -39,6 +39,7 @@ const QString toggle_expand_command = QStringLiteral("toggle_create_expand_aspec
 } // namespace
 
 MainWindow* MainWindow::instance_ = nullptr;
+std::function<QStringList()> MainWindow::start_arguments;
 
 MainWindow::MainWindow(QWidget* parent)
     : loomhub::main_window(parent)
@@ -160,11 +161,9 @@ MainWindow::MainWindow(QWidget* parent)
     for (QWidget* child : image_area->viewer->view->findChildren<QWidget*>())
         child->setAcceptDrops(false);
 
-    QStringList const args = QCoreApplication::arguments().mid(1);
-    if (!args.isEmpty()) {
+    QStringList const args = start_arguments ? start_arguments() : QCoreApplication::arguments().mid(1);
+    if (!args.isEmpty())
         std::cout << "args[0]" << ": " << args.first().toStdString() << " " << std::endl;
-        image_area->load_image(args.first());
-    }
 
     // Each tile's drawing of its preview is made on the thread that decoded
     // it. The loader's front-end emits on this thread, its result having
@@ -185,6 +184,14 @@ MainWindow::MainWindow(QWidget* parent)
     place_window();
 
     load_settings();
+    // After the settings, whose last image would otherwise replace it; the
+    // normal load makes it the current file of its project folder.
+    if (!args.isEmpty()) {
+        if (QFileInfo(args.first()).isFile())
+            do_load_image(args.first(), false);
+        else
+            image_area->load_image(args.first()); // reports a folder
+    }
 
     if ((image_current_path.isEmpty() || !QFileInfo(image_current_path).isFile()) && view_stack)
         view_stack->setCurrentIndex(1);

@@ -25,8 +25,10 @@
 #include <QDateTime>
 #include <QFileInfoList>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QImage>
 #include <QMap>
+#include <QPair>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -101,6 +103,9 @@ public:
 
     // The one window of the process, set during construction.
     static MainWindow* instance_;
+    // The command-line arguments after the program, read by the constructor;
+    // empty hook: the application's. Tests replace it.
+    static std::function<QStringList()> start_arguments;
 
     bool create_expand_aspect_ratio() const { return create_expand_aspect_ratio_; }
 
@@ -539,6 +544,17 @@ public:
     void warn_folder_change_during_ai_processing();
     // The folder switch of a load: folder is absolute with a trailing separator.
     void switch_project_folder(QString const& folder, QString const& path);
+    // The folder switch without loading anything: the picture on screen stays.
+    void set_project_folder(QString const& folder, QString const& path);
+    // The folder chooser titled "Select Project Folder"; empty when cancelled.
+    QString ask_for_project_folder();
+    // A folder chosen for a request becomes the project folder with the
+    // picture on screen kept; a picture without a file is written into it
+    // first. False when nothing changed.
+    bool use_chosen_project_folder(QString const& chosen);
+    // Writes a picture without a file into folder as "Screenshot <time>.png";
+    // the path written, or empty after telling the user.
+    QString write_screenshot(QImage const& image, QString const& folder);
     QString reference_project_folder() const override;
     QString reference_load_folder() const override;
     void fixup_reference_image(tl::image_unified<tl::image_crossbreed>& image) const override;
@@ -550,8 +566,11 @@ public:
     tl::button_dark_flat* button_folder = nullptr;
     tl::button_dark_flat* button_collapse_left = nullptr;
     QMenu* menu_project_folder = nullptr;
-    // The image files the last scan saw.
+    // The image files taken as arrived: listed by a folder switch, or seen
+    // unchanged by two scans in a row.
     QSet<QString> newcomer_snapshot;
+    // Size and modification time of every non-empty image file the last scan listed.
+    QHash<QString, QPair<qint64, QDateTime>> newcomer_states;
 
     // Thumbnail bar (main_window_thumbnails.cpp).
     QWidget* setup_layout_thumbnail_bar();
@@ -576,6 +595,8 @@ public:
     void load_image(QString const& path);
     // do_load_image without the queue; a folder calls it again for its first image.
     void load_path(QString const& path);
+    // Nothing on screen: no picture, no markings, no file prompt.
+    void clear_shown_image();
     void load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifiers);
     void setFileDragHovering(bool hovering);
     void updateFileDragCopyCursorFromModifiers();

@@ -59,9 +59,14 @@ bool MainWindow::event(QEvent* e)
         mouseMoveEvent(&move);
     } else if (e->type() == QEvent::FileOpen) {
         QString const file = static_cast<QFileOpenEvent*>(e)->file();
-        if (!QFileInfo(file).isDir() && image_area) {
+        if (QFileInfo(file).isFile() && image_area) {
             qCInfo(log_events, "Open file requested: %s", qUtf8Printable(file));
-            image_area->load_image(file);
+            // The normal load, so that Edit and Save name the file shown;
+            // refused while requests run, as drops are.
+            if (ai_processing)
+                warn_folder_change_during_ai_processing();
+            else
+                do_load_image(file, false);
         }
         return true;
     }

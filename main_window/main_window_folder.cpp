@@ -6,9 +6,11 @@
 #include "settings_keys.h"
 
 #include "ref_image_bar.h"
+#include "generated_file_names.h"
 
 #include "tl/app/message_box.h"
 #include "tl/core/timer.h"
+#include "tl/files/new_file.h"
 #include "tl/image/image_tint.h"
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/style_scrollbars.h"
@@ -204,7 +206,7 @@ void MainWindow::newcomer_detector(bool snapshot_only)
     QElapsedTimer clock;
     clock.start();
 
-    QSet<QString> files;
+    QHash<QString, QPair<qint64, QDateTime>> states;
     for (QString const& folder : watched) {
         if (!QFileInfo(folder).isDir()) {
             folder_watcher.removePath(folder);
@@ -212,8 +214,16 @@ void MainWindow::newcomer_detector(bool snapshot_only)
         }
         for (QFileInfo const& info : vireo::image_listing(folder))
             if (info.size() > 0)
-                files.insert(info.absoluteFilePath());
+                states.insert(info.absoluteFilePath(), {info.size(), info.lastModified()});
     }
+    // A file still being copied in changes between scans: it counts once
+    // two scans in a row found the same size and time.
+    QSet<QString> files;
+    for (auto it = states.cbegin(); it != states.cend(); ++it)
+        if (snapshot_only || newcomer_snapshot.contains(it.key()) || newcomer_states.value(it.key()) == it.value())
+            files.insert(it.key());
+    bool const changed = states != newcomer_states;
+    newcomer_states = states;
     float const elapsed = float(clock.nsecsElapsed() / 1000) / 1000000.f;
 
     if (!snapshot_only) {
@@ -232,7 +242,8 @@ void MainWindow::newcomer_detector(bool snapshot_only)
                 view_stack->setCurrentIndex(0);
         }
     }
-    if (files != newcomer_snapshot) {
+    // A file rewritten in place changes only its state: its tile is made again.
+    if (files != newcomer_snapshot || changed) {
         newcomer_snapshot = files;
         update_thumbnail_bar();
     }
@@ -271,8 +282,52 @@ bool MainWindow::validate_dir_save()
     QString const folder = ask_project_folder(*this);
     if (folder.isEmpty())
         return false;
-    do_load_image(folder, false);
+    // Loading the folder's first picture here would send that one in place
+    // of the picture the request was made for.
+    return use_chosen_project_folder(folder);
+}
+
+QString MainWindow::ask_for_project_folder() { return ask_project_folder(*this); }
+
+bool MainWindow::use_chosen_project_folder(QString const& chosen)
+{
+    QString const folder = QDir(chosen).absolutePath() + QDir::separator();
+    if (folder.size() < 3)
+        return false;
+    QString path = image_current_path;
+    if (path.isEmpty() && image_current) {
+        path = write_screenshot(image_current.to_crossbreed(), folder);
+        if (path.isEmpty())
+            return false;
+    }
+    // Written before the switch, so its snapshot holds the file and the
+    // detector does not load it again over the picture and its markings.
+    set_project_folder(folder, path);
+    image_current_path = path;
     return true;
+}
+
+void MainWindow::set_project_folder(QString const& folder, QString const& path)
+{
+    switch_project_folder(folder, path);
+    if (button_folder) {
+        button_folder->setToolTip(dir_save);
+        button_folder->update();
+    }
+    update_thumbnail_bar();
+}
+
+QString MainWindow::write_screenshot(QImage const& image, QString const& folder)
+{
+    // A new file of its own: never through whatever already has the name.
+    QString const name = QStringLiteral("Screenshot") + tl::generatedImageTimestampSuffix() + QStringLiteral(".png");
+    QString const path = tl::uniqueNumberedFilePath(folder, name);
+    if (!path.isEmpty()
+        && tl::write_through_temporary(path, false, [&image](QString const& temp) { return image.save(temp, "PNG"); }))
+        return path;
+    tl::message_box::critical(this, tr("Save Image Failed"),
+                              tr("The image could not be saved to:\n\n%1").arg(QDir::toNativeSeparators(path)));
+    return {};
 }
 
 void MainWindow::warn_folder_change_during_ai_processing()

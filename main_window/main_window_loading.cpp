@@ -81,15 +81,8 @@ void MainWindow::load_path(QString const& path)
         image_current_path.clear();
         settings.setValue(keys::image_loaded.name, QString());
         settings.setValue(keys::settings_file_last_image.name, QString());
-        file_prompt.clear();
-        file_model.clear();
-        image_current = tl::image_unified<tl::image_freeimage>();
-        image_markings = tl::image_unified<tl::image_crossbreed>();
+        clear_shown_image();
         if (image_area) {
-            image_area->image = tl::image_unified<tl::image_freeimage>();
-            image_area->image_original = tl::image_unified<tl::image_crossbreed>();
-            image_area->image_modified = tl::image_unified<tl::image_crossbreed>();
-            image_area->image_spare = tl::image_unified<tl::image_crossbreed>();
             image_area->last_folder.clear();
             image_area->last_file_name.clear();
         }
@@ -105,6 +98,20 @@ void MainWindow::load_path(QString const& path)
     if (image_area)
         image_area->update();
     update_token_prices(false);
+}
+
+void MainWindow::clear_shown_image()
+{
+    file_prompt.clear();
+    file_model.clear();
+    image_current = tl::image_unified<tl::image_freeimage>();
+    image_markings = tl::image_unified<tl::image_crossbreed>();
+    if (image_area) {
+        image_area->image = tl::image_unified<tl::image_freeimage>();
+        image_area->image_original = tl::image_unified<tl::image_crossbreed>();
+        image_area->image_modified = tl::image_unified<tl::image_crossbreed>();
+        image_area->image_spare = tl::image_unified<tl::image_crossbreed>();
+    }
 }
 
 void MainWindow::load_image(QString const& path)
@@ -136,15 +143,23 @@ void MainWindow::load_image(QString const& path)
         t.step("load_image loading from buffer");
     } else {
         t.step("load_image tried loading from buffer but isn't buffered or outdated");
-        loaded.load(path, false, false, true);
+        // Taken before the decode: a file changing meanwhile must look
+        // changed to the next load, not match the pixels decoded now.
         image_last_modified = QFileInfo(path).lastModified();
+        loaded.load(path, false, false, true);
     }
+    bool const unreadable = !loaded;
     loaded.convert_to_32_bits();
     fixup_image(loaded);
 
-    // The area shows it; adopting it resets the markings and the view.
+    // The area shows it; adopting it resets the markings and the view. A
+    // file that does not decode leaves nothing on screen, so no request
+    // sends the previous picture under this file's name.
     display_suppressed = true;
-    image_area->load_image(std::move(loaded));
+    if (unreadable)
+        clear_shown_image();
+    else
+        image_area->load_image(std::move(loaded));
     image_area->last_folder = QFileInfo(path).absolutePath();
     image_area->last_file_name = QFileInfo(path).fileName();
     if (display_transform)
@@ -206,6 +221,11 @@ void MainWindow::load_image(QString const& path)
         button_folder->setToolTip(QFileInfo(path).path());
         button_folder->update();
     }
+    if (unreadable)
+        tl::message_box::warning(this, tr("Image not loaded"),
+                                 tr("\"%1\" could not be read as an image. The format may not be supported, the "
+                                    "file may be damaged, or the image may be too large.")
+                                     .arg(QDir::toNativeSeparators(path)));
 }
 
 void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifiers)
@@ -235,12 +255,23 @@ void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifier
 
     if (mime->hasImage()) {
         QImage const image = qvariant_cast<QImage>(mime->imageData());
+        QString written;
         if (!project_folder_previous.isEmpty() && !dir_save.isEmpty()) {
+            if (!QFileInfo(dir_save).isDir()) {
+                tl::message_box::warning(this, tr("Project folder not found"),
+                                         tr("The project folder \"%1\" no longer exists. Please choose a folder "
+                                            "for the pasted image.")
+                                             .arg(QDir::toNativeSeparators(dir_save)));
+                QString const chosen = ask_for_project_folder();
+                if (!chosen.isEmpty())
+                    set_project_folder(QDir(chosen).absolutePath() + QDir::separator(), image_current_path);
+            }
+            // Without a folder to write to, the paste is shown without a file.
+            if (QFileInfo(dir_save).isDir())
+                written = write_screenshot(image, dir_save);
+        }
+        if (!written.isEmpty()) {
             // The detector finds the file and shows it.
-            QString const name =
-                QStringLiteral("Screenshot") + tl::generatedImageTimestampSuffix() + QStringLiteral(".png");
-            tl::write_through_temporary(tl::uniqueNumberedFilePath(dir_save, name), false,
-                                        [&image](QString const& temp) { return image.save(temp, "PNG"); });
             set_viewed_reference_image(-1);
             if (view_stack)
                 view_stack->setCurrentIndex(0);

@@ -92,6 +92,20 @@ void MainWindow::update_thumbnail_bar()
     QString const sorting = settings.value(keys::thumbnail_sorting.name, keys::thumbnail_sorting_default).toString();
     QFileInfoList const listing = vireo::thumbnail_listing(dir_save, sorting);
 
+    // A file written again since the tiles were made (a copy that was still
+    // arriving, a file rewritten in place) gets its preview made again.
+    QHash<QString, QFileInfo> before;
+    for (QFileInfo const& info : thumbnail_listing_last)
+        before.insert(info.absoluteFilePath(), info);
+    for (QFileInfo const& info : listing) {
+        // Read now, so the listing kept below holds this moment's values.
+        qint64 const size = info.size();
+        QDateTime const modified = info.lastModified();
+        auto const old = before.constFind(info.absoluteFilePath());
+        if (old != before.cend() && (old->size() != size || old->lastModified() != modified))
+            thumbnail_loader.queue_image_load(info.absoluteFilePath(), 150, 100);
+    }
+
     if (listing != thumbnail_listing_last) {
         // Tiles of files that left the folder go; the trailing stretch ends the walk.
         for (int i = 0; i < thumbnail_layout->count();) {
@@ -132,8 +146,8 @@ void MainWindow::update_thumbnail_bar()
         for (auto const& [index, tile] : order)
             thumbnail_layout->addWidget(tile);
         thumbnail_layout->addStretch(1);
-        thumbnail_listing_last = listing;
     }
+    thumbnail_listing_last = listing;
 
     QTimer::singleShot(1, this, [this] {
         for (widget_thumbnail* tile : thumbnails()) {

@@ -24,6 +24,7 @@
 #include "tl/widgets/checkbox.h"
 #include "tl/widgets/fader_long_round.h"
 #include "tl/widgets/label.h"
+#include "tl/widgets/widget_image_area.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -466,6 +467,57 @@ TEST_F(AiRequests, failed_checks_never_leave_the_window_locked)
         EXPECT_FALSE(win.ai_processing) << c.name;
     }
     EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(AiRequests, an_unreadable_file_is_reported_and_no_request_works_under_its_name)
+{
+    MainWindow& win = window();
+    QDir const dir(folder.path());
+    QByteArray const png = file_bytes(solid_image(64, 64, qRgb(10, 200, 10)), "PNG");
+    struct Case
+    {
+        char const* name;
+        QByteArray bytes;
+    } const cases[] = {{"broken.jpg", QByteArray("\x13\x9f\xe2 not an image \x00\x7f", 20).repeated(40)},
+                       {"empty.png", QByteArray()},
+                       {"cut.png", png.left(png.size() / 2)}};
+    prompts({tab("A", "a fox")});
+    answer = QMessageBox::Yes; // past the model recommendation of Replace
+    for (Case const& c : cases) {
+        QString const good = dir.filePath("good.png");
+        ASSERT_TRUE(solid_image(64, 64, qRgb(200, 10, 10)).save(good));
+        win.do_load_image(good, false);
+        ASSERT_TRUE(win.image_current) << c.name;
+
+        QString const bad = dir.filePath(c.name);
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        boxes.clear();
+        win.do_load_image(bad, false);
+        ASSERT_EQ(boxes.size(), 1) << c.name;
+        EXPECT_EQ(boxes[0].section('|', 0, 0), "Image not loaded") << c.name;
+        EXPECT_TRUE(boxes[0].contains(c.name)) << qPrintable(boxes[0]);
+        EXPECT_FALSE(win.image_current) << c.name;
+        EXPECT_FALSE(win.image_area->image) << c.name;
+
+        // Edit, then Crop and Replace (the two buttons with the selection on).
+        for (bool selection : {false, true}) {
+            win.button_selection->setChecked(selection);
+            for (auto* button : {win.button_create, win.button_edit}) {
+                if (!selection && button == win.button_create)
+                    continue;
+                boxes.clear();
+                button->click();
+                ASSERT_EVENTUALLY(!boxes.isEmpty() && !win.ai_processing, 5000);
+                EXPECT_EQ(boxes.last().section('|', 0, 0), "No image loaded") << c.name << " " << selection;
+            }
+        }
+        win.button_selection->setChecked(false);
+    }
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(results(), (QStringList{"broken.jpg", "cut.png", "empty.png", "good.png"}));
 }
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "tl/widgets/button_dark.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -106,6 +107,8 @@ TEST_F(FolderTest, two_new_files_at_once_load_one_and_both_get_tiles)
     window->do_load_image(picture("old.png"), false);
     // Both files exist before the detector looks.
     QString const one = picture("one.png"), two = picture("two.png");
+    window->newcomer_detector(false); // seen once: they may still be arriving
+    EXPECT_EQ(window->image_current_path, dir.filePath("old.png"));
     window->newcomer_detector(false);
     EXPECT_TRUE(window->image_current_path == one || window->image_current_path == two);
     EXPECT_EQ(tile_names(*window), (QStringList{"old.png", "one.png", "two.png"}));
@@ -126,12 +129,74 @@ TEST_F(FolderTest, an_empty_file_waits_until_it_has_content_and_a_rename_counts_
 
     picture("late.png", Qt::yellow);
     window->newcomer_detector(false);
+    window->newcomer_detector(false);
     EXPECT_EQ(window->image_current_path, late);
 
     ASSERT_TRUE(QFile::rename(dir.filePath("a.png"), dir.filePath("renamed.png")));
     window->newcomer_detector(false);
+    window->newcomer_detector(false);
     EXPECT_EQ(window->image_current_path, dir.filePath("renamed.png"));
     EXPECT_EQ(tile_names(*window), (QStringList{"late.png", "renamed.png"}));
+}
+
+TEST_F(FolderTest, a_file_still_being_written_is_taken_once_it_holds_still)
+{
+    QStringList boxes;
+    tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+        boxes << box.windowTitle();
+        return QMessageBox::Ok;
+    });
+    window->do_load_image(picture("a.png"), false);
+    QImage big(300, 200, QImage::Format_ARGB32);
+    big.fill(QColor(10, 200, 30));
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(big.save(&buffer, "PNG"));
+    }
+    QString const path = dir.filePath("big.png");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes.left(bytes.size() / 3)), bytes.size() / 3);
+    file.flush();
+    window->newcomer_detector(false);
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+
+    file.write(bytes.mid(bytes.size() / 3));
+    file.close();
+    window->newcomer_detector(false); // grown since the last scan
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+    window->newcomer_detector(false); // unchanged: arrived
+    EXPECT_EQ(window->image_current_path, path);
+    EXPECT_EQ(window->image_current.width(), 300);
+    EXPECT_EQ(QColor(window->image_current.to_crossbreed().pixel(150, 190)), QColor(10, 200, 30));
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+}
+
+TEST_F(FolderTest, a_file_rewritten_in_place_gets_its_tile_made_again)
+{
+    window->do_load_image(picture("a.png"), false);
+    picture("b.png");
+    window->newcomer_detector(false);
+    window->newcomer_detector(false);
+    auto tile = [this]() -> widget_thumbnail* {
+        for (widget_thumbnail* t : window->thumbnails())
+            if (QFileInfo(t->path).fileName() == "b.png")
+                return t;
+        return nullptr;
+    };
+    ASSERT_EVENTUALLY(tile() && tile()->original_size == QSize(48, 32), 5000);
+
+    QImage wider(96, 40, QImage::Format_ARGB32);
+    wider.fill(Qt::red);
+    ASSERT_TRUE(wider.save(dir.filePath("b.png"), "PNG"));
+    QFile touched(dir.filePath("b.png"));
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    touched.close();
+    window->newcomer_detector(false);
+    EXPECT_EVENTUALLY(tile() && tile()->original_size == QSize(96, 40), 5000);
 }
 
 TEST_F(FolderTest, a_deleted_project_folder_is_no_longer_watched)
@@ -194,9 +259,48 @@ TEST_F(FolderTest, validate_dir_save_asks_for_a_folder_only_without_a_usable_one
     answer = folder();
     EXPECT_TRUE(window->validate_dir_save());
     EXPECT_EQ(window->dir_save, folder());
-    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+    EXPECT_TRUE(window->image_current_path.isEmpty()); // nothing on screen, nothing loaded
     EXPECT_TRUE(window->validate_dir_save());
     EXPECT_EQ(asked, 2);
+}
+
+TEST_F(FolderTest, a_folder_chosen_for_a_request_keeps_the_picture_and_writes_a_paste_into_it)
+{
+    QTemporaryDir empty;
+    picture("a.png");
+    for (QString const& chosen : {folder(), QDir(empty.path()).absolutePath()}) {
+        window->dir_save.clear();
+        window->image_current_path.clear();
+        paste_picture(); // no usable folder: shown without a file
+        ASSERT_TRUE(window->image_current_path.isEmpty());
+        window->choose_folder = [&](QWidget*, QString const&, QString const&) { return chosen; };
+
+        EXPECT_TRUE(window->validate_dir_save());
+        EXPECT_EQ(window->dir_save, chosen);
+        QStringList const shots = QDir(chosen).entryList({"Screenshot *.png"});
+        ASSERT_EQ(shots.size(), 1) << chosen.toStdString();
+        QString const shot = QDir(chosen).filePath(shots[0]);
+        EXPECT_EQ(window->image_current_path, shot);
+        EXPECT_EQ(window->image_current.width(), 20);
+        EXPECT_EQ(QImage(shot).size(), QSize(20, 10));
+        EXPECT_EQ(QImage(shot).pixel(3, 3), QColor(Qt::magenta).rgb());
+        // The written file is not new to the detector: the picture stays.
+        window->newcomer_detector(false);
+        window->newcomer_detector(false);
+        EXPECT_EQ(window->image_current_path, shot);
+        EXPECT_EQ(window->view_stack->currentIndex(), 0);
+        QFile::remove(shot);
+    }
+
+    // A picture with a file keeps it; the folder only changes.
+    QTemporaryDir elsewhere;
+    window->do_load_image(picture("b.png", Qt::red, elsewhere.path()), false);
+    window->dir_save.clear();
+    window->choose_folder = [&](QWidget*, QString const&, QString const&) { return folder(); };
+    EXPECT_TRUE(window->validate_dir_save());
+    EXPECT_EQ(window->dir_save, folder());
+    EXPECT_EQ(window->image_current_path, QDir(elsewhere.path()).filePath("b.png"));
+    EXPECT_TRUE(QDir(folder()).entryList({"Screenshot *.png"}).isEmpty());
 }
 
 TEST_F(FolderTest, a_load_asked_for_during_a_metadata_read_runs_after_it)
@@ -237,6 +341,40 @@ TEST_F(FolderTest, pasted_image_data_becomes_a_screenshot_file_that_the_detector
         << shots[0].toStdString();
     EXPECT_EVENTUALLY((window->image_current_path) == (dir.filePath(shots[0])), 5000);
     EXPECT_EQ(window->image_current.width(), 20);
+}
+
+TEST_F(FolderTest, pasting_into_a_vanished_project_folder_says_so_and_asks_for_a_folder)
+{
+    QTemporaryDir other;
+    for (QString const& chosen : {QDir(other.path()).absolutePath(), QString()}) {
+        QTemporaryDir gone;
+        window->do_load_image(picture("a.png", Qt::red, gone.path()), false);
+        ASSERT_TRUE(gone.remove());
+        QStringList titles;
+        tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+            titles << box.windowTitle();
+            return QMessageBox::Ok;
+        });
+        int asked = 0;
+        window->choose_folder = [&](QWidget*, QString const&, QString const&) {
+            ++asked;
+            return chosen;
+        };
+        paste_picture();
+        EXPECT_EQ(titles, QStringList{"Project folder not found"});
+        EXPECT_EQ(asked, 1);
+        if (chosen.isEmpty()) {
+            // Cancelled: the paste is shown without a file, nothing lost.
+            EXPECT_TRUE(window->image_current_path.isEmpty());
+            EXPECT_EQ(window->image_current.width(), 20);
+            continue;
+        }
+        EXPECT_EQ(window->dir_save, chosen);
+        QStringList const shots = QDir(chosen).entryList({"Screenshot *.png"});
+        ASSERT_EQ(shots.size(), 1);
+        EXPECT_EVENTUALLY((window->image_current_path) == (QDir(chosen).filePath(shots[0])), 5000);
+        EXPECT_EQ(window->image_current.width(), 20);
+    }
 }
 
 TEST_F(FolderTest, pasted_image_without_a_project_folder_is_shown_without_a_file)

@@ -110,6 +110,9 @@ TEST_F(SavingTest, a_pasted_image_with_a_gone_project_folder_never_lands_in_the_
     QTemporaryDir gone;
     window->do_load_image(picture("a.png", Qt::red, gone.path()), false);
     gone.remove();
+    // The paste says the folder is gone and offers a chooser: cancelled.
+    tl::scoped_message_box_answerer answer([](QMessageBox&) { return QMessageBox::Ok; });
+    window->choose_folder = [](QWidget*, QString const&, QString const&) { return QString(); };
     paste_picture();
     window->image_current_path.clear();
     int asked = 0;

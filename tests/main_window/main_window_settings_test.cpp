@@ -97,6 +97,28 @@ TEST_F(SettingsTest, stored_values_come_back)
     EXPECT_TRUE(window.dir_save.isEmpty());
 }
 
+TEST_F(SettingsTest, a_file_given_on_the_command_line_is_shown_over_the_last_image)
+{
+    QTemporaryDir last_folder, given_folder;
+    QString const last = QDir(last_folder.path()).filePath("last.png");
+    QString const given = QDir(given_folder.path()).filePath("given.png");
+    ASSERT_TRUE(QImage(40, 30, QImage::Format_ARGB32).save(last));
+    ASSERT_TRUE(QImage(16, 12, QImage::Format_ARGB32).save(given));
+    {
+        QSettings s;
+        s.setValue(keys::image_loaded.name, last);
+        s.setValue(keys::dir_save.name, QDir(last_folder.path()).absolutePath());
+        s.setValue(keys::project_folder_previous.name, QStringList{QDir(last_folder.path()).absolutePath()});
+    }
+    MainWindow::start_arguments = [&] { return QStringList{given, "ignored.png"}; };
+    MainWindow window;
+    MainWindow::start_arguments = nullptr;
+    EXPECT_EQ(window.image_current_path, given);
+    EXPECT_EQ(window.image_current.width(), 16);
+    EXPECT_EQ(window.dir_save, QDir(given_folder.path()).absolutePath());
+    EXPECT_EQ(window.settings.value(keys::image_loaded.name).toString(), given);
+}
+
 TEST_F(SettingsTest, previous_folders_are_cleaned_on_load)
 {
     QTemporaryDir dir;

@@ -320,14 +320,34 @@ TEST_F(ShortcutTest, platform_file_open_loads_files_and_ignores_folders)
 {
     QImage small(20, 10, QImage::Format_ARGB32);
     small.fill(Qt::red);
-    QString const red = dir.filePath("red.png");
+    QTemporaryDir elsewhere;
+    QString const red = QDir(elsewhere.path()).filePath("red.png");
     ASSERT_TRUE(small.save(red));
     QFileOpenEvent folder_event(folder());
     QApplication::sendEvent(window.get(), &folder_event);
     EXPECT_EQ(shown(), "b.png");
+
+    // Refused while requests run, as drops are.
+    QStringList boxes;
+    tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+        boxes << box.windowTitle();
+        return QMessageBox::Ok;
+    });
+    window->ai_processing = true;
+    QFileOpenEvent refused(red);
+    QApplication::sendEvent(window.get(), &refused);
+    window->ai_processing = false;
+    EXPECT_EQ(boxes, QStringList{"AI processing in progress"});
+    EXPECT_EQ(shown(), "b.png");
+    EXPECT_EQ(window->image_current.width(), 48);
+
+    // The file becomes the current file of its folder, as any load makes it.
     QFileOpenEvent file_event(red);
     QApplication::sendEvent(window.get(), &file_event);
     EXPECT_EQ(window->image_current.width(), 20);
+    EXPECT_EQ(window->image_current_path, red);
+    EXPECT_EQ(window->dir_save, QDir(elsewhere.path()).absolutePath());
+    EXPECT_EQ(QSettings().value("image_loaded").toString(), red);
 }
 
 TEST_F(ShortcutTest, file_drag_over_the_view_proposes_copy_with_alt)

@@ -194,6 +194,9 @@ void background_image_loader::process_freeimage()
         QSize original_size;
         std::optional<exif_tag_map> jpeg_tags;
         QImage picture;
+        // Taken before the decode: a file written meanwhile must not be
+        // cached as current under its newer time.
+        QDateTime last_modified;
     };
     std::vector<result> results(batch.size());
     if (jpeg_preview(request))
@@ -204,6 +207,7 @@ void background_image_loader::process_freeimage()
         const load_request& r = batch[i];
         if (r.generation != generation_ || shutting_down_)
             return;
+        results[i].last_modified = QFileInfo(r.filepath).lastModified();
         if (r.max_width > 0 && r.max_height > 0) {
             results[i].img = load_preview(r.filepath, r.max_width, r.max_height,
                 results[i].jpeg_tags ? &*results[i].jpeg_tags : nullptr, results[i].original_size);
@@ -231,7 +235,7 @@ void background_image_loader::process_freeimage()
         if (img) {
             if (buffer_count > 0)
                 store_buffered_image(image_variant(std::in_place_index<0>, img), r.filepath,
-                    QFileInfo(r.filepath).lastModified());
+                    results[i].last_modified);
             emit signal_image_loaded_freeimage(img, r.filepath, results[i].original_size, r.generation,
                 results[i].picture);
         } else {
@@ -250,6 +254,7 @@ void background_image_loader::process_crossbreed()
     scope_exit_function done([this] { processing_ = false; });
 
     if (request.generation == generation_) {
+        const QDateTime last_modified = QFileInfo(request.filepath).lastModified();
         image_unified<image_crossbreed> img(request.filepath, false, false, true);
         const QSize original_size(img.width(), img.height());
         if (!img.isNull()) {
@@ -258,8 +263,7 @@ void background_image_loader::process_crossbreed()
                 img = img.scaled_fast(size.width(), size.height());
             }
             if (buffer_count > 0)
-                store_buffered_image(image_variant(std::in_place_index<1>, img), request.filepath,
-                    QFileInfo(request.filepath).lastModified());
+                store_buffered_image(image_variant(std::in_place_index<1>, img), request.filepath, last_modified);
         }
         if (!shutting_down_ && request.generation == generation_)
             emit signal_image_loaded_crossbreed(img, request.filepath, original_size, request.generation);
