@@ -128,6 +128,7 @@ QWidget* QuickStartGridWidget::makeHeader(const QString& category)
     layout->setContentsMargins(0, 16, 0, 6);
     layout->setSpacing(10);
     auto* label = new QLabel(category, header);
+    label->setTextFormat(Qt::PlainText); // a name from a prompt file, never markup
     label->setStyleSheet(QStringLiteral("QLabel { color: rgb(148, 148, 148); font-size: 16px; font-weight: 700; }"));
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* line = new QFrame(header);

@@ -131,12 +131,14 @@ TEST(QuickStartGrid, HeadersSpanTheRowAndPlaceholdersFillTheCells)
     }
 
     // A second category closes the unfinished card row.
-    g.lib.add({"Dogs", "d.json", "d", "Dogs", "", ""});
+    g.lib.add({"Dogs", "d.json", "d", "Dogs <b>&amp;</b> co", "", ""}); // markup is shown as written
     QDir(g.lib.root()).remove("Cats/b.json");
     QDir(g.lib.root()).remove("Cats/c.json");
     g.lib.load();
     QList<QLabel*> headers = g.grid.contentWidget()->findChildren<QLabel*>();
     ASSERT_EQ(g.grid.tiles().size(), 4);
+    for (QLabel* label : headers)
+        EXPECT_EQ(shownText(label), label->text());
     EXPECT_EQ(g.cell(g.tile("a")), QPoint(0, 1));
     EXPECT_EQ(g.cell(g.tile("d")), QPoint(0, 3));
     EXPECT_EQ(g.cell(g.grid.tiles()[2]), QPoint(1, 3));
