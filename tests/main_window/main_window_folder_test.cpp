@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -185,7 +186,10 @@ TEST_F(FolderTest, validate_dir_save_asks_for_a_folder_only_without_a_usable_one
     window->choose_folder = [&](QWidget*, QString const& title, QString const& start) {
         ++asked;
         EXPECT_EQ(title, "Select Project Folder");
-        EXPECT_TRUE(start.endsWith("/dummy.file"));
+        // Inside the folder of the last image, with no file name.
+        EXPECT_EQ(start, window->settings
+                             .value("path_image_loaded", QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                             .toString());
         return answer;
     };
     window->dir_save.clear();
