@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace platform {
 
@@ -10,7 +11,16 @@ QString file_dialog_start_in(const QString& folder)
 #ifdef Q_OS_MACOS
     return QDir(folder).filePath(QStringLiteral("dummy.file"));
 #else
-    return folder;
+    // A folder that is gone (or not made yet, as a fresh Pictures folder) would
+    // land in the name field: open its nearest existing parent instead.
+    QString path = QDir::cleanPath(folder);
+    while (!path.isEmpty() && !QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return QFileInfo(path).isDir() ? path : folder;
 #endif
 }
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -186,10 +187,14 @@ TEST_F(FolderTest, validate_dir_save_asks_for_a_folder_only_without_a_usable_one
     window->choose_folder = [&](QWidget*, QString const& title, QString const& start) {
         ++asked;
         EXPECT_EQ(title, "Select Project Folder");
-        // Inside the folder of the last image, with no file name.
-        EXPECT_EQ(start, window->settings
-                             .value("path_image_loaded", QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
-                             .toString());
+        // Inside the folder of the last image (or its nearest existing
+        // parent), with no file name.
+        QString const last =
+            window->settings
+                .value("path_image_loaded", QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                .toString();
+        EXPECT_TRUE(QFileInfo(start).isDir()) << start.toStdString();
+        EXPECT_TRUE(last.startsWith(start)) << start.toStdString();
         return answer;
     };
     window->dir_save.clear();

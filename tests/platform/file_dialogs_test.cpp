@@ -18,6 +18,8 @@ TEST(FileDialogs, DialogsOpenInsideTheFolderWithAnEmptyNameField)
     ASSERT_TRUE(tmp.isValid());
     ASSERT_TRUE(QDir(tmp.path()).mkdir("inner"));
     EXPECT_EQ(platform::file_dialog_start_in(tmp.path()), tmp.path());
+    // A folder not made yet opens its nearest existing parent.
+    EXPECT_EQ(platform::file_dialog_start_in(tmp.path() + "/Pictures/2026"), tmp.path());
 
     std::unique_ptr<QFileDialog> dialog(platform::make_folder_dialog(nullptr, "Select Project Folder", tmp.path()));
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
