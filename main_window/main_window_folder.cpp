@@ -1,6 +1,7 @@
 // Project folder, left side bar and new-file detection.
 #include "main_window.h"
 
+#include "file_dialogs.h"
 #include "project_files.h"
 #include "scrollarea_with_events.h"
 #include "settings_keys.h"
@@ -41,20 +42,17 @@ QString with_separator(QString const& folder) { return QDir::toNativeSeparators(
 // The folder chooser, opening inside the folder of the image loaded last.
 QString ask_project_folder(MainWindow& window)
 {
-    QString const start = QDir(window.settings
-                                   .value(keys::path_image_loaded.name,
-                                          QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
-                                   .toString())
-                              .filePath(QStringLiteral("dummy.file"));
+    QString const folder = window.settings
+                               .value(keys::path_image_loaded.name,
+                                      QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                               .toString();
     QString const title = MainWindow::tr("Select Project Folder");
     if (window.choose_folder)
-        return window.choose_folder(&window, title, start);
-    QFileDialog dialog(&window, title, start);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (dialog.exec() != QDialog::Accepted)
+        return window.choose_folder(&window, title, platform::file_dialog_start_in(folder));
+    std::unique_ptr<QFileDialog> dialog(platform::make_folder_dialog(&window, title, folder));
+    if (dialog->exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles().value(0);
+    return dialog->selectedFiles().value(0);
 }
 
 } // namespace

@@ -19,9 +19,13 @@
 
 void MainWindow::setup_guided_tour()
 {
-    auto scroll_right_to_end = [this](tl::guided_tour_widget&) {
-        if (sidebar_right)
-            sidebar_right->verticalScrollBar()->setValue(sidebar_right->verticalScrollBar()->maximum());
+    auto scroll_right_to_end = [this](tl::guided_tour_widget& tip) {
+        if (!sidebar_right)
+            return;
+        sidebar_right->verticalScrollBar()->setValue(sidebar_right->verticalScrollBar()->maximum());
+        // In a low window the end of the bar can cut the target off at the top.
+        if (tip.target && sidebar_right->widget() && sidebar_right->widget()->isAncestorOf(tip.target))
+            sidebar_right->ensureWidgetVisible(tip.target, 0, 0);
     };
     QWidget* add_to_library = prompt_box ? prompt_box->actionButton(tl::PromptBox::AddToLibrary) : nullptr;
     QWidget* history = prompt_box ? prompt_box->actionButton(tl::PromptBox::History) : nullptr;

@@ -125,6 +125,7 @@ void DialogPromptAI::setupUi()
     m_status = new QLabel(this);
     m_status->setStyleSheet(kGrey);
     m_status->setWordWrap(true);
+    m_status->setTextFormat(Qt::PlainText); // service error texts, never markup
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     m_status->hide();
     middle->addWidget(m_status);

@@ -14,11 +14,25 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+
+namespace {
+
+// A service's error text is shown as it came: markup in it is not drawn.
+void showPlainCriticalBox(QWidget* parent, const QString& title, const QString& text)
+{
+    tl::message_box box(QMessageBox::Critical, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    tl::message_box::initMessageBox(box, QMessageBox::Ok, QMessageBox::NoButton);
+    tl::message_box::runMessageBox(box);
+}
+
+} // namespace
 
 QString DialogPromptAI::cleanAnswerText(const QString& text, const QString& serviceHost)
 {
@@ -155,7 +169,7 @@ void DialogPromptAI::onPromptRequestFinished(long long requestId, tl::api_proxy:
     } else {
         const QString message = handle->error_text.isEmpty() ? tr("An error occurred.") : handle->error_text;
         setStatusMessage(message, true);
-        tl::message_box::critical(this, tr("AI Prompt Assistant"), message);
+        showPlainCriticalBox(this, tr("AI Prompt Assistant"), message);
     }
     handle->deleteLater();
 }
@@ -203,6 +217,16 @@ void DialogPromptAI::setStatusMessage(const QString& text, bool isError)
     m_status->setStyleSheet(isError ? QStringLiteral("color:rgb(255,120,120);")
                                     : QStringLiteral("color:rgb(148,148,148);"));
     m_status->show();
+    // The line needs room of its own: the dialog grows rather than squeezing
+    // the "Prompt:" row under it.
+    if (QLayout* box = layout()) {
+        box->activate();
+        const int needed = minimumSizeHint().height();
+        if (minimumHeight() < needed)
+            setMinimumHeight(needed);
+        if (height() < needed)
+            resize(width(), needed);
+    }
 }
 
 void DialogPromptAI::clearStatusMessage()

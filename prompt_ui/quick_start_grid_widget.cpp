@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHideEvent>
 #include <QLabel>
+#include <QVector>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -126,6 +128,7 @@ QWidget* QuickStartGridWidget::makeHeader(const QString& category)
     layout->setContentsMargins(0, 16, 0, 6);
     layout->setSpacing(10);
     auto* label = new QLabel(category, header);
+    label->setTextFormat(Qt::PlainText); // a name from a prompt file, never markup
     label->setStyleSheet(QStringLiteral("QLabel { color: rgb(148, 148, 148); font-size: 16px; font-weight: 700; }"));
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* line = new QFrame(header);
@@ -197,19 +200,15 @@ QuickStartTileWidget* QuickStartGridWidget::makeTile(int row, int rowCount)
 
 void QuickStartGridWidget::rebuildTiles()
 {
-    // An inline edit in progress survives the rebuild: the library can change
-    // underneath it (another card saved, a file imported) and the text typed
-    // so far must not be dropped.
-    OpenEdit open;
+    // Inline edits in progress survive the rebuild: the library can change
+    // underneath them (another card saved, a file imported) and the text typed
+    // so far must not be dropped, on any card.
+    QVector<OpenEdit> open;
     QWidget* const focus = QApplication::focusWidget();
     for (QuickStartTileWidget* tile : m_tiles) {
-        if (tile->inlineField() != QuickStartTileWidget::NoInlineField && !tile->seed().isEmpty()) {
-            open.seed = tile->seed();
-            open.field = tile->inlineField();
-            open.text = tile->inlineEditorText();
-            open.focused = focus && tile->isAncestorOf(focus);
-            break;
-        }
+        if (tile->inlineField() != QuickStartTileWidget::NoInlineField && !tile->seed().isEmpty())
+            open.append({tile->seed(), tile->inlineField(), tile->inlineEditorText(),
+                         focus && tile->isAncestorOf(focus)});
     }
 
     for (auto& item : m_items) {
@@ -244,9 +243,9 @@ void QuickStartGridWidget::rebuildTiles()
     relayoutTiles();
     updateTileSizes(false);
 
-    if (open.field != QuickStartTileWidget::NoInlineField) {
-        if (QuickStartTileWidget* tile = tileForSeed(open.seed))
-            tile->restoreInlineEdit(open.field, open.text, open.focused);
+    for (const OpenEdit& edit : qAsConst(open)) {
+        if (QuickStartTileWidget* tile = tileForSeed(edit.seed))
+            tile->restoreInlineEdit(edit.field, edit.text, edit.focused);
     }
 }
 
@@ -380,7 +379,9 @@ void QuickStartGridWidget::resizeEvent(QResizeEvent* event)
 
 void QuickStartGridWidget::hideEvent(QHideEvent* event)
 {
-    for (QuickStartTileWidget* tile : m_tiles)
+    // A minimised window hides the page only for a while: the edits stay open.
+    if (!event->spontaneous())
+        for (QuickStartTileWidget* tile : m_tiles)
         tile->abandonInlineEditingIfAny();
     QScrollArea::hideEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -196,6 +197,7 @@ QuickStartTileWidget::QuickStartTileWidget(QWidget* parent)
     auto* titleLabel = new ClickableLabel(m_titleRow);
     titleLabel->setStyleSheet(QStringLiteral("color: rgb(228, 228, 228); font-weight: bold; font-size: 13px;"));
     titleLabel->setWordWrap(true);
+    titleLabel->setTextFormat(Qt::PlainText); // prompt files are never markup
     titleLabel->onClick = [this] { switchToInlineEdit(TitleField); };
     m_titleLabel = titleLabel;
     auto* titleEdit = new LineEditWithEscapeCancel(m_titleRow);
@@ -225,6 +227,7 @@ QuickStartTileWidget::QuickStartTileWidget(QWidget* parent)
     auto* descriptionLabel = new ClickableLabel(m_descriptionRow);
     descriptionLabel->setStyleSheet(QStringLiteral("color: rgb(148, 148, 148); font-size: 11px;"));
     descriptionLabel->setWordWrap(true);
+    descriptionLabel->setTextFormat(Qt::PlainText); // prompt files are never markup
     descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     descriptionLabel->onClick = [this] { switchToInlineEdit(DescriptionField); };
     m_descriptionLabel = descriptionLabel;
@@ -445,7 +448,13 @@ void QuickStartTileWidget::fitDescription()
     const QFontMetrics metrics(m_descriptionLabel->font());
     const int width = std::max(1, m_descriptionLabel->contentsRect().width());
     m_descriptionLabel->setMaximumHeight(2 * metrics.lineSpacing());
-    m_descriptionLabel->setToolTip(quick_start_card_text::wrapTooltip(m_description, metrics));
+    // A tool tip takes anything that looks like markup as such: such a text is
+    // escaped and keeps its line breaks.
+    const QString tip = quick_start_card_text::wrapTooltip(m_description, metrics);
+    m_descriptionLabel->setToolTip(Qt::mightBeRichText(tip)
+                                       ? QStringLiteral("<p style=\"white-space:pre\">") + tip.toHtmlEscaped() +
+                                             QStringLiteral("</p>")
+                                       : tip);
     m_descriptionLabel->setText(quick_start_card_text::fitTwoLines(m_description, metrics, width));
 }
 

@@ -1,6 +1,7 @@
 #include "widget_reference.h"
 
 #include "button_hit_area_wrapper.h"
+#include "file_dialogs.h"
 #include "ref_image_bar.h"
 #include "ref_image_host.h"
 #include "reference_jpeg.h"
@@ -397,7 +398,7 @@ void widget_reference::openLoadDialog()
     QString folder = h ? h->reference_load_folder() : QString();
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString start = QDir(folder).filePath(QStringLiteral("dummy.file"));
+    const QString start = platform::file_dialog_start_in(folder);
     const QString caption = tr("Load Reference Image");
     const QString filter = tr("All Supported Image Files") + QStringLiteral(" (") +
                            tl::freeimage_file_extensions::filter_normal().join(QLatin1Char(' ')) +

@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -250,7 +252,14 @@ TEST_F(FolderTest, validate_dir_save_asks_for_a_folder_only_without_a_usable_one
     window->choose_folder = [&](QWidget*, QString const& title, QString const& start) {
         ++asked;
         EXPECT_EQ(title, "Select Project Folder");
-        EXPECT_TRUE(start.endsWith("/dummy.file"));
+        // Inside the folder of the last image (or its nearest existing
+        // parent), with no file name.
+        QString const last =
+            window->settings
+                .value("path_image_loaded", QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                .toString();
+        EXPECT_TRUE(QFileInfo(start).isDir()) << start.toStdString();
+        EXPECT_TRUE(last.startsWith(start)) << start.toStdString();
         return answer;
     };
     window->dir_save.clear();

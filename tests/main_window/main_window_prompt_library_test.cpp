@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 TEST_F(PromptLibraryTest, an_empty_library_shows_the_placeholders)
@@ -59,6 +60,31 @@ TEST_F(PromptLibraryTest, a_category_of_dots_or_separators_stays_one_folder_insi
         EXPECT_FALSE(folder.fileName().startsWith('.')) << category.toStdString();
     }
     EXPECT_EQ(QDir(library).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 4);
+}
+
+TEST_F(PromptLibraryTest, the_category_popup_fits_its_rows_without_scrolling)
+{
+    save("Animals", "zebra", "a zebra");
+    save("Plants", "fern", "a fern");
+    save("Rocks", "granite", "granite");
+    w->resize(1100, 900);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    tl::native_button_combobox* select = w->library_category_select;
+    EXPECT_EVENTUALLY(rows(select).size() == 3, 2000);
+    QCoreApplication::processEvents();
+
+    select->showPopup();
+    QWidget* popup = select->view->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QCoreApplication::processEvents();
+    EXPECT_GE(select->view->viewport()->height(), select->container_layout->sizeHint().height());
+    EXPECT_EQ(select->view->verticalScrollBar()->maximum(), 0);
+    // Qt's scroll arrows of a combo pop-up show only for content that does not fit.
+    for (QWidget* child : popup->findChildren<QWidget*>())
+        if (QByteArray(child->metaObject()->className()) == "QComboBoxPrivateScroller")
+            EXPECT_FALSE(child->isVisible());
+    select->hidePopup();
 }
 
 TEST_F(PromptLibraryTest, prompts_of_the_chosen_category_by_name_and_a_row_opens_its_prompt)

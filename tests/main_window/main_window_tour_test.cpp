@@ -9,12 +9,14 @@
 #include "tl/widgets/widget_fold.h"
 #include "tl/widgets/widget_resize_handle.h"
 
+#include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace keys = vireo::settings;
@@ -80,15 +82,51 @@ TEST_F(TourTest, steps_open_collapsed_panels_and_scroll_the_right_bar)
 
     w.window()->resize(1100, 420); // the right bar has to scroll
     QScrollBar* bar = w.sidebar_right->verticalScrollBar();
+    // Towards the end, but never so far that the target is cut off at the top.
     for (int step : {5, 8}) {
         bar->setValue(0);
         w.tour.set_step(step);
         w.tour.update_widgets();
-        EXPECT_EQ(bar->value(), bar->maximum()) << step;
+        QWidget* target = w.tour.steps[step]->target;
+        const int top = target->mapTo(w.sidebar_right->widget(), QPoint()).y();
+        EXPECT_EQ(bar->value(), std::min(bar->maximum(), top)) << step;
     }
     // Restarting while it runs goes back to the first tip.
     w.start_guided_tour();
     EXPECT_EQ(w.tour.current_step, 0);
+}
+
+TEST_F(TourTest, every_tip_and_its_target_stay_in_view_at_the_first_start_size_and_at_full_screen)
+{
+    QSettings().setValue(keys::start_tour.name, false);
+    MainWindow& w = shown_window();
+    for (const QSize size : {QSize(900, 530), QSize(1920, 1080)}) {
+        w.resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == size; }, 2000));
+        for (int step = 0; step < int(w.tour.steps.size()); ++step) {
+            w.tour.set_step(step);
+            QCoreApplication::processEvents();
+            w.tour.update_widgets();
+            tl::guided_tour_widget* tip = w.tour.steps[step];
+            ASSERT_TRUE(tip && tip->isVisible()) << step;
+            const QRect in_window(tip->parentWidget()->mapTo(&w, tip->pos()), tip->size());
+            EXPECT_TRUE(w.rect().contains(in_window)) << size.width() << " step " << step;
+            for (QWidget* button : {static_cast<QWidget*>(tip->close_button), static_cast<QWidget*>(tip->image_label)})
+                EXPECT_TRUE(w.rect().contains(QRect(button->mapTo(&w, QPoint()), button->size())))
+                    << size.width() << " step " << step;
+
+            // The target is wholly inside its scroll area's view, not cut by it.
+            QWidget* target = tip->target;
+            ASSERT_TRUE(target) << step;
+            for (QWidget* p = target->parentWidget(); p; p = p->parentWidget()) {
+                auto* area = qobject_cast<QAbstractScrollArea*>(p);
+                if (!area || !area->viewport()->isAncestorOf(target))
+                    continue;
+                const QRect in_view(target->mapTo(area->viewport(), QPoint()), target->size());
+                EXPECT_TRUE(area->viewport()->rect().contains(in_view)) << size.width() << " step " << step;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "tl/widgets/button_round_vireo.h"
 #include "tl/widgets/native_button_combobox.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -366,6 +367,48 @@ TEST_F(Assistant, RefusalsAndFailuresAreReported)
     offline.setCommandText("fox");
     offline.newPromptButton()->click();
     EXPECT_EQ(offline.statusLabel()->text(), "Error: API proxy or text model not available.");
+}
+
+TEST_F(Assistant, AFailureShowsTheServiceTextAsItCameAndMovesNothingUnderIt)
+{
+    QList<Qt::TextFormat> formats;
+    QStringList texts;
+    tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+        formats << box.textFormat();
+        texts << box.text();
+        return QMessageBox::Ok;
+    });
+    open();
+    QApplication::processEvents();
+    const QString error = "<b>Service</b> stopped <img src=\"x.png\"> a long explanation that wraps onto a second "
+                          "line of the status label, or it would if the dialog were narrow enough for it";
+    proxy.push_service_error("/proxy/" + kGpt, 3, error);
+    dialog->setCommandText("fox");
+    dialog->newPromptButton()->click();
+    settle();
+    QApplication::processEvents();
+
+    // Markup in a service's text is shown as the characters it is.
+    QLabel* status = dialog->statusLabel();
+    ASSERT_FALSE(status->isHidden());
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    ASSERT_EQ(formats.size(), 1);
+    EXPECT_EQ(formats.at(0), Qt::PlainText);
+    EXPECT_TRUE(texts.at(0).contains("<b>Service</b>"));
+
+    // The status line takes room of its own: the "Prompt:" label and "Copy"
+    // keep their height below it.
+    QPushButton* copy = dialog->copyButton();
+    QLabel* prompt = nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text() == "Prompt:")
+            prompt = label;
+    ASSERT_TRUE(prompt);
+    EXPECT_FALSE(status->geometry().intersects(prompt->geometry()));
+    EXPECT_FALSE(status->geometry().intersects(copy->geometry()));
+    EXPECT_GE(copy->height(), copy->minimumSizeHint().height());
+    EXPECT_GE(prompt->height(), prompt->minimumSizeHint().height());
+    EXPECT_GE(dialog->height(), dialog->minimumSizeHint().height());
 }
 
 TEST_F(Assistant, CaptionsShowThePriceOfTheSelectedModel)

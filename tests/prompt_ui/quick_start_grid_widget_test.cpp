@@ -131,12 +131,14 @@ TEST(QuickStartGrid, HeadersSpanTheRowAndPlaceholdersFillTheCells)
     }
 
     // A second category closes the unfinished card row.
-    g.lib.add({"Dogs", "d.json", "d", "Dogs", "", ""});
+    g.lib.add({"Dogs", "d.json", "d", "Dogs <b>&amp;</b> co", "", ""}); // markup is shown as written
     QDir(g.lib.root()).remove("Cats/b.json");
     QDir(g.lib.root()).remove("Cats/c.json");
     g.lib.load();
     QList<QLabel*> headers = g.grid.contentWidget()->findChildren<QLabel*>();
     ASSERT_EQ(g.grid.tiles().size(), 4);
+    for (QLabel* label : headers)
+        EXPECT_EQ(shownText(label), label->text());
     EXPECT_EQ(g.cell(g.tile("a")), QPoint(0, 1));
     EXPECT_EQ(g.cell(g.tile("d")), QPoint(0, 3));
     EXPECT_EQ(g.cell(g.grid.tiles()[2]), QPoint(1, 3));
@@ -211,36 +213,55 @@ TEST(QuickStartGrid, ViewingAndEditorModesRouteTheCardsRequestsWithTheSeed)
     EXPECT_FALSE(g.grid.tiles()[1]->isEnabled());
 }
 
-TEST(QuickStartGrid, HidingAbandonsEditsButALibraryChangeKeepsThem)
+TEST(QuickStartGrid, HidingAbandonsEditsButALibraryChangeOrMinimisingKeepsThem)
 {
     Grid g(800);
     g.lib.add({"Cats", "a.json", "a", "Cats", "", ""});
+    g.lib.add({"Cats", "c.json", "c", "Cats", "old words", ""});
     g.attach();
     g.grid.setMode(QuickStartGridWidget::EditorMode);
 
-    // The library changes underneath an open edit: the rebuilt card has it back.
+    // The library changes underneath edits open on two cards: each rebuilt
+    // card has its own edit back.
     QuickStartTileWidget* card = g.tile("a");
+    QuickStartTileWidget* other = g.tile("c");
     const QString seed = card->seed();
+    const QString otherSeed = other->seed();
     card->switchToInlineEdit(QuickStartTileWidget::TitleField);
     card->titleEditor()->setText("half typ");
+    other->switchToInlineEdit(QuickStartTileWidget::DescriptionField);
+    other->descriptionEditor()->setText("new wor");
     g.lib.add({"Cats", "b.json", "b", "Cats", "", ""});
     QSignalSpy reset(&g.model, &QAbstractItemModel::modelReset);
     g.lib.multi.reloadCategoryFromDirectoryLayout(g.lib.root(), "Cats", 1, tl::SnippetLoadDepth::Full);
     ASSERT_TRUE(reset.wait(5000));
     ASSERT_TRUE(g.tile("b"));
     QuickStartTileWidget* rebuilt = g.grid.tileForSeed(seed);
+    QuickStartTileWidget* otherRebuilt = g.grid.tileForSeed(otherSeed);
     ASSERT_TRUE(rebuilt);
+    ASSERT_TRUE(otherRebuilt);
     EXPECT_NE(rebuilt, card);
     EXPECT_EQ(rebuilt->inlineField(), QuickStartTileWidget::TitleField);
     EXPECT_EQ(rebuilt->titleEditor()->text(), "half typ");
     EXPECT_TRUE(rebuilt->titleEditor()->isVisibleTo(rebuilt));
     EXPECT_EQ(rebuilt->title(), "a");
+    EXPECT_EQ(otherRebuilt->inlineField(), QuickStartTileWidget::DescriptionField);
+    EXPECT_EQ(otherRebuilt->descriptionEditor()->text(), "new wor");
 
-    // Hiding the grid closes the edit and restores the stored title.
+    // Minimising the window hides the page only for a while.
+    g.grid.setWindowState(Qt::WindowMinimized);
+    EXPECT_EQ(rebuilt->inlineField(), QuickStartTileWidget::TitleField);
+    EXPECT_EQ(rebuilt->titleEditor()->text(), "half typ");
+    EXPECT_EQ(otherRebuilt->descriptionEditor()->text(), "new wor");
+    g.grid.setWindowState(Qt::WindowNoState);
+
+    // Hiding the grid closes the edits and restores the stored texts.
     g.grid.hide();
     EXPECT_EQ(rebuilt->inlineField(), QuickStartTileWidget::NoInlineField);
     EXPECT_EQ(rebuilt->titleEditor()->text(), "a");
     EXPECT_FALSE(rebuilt->titleEditor()->isVisibleTo(rebuilt));
+    EXPECT_EQ(otherRebuilt->inlineField(), QuickStartTileWidget::NoInlineField);
+    EXPECT_EQ(otherRebuilt->descriptionEditor()->text(), "old words");
 }
 
 TEST(QuickStartGrid, WithoutModelTheContentIsTheMarginsAlone)

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 namespace quick_start_test {
 
@@ -51,5 +53,21 @@ struct Library
     QString add(const PromptFile& p) { return writePrompt(root(), p); }
     void load() { multi.loadFromDirectoryLayout(root(), 1, tl::SnippetLoadDepth::Full); }
 };
+
+// The characters a text shows on screen: a label or tool tip that takes a text
+// as markup shows the text without its tags.
+inline QString shownText(const QString& text, Qt::TextFormat format)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+inline QString shownText(const QLabel* label)
+{
+    return shownText(label->text(), label->textFormat());
+}
 
 } // namespace quick_start_test

@@ -1,4 +1,5 @@
 #include "quick_start_card_text.h"
+#include "quick_start_test_support.h"
 #include "quick_start_tile_widget.h"
 
 #include <QBuffer>
@@ -154,6 +155,23 @@ TEST(QuickStartTile, DescriptionShowsTwoLinesWithEllipsisAndTheTooltipKeepsEvery
     EXPECT_TRUE(label->toolTip().isEmpty());
     // Short texts fit as they are; line breaks become blanks.
     EXPECT_EQ(quick_start_card_text::fitTwoLines("a\r\nb", metrics, 200), "a b");
+}
+
+TEST(QuickStartTile, TextsFromPromptFilesAreShownAsTheyAreWritten)
+{
+    Card c;
+    const QString title = "<b>Bold</b> & <img src=\"x.png\">";
+    const QString description = "<i>Soft</i> light";
+    c.card.setTitle(title);
+    c.card.setDescription(description);
+    EXPECT_EQ(quick_start_test::shownText(c.card.titleLabel()), title);
+    EXPECT_EQ(quick_start_test::shownText(c.card.descriptionLabel()), description);
+    // A tool tip takes markup whenever it looks like some.
+    EXPECT_EQ(quick_start_test::shownText(c.card.descriptionLabel()->toolTip(), Qt::AutoText), description);
+
+    // Ordinary texts keep their tool tip as it was.
+    c.card.setDescription("Soft light from one side.");
+    EXPECT_EQ(c.card.descriptionLabel()->toolTip(), "Soft light from one side.");
 }
 
 TEST(QuickStartTile, ClicksReportOnceAndOnlyWhereTheyShould)

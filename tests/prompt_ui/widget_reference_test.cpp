@@ -326,7 +326,7 @@ TEST(WidgetReference, ClickOpensTheLoadDialogInTheHostsFolder)
     EXPECT_FALSE(b.slot(0)->hasImage());
     ASSERT_EQ(asked.size(), 3);
     EXPECT_EQ(asked[0], "Load Reference Image");
-    EXPECT_EQ(asked[1], QDir(dir.path()).filePath("dummy.file"));
+    EXPECT_EQ(asked[1], dir.path()); // inside the folder, no file name
     EXPECT_TRUE(asked[2].startsWith("All Supported Image Files (*.png *.jpg *.jpeg ")) << asked[2].toStdString();
 
     answer = file;

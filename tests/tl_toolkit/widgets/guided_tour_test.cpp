@@ -84,6 +84,40 @@ TEST(GuidedTour, TipSitsOnTheTargetsAnchor)
     EXPECT_EQ(tip.image_label->size(), QSize(40, 30));
 }
 
+TEST(GuidedTour, TipsThatWouldRunOverAnEdgeStayInsideTheWindow)
+{
+    // Targets near each edge, tips anchored so that they would stick out.
+    struct Case
+    {
+        QRect target;
+        QPointF target_anchor, own_anchor;
+        QPoint top_left; // expected, in a window of 800 x 600 with 80 x 60 tips
+    };
+    const Case cases[] = {
+        {{10, 200, 40, 20}, {0, 0.1}, {1.0, 0}, {0, 202}},     // left of a target at the left edge
+        {{770, 300, 20, 20}, {1.0, 1.0}, {0, 0}, {720, 320}},  // right of a target at the right edge
+        {{300, 5, 40, 20}, {0.5, 0}, {0, 1.0}, {320, 0}},      // above a target at the top
+        {{300, 590, 40, 10}, {0.5, 2.0}, {0, 0}, {320, 540}},  // below a target at the bottom
+        {{300, 300, 40, 20}, {0, 0}, {1.0, 0}, {220, 300}},    // inside: placed on its anchor
+    };
+    QImage picture(160, 72, QImage::Format_ARGB32); // 80 x 36 shown, plus the 40-px button row
+    picture.fill(Qt::gray);
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(800, 600);
+        auto* target = new QWidget(&window);
+        target->setGeometry(c.target);
+        tl::guided_tour tour(&window);
+        tl::guided_tour_widget* tip = tour.add(target, c.target_anchor, c.own_anchor, picture, false);
+        tip->setFixedSize(80, 60);
+        window.show();
+        tour.set_step(0);
+        tour.update_widgets();
+        EXPECT_EQ(tip->pos(), c.top_left) << c.target.x() << "," << c.target.y();
+        EXPECT_TRUE(window.rect().contains(tip->geometry())) << c.target.x() << "," << c.target.y();
+    }
+}
+
 TEST(GuidedTour, CloseButtonEndsTheTourThenReportsTheClose)
 {
     tour_fixture f(2);

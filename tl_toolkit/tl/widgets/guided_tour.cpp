@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tl {
 
 void guided_tour_button::paintEvent(QPaintEvent*)
@@ -80,7 +82,12 @@ void guided_tour_widget::update_position()
     const QPoint in_target(qRound(target->width() * target_anchor.x()), qRound(target->height() * target_anchor.y()));
     const QPoint at = parentWidget()->mapFromGlobal(target->mapToGlobal(in_target));
     const QPoint own(qRound(width() * own_anchor.x()), qRound(height() * own_anchor.y()));
-    move(at - own);
+    // A tip that would run over the window's edge is pulled back inside, so
+    // that its text and buttons stay readable and clickable in small windows.
+    const QPoint wanted = at - own;
+    const QSize room = parentWidget()->size();
+    move(std::max(0, std::min(wanted.x(), room.width() - width())),
+         std::max(0, std::min(wanted.y(), room.height() - height())));
     if (on_moved)
         on_moved(*this);
     raise();

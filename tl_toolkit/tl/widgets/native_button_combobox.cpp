@@ -187,21 +187,27 @@ void native_button_combobox::showPopup()
             view->setMaximumSize(w, h);
         }
     }
-    // The pop-up window draws a frame around the view: it is that much larger,
-    // or the content would come out short by the frame and scroll.
+    // The pop-up window draws a frame around the view and, in styles that
+    // show combo pop-ups as menus, keeps a menu margin above and below it: it
+    // is that much larger, or the content would come out short and scroll.
     QWidget* popup = view->window();
     if (popup == this)
         popup = nullptr;
     int frame = 0;
+    int margins = 0;
     if (popup) {
         popup->setObjectName(QStringLiteral("tl--popup"));
         popup->setStyleSheet(popup_style);
         popup->ensurePolished();
         if (auto* f = qobject_cast<QFrame*>(popup))
             frame = f->frameWidth();
+        if (QLayout* box = popup->layout())
+            for (int i = 0; i < box->count(); ++i)
+                if (QSpacerItem* spacer = box->itemAt(i)->spacerItem())
+                    margins += spacer->sizeHint().height();
     }
     w += 2 * frame;
-    h += 2 * frame;
+    h += 2 * frame + margins;
     const QPoint p = mapToGlobal(QPoint(0, height() - 1));
     QPoint at = p;
     if (screen) {
@@ -212,8 +218,18 @@ void native_button_combobox::showPopup()
     }
     view->popup_position = at;
     QComboBox::showPopup();
-    if (popup)
+    if (popup) {
         popup->resize(w, h);
+        // Qt sized the view for its own items first; a scroll range from that
+        // moment would keep its scroll arrows, and the room they take, on
+        // content that fits.
+        if (QScrollBar* bar = view->verticalScrollBar()) {
+            bar->setRange(0, 0);
+            if (QLayout* box = popup->layout())
+                box->activate();
+            view->updateContainerWidgetPosition();
+        }
+    }
     container->show();
     container->raise();
 }

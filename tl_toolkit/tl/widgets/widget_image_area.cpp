@@ -1,5 +1,6 @@
 #include "tl/widgets/widget_image_area.h"
 
+#include "file_dialogs.h"
 #include "tl/app/message_box.h"
 #include "tl/files/freeimage_file_extensions.h"
 #include "tl/widgets/button_dark.h"
@@ -219,7 +220,7 @@ void widget_image_area::load_image()
     const QString filter = tr("All Supported Image Files") +
                            QStringLiteral(" (%1)").arg(freeimage_file_extensions::filter_normal().join(QLatin1Char(' ')));
     const QString caption = tr("Please select a file to open");
-    const QString start = last_folder + QStringLiteral("/dummy.file");
+    const QString start = platform::file_dialog_start_in(last_folder);
     const QString file = choose_file ? choose_file(this, caption, start, filter)
                                      : QFileDialog::getOpenFileName(this, caption, start, filter);
     if (file.isEmpty())
