@@ -193,7 +193,10 @@ base_service::check_reply(base_handle* handle, network_request::Reply* reply, QN
     if (raw->error() != QNetworkReply::NoError) {
         qCWarning(log, "Request to %s failed: %s (%d).", url.constData(), qUtf8Printable(raw->errorString()),
                   int(raw->error()));
-        qCWarning(log, "%s", raw->readAll().constData());
+        // The body, when there is one: an empty one would only log an empty line.
+        QByteArray const body = raw->readAll();
+        if (!body.isEmpty())
+            qCWarning(log, "%s", body.constData());
         mark_error_with_default_description(handle, ApiError::network_error);
         return std::nullopt;
     }

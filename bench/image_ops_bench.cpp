@@ -4,6 +4,7 @@
 // a plain per-pixel reference, since ours differ from OpenCV's by design.
 #include "bench_threads.h"
 #include "ratio_reporter.h"
+#include "reused_output.h"
 #include "scaling_reference.h"
 
 #include "tl/core/global_storage.h"
@@ -86,6 +87,8 @@ void ours_in_place(benchmark::State& state, void (tl::image_freeimage::*op)())
 
 BENCHMARK_CAPTURE(ours_scaled, area, large, 1500, 1000, true)->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ours_scaled, bilinear, small, 6000, 4000, false)->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_scaled, area_touched, large, 1500, 1000, true)->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_scaled, bilinear_touched, small, 6000, 4000, false)->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ours_in_place, flip_horizontal, &tl::image_freeimage::flip_horizontal)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -106,15 +109,17 @@ cv::Mat as_mat(fi_image const& image)
     return mat;
 }
 
-// Like ours, a new result image per call.
-void opencv_resize(benchmark::State& state, fi_image const& (*source)(), int w, int h, int mode)
+// Like ours, a new result image per call; or, fresh false, into the result
+// of the call before.
+void opencv_resize(benchmark::State& state, fi_image const& (*source)(), int w, int h, int mode, bool fresh)
 {
     use_threads(int(state.range(0)));
     cv::Mat const src = as_mat(source());
     cv::Mat dst;
     cv::resize(src, dst, cv::Size(w, h), 0, 0, mode);
     for (auto _ : state) {
-        dst = cv::Mat();
+        if (fresh)
+            dst = cv::Mat();
         cv::resize(src, dst, cv::Size(w, h), 0, 0, mode);
         benchmark::DoNotOptimize(dst.data);
     }
@@ -144,8 +149,10 @@ void opencv_rotate(benchmark::State& state, cv::RotateFlags code)
     }
 }
 
-BENCHMARK_CAPTURE(opencv_resize, area, large, 1500, 1000, int(cv::INTER_AREA))->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(opencv_resize, bilinear, small, 6000, 4000, int(cv::INTER_LINEAR))->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(opencv_resize, area, large, 1500, 1000, int(cv::INTER_AREA), true)->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(opencv_resize, bilinear, small, 6000, 4000, int(cv::INTER_LINEAR), true)->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(opencv_resize, area_touched, large, 1500, 1000, int(cv::INTER_AREA), false)->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(opencv_resize, bilinear_touched, small, 6000, 4000, int(cv::INTER_LINEAR), false)->Arg(1)->Arg(all_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(opencv_flip, horizontal, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(opencv_flip, vertical, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(opencv_rotate, rotate_90, cv::ROTATE_90_CLOCKWISE)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -160,16 +167,23 @@ int main(int argc, char** argv)
 {
     initialize_interleaved(argc, argv);
     ratio_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    run_fresh_then_touched(reporter);
 #ifdef VIREO_HAVE_OPENCV
-    std::printf("\nRGBA images, time ratio ours / OpenCV, median of the repetitions (below 1.0: ours is faster)\n");
+    std::printf("\nRGBA images, time ratio ours / OpenCV, median of the repetitions (below 1.0: ours is faster);\n"
+                "scaling: a fresh result each time, as the program makes them, then beside it with both results\n"
+                "allocated and touched before timing\n");
     for (int n : {1, all_threads}) {
         std::string const t = std::to_string(n), threads = n == 1 ? " thread" : " threads";
-        reporter.print("area reduction 6000x4000 -> 1500x1000, " + t + threads, "ours_scaled/area/" + t + "/real_time",
-                       "cv::resize INTER_AREA, " + t + threads, "opencv_resize/area/" + t + "/real_time");
-        reporter.print("bilinear enlargement 1500x1000 -> 6000x4000, " + t + threads,
-                       "ours_scaled/bilinear/" + t + "/real_time", "cv::resize INTER_LINEAR, " + t + threads,
-                       "opencv_resize/bilinear/" + t + "/real_time");
+        for (char const* kind : {"area", "bilinear"}) {
+            std::string const k = kind, touched = k + touched_suffix;
+            std::string const what = k == "area" ? "area reduction 6000x4000 -> 1500x1000, "
+                                                 : "bilinear enlargement 1500x1000 -> 6000x4000, ";
+            std::string const peer = k == "area" ? "cv::resize INTER_AREA, " : "cv::resize INTER_LINEAR, ";
+            reporter.print(what + t + threads, "ours_scaled/" + k + "/" + t + "/real_time", peer + t + threads,
+                           "opencv_resize/" + k + "/" + t + "/real_time");
+            reporter.print("  the same, outputs touched before timing", "ours_scaled/" + touched + "/" + t + "/real_time",
+                           peer + t + threads + ", into dst", "opencv_resize/" + touched + "/" + t + "/real_time");
+        }
     }
     std::string const ours = ", ours " + std::to_string(all_threads) + " threads";
     // Debian's OpenCV runs flip and rotate on the calling thread only.

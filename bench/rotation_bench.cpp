@@ -3,6 +3,7 @@
 // one); prints the time ratios (ours / OpenCV) at the end.
 #include "bench_threads.h"
 #include "ratio_reporter.h"
+#include "reused_output.h"
 
 #include "tl/core/global_storage.h"
 #include "tl/image/image_unified.h"
@@ -65,6 +66,16 @@ BENCHMARK_CAPTURE(ours, nearest_zero, false, tl::wrap_mode::zero)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(ours, bilinear_clamp_touched, true, tl::wrap_mode::clamp)
+    ->Arg(hardware_threads())
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ours, nearest_zero_touched, false, tl::wrap_mode::zero)
+    ->Arg(hardware_threads())
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 #ifdef VIREO_HAVE_OPENCV
 cv::Mat as_mat(fi_image const& image)
@@ -77,14 +88,20 @@ cv::Mat as_mat(fi_image const& image)
 
 // The same mapping as ours: result (x, y) reads the source at
 // (c dx + s dy + cx, -s dx + c dy + cy) about the centre (w / 2, h / 2).
-cv::Mat opencv_rotated(cv::Mat const& src, int interpolation, int border)
+// Into dst: a new result when dst is empty, else into its pixels.
+void opencv_rotate_into(cv::Mat const& src, cv::Mat& dst, int interpolation, int border)
 {
     float const radians = float(double(angle / 180.f) * 3.141592653589793);
     double const s = std::sin(radians), c = std::cos(radians);
     double const cx = src.cols * 0.5, cy = src.rows * 0.5;
     cv::Mat const m = (cv::Mat_<double>(2, 3) << c, s, cx - c * cx - s * cy, -s, c, cy + s * cx - c * cy);
-    cv::Mat dst;
     cv::warpAffine(src, dst, m, src.size(), interpolation | cv::WARP_INVERSE_MAP, border, cv::Scalar::all(0));
+}
+
+cv::Mat opencv_rotated(cv::Mat const& src, int interpolation, int border)
+{
+    cv::Mat dst;
+    opencv_rotate_into(src, dst, interpolation, border);
     return dst;
 }
 
@@ -94,6 +111,18 @@ void opencv(benchmark::State& state, int interpolation, int border)
     use_threads(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(opencv_rotated(src, interpolation, border).data);
+}
+
+// The result of the call before is written again.
+void opencv_into_dst(benchmark::State& state, int interpolation, int border)
+{
+    cv::Mat const src = as_mat(source());
+    use_threads(int(state.range(0)));
+    cv::Mat dst = opencv_rotated(src, interpolation, border);
+    for (auto _ : state) {
+        opencv_rotate_into(src, dst, interpolation, border);
+        benchmark::DoNotOptimize(dst.data);
+    }
 }
 
 // The outputs compared once: the largest channel difference and the share of
@@ -128,6 +157,16 @@ BENCHMARK_CAPTURE(opencv, nearest_zero, cv::INTER_NEAREST, cv::BORDER_CONSTANT)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(opencv_into_dst, bilinear_clamp_touched, cv::INTER_LINEAR, cv::BORDER_REPLICATE)
+    ->Arg(hardware_threads())
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(opencv_into_dst, nearest_zero_touched, cv::INTER_NEAREST, cv::BORDER_CONSTANT)
+    ->Arg(hardware_threads())
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #endif
 
 } // namespace
@@ -136,17 +175,22 @@ int main(int argc, char** argv)
 {
     initialize_interleaved(argc, argv);
     ratio_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    run_fresh_then_touched(reporter);
 #ifdef VIREO_HAVE_OPENCV
     std::printf("\nRGBA 4000x3000 turned by %.1f degrees, median time ratio ours / OpenCV at the same thread count "
-                "(below 1.0: ours is faster)\n",
+                "(below 1.0: ours is faster): a fresh result each time, as the program makes them; and with both "
+                "results allocated and touched before timing (OpenCV into a kept dst)\n",
                 double(angle));
+    std::printf("  %-44s %11s  %5s  %7s\n", "", "", "fresh", "touched");
     for (int threads : {hardware_threads(), 1}) {
         std::string const n = "/" + std::to_string(threads) + "/real_time";
-        std::printf("  %-44s %2d threads  %.2f\n", "bilinear, edge pixels repeated", threads,
-                    reporter.ratio("ours/bilinear_clamp" + n, "opencv/bilinear_clamp" + n));
-        std::printf("  %-44s %2d threads  %.2f\n", "nearest, transparent black outside", threads,
-                    reporter.ratio("ours/nearest_zero" + n, "opencv/nearest_zero" + n));
+        for (auto [what, kind] : {std::pair{"bilinear, edge pixels repeated", "bilinear_clamp"},
+                                  std::pair{"nearest, transparent black outside", "nearest_zero"}}) {
+            std::string const k = kind, t = k + touched_suffix;
+            std::printf("  %-44s %2d threads  %5.2f  %7.2f\n", what, threads,
+                        reporter.ratio("ours/" + k + n, "opencv/" + k + n),
+                        reporter.ratio("ours/" + t + n, "opencv_into_dst/" + t + n));
+        }
     }
     print_difference("bilinear, edge pixels repeated", true, tl::wrap_mode::clamp, cv::INTER_LINEAR,
                      cv::BORDER_REPLICATE);

@@ -1,4 +1,4 @@
-# vireo_folder_library(<target> [DEPS <targets...>])
+# vireo_folder_library(<target> [DEPS <targets...>] [UNITY_SKIP <file names...>])
 # Builds every .cpp below the calling folder into one static library. Files
 # ending in _avx2.cpp are compiled with AVX2 enabled (and only those), so the
 # rest of the program still runs on processors without it. A folder that has
@@ -11,7 +11,7 @@ set(VIREO_LIBRARY_PCH
   <QFile> <QFileInfo> <QDir> <QImage> <QPainter> <QWidget> <QJsonDocument> <QJsonObject>
   <QJsonArray> <algorithm> <cmath> <cstdint> <cstring> <functional> <memory> <string> <vector>)
 function(vireo_folder_library target)
-  cmake_parse_arguments(ARG "PRECOMPILE_HEADERS" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PRECOMPILE_HEADERS" "" "DEPS;UNITY_SKIP" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS
@@ -28,9 +28,18 @@ function(vireo_folder_library target)
         set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-msse2")
       endif()
       if(src MATCHES "_(avx2|sse2)\\.cpp$")
-        set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+      # LibRaw's headers must not meet FreeImage.h, and X11's macros break
+      # Qt's headers: such sources are compiled on their own.
+      file(STRINGS ${src} own_includes REGEX "#include.*(raw_datastream\\.h|libraw|X11/)")
+      get_filename_component(src_name ${src} NAME)
+      if(own_includes OR src_name IN_LIST ARG_UNITY_SKIP)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()
+    # Sources are compiled together, eight to a batch (build time).
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     get_property(pch_target GLOBAL PROPERTY vireo_pch_target)
     if(ARG_PRECOMPILE_HEADERS)
       target_precompile_headers(${target} PRIVATE ${VIREO_LIBRARY_PCH})

@@ -85,7 +85,7 @@ void MainWindow::visualizer_save_full_image(QByteArray const& bytes, QString con
         qCDebug(log_visualizer_window, "Visualizer full-size image saved to %s", qUtf8Printable(path));
         return;
     }
-    tl::message_box::warning(this, tr("Save Image from Visual Inpiration Tool Failed"), error.trimmed(),
+    tl::message_box::warning(this, tr("Save Image from Visual Inspiration Tool Failed"), error.trimmed(),
                              QMessageBox::Ok);
 }
 

@@ -124,7 +124,8 @@ std::pair<bool, QString> check_fit_for_edit(tl::api_proxy::ai_model_info const* 
         return {true, QStringLiteral("No model selected")};
     }
     if (image_size.width() <= 0 || image_size.height() <= 0) {
-        qCWarning(log_preparation, "Gen Edit: check_fit_for_edit() - No image loaded (size: %dx%d)",
+        // Every start without a picture comes here: not a warning.
+        qCDebug(log_preparation, "Gen Edit: check_fit_for_edit() - No image loaded (size: %dx%d)",
                   std::max(0, image_size.width()), std::max(0, image_size.height()));
         return {true, QStringLiteral("No image loaded")};
     }

@@ -56,16 +56,6 @@ inline constexpr key image_system_prompts_items{system_prompt_settings_keys::kIt
 inline constexpr key prompt_history_limit{"prompt_history_limit"};       // int, 10 to 10000
 inline constexpr int prompt_history_limit_default = 200;
 
-// Visual Inspiration panel (read and written by the panel itself).
-inline constexpr key visualizer_subject_weight{"visualizer_subject_weight"}; // float 0..1
-inline constexpr float visualizer_subject_weight_default = 0.5f;
-inline constexpr key visualizer_randomness{"visualizer_randomness"};         // float 0..1
-inline constexpr float visualizer_randomness_default = 0.18f;
-inline constexpr key visualizer_last_current_id{"visualizer_last_current_id"}; // string, ""
-inline constexpr key visualizer_list_image_id{"visualizer_list_image_id"};     // string, "" (read only)
-inline constexpr key visualizer_category_id{"visualizer_category_id"};         // string, "" (read only)
-inline constexpr key visualizer_last_open_path{"visualizer_last_open_path"};   // folder, "": Documents, then home
-
 // Window.
 inline constexpr key window_geometry{"window_geometry"};                 // byte array, absent: centred placement
 inline constexpr key start_tour{"start_tour"};

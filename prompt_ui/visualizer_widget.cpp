@@ -1,7 +1,7 @@
 // The visualizer panel: construction, layout and sizing, session settings.
 #include "visualizer_widget.h"
 
-#include "../main_window/settings_keys.h"
+#include "visualizer_settings_keys.h"
 #include "visualizer_thumbnail_cache.h"
 
 #include "tl/widgets/button_round_vireo.h"
@@ -26,7 +26,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace keys = vireo::settings;
+namespace keys = visualizer_settings_keys;
 
 std::function<QString(QWidget*, QString const&, QString const&, QString const&)> VisualizerWidget::choose_file;
 std::function<int(QWidget const*)> VisualizerWidget::screen_height;
@@ -285,11 +285,11 @@ void VisualizerWidget::buildGrid(QWidget* column)
 void VisualizerWidget::connectSessionPersistenceToDefaultSettings()
 {
     connect(this, &VisualizerWidget::currentIdChanged, this,
-            [](QString const& id) { QSettings().setValue(keys::visualizer_last_current_id.name, id); });
+            [](QString const& id) { QSettings().setValue(keys::kLastCurrentId, id); });
     connect(this, &VisualizerWidget::subjectWeightChanged, this,
-            [](float value) { QSettings().setValue(keys::visualizer_subject_weight.name, value); });
+            [](float value) { QSettings().setValue(keys::kSubjectWeight, value); });
     connect(this, &VisualizerWidget::randomnessChanged, this,
-            [](float value) { QSettings().setValue(keys::visualizer_randomness.name, value); });
+            [](float value) { QSettings().setValue(keys::kRandomness, value); });
 }
 
 void VisualizerWidget::restoreSessionOrRequestRandom()
@@ -299,16 +299,16 @@ void VisualizerWidget::restoreSessionOrRequestRandom()
         // Restoring is not a move: no change signal, no settings write, no search.
         QSignalBlocker const a(subjectSlider_);
         QSignalBlocker const b(randomnessSlider_);
-        setSubjectWeight(settings.value(keys::visualizer_subject_weight.name, keys::visualizer_subject_weight_default)
+        setSubjectWeight(settings.value(keys::kSubjectWeight, keys::kSubjectWeightDefault)
                              .toFloat());
-        setRandomness(settings.value(keys::visualizer_randomness.name, keys::visualizer_randomness_default).toFloat());
+        setRandomness(settings.value(keys::kRandomness, keys::kRandomnessDefault).toFloat());
     }
 
-    QString id = settings.value(keys::visualizer_last_current_id.name).toString();
+    QString id = settings.value(keys::kLastCurrentId).toString();
     if (id.isEmpty())
-        id = settings.value(keys::visualizer_list_image_id.name).toString();
+        id = settings.value(keys::kListImageId).toString();
     if (id.isEmpty())
-        id = settings.value(keys::visualizer_category_id.name).toString();
+        id = settings.value(keys::kCategoryId).toString();
     if (id.isEmpty()) {
         requestSimilarityForRandomId();
     } else {

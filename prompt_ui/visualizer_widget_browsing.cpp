@@ -3,7 +3,7 @@
 // the host window.
 #include "visualizer_widget.h"
 
-#include "../main_window/settings_keys.h"
+#include "visualizer_settings_keys.h"
 #include "visualizer_thumbnail_cache.h"
 
 #include "tl/app/message_box.h"
@@ -19,7 +19,7 @@
 
 #include <algorithm>
 
-namespace keys = vireo::settings;
+namespace keys = visualizer_settings_keys;
 using tl::api_proxy::prompt_visualizer_handle;
 namespace thumb = tl::api_proxy::prompt_visualizer;
 
@@ -442,7 +442,7 @@ void VisualizerWidget::loadCustomerImage(QImage const& image)
 
 void VisualizerWidget::onUploadImageClicked()
 {
-    QString start = QSettings().value(keys::visualizer_last_open_path.name).toString().trimmed();
+    QString start = QSettings().value(keys::kLastOpenPath).toString().trimmed();
     if (start.isEmpty())
         start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (start.isEmpty())
@@ -456,7 +456,7 @@ void VisualizerWidget::onUploadImageClicked()
         return;
     QString const folder = QFileInfo(path).absolutePath();
     if (!folder.isEmpty())
-        QSettings().setValue(keys::visualizer_last_open_path.name, folder);
+        QSettings().setValue(keys::kLastOpenPath, folder);
     QImage const picture = QImageReader(path).read();
     if (picture.isNull()) {
         tl::message_box::warning(this, tr("Picture Not Usable"),

@@ -24,11 +24,6 @@ const QString kQuickStartShippedManifestFileName = QStringLiteral(".quickstart-s
 
 namespace {
 
-QString cleanAbsolute(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 bool isIndexFile(const QString& fileName)
 {
     return fileName.compare(kSnippetIndexFileName, Qt::CaseInsensitive) == 0;
@@ -227,7 +222,7 @@ QuickStartFileMeta readQuickStartFileMeta(const QString& path, SnippetIndex* ind
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         return meta;
-    meta.absolutePath = cleanAbsolute(path);
+    meta.absolutePath = storage_paths::cleanAbsolute(path);
 
     SnippetIndexEntry entry;
     if (index && index->unchangedEntryForFile(info.absolutePath(), info.fileName(), &entry)) {
@@ -296,8 +291,8 @@ bool extractQuickStartPromptsFromDirectory(const QString& sourceRootIn, const QS
         *stats = QuickStartExtractStats();
     if (sourceRootIn.isEmpty() || destinationRootIn.isEmpty() || !QFileInfo(sourceRootIn).isDir())
         return false;
-    const QString sourceRoot = cleanAbsolute(sourceRootIn);
-    const QString destinationRoot = cleanAbsolute(destinationRootIn);
+    const QString sourceRoot = storage_paths::cleanAbsolute(sourceRootIn);
+    const QString destinationRoot = storage_paths::cleanAbsolute(destinationRootIn);
     if (!QDir().mkpath(destinationRoot))
         return false;
 

@@ -17,14 +17,9 @@ namespace tl {
 
 namespace {
 
-QString cleanAbsolute(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 bool sameFolder(const QString& a, const QString& b)
 {
-    return QString::compare(cleanAbsolute(a), cleanAbsolute(b), platform::file_name_case_sensitivity()) == 0;
+    return QString::compare(storage_paths::cleanAbsolute(a), storage_paths::cleanAbsolute(b), platform::file_name_case_sensitivity()) == 0;
 }
 
 // Moves file into folder under its own name, or a numbered one when that is taken.

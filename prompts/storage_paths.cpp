@@ -30,6 +30,11 @@ QString path(const QStringList& components)
     return pathUnder(appDataRoot(), components);
 }
 
+QString cleanAbsolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 } // namespace tl::storage_paths
 
 namespace tl {

@@ -18,6 +18,8 @@ QString appDataRoot();
 QString pathUnder(const QString& root, const QStringList& components);
 // The folder of components under the application data folder.
 QString path(const QStringList& components);
+// path made absolute and clean, for comparing folders.
+QString cleanAbsolute(const QString& path);
 
 } // namespace tl::storage_paths
 

@@ -4,6 +4,7 @@
 #include "generated_file_names.h"
 #include "move_to_trash.h"
 #include "prompt_zip.h"
+#include "storage_paths.h"
 
 #include <QDebug>
 #include <QDir>
@@ -30,11 +31,6 @@ constexpr int kMaxStemBytes = 200;
 bool samePath(const QString& a, const QString& b)
 {
     return QString::compare(a, b, platform::file_name_case_sensitivity()) == 0;
-}
-
-QString cleanAbsolute(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 bool complete(const SystemPromptRecord& r)
@@ -95,9 +91,9 @@ QString SystemPromptFileStore::sanitizeNameForFile(const QString& name)
 
 QString SystemPromptFileStore::ownerIdForPath(const QString& path) const
 {
-    const QString wanted = cleanAbsolute(path);
+    const QString wanted = storage_paths::cleanAbsolute(path);
     for (auto it = m_pathById.cbegin(); it != m_pathById.cend(); ++it) {
-        if (!it.value().isEmpty() && samePath(cleanAbsolute(it.value()), wanted))
+        if (!it.value().isEmpty() && samePath(storage_paths::cleanAbsolute(it.value()), wanted))
             return it.key();
     }
     return {};
@@ -112,8 +108,8 @@ QString SystemPromptFileStore::chooseFilePathForRecord(const SystemPromptRecord&
     for (int n = 1; n <= kMaxFileNumber; ++n) {
         const QString fileName = n == 1 ? stem + QStringLiteral(".json")
                                         : stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".json");
-        const QString candidate = cleanAbsolute(dir.absoluteFilePath(fileName));
-        if (!currentPath.isEmpty() && samePath(candidate, cleanAbsolute(currentPath)))
+        const QString candidate = storage_paths::cleanAbsolute(dir.absoluteFilePath(fileName));
+        if (!currentPath.isEmpty() && samePath(candidate, storage_paths::cleanAbsolute(currentPath)))
             return candidate;
         const QString owner = ownerIdForPath(candidate);
         if (!owner.isEmpty()) {
@@ -176,7 +172,7 @@ bool SystemPromptFileStore::load()
             continue;
         m_indexById.insert(record.id, m_items.size());
         m_items.append(record);
-        m_pathById.insert(record.id, cleanAbsolute(info.filePath()));
+        m_pathById.insert(record.id, storage_paths::cleanAbsolute(info.filePath()));
     }
     normalizeFileNames();
     return true;

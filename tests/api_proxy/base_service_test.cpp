@@ -1,10 +1,12 @@
 #include "proxy_fixture.h"
 
+#include "message_recorder.h"
 #include "tl/net/network_request.h"
 
 #include <QJsonArray>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 using tl::api_proxy::ApiError;
@@ -170,6 +172,25 @@ TEST_F(ProxyTest, FailuresBecomeCodesOnTheHandle)
         EXPECT_EQ(int(h->error), r.code) << r.name;
         if (!r.text.isNull())
             EXPECT_EQ(h->error_text.toStdString(), r.text.toStdString()) << r.name;
+    }
+}
+
+// A transport failure logs its line, then the body the service sent, if any:
+// never an empty warning.
+TEST_F(ProxyTest, TransportFailureLogsTheBodyOnlyWhenThereIsOne)
+{
+    ready();
+    QString const path = "/proxy/" + QString(text_model_id);
+    for (QByteArray const body : {QByteArray(), QByteArray("{\"detail\":\"overloaded\"}")}) {
+        message_recorder recorder;
+        proxy.push_response(path, fake_http_response::json(body, 500));
+        QPointer<handle> h = service.send_prompt(text_model_id, "hello");
+        ASSERT_TRUE(wait_finished(h));
+        QStringList const lines = recorder.messages().filter(QRegularExpression("^corvane: "));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.first().startsWith("corvane: Request to ")) << lines.first().toStdString();
+        EXPECT_EQ(lines.filter(QRegularExpression("^corvane: \\s*$")), QStringList()) << body.constData();
+        EXPECT_EQ(lines.contains("corvane: " + QString::fromUtf8(body)), !body.isEmpty()) << body.constData();
     }
 }
 

@@ -26,7 +26,8 @@
 
 namespace keys = vireo::settings;
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace main_window_header_test {
 
 char const* const gpt_fast = "672330f93bd5053f658f33478c74c27edf85f4f8";    // GPT Image 1.5 Fast: 1:1, 2:3, 3:2
 char const* const kontext = "8cee25fd3b05fd2e84fdeda1cee27f208393ec4d";     // FLUX.1 Kontext, "bfl"

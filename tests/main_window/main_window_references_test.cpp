@@ -24,7 +24,8 @@
 namespace keys = vireo::settings;
 using states_map = QMap<QString, tl::SnippetPictureVariant>;
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace main_window_references_test {
 
 QRectF const whole(0, 0, 1, 1);
 
@@ -92,7 +93,6 @@ tl::api_proxy::ai_model_info roomy_model(int references)
     return m;
 }
 
-} // namespace
 
 TEST_F(ReferencesTest, TabSwitchesKeepEyeAndCropPerTab)
 {
@@ -248,3 +248,5 @@ TEST_F(ReferencesTest, FullImageFollowsTheSelection)
     EXPECT_EQ(w->get_input_image().width, 1001);
     EXPECT_EQ(&w->rect_crop(), &w->selection_rect);
 }
+
+} // namespace main_window_references_test

@@ -14,7 +14,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace main_window_save_prompt_test {
 
 tl::PromptVariant tab(QString const& label, QString const& text)
 {
@@ -41,7 +42,6 @@ public:
     ~refusing_folder() { tl::setAtomicWriteHookForTests({}); }
 };
 
-} // namespace
 
 class SavePromptTest : public PromptLibraryTest
 {
@@ -394,3 +394,5 @@ TEST_F(SavePromptTest, a_quick_start_edit_keeps_its_card_texts_and_offers_no_dup
     EXPECT_EQ(file.value("titlePicture").toString(), "data:image/png;base64,AA==");
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 }
+
+} // namespace main_window_save_prompt_test

@@ -112,7 +112,7 @@ TEST_F(VisualizerWindow, a_full_image_asks_for_a_project_folder_and_is_saved_ins
     emit window->visualizer->fullImageReady("not an image", "e2");
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0],
-              "Save Image from Visual Inpiration Tool Failed|The full-size image payload could not be decoded.");
+              "Save Image from Visual Inspiration Tool Failed|The full-size image payload could not be decoded.");
 }
 
 TEST_F(VisualizerWindow, prompts_open_in_the_editor_and_failed_downloads_are_reported)

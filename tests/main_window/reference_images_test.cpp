@@ -10,7 +10,8 @@
 using tl::api_proxy::ai_model_info;
 using fi_image = tl::image_unified<tl::image_freeimage>;
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace reference_images_test {
 
 // No minimum beyond 16, no ratio limits, no shrinking, no upscaling.
 ai_model_info roomy_model(int min_size = 0)
@@ -52,7 +53,6 @@ bool is_noise(tl::pixel_argb p) { return p.a == 255 && p.r == p.g && p.g == p.b 
 
 tl::pixel_argb const colour = tl::pixel_argb::from_rgba(200, 100, 50);
 
-} // namespace
 
 TEST(ReferenceImages, EditReferenceIsLabelledAndPaddedToTheMainRatio)
 {
@@ -224,3 +224,5 @@ TEST(ReferenceImages, PickingFollowsSlotStatesAndVisibility)
     // Slots beyond the states given are not sent.
     EXPECT_EQ(vireo::pick_reference_slots(slot_list, states.mid(0, 2), nullptr), (QList<int>{0, 1}));
 }
+
+} // namespace reference_images_test

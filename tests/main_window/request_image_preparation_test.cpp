@@ -6,6 +6,7 @@
 #include <FreeImage.h>
 #include <lcms2.h>
 
+#include "message_recorder.h"
 #include "prompt_ui/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,12 @@ TEST(RequestImageFit, ForEditUsesTheSelectionAndReportsMissingParts)
     m.class_label = "1 MP";
     EXPECT_EQ(vireo::check_fit_for_edit(nullptr, QSize(10, 10), false, {}),
               std::make_pair(true, QString("No model selected")));
-    EXPECT_EQ(vireo::check_fit_for_edit(&m, QSize(), false, {}), std::make_pair(true, QString("No image loaded")));
+    {
+        // Every start without a picture asks this: no warning for it.
+        vireo_test::message_recorder recorder;
+        EXPECT_EQ(vireo::check_fit_for_edit(&m, QSize(), false, {}), std::make_pair(true, QString("No image loaded")));
+        EXPECT_EQ(recorder.messages(), QStringList());
+    }
     EXPECT_EQ(vireo::check_fit_for_edit(&m, QSize(2000, 1000), false, {}), std::make_pair(true, QString("1 MP")));
     EXPECT_EQ(vireo::check_fit_for_edit(&m, QSize(2000, 1000), true, QRectF(0, 0, 0.5, 0.5)),
               std::make_pair(false, QString("1 MP")));

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace variant_gen_params_test {
 
 QMap<QString, tl::api_proxy::ai_model_info> catalogue()
 {
@@ -15,7 +16,6 @@ QMap<QString, tl::api_proxy::ai_model_info> catalogue()
     return models;
 }
 
-} // namespace
 
 TEST(VariantGenParams, ModelByIdThenByNameElseUnchanged)
 {
@@ -66,3 +66,5 @@ TEST(VariantGenParams, UniformImages)
     EXPECT_TRUE(vireo::image_is_uniform(layer));
     EXPECT_TRUE(vireo::image_is_uniform(QImage()));
 }
+
+} // namespace variant_gen_params_test

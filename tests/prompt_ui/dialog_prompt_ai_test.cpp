@@ -27,7 +27,8 @@
 
 #include <memory>
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace dialog_prompt_ai_test {
 
 const QString kGpt = vireo_test::text_model_id;
 const QString kClaude = QStringLiteral("a485b3ff1a3fa504a5a9153b2890f0cca8a828ca");

@@ -1,7 +1,7 @@
 #include "prompt_domain_self_test.h"
 #include "prompt_domain_self_test_groups.h"
 #include "prompt_domain_self_test_ui.h"
-#include "settings_keys.h"
+#include "visualizer_settings_keys.h"
 #include "visualizer_thumbnail_cache.h"
 
 #include <QDir>
@@ -97,7 +97,7 @@ TEST(PromptDomainSelfTest, EachFailureIsRecordedWithItsText)
 // cache folder: the user's last image id and expired thumbnails stay put.
 TEST(PromptDomainSelfTest, LeavesTheUsersVisualizerSettingAndCacheAlone)
 {
-    const char* key = vireo::settings::visualizer_last_current_id.name;
+    const char* key = visualizer_settings_keys::kLastCurrentId;
     QSettings().setValue(key, QStringLiteral("users-image"));
     QSettings().sync();
     const QString cacheFolder = visualizer_thumbnail_cache::folder();

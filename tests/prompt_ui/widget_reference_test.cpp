@@ -25,7 +25,8 @@
 
 using namespace reference_test;
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace widget_reference_test {
 
 void loadData(widget_reference* slot, int w, int h)
 {
@@ -117,7 +118,6 @@ void dragOut(widget_reference* slot)
     QCoreApplication::sendEvent(slot, &move);
 }
 
-} // namespace
 
 TEST(WidgetReference, NewSlotIsEmptyWithCheckedEyeAndHiddenButtons)
 {
@@ -510,3 +510,5 @@ TEST(WidgetReference, StoredFileNamesNeverBecomePaths)
     EXPECT_EQ(QFileInfo(root.filePath("victim.png")).lastModified(), victimTime);
     EXPECT_EQ(QImage(root.filePath("victim.png")).size(), QSize(5, 5));
 }
+
+} // namespace widget_reference_test

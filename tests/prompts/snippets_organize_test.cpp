@@ -11,7 +11,8 @@
 
 using namespace prompt_test;
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace snippets_organize_test {
 
 QByteArray prompt(const char* text, const char* category = nullptr)
 {
@@ -21,7 +22,6 @@ QByteArray prompt(const char* text, const char* category = nullptr)
     return bytes + "}";
 }
 
-} // namespace
 
 TEST(SnippetsOrganize, MissingRootIsCreated)
 {
@@ -191,3 +191,5 @@ TEST(SnippetsOrganize, CategoryScanReadsTheTopLevelMemberExactly)
     EXPECT_TRUE(QFileInfo::exists(map.value("Late")->getStoragePath() + "/large.json"));
     EXPECT_TRUE(QFileInfo::exists(map.value(QString::fromUtf8("Caf\u00e9 \u2615"))->getStoragePath() + "/cafe.json"));
 }
+
+} // namespace snippets_organize_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
+
 #include <thread>
 
 #include <cstdint>
@@ -10,7 +12,8 @@
 #include <memory>
 #include <sstream>
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace timer_test {
 
 // A clock that only moves when the test says so, so reports have exact numbers.
 std::int64_t fake_ns = 0;
@@ -37,6 +40,7 @@ class TimerReport : public ::testing::Test
 protected:
     void SetUp() override
     {
+        QLoggingCategory::setFilterRules(QStringLiteral("tl.timer.debug=true"));
         saved_source = tl::timer::now_source();
         tl::timer::now_source() = &fake_now;
         fake_ns = 1'000'000'000;
@@ -45,6 +49,7 @@ protected:
     {
         tl::timer::now_source() = saved_source;
         tl::timer::minimum_time() = 0.0;
+        QLoggingCategory::setFilterRules(QString());
     }
 
     tl::timer::now_function saved_source = nullptr;
@@ -216,6 +221,18 @@ TEST_F(TimerReport, exact_report_texts)
         EXPECT_EQ(cap.text.str(), c.expected) << c.what;
         EXPECT_EQ(tl::timer::instance(), nullptr) << c.what;
     }
+}
+
+// A printing timer stays quiet in an ordinary run: reports are debug output.
+TEST_F(TimerReport, reports_only_with_the_timer_category_at_debug_level)
+{
+    QLoggingCategory::setFilterRules(QString());
+    CoutCapture cap;
+    {
+        tl::timer t("quiet", true, 1 << 30, false, true);
+        advance(1'000'000);
+    }
+    EXPECT_EQ(cap.text.str(), "");
 }
 
 TEST_F(TimerReport, current_timer_chain)

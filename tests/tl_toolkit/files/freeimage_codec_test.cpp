@@ -10,9 +10,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <FreeImage.h>
+
+#include <iostream>
+#include <sstream>
+#include <thread>
+
 #include <cstring>
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace freeimage_codec_test {
 
 // A 32-bit BGRA bitmap, top row first, with a recognisable pattern.
 FIBITMAP* make_bgra(int w, int h)
@@ -64,7 +71,34 @@ QString description(cmsHPROFILE p)
     return tl::monitor_profile_helper::get_profile_description(p);
 }
 
-} // namespace
+
+// Decoders report from several threads at once: every message stays one
+// whole line.
+TEST(freeimage_codec, error_messages_from_two_threads_stay_whole_lines)
+{
+    tl::freeimage_init();
+    std::ostringstream captured;
+    std::streambuf* const old = std::cerr.rdbuf(captured.rdbuf());
+    auto report = [](int thread) {
+        for (int i = 0; i < 300; ++i)
+            FreeImage_OutputMessageProc(FIF_PNG, "broken stream %d of thread %d", i, thread);
+    };
+    std::thread a(report, 1), b(report, 2);
+    a.join();
+    b.join();
+    std::cerr.rdbuf(old);
+    std::istringstream lines(captured.str());
+    int whole = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty())
+            continue;
+        EXPECT_EQ(line.rfind("FreeImage Error (fif=13, format=PNG Format): 'broken stream ", 0), 0u) << line;
+        EXPECT_EQ(line.find("FreeImage", 1), std::string::npos) << line;
+        EXPECT_EQ(line.back(), '\'') << line;
+        ++whole;
+    }
+    EXPECT_EQ(whole, 600);
+}
 
 TEST(freeimage_codec, save_flag_table)
 {
@@ -360,3 +394,5 @@ TEST(freeimage_codec, fast_png_branch_writes_rgba_with_profile)
     tl::release(loaded);
     FreeImage_Unload(dib);
 }
+
+} // namespace freeimage_codec_test

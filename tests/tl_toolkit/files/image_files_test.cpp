@@ -15,7 +15,8 @@
 #include <cstring>
 #include <thread>
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace image_files_test {
 
 using fi_image = tl::image_unified<tl::image_freeimage>;
 using cb_image = tl::image_unified<tl::image_crossbreed>;
@@ -49,7 +50,6 @@ void attach_adobe(tl::image_freeimage& img)
     cmsCloseProfile(adobe);
 }
 
-} // namespace
 
 TEST(image_files, load_and_save_keep_pixels_and_profile)
 {
@@ -231,3 +231,5 @@ TEST(image_files, broken_profile_loads_as_srgb_on_another_thread)
     EXPECT_TRUE(valid);
     EXPECT_EQ(profile, "sRGB built-in");
 }
+
+} // namespace image_files_test

@@ -13,7 +13,8 @@
 
 using namespace image_test;
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace image_filters_test {
 
 struct ForcedSet
 {
@@ -46,7 +47,6 @@ tl::image_unified<tl::image_freeimage> freeimage_of_bytes(int bytes_per_pixel)
     return image;
 }
 
-} // namespace
 
 TEST(ImageFilters, EntriesRefuseUnsupportedSizes)
 {
@@ -207,3 +207,5 @@ TEST(ImageFilters, BandRunnerFormsOnRealContainers)
     EXPECT_EQ(m.data_row(3)[4], 10);
     EXPECT_EQ(m.data_row(9)[4], 30);
 }
+
+} // namespace image_filters_test

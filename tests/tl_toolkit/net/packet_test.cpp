@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace packet_test {
 
 std::string bytes(std::initializer_list<int> list)
 {
@@ -36,7 +37,6 @@ bool same(tl::packet const& a, tl::packet const& b)
         && a.floats == b.floats && a.doubles == b.doubles && a.strings == b.strings;
 }
 
-} // namespace
 
 TEST(Packet, WireExamples)
 {
@@ -129,3 +129,5 @@ TEST(Packet, TruncatedAndHostileInputsEndWithAnError)
     EXPECT_TRUE(kept.deserialize(std::string()));
     EXPECT_EQ(kept.count_elements(), 0u);
 }
+
+} // namespace packet_test

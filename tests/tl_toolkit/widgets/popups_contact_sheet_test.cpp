@@ -21,7 +21,8 @@
 #include <functional>
 #include <vector>
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace popups_contact_sheet_test {
 
 struct shot
 {
@@ -56,7 +57,6 @@ QVBoxLayout* fold_content()
     return layout;
 }
 
-} // namespace
 
 TEST(contact_sheet, popups_tour_fold_and_about)
 {
@@ -144,3 +144,5 @@ TEST(contact_sheet, popups_tour_fold_and_about)
     const QString path = QStringLiteral(VIREO_BINARY_DIR "/popups_contact_sheet.png");
     ASSERT_TRUE(sheet.save(path)) << path.toStdString();
 }
+
+} // namespace popups_contact_sheet_test

@@ -11,7 +11,8 @@
 namespace p = tl::qt::property;
 using tl::qt::cell_position;
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace qt_layout_test {
 
 // A host widget of a fixed size with a layout installed; pass() runs one
 // layout pass at the host's size.
@@ -35,7 +36,6 @@ struct grid
     tl::qt::layout* l = nullptr;
 };
 
-} // namespace
 
 TEST(qt_layout, automatic_placement)
 {
@@ -253,3 +253,5 @@ TEST(qt_layout, backgrounds_are_reused_across_recalculations)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(g.host.findChildren<QWidget*>().size(), children);
 }
+
+} // namespace qt_layout_test

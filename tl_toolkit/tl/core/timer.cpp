@@ -1,9 +1,15 @@
 #include "tl/core/timer.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <iterator>
 #include <iostream>
 #include <sstream>
+
+// Timing reports are for whoever measures: off unless this category's debug
+// level is switched on (QT_LOGGING_RULES="tl.timer.debug=true").
+Q_LOGGING_CATEGORY(log_timer, "tl.timer", QtInfoMsg)
 
 namespace tl {
 
@@ -144,7 +150,7 @@ timer::~timer()
         stack.erase(std::next(mine).base());
     if (instance() == this)
         instance() = stack.empty() ? nullptr : stack.back();
-    if (print_) {
+    if (print_ && log_timer().isDebugEnabled()) {
         auto const now = now_source()();
         std::string text = report(now);
         if (!text.empty()) {

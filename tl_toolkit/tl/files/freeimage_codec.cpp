@@ -18,19 +18,36 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
 #include <vector>
+
+// FreeImage and Little CMS report from whichever thread decodes: each message
+// is composed first and written in one piece, so that two threads' messages
+// never end up inside one line.
+static void write_whole_message(std::string const& text)
+{
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::cerr.write(text.data(), std::streamsize(text.size()));
+    std::cerr.flush();
+}
 
 void FreeImageErrorHandler(FREE_IMAGE_FORMAT fif, const char* message)
 {
-    std::cerr << std::endl;
     const char* name = fif == FIF_UNKNOWN ? nullptr : FreeImage_GetFormatFromFIF(fif);
-    std::cerr << "FreeImage Error (fif=" << static_cast<int>(fif) << ", format=" << (name ? name : "Unknown")
-              << " Format): '" << message << "'" << std::endl;
+    std::ostringstream text;
+    text << "\nFreeImage Error (fif=" << static_cast<int>(fif) << ", format=" << (name ? name : "Unknown")
+         << " Format): '" << (message ? message : "") << "'\n";
+    write_whole_message(text.str());
 }
 
 void LCMS2ErrorHandler(cmsContext, cmsUInt32Number code, const char* text)
 {
-    std::cerr << "LCMS2 Error (" << code << "): " << text << std::endl;
+    std::ostringstream line;
+    line << "LCMS2 Error (" << code << "): " << (text ? text : "") << '\n';
+    write_whole_message(line.str());
 }
 
 namespace tl {
