@@ -1028,10 +1028,6 @@ finden Sie im Verlauf.</translation>
         <translation>Der Prompt konnte nicht geladen werden.</translation>
     </message>
     <message>
-        <source>Save Image from Visual Inpiration Tool Failed</source>
-        <translation>Bild aus der Visuellen Inspiration konnte nicht gespeichert werden</translation>
-    </message>
-    <message>
         <source>AI Watermark</source>
         <translation>KI-Wasserzeichen</translation>
     </message>
@@ -1114,6 +1110,52 @@ finden Sie im Verlauf.</translation>
     <message>
         <source>Tokens: %1/%2</source>
         <translation>Token: %1/%2</translation>
+    </message>
+    <message>
+        <source>Prompt saved, but the old prompt file could not be deleted:
+%1</source>
+        <translation>Der Prompt wurde gespeichert, aber die alte Prompt-Datei konnte nicht gelöscht werden:
+%1</translation>
+    </message>
+    <message>
+        <source>Image not loaded</source>
+        <translation>Bild nicht geladen</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be read as an image. The format may not be supported, the file may be damaged, or the image may be too large.</source>
+        <translation>„%1“ konnte nicht als Bild gelesen werden. Das Format wird möglicherweise nicht unterstützt, die Datei ist beschädigt oder das Bild ist zu groß.</translation>
+    </message>
+    <message>
+        <source>Project folder not found</source>
+        <translation>Projektordner nicht gefunden</translation>
+    </message>
+    <message>
+        <source>The project folder &quot;%1&quot; no longer exists. Please choose a folder for the pasted image.</source>
+        <translation>Der Projektordner „%1“ existiert nicht mehr. Bitte wählen Sie einen Ordner für das eingefügte Bild.</translation>
+    </message>
+    <message>
+        <source>Could not rename the category &quot;%1&quot; to &quot;%2&quot;.</source>
+        <translation>Die Kategorie „%1“ konnte nicht in „%2“ umbenannt werden.</translation>
+    </message>
+    <message>
+        <source>Metadata Not Saved</source>
+        <translation>Metadaten nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The image was saved to:
+
+%1
+
+but its prompt and model could not be written into it.</source>
+        <translation>Das Bild wurde gespeichert unter:
+
+%1
+
+Prompt und Modell konnten aber nicht hineingeschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Save Image from Visual Inspiration Tool Failed</source>
+        <translation>Bild aus der Visuellen Inspiration konnte nicht gespeichert werden</translation>
     </message>
 </context>
 <context>
@@ -1294,6 +1336,22 @@ finden Sie im Verlauf.</translation>
     <message>
         <source>Get Prompt (★%1)</source>
         <translation>Prompt holen (★%1)</translation>
+    </message>
+    <message>
+        <source>Picture Not Usable</source>
+        <translation>Bild nicht verwendbar</translation>
+    </message>
+    <message>
+        <source>A picture of %1 x %2 pixels cannot be used to find similar images.</source>
+        <translation>Ein Bild mit %1 x %2 Pixeln kann nicht für die Suche nach ähnlichen Bildern verwendet werden.</translation>
+    </message>
+    <message>
+        <source>The file could not be read as a picture:
+
+%1</source>
+        <translation>Die Datei konnte nicht als Bild gelesen werden:
+
+%1</translation>
     </message>
 </context>
 <context>
