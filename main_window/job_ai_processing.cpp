@@ -172,6 +172,13 @@ job_ai_processing* ai_job_list::find(quint64 id) const
     return it == jobs_.end() ? nullptr : *it;
 }
 
+bool ai_job_list::awaiting_replies() const
+{
+    return std::any_of(jobs_.begin(), jobs_.end(), [](job_ai_processing const* j) {
+        return !j->cancelled && !j->in_result_step && !j->result_step_ran;
+    });
+}
+
 void ai_job_list::remove(quint64 id)
 {
     auto const it = std::find_if(jobs_.begin(), jobs_.end(), [id](job_ai_processing* j) { return j->id == id; });

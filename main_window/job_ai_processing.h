@@ -134,6 +134,9 @@ public:
     // Runs the result step for one reply at most once and removes the job.
     void hand_off(quint64 id, std::function<void(job_ai_processing& job)> const& step);
 
+    // Whether a job that was not cancelled still waits for its result step.
+    bool awaiting_replies() const;
+
     std::vector<job_ai_processing*> const& jobs() const { return jobs_; }
     std::size_t size() const { return jobs_.size(); }
     bool empty() const { return jobs_.empty(); }

@@ -100,11 +100,17 @@ void MainWindow::ai_generate_or_edit_multiple_images(bool create, bool replace, 
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton) != QMessageBox::Ok)
         return;
     newcomer_detection_enabled = false;
+    // Loading a tile lets events run: a reply or a cancel may come meanwhile.
+    ai_batch_sending = true;
+    quint64 const cancels = ai_cancel_count;
     for (QString const& path : thumbnail_paths(thumbnails)) {
         do_load_image(path, false);
-        if (!ai_generate_or_edit_image(create, replace, button, true, multi_image))
+        if (cancels != ai_cancel_count || !ai_generate_or_edit_image(create, replace, button, true, multi_image))
             break;
     }
+    ai_batch_sending = false;
+    if (ai_processing && cancels == ai_cancel_count)
+        unlock_ai_unless_outstanding();
     newcomer_detection_enabled = true;
 }
 
@@ -215,13 +221,14 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                                                  std::function<QString(tl::PromptVariant const&, int)> tab_name,
                                                  bool multi_image)
 {
+    // Requests sent before (other tiles of a batch) keep the lock until they end.
     auto fail = [this](QString const& title, QString const& text) {
-        set_ai_processing_locked(false);
+        unlock_ai_unless_outstanding();
         tl::message_box::critical(this, title, text, QMessageBox::Ok, QMessageBox::NoButton);
         return false;
     };
     if (variants.isEmpty()) {
-        set_ai_processing_locked(false);
+        unlock_ai_unless_outstanding();
         return true;
     }
     try {

@@ -621,3 +621,39 @@ TEST_F(AiRequests, a_tab_made_under_another_model_sends_that_model)
     ASSERT_EQ(sent().size(), 1);
     EXPECT_EQ(sent()[0].value("prompt").toString(), "a blue fox");
 }
+
+namespace {
+
+// Three tiles whose replies come 1, 2 and 3 s late: the first result leaves
+// the window locked, so Cancel still reaches the other two.
+TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_every_tile)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "at night")});
+    QDir const dir(folder.path());
+    for (char const* name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath(name)));
+    win.do_load_image(dir.filePath("a.png"), false);
+    ASSERT_EVENTUALLY(win.thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
+    mark_b_and_c();
+    for (int delay : {1000, 2000, 3000})
+        fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(9, 9, 9)), delay));
+
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(results().size() == 4, 20000);
+    EXPECT_EQ(sent().size(), 3);
+    EXPECT_TRUE(results().filter(QRegularExpression("^a \\d{4}-")).size() == 1) << qPrintable(results().join(", "));
+    EXPECT_FALSE(QTest::qWaitFor([&win] { return !win.ai_processing; }, 300)) << "b and c still run";
+    EXPECT_EQ(win.button_edit->text(), "Cancel");
+
+    answer = QMessageBox::Yes;
+    win.button_edit->click();
+    EXPECT_EQ(boxes.value(0), "Cancel Processing?|Do you really want to ignore the result of the AI processing?");
+    EXPECT_FALSE(win.ai_processing);
+    ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
+    EXPECT_EQ(results().size(), 4);
+    EXPECT_EQ(sent().size(), 3);
+    EXPECT_TRUE(win.newcomer_detection_enabled);
+}
+
+} // namespace
