@@ -282,6 +282,15 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
              (fader_luminance && fader_luminance->value_float() != 0.f));
         bool const annotations = !vireo::image_is_uniform(image_markings);
 
+        // Every tab is checked and prepared before the first is sent, so a
+        // refused tab leaves nothing running (and charged) behind it.
+        struct prepared_request
+        {
+            ai_job_context context;
+            std::function<QPointer<tl::api_proxy::handle>()> call;
+            QString name;
+        };
+        std::vector<prepared_request> prepared;
         for (int i = 0; i < variants.size(); ++i) {
             tl::PromptVariant const& v = variants[i];
             QString const id = model_of(v);
@@ -395,9 +404,10 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                     QString const path = image_current_path;
                     // The file changed on disk since it was loaded: it goes as it is
                     // now, and the view follows.
-                    if (file.lastModified() != image_last_modified)
-                        QTimer::singleShot(0, this, [this, path] { load_image(path); });
-                    call = [this, id, final_text, path, references] {
+                    bool const reload = file.lastModified() != image_last_modified;
+                    call = [this, id, final_text, path, references, reload] {
+                        if (reload)
+                            QTimer::singleShot(0, this, [this, path] { load_image(path); });
                         return proxy.edit_image(id, final_text, path, references);
                     };
                 } else {
@@ -406,9 +416,14 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                     };
                 }
             }
-            if (!send_ai_request(context, call))
-                return fail(tr("AI Processing Error"),
-                            tr("The request for %1 could not be sent.").arg(tab_name(v, i)));
+            prepared.push_back({context, call, tab_name(v, i)});
+        }
+        for (std::size_t i = 0; i < prepared.size(); ++i) {
+            if (!send_ai_request(prepared[i].context, prepared[i].call)) {
+                // The tabs never sent count as answered, so the sent ones still end the lock.
+                *counter += int(prepared.size() - i);
+                return fail(tr("AI Processing Error"), tr("The request for %1 could not be sent.").arg(prepared[i].name));
+            }
         }
         return true;
     } catch (std::exception const& e) {

@@ -656,4 +656,31 @@ TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_
     EXPECT_TRUE(win.newcomer_detection_enabled);
 }
 
+// A tab refused by its checks refuses the whole request: nothing of the
+// earlier tabs runs on unlocked, and the retry after the fix sends each once.
+TEST_F(AiRequests, a_tab_failing_its_checks_sends_no_tab)
+{
+    char const* const flux3 = "6930a5881d9fd56cf7768d05b41c8d1f571c923b"; // at least 256 pixels a side
+    fake.price_information.insert(flux3, fake.price_information.value(gpt_fast));
+    MainWindow& win = window();
+    load("small.png", solid_image(100, 100, qRgb(90, 80, 70)), "PNG");
+    tl::PromptVariant on_flux = tab("B", "a cat");
+    on_flux.aiModelId = flux3;
+    prompts({tab("A", "a fox"), on_flux});
+
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(!boxes.isEmpty(), 10000);
+    EXPECT_EQ(boxes.first().section('|', 0, 0), "Image Size Error");
+    EXPECT_TRUE(win.ai_jobs.empty());
+    EXPECT_FALSE(win.ai_processing);
+
+    boxes.clear();
+    prompts({tab("A", "a fox"), tab("B", "a cat")});
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 2, 20000);
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+    EXPECT_EQ(sent().size(), 2);
+    EXPECT_TRUE(fake.bodies(QStringLiteral("/proxy/") + flux3).isEmpty());
+}
+
 } // namespace
