@@ -49,6 +49,7 @@ struct ai_job_context
     int original_width = 0; // edits: the main image before fitting to the model
     int original_height = 0;
     int variant_index = 0;
+    QString project_folder; // where the result goes: the folder when the request was sent
     // Replace: the image the request was made from; its result is blended
     // into a copy of it, whatever the window shows when the reply comes.
     std::shared_ptr<vireo::result_image const> source;
@@ -71,7 +72,8 @@ struct ai_reply
 // The window's side of the result step.
 struct ai_result_environment
 {
-    QString project_folder;
+    // Takes results whose project folder is gone or refuses them.
+    QString recovery_folder;
     QString current_file_path;
     bool save_prompt = true;
     bool save_model = true;

@@ -312,6 +312,7 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
             context.model_id = id;
             context.selection = selection;
             context.variant_index = i;
+            context.project_folder = dir_save;
             context.source = source;
 
             QString text = prompt;

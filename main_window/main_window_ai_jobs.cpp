@@ -93,7 +93,7 @@ ai_result_environment MainWindow::ai_result_env()
 {
     namespace keys = vireo::settings;
     ai_result_environment env;
-    env.project_folder = dir_save;
+    env.recovery_folder = vireo::recovery_folder();
     env.current_file_path = image_current_path;
     env.save_prompt = settings.value(keys::metadata_save_prompt.name, keys::metadata_save_prompt_default).toBool();
     env.save_model = settings.value(keys::metadata_save_ai_model.name, keys::metadata_save_ai_model_default).toBool();

@@ -683,4 +683,42 @@ TEST_F(AiRequests, a_tab_failing_its_checks_sends_no_tab)
     EXPECT_TRUE(fake.bodies(QStringLiteral("/proxy/") + flux3).isEmpty());
 }
 
+// The result goes to the folder its request was made from; when that folder
+// was renamed meanwhile it is not made again, and the result is kept where
+// the user is told.
+TEST_F(AiRequests, a_result_follows_the_folder_of_its_request_and_survives_its_rename)
+{
+    MainWindow& win = window();
+    win.dir_save = folder.path() + "/"; // as a folder switch stores it
+    prompts({tab("A", "a fox")});
+    QTemporaryDir other;
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 300));
+    win.button_create->click();
+    ASSERT_TRUE(fake.http.wait_for_requests(fake.http.request_count() + 1, 10000));
+    win.dir_save = other.path();
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
+    EXPECT_TRUE(QDir(other.path()).isEmpty());
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+
+    QString const renamed = folder.path() + "-renamed";
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 300));
+    win.dir_save = folder.path();
+    win.button_create->click();
+    ASSERT_TRUE(fake.http.wait_for_requests(fake.http.request_count() + 1, 10000));
+    ASSERT_TRUE(QDir().rename(folder.path(), renamed));
+    ASSERT_EVENTUALLY(!boxes.isEmpty(), 20000);
+    ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
+    EXPECT_FALSE(QFileInfo::exists(folder.path()));
+    QDir const recovered(vireo::recovery_folder());
+    QStringList const kept = recovered.entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept.first().startsWith("a fox 20")) << qPrintable(kept.first());
+    EXPECT_EQ(boxes.first(), QString("AI Result Saved Elsewhere|The AI result could not be saved in the project "
+                                     "folder:\n\n%1\n\nIt was saved to:\n\n%2")
+                                 .arg(QDir::toNativeSeparators(folder.path()),
+                                      QDir::toNativeSeparators(recovered.filePath(kept.first()))));
+    ASSERT_TRUE(QDir().rename(renamed, folder.path()));
+    QDir(vireo::recovery_folder()).removeRecursively();
+}
+
 } // namespace
