@@ -38,6 +38,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -653,6 +654,40 @@ TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_
     ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
     EXPECT_EQ(results().size(), 4);
     EXPECT_EQ(sent().size(), 3);
+    EXPECT_TRUE(win.newcomer_detection_enabled);
+}
+
+// Loading the next tile lets events run; a cancel then ends the batch.
+TEST_F(AiRequests, a_cancel_while_a_batch_is_sending_sends_no_further_tile)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "at night")});
+    QDir const dir(folder.path());
+    for (char const* name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath(name)));
+    win.do_load_image(dir.filePath("a.png"), false);
+    ASSERT_EVENTUALLY(win.thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
+    mark_b_and_c();
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(9, 9, 9)), 500));
+
+    bool cancelled_while_sending = false;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (win.ai_jobs.empty())
+            return;
+        user.stop();
+        cancelled_while_sending = !win.newcomer_detection_enabled;
+        answer = QMessageBox::Yes;
+        win.button_edit->click();
+    });
+    user.start();
+    win.button_edit->click();
+    ASSERT_TRUE(cancelled_while_sending);
+    EXPECT_FALSE(win.ai_processing);
+    ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
+    EXPECT_LE(sent().size(), 1) << "a's request may have left before the cancel aborted it";
+    EXPECT_EQ(results().size(), 3);
     EXPECT_TRUE(win.newcomer_detection_enabled);
 }
 
