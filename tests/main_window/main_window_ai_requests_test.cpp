@@ -637,8 +637,7 @@ TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_
     win.do_load_image(dir.filePath("a.png"), false);
     ASSERT_EVENTUALLY(win.thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
     mark_b_and_c();
-    for (int delay : {1000, 2000, 3000})
-        fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(9, 9, 9)), delay));
+    fake.proxy_reply_delays_ms << 1000 << 2000 << 3000;
 
     win.button_edit->click();
     ASSERT_EVENTUALLY(results().size() == 4, 20000);
