@@ -4,6 +4,7 @@
 #include "request_image_preparation.h"
 
 #include "tl/core/threaded_process.h"
+#include "tl/files/new_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,11 +67,11 @@ QString free_result_path(QString const& folder, QString const& base, QString con
 QString commit_new_file(QString const& temp_path, QString const& folder, QString const& base, QString const& ext,
                         QString* error)
 {
-    // QFile::rename refuses an existing target, so a file that appears
-    // between the look-up and the rename is never replaced: take the next name.
+    // The move refuses an existing target, so a file that appears between the
+    // look-up and the rename is never replaced: take the next name.
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString const target = free_result_path(folder, base, ext);
-        if (QFile::rename(temp_path, target))
+        if (tl::move_into_place(temp_path, target, false))
             return target;
         if (!QFileInfo::exists(target)) {
             if (error)
@@ -86,12 +87,11 @@ QString commit_new_file(QString const& temp_path, QString const& folder, QString
 
 namespace {
 
-// The temporary name beside the first free target; an old one is ours and goes.
-QString temp_path_for(QString const& folder, QString const& base, QString const& ext)
+// A new short temporary file in the folder, whatever the length of the final
+// name (ExifTool writes through a longer name beside it).
+QString temp_path_for(QString const& folder, QString const& ext)
 {
-    QString const temp = free_result_path(folder, base, ext) + QStringLiteral(".part");
-    QFile::remove(temp);
-    return temp;
+    return tl::create_temporary_file(folder, ext + QStringLiteral(".part"));
 }
 
 } // namespace
@@ -101,12 +101,13 @@ QString write_new_file(QString const& folder, QString const& base, QString const
 {
     if (error)
         error->clear();
-    QString const temp = temp_path_for(folder, base, ext);
+    QString const temp = temp_path_for(folder, ext);
     {
         QFile file(temp);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (temp.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+            QFile::remove(temp);
             if (error)
-                *error = temp;
+                *error = temp.isEmpty() ? QDir(folder).filePath(base + QLatin1Char('.') + ext) : temp;
             return {};
         }
         bool const written = file.write(bytes) == bytes.size() && file.flush();
@@ -128,15 +129,18 @@ QString write_new_file(QString const& folder, QString const& base, QString const
 }
 
 QString save_new_image(result_image const& image, QString const& folder, QString const& base, QString const& ext,
-                       int quality, QString* error)
+                       int quality, QString* error, bool* metadata_failed)
 {
     if (error)
         error->clear();
-    QString const temp = temp_path_for(folder, base, ext);
-    if (!image.save(temp, ext, quality, tl::save_libraries::freeimage, true, true, false)) {
+    if (metadata_failed)
+        *metadata_failed = false;
+    QString const temp = temp_path_for(folder, ext);
+    if (temp.isEmpty() ||
+        !image.save(temp, ext, quality, tl::save_libraries::freeimage, true, true, false, metadata_failed)) {
         QFile::remove(temp);
         if (error)
-            *error = temp;
+            *error = temp.isEmpty() ? QDir(folder).filePath(base + QLatin1Char('.') + ext) : temp;
         return {};
     }
     return commit_new_file(temp, folder, base, ext, error);

@@ -43,16 +43,17 @@ QString free_result_path(QString const& folder, QString const& base, QString con
 QString commit_new_file(QString const& temp_path, QString const& folder, QString const& base, QString const& ext,
                         QString* error);
 
-// Writes bytes unchanged to a temporary file beside the target ("<target>.part").
+// Writes bytes unchanged to a new short temporary file in the folder.
 // tag_step, when given, runs on the complete temporary file and may refuse it.
 // The path written, or empty with error set.
 QString write_new_file(QString const& folder, QString const& base, QString const& ext, QByteArray const& bytes,
                        std::function<bool(QString const& temp_path)> const& tag_step, QString* error);
 
 // Encodes the image (format from ext, with its tags through ExifTool) to a
-// temporary file and moves it in as write_new_file does.
+// temporary file and moves it in as write_new_file does. metadata_failed
+// tells when the file was written without its tags.
 QString save_new_image(result_image const& image, QString const& folder, QString const& base, QString const& ext,
-                       int quality, QString* error);
+                       int quality, QString* error, bool* metadata_failed = nullptr);
 
 // Blends source into destination at position: the area is replaced but for a
 // linear 6-pixel feather inside its edges, none where the area touches the

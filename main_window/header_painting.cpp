@@ -52,7 +52,11 @@ void draw_button_combobox(QPainter& painter, tl::native_button_combobox* dropdow
     painter.drawRoundedRect(QRectF(1, 1, w - 3, h - 3), 5, 5, Qt::AbsoluteSize);
 
     painter.setPen(QColor(255, 255, 255));
-    painter.drawText(QRect(QPoint(20, 0), QPoint(w - 31, h - 1)), Qt::AlignLeft | Qt::AlignVCenter, dropdown->text);
+    // The box has a fixed width: a caption too long for it (a long model name, a
+    // translated text) ends in an ellipsis instead of being cut mid-letter.
+    QRect const caption(QPoint(20, 0), QPoint(w - 31, h - 1));
+    painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(dropdown->text, Qt::ElideRight, caption.width()));
 
     static QImage const arrow(QStringLiteral(":/images/dropdown_icon.png"));
     if (arrow.isNull())

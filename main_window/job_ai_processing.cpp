@@ -3,6 +3,7 @@
 #include "generated_file_names.h"
 #include "handle.h"
 #include "project_files.h"
+#include "main_window_texts.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -12,12 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-QString tr(char const* text) { return QCoreApplication::translate("MainWindow", text); }
-
-} // namespace
 
 ai_reply ai_reply::from(tl::api_proxy::handle& handle)
 {
@@ -50,10 +45,10 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
 
     if (!reply.ok || reply.error != 0) {
         if (env.critical)
-            env.critical(tr("AI Processing Error"),
+            env.critical(main_window_texts::tr("AI Processing Error"),
                          reply.error_text.isEmpty()
-                             ? tr("An unknown error occurred during AI processing.")
-                             : tr("The server returned an error:\n\n%1").arg(reply.error_text));
+                             ? main_window_texts::tr("An unknown error occurred during AI processing.")
+                             : main_window_texts::tr("The server returned an error:\n\n%1").arg(reply.error_text));
         return {};
     }
 
@@ -127,7 +122,8 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
             if (!reply.image || !*reply.image) {
                 qDebug("No result image.");
                 if (env.critical)
-                    env.critical(tr("AI Processing Error"), tr("No image was returned from the server."));
+                    env.critical(main_window_texts::tr("AI Processing Error"),
+                                 main_window_texts::tr("No image was returned from the server."));
                 return {};
             }
             if (!context.create && context.replace && context.source && *context.source) {
@@ -149,7 +145,10 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
         qDebug("Result image is %dx%d. Saving to %s", to_save->width(), to_save->height(),
                qUtf8Printable(vireo::free_result_path(folder, base, QStringLiteral("jpg"))));
         QString error;
-        path = vireo::save_new_image(*to_save, folder, base, QStringLiteral("jpg"), 85, &error);
+        bool metadata_failed = false;
+        path = vireo::save_new_image(*to_save, folder, base, QStringLiteral("jpg"), 85, &error, &metadata_failed);
+        if (!path.isEmpty() && metadata_failed)
+            qWarning("Gen AI: saved %s without its prompt/model metadata.", qUtf8Printable(path));
         if (!path.isEmpty()) {
             qDebug("Save ok");
             saved_in = folder;
@@ -159,14 +158,15 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
     }
     if (path.isEmpty()) {
         if (env.critical)
-            env.critical(tr("Save AI Result Failed"),
-                         tr("One of the AI result images could not be saved to:\n\n%1")
+            env.critical(main_window_texts::tr("Save AI Result Failed"),
+                         main_window_texts::tr("One of the AI result images could not be saved to:\n\n%1")
                              .arg(QDir(project).filePath(base + QStringLiteral(".jpg"))));
         return {};
     }
     if (saved_in != project && env.critical)
-        env.critical(tr("AI Result Saved Elsewhere"),
-                     tr("The AI result could not be saved in the project folder:\n\n%1\n\nIt was saved to:\n\n%2")
+        env.critical(main_window_texts::tr("AI Result Saved Elsewhere"),
+                     main_window_texts::tr("The AI result could not be saved in the project folder:\n\n%1\n\n"
+                                           "It was saved to:\n\n%2")
                          .arg(QDir::toNativeSeparators(project), QDir::toNativeSeparators(path)));
     return path;
 }

@@ -486,7 +486,9 @@ public:
                                           QString const& errorTitle, QString const& errorText, tl::Snippet* written,
                                           PromptNameConflictResolution const* resolution,
                                           prompt_writer const& write = {});
-    void applyPromptNameReplacement(PromptNameConflictResolution const& resolution, QString const& keepSeed);
+    // The replaced prompts go to the trash; one that cannot stays, with a message titled errorTitle.
+    void applyPromptNameReplacement(PromptNameConflictResolution const& resolution, QString const& keepSeed,
+                                    QString const& errorTitle = QString());
 
     // Editing and duplicating saved prompts (main_window_edit_prompt.cpp).
     void editSavedPromptFromGui(tl::Snippet const& snippet, QString const& category, bool quickStart);

@@ -362,13 +362,13 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                                  round_half_up(region.height()));
                 }
                 QString const outside =
-                    vireo::check_request_region(model, request_region(rect), QStringLiteral("Main image"));
+                    vireo::check_request_region(model, request_region(rect), tr("Main image"));
                 if (!outside.isEmpty())
                     return fail(tr("Image Size Error"), outside);
                 image main(generate_full_image(false, rect, false));
                 QSize const original(main.width(), main.height());
                 vireo::size_check const check =
-                    vireo::check_size(model, original, QStringLiteral("Main image"), tr("Image Size Error"),
+                    vireo::check_size(model, original, tr("Main image"), tr("Image Size Error"),
                                       tr("Aspect Ratio Error"));
                 if (!check.ok())
                     return fail(check.title, check.text);

@@ -112,7 +112,7 @@ ai_result_environment MainWindow::ai_result_env()
     };
     env.write_tags = [](QString const& path, tl::exif_tag_map const& tags) { return tl::exiftool::write_tags(path, tags); };
     env.process_events = [] { QCoreApplication::processEvents(); };
-    env.read_tags = [](QString const& path) { return tl::exiftool::read_tags(path, false, false); };
+    env.read_tags = [](QString const& path) { return tl::exiftool::read_tags(path, true, false); };
     env.keep_decoded = [self](QString const& path, vireo::result_image&& decoded, QByteArray const& bytes,
                               tl::exif_tag_map const& tags) {
         QFileInfo const file(path);

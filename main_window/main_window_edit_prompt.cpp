@@ -45,7 +45,13 @@ void MainWindow::editSavedPromptFromGui(tl::Snippet const& snippet, QString cons
         tl::message_box::warning(this, area, tr("Could not load the full prompt for editing."));
         return;
     }
-    pictures_map const pictures = home->fetchReferencePicturesForSnippet(stored.seed);
+    bool pictures_readable = false;
+    pictures_map const pictures = home->fetchReferencePicturesForSnippet(stored.seed, &pictures_readable);
+    // Saving an edit rewrites the file: pictures that could not be read would be lost.
+    if (!pictures_readable) {
+        tl::message_box::warning(this, area, tr("Could not load the full prompt for editing."));
+        return;
+    }
 
     DialogEditPrompt dialog(store.keys(), category, !pictures.isEmpty(), options.models, options.ratios, this);
     if (quickStart)

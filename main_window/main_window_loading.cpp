@@ -13,6 +13,7 @@
 #include "tl/core/scope_exit_function.h"
 #include "tl/core/timer.h"
 #include "tl/files/exiftool.h"
+#include "tl/files/new_file.h"
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/widget_image_area.h"
 
@@ -238,7 +239,8 @@ void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifier
             // The detector finds the file and shows it.
             QString const name =
                 QStringLiteral("Screenshot") + tl::generatedImageTimestampSuffix() + QStringLiteral(".png");
-            image.save(QDir(dir_save).filePath(name), "PNG");
+            tl::write_through_temporary(tl::uniqueNumberedFilePath(dir_save, name), false,
+                                        [&image](QString const& temp) { return image.save(temp, "PNG"); });
             set_viewed_reference_image(-1);
             if (view_stack)
                 view_stack->setCurrentIndex(0);

@@ -12,6 +12,7 @@
 #include "tl/widgets/button_round_vireo.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -131,15 +132,25 @@ bool MainWindow::savePromptWithConflictResolution(QString const& name, QString c
     }
     if (written)
         *written = result.snippet;
-    applyPromptNameReplacement(*resolution, result.snippet.seed);
+    applyPromptNameReplacement(*resolution, result.snippet.seed, errorTitle);
     return false;
 }
 
-void MainWindow::applyPromptNameReplacement(PromptNameConflictResolution const& resolution, QString const& keepSeed)
+void MainWindow::applyPromptNameReplacement(PromptNameConflictResolution const& resolution, QString const& keepSeed,
+                                            QString const& errorTitle)
 {
     if (!resolution.collection)
         return;
-    for (QString const& seed : resolution.seeds)
-        if (!seed.isEmpty() && seed != keepSeed)
-            resolution.collection->removeSnippetWithSeed(seed);
+    for (QString const& seed : resolution.seeds) {
+        tl::Snippet const* held =
+            seed.isEmpty() || seed == keepSeed ? nullptr : resolution.collection->findSnippetWithSeed(seed);
+        if (!held)
+            continue;
+        // A replaced prompt goes to the trash, as one the user removes does.
+        tl::Snippet const old = *held;
+        if (!resolution.collection->moveSnippetToTrash(seed))
+            tl::message_box::critical(this, errorTitle.isEmpty() ? tr("My Prompt Library") : errorTitle,
+                                      tr("Could not move the prompt \"%1\" to the trash:\n%2")
+                                          .arg(old.name, QDir::toNativeSeparators(old.filePath)));
+    }
 }

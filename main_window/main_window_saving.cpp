@@ -8,6 +8,7 @@
 
 #include "tl/app/message_box.h"
 #include "tl/core/timer.h"
+#include "tl/files/new_file.h"
 #include "tl/widgets/dialog_please_wait.h"
 #include "tl/widgets/widget_image_area.h"
 
@@ -82,8 +83,9 @@ void MainWindow::save_image()
     QJsonObject description;
     if (settings.value(keys::metadata_save_prompt.name, keys::metadata_save_prompt_default).toBool())
         description.insert(QStringLiteral("prompt"), file_prompt);
+    // The model the picture came with is kept even while the model list is not loaded.
     if (settings.value(keys::metadata_save_ai_model.name, keys::metadata_save_ai_model_default).toBool() &&
-        ai_models.contains(current_ai_model_id))
+        (!file_model.isEmpty() || ai_models.contains(current_ai_model_id)))
         description.insert(QStringLiteral("model"), file_model);
     out.tags.insert(QStringLiteral("XMP-dc:Description"),
                     QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)));
@@ -92,16 +94,16 @@ void MainWindow::save_image()
     bool const jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
     int const quality =
         jpeg ? settings.value(keys::settings_jpeg_quality.name, keys::settings_jpeg_quality_default).toInt() : -1;
-    // Written under a hidden name beside the target (the detector skips it)
-    // and moved over it when complete, tags included.
-    QString const temporary = QDir(QFileInfo(target).absolutePath())
-                                  .filePath(QStringLiteral(".") + QFileInfo(target).completeBaseName() +
-                                            QStringLiteral(".saving.") + QFileInfo(target).suffix());
-    bool const saved = out.save(temporary, QString(), quality, tl::save_libraries::freeimage, true, true, false) &&
-                       vireo::replace_file(temporary, target);
+    // Written under a new hidden name beside the target (the detector skips
+    // it) and moved onto it when complete, tags included. Only a name the
+    // user chose replaces what is there.
+    bool metadata_failed = false;
+    bool const saved = tl::write_through_temporary(target, chosen, [&](QString const& temporary) {
+        return out.save(temporary, QString(), quality, tl::save_libraries::freeimage, true, true, false,
+                        &metadata_failed);
+    });
     t.step("save image");
     if (!saved) {
-        QFile::remove(temporary);
         close_wait();
         tl::message_box::critical(this, tr("Save Image Failed"),
                                   tr("The image could not be saved to:\n\n%1").arg(target));
@@ -110,6 +112,11 @@ void MainWindow::save_image()
     if (chosen)
         do_load_image(target, false);
     close_wait();
+    if (metadata_failed)
+        tl::message_box::warning(this, tr("Metadata Not Saved"),
+                                 tr("The image was saved to:\n\n%1\n\nbut its prompt and model could not be "
+                                    "written into it.")
+                                     .arg(target));
 }
 
 bool MainWindow::save_raw_image_bytes_to_workspace(QByteArray const& bytes, QString const& stem, QString* saved_path,

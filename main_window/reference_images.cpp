@@ -3,6 +3,7 @@
 #include "request_image_preparation.h"
 
 #include "tl/core/threaded_process.h"
+#include "main_window_texts.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -18,8 +19,6 @@
 namespace vireo {
 
 namespace {
-
-QString tr(char const* text) { return QCoreApplication::translate("MainWindow", text); }
 
 // The picture widened (or heightened) to the ratio, never shrunk; the
 // picture's own size when it is within 0.001 of it.
@@ -116,18 +115,19 @@ ReferenceImagesResult prepare_reference_images(QList<ReferenceImageEntry> entrie
     bool const edit = main_size.width() >= 1 && main_size.height() >= 1;
     if (edit) {
         size_check const check =
-            check_size(model, main_size, tr("Main image"), tr("Image Size Error"), tr("Aspect Ratio Error"));
+            check_size(model, main_size, main_window_texts::tr("Main image"), main_window_texts::tr("Image Size Error"),
+                       main_window_texts::tr("Aspect Ratio Error"));
         if (!check.ok())
             return failed(check);
         main_size = fit_size_to_model(model, main_size);
     }
-    QString const size_title = tr("Reference Image Size Error");
-    QString const ratio_title = tr("Reference Image Aspect Ratio Error");
+    QString const size_title = main_window_texts::tr("Reference Image Size Error");
+    QString const ratio_title = main_window_texts::tr("Reference Image Aspect Ratio Error");
 
     int number = 0;
     for (ReferenceImageEntry& entry : entries) {
         entry.picture_number = ++number;
-        QString const label = tr("Reference image %1").arg(number);
+        QString const label = main_window_texts::tr("Reference image %1").arg(number);
         auto& picture = entry.image;
 
         if (!is_uncropped(entry.crop)) {

@@ -2,6 +2,7 @@
 
 #include "tl/colour/image_icc.h"
 #include "tl/core/threaded_process.h"
+#include "main_window_texts.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -19,9 +20,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(log_preparation, "vireo.request_images")
 
-QString tr(char const* text) { return QCoreApplication::translate("MainWindow", text); }
-
-QString name_or_image(QString const& label) { return label.isEmpty() ? tr("Image") : label; }
+QString name_or_image(QString const& label) { return label.isEmpty() ? main_window_texts::tr("Image") : label; }
 
 // Every pixel with alpha 0 becomes white, alpha kept; rows of stride bytes.
 void whiten_transparent(std::uint8_t* first, std::int64_t stride, int width, int height)
@@ -49,7 +48,7 @@ QString check_minimum_size(tl::api_proxy::ai_model_info const& model, int width,
     int const min_h = model.min_height > 0 ? model.min_height : 16;
     if (width >= min_w && height >= min_h)
         return {};
-    return tr("%1 size is too small. Minimum size is %2x%3 pixels, but %1 is %4x%5 pixels.")
+    return main_window_texts::tr("%1 size is too small. Minimum size is %2x%3 pixels, but %1 is %4x%5 pixels.")
         .arg(name_or_image(label))
         .arg(min_w)
         .arg(min_h)
@@ -64,12 +63,14 @@ QString check_aspect_ratio_limits(tl::api_proxy::ai_model_info const& model, int
     bool const min_applies = model.min_aspect && *model.min_aspect > 0;
     bool const max_applies = model.max_aspect && *model.max_aspect > 0;
     if (min_applies && ratio < *model.min_aspect)
-        return tr("%1 aspect ratio is too small. Minimum aspect ratio is %2:1, but %1 aspect ratio is %3:1.")
+        return main_window_texts::tr(
+                   "%1 aspect ratio is too small. Minimum aspect ratio is %2:1, but %1 aspect ratio is %3:1.")
             .arg(name_or_image(label))
             .arg(double(*model.min_aspect), 0, 'f', 2)
             .arg(ratio, 0, 'f', 2);
     if (max_applies && ratio > *model.max_aspect)
-        return tr("%1 aspect ratio is too large. Maximum aspect ratio is %2:1, but %1 aspect ratio is %3:1.")
+        return main_window_texts::tr(
+                   "%1 aspect ratio is too large. Maximum aspect ratio is %2:1, but %1 aspect ratio is %3:1.")
             .arg(name_or_image(label))
             .arg(double(*model.max_aspect), 0, 'f', 2)
             .arg(ratio, 0, 'f', 2);

@@ -62,7 +62,7 @@ bool make_result_as_loaded(result_image& decoded, QByteArray const& bytes, QStri
         return false;
     // The load turns the picture by these and picks its profile by these.
     for (char const* key : {"Orientation", "ColorSpace", "InteropIndex"})
-        if (file_tags.contains(QLatin1String(key)))
+        if (tl::exif_tag_contains(file_tags, QLatin1String(key)))
             return false;
     decoded.tags = file_tags;
     decoded.is_jpeg = jpeg;
@@ -78,10 +78,13 @@ bool make_result_as_loaded(result_image& decoded, QByteArray const& bytes, QStri
 tl::exif_tag_map tags_as_renamed(tl::exif_tag_map tags, QString const& path)
 {
     QFileInfo const file(path);
-    if (tags.contains(QStringLiteral("FileName")))
-        tags.insert(QStringLiteral("FileName"), file.fileName());
-    if (tags.contains(QStringLiteral("Directory")))
-        tags.insert(QStringLiteral("Directory"), file.absolutePath());
+    for (auto it = tags.begin(); it != tags.end(); ++it) {
+        QString const name = tl::exif_tag_bare_name(it.key());
+        if (name == QLatin1String("FileName"))
+            it.value() = file.fileName();
+        else if (name == QLatin1String("Directory"))
+            it.value() = file.absolutePath();
+    }
     return tags;
 }
 

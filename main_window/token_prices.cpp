@@ -1,12 +1,11 @@
 #include "token_prices.h"
+#include "main_window_texts.h"
 
 #include <QCoreApplication>
 
 namespace vireo {
 
 namespace {
-
-QString tr(char const* text) { return QCoreApplication::translate("MainWindow", text); }
 
 tl::api_proxy::usage_price price_of(QMap<QString, tl::api_proxy::usage_price> const& prices, QString const& model,
                                     QString const& current_model_id)
@@ -54,16 +53,18 @@ button_captions price_captions(token_totals const& totals, int edit_images, bool
     int const k = qMax(1, edit_images);
     QString const edit = QString::number(totals.edit * k);
     if (selection)
-        return {tr("Crop (★%1)").arg(edit), tr("Replace (★%1)").arg(edit)};
+        return {main_window_texts::tr("Crop (★%1)").arg(edit), main_window_texts::tr("Replace (★%1)").arg(edit)};
     if (k >= 2)
-        return {tr("Edit to Ratio (★%1)").arg(edit), tr("Edit Original (★%1)").arg(edit)};
-    return {tr("Create (★%1)").arg(totals.create), tr("Edit (★%1)").arg(edit)};
+        return {main_window_texts::tr("Edit to Ratio (★%1)").arg(edit),
+                main_window_texts::tr("Edit Original (★%1)").arg(edit)};
+    return {main_window_texts::tr("Create (★%1)").arg(totals.create), main_window_texts::tr("Edit (★%1)").arg(edit)};
 }
 
 QStringList price_caption_templates()
 {
-    return {tr("Create (★%1)"), tr("Edit (★%1)"),          tr("Replace (★%1)"),
-            tr("Crop (★%1)"),   tr("Edit to Ratio (★%1)"), tr("Edit Original (★%1)")};
+    return {main_window_texts::tr("Create (★%1)"),        main_window_texts::tr("Edit (★%1)"),
+            main_window_texts::tr("Replace (★%1)"),       main_window_texts::tr("Crop (★%1)"),
+            main_window_texts::tr("Edit to Ratio (★%1)"), main_window_texts::tr("Edit Original (★%1)")};
 }
 
 token_label_look token_label_look_for(tl::api_proxy::token_info const& info)
@@ -71,7 +72,7 @@ token_label_look token_label_look_for(tl::api_proxy::token_info const& info)
     token_label_look look;
     QString used = QStringLiteral("?");
     QString limit = QStringLiteral("?");
-    look.tooltip = tr("This shows how many GenAI tokens you have used/have available.");
+    look.tooltip = main_window_texts::tr("This shows how many GenAI tokens you have used/have available.");
     look.style = QStringLiteral(
         "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}");
     if (info.valid) {
@@ -84,11 +85,12 @@ token_label_look token_label_look_for(tl::api_proxy::token_info const& info)
         else if (ratio > 0.8f)
             look.colour = QStringLiteral("yellow");
         if (!info.subscription.isEmpty())
-            look.tooltip += QStringLiteral("\n") + tr("Your current subscription: %1").arg(info.subscription);
+            look.tooltip +=
+                QStringLiteral("\n") + main_window_texts::tr("Your current subscription: %1").arg(info.subscription);
     }
     if (!look.colour.isEmpty())
         look.style += QStringLiteral("QLabel{color: %1;}").arg(look.colour);
-    look.text = tr("Tokens: %1/%2").arg(used, limit);
+    look.text = main_window_texts::tr("Tokens: %1/%2").arg(used, limit);
     return look;
 }
 

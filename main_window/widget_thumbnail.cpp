@@ -240,10 +240,10 @@ QMenu* widget_thumbnail::create_context_menu()
     menu->addAction(tr("Resolution: %1x%2").arg(original_size.width()).arg(original_size.height()))->setEnabled(false);
 
     QJsonParseError error{};
-    QByteArray const description = preview.tags.value(QStringLiteral("Description")).toUtf8();
+    QByteArray const description = tl::exif_tag_value(preview.tags, QStringLiteral("Description")).toUtf8();
     QJsonDocument const doc = QJsonDocument::fromJson(description, &error);
     QString const model = doc.object().value(QStringLiteral("model")).toString();
-    if (preview.tags.contains(QStringLiteral("Description")) && error.error == QJsonParseError::NoError &&
+    if (tl::exif_tag_contains(preview.tags, QStringLiteral("Description")) && error.error == QJsonParseError::NoError &&
         doc.isObject() && !model.isEmpty())
         menu->addAction(tr("Model: %1").arg(model))->setEnabled(false);
     return menu;

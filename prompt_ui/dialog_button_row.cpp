@@ -4,6 +4,8 @@
 
 #include <QHBoxLayout>
 
+#include <algorithm>
+
 namespace tl {
 
 DialogButtonRow addCancelOkRow(QBoxLayout* layout, QWidget* dialog)
@@ -13,8 +15,12 @@ DialogButtonRow addCancelOkRow(QBoxLayout* layout, QWidget* dialog)
     row->addStretch();
     auto* cancel = new button_round_vireo(QObject::tr("Cancel"), dialog);
     auto* ok = new button_round_vireo(QObject::tr("OK"), dialog);
-    cancel->setFixedSize(80, 30);
-    ok->setFixedSize(80, 30);
+    // 80 wide, unless a translated caption needs more: "Abbrechen" would
+    // otherwise lose its last letters.
+    for (button_round_vireo* b : {cancel, ok}) {
+        b->ensurePolished();
+        b->setFixedSize(std::max(80, b->fontMetrics().horizontalAdvance(b->text()) + 12), 30);
+    }
     ok->setDefault(true);
     row->addWidget(cancel);
     row->addWidget(ok);

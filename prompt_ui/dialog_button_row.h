@@ -8,7 +8,7 @@ class button_round_vireo;
 namespace tl {
 
 // The "Cancel" / "OK" row that ends every prompt dialog: right-aligned round
-// buttons of 80 x 30, "OK" the default.
+// buttons of 80 x 30 (wider for a longer translated caption), "OK" the default.
 struct DialogButtonRow
 {
     QHBoxLayout* row;

@@ -5,6 +5,7 @@
 #include "file_browser.h"
 #include "generated_file_names.h"
 #include "ref_image_host.h"
+#include "tl/files/new_file.h"
 #include "tl/image/save_libraries.h"
 
 #include <QApplication>
@@ -216,6 +217,9 @@ void widget_reference::save_to_project_folder() const
     }
     const tl::image_unified<tl::image_freeimage> image = getImageAsFreeimage();
     if (image)
-        image.save(tl::uniqueNumberedFilePath(folder, base + QLatin1Char('.') + extension), QString(), -1,
-                   tl::save_libraries::freeimage, true, true, false);
+        tl::write_through_temporary(tl::uniqueNumberedFilePath(folder, base + QLatin1Char('.') + extension), false,
+                                    [&image](const QString& temp) {
+                                        return image.save(temp, QString(), -1, tl::save_libraries::freeimage, true,
+                                                          true, false);
+                                    });
 }

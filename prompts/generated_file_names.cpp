@@ -87,7 +87,8 @@ QString uniqueNumberedFilePath(const QString& folder, const QString& fileName)
     const QString extension = ext.isEmpty() ? QString() : QStringLiteral(".") + ext;
     const QDir dir(folder);
     QString candidate = dir.filePath(base + extension);
-    for (qint64 n = 2; QFileInfo::exists(candidate); ++n)
+    // A link counts as taken, even one that points nowhere.
+    for (qint64 n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
         candidate = dir.filePath(QStringLiteral("%1 %2").arg(base).arg(n) + extension);
     return candidate;
 }

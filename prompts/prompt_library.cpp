@@ -103,13 +103,8 @@ Snippet writePromptToCollection(SnippetCollection* collection, const QString& ca
     const QList<SnippetVariant> converted = toSnippetVariants(variants);
     syncReferencePicturesToPromptVariants(pictures, variants);
     const QString mainText = variants.first().text.trimmed();
-    Snippet added = collection->addSnippet(mainText, std::move(pictures), name, category,
-                                           datetime.isValid() ? datetime : QDateTime(), uuid);
-    if (added.seed.isEmpty())
-        return added;
-    added.variants = converted;
-    collection->updateSnippetVariants(added.seed, converted);
-    return added;
+    return collection->addSnippet(mainText, std::move(pictures), name, category,
+                                  datetime.isValid() ? datetime : QDateTime(), uuid, converted);
 }
 
 PromptSaveResult savePromptRequest(SnippetCollection* collection, PromptSaveRequest&& request)
@@ -169,12 +164,8 @@ Snippet appendPromptToHistoryCollection(SnippetCollection* history, const QStrin
         return Snippet();
     const QList<SnippetVariant> converted = toSnippetVariants(variants);
     syncReferencePicturesToPromptVariants(pictures, variants);
-    Snippet added = history->addSnippet(text, std::move(pictures), QString(), QString(), QDateTime(), Snippet::UUID_NONE);
-    if (!added.seed.isEmpty() && !converted.isEmpty()) {
-        added.variants = converted;
-        history->updateSnippetVariants(added.seed, converted);
-    }
-    return added;
+    return history->addSnippet(text, std::move(pictures), QString(), QString(), QDateTime(), Snippet::UUID_NONE,
+                               converted);
 }
 
 QList<PromptVariant> buildPromptVariantsFromSnippetAndPictures(const Snippet& snippet, const SnippetPictures& pictures)

@@ -11,6 +11,8 @@ namespace tl::prompt_zip {
 
 namespace {
 
+qint64 s_maxEntryBytesForTests = 0;
+
 bool setError(QString* error, const QString& text)
 {
     if (error)
@@ -63,9 +65,9 @@ QByteArray readEntry(zip_t* za, zip_int64_t index, QString* error)
         setError(error, QStringLiteral("entry size unknown"));
         return {};
     }
-    if (st.size > zip_uint64_t(kMaxEntryBytes)) {
+    if (st.size > zip_uint64_t(maxEntryBytes())) {
         setError(error, QStringLiteral("entry claims %1 bytes, more than the %2 a prompt may have")
-                            .arg(st.size).arg(kMaxEntryBytes));
+                            .arg(st.size).arg(maxEntryBytes()));
         return {};
     }
     // Deflate cannot expand beyond about 1032:1; a larger claim is a lie.
@@ -215,6 +217,16 @@ QByteArray readPromptEntry(const QString& zipPath, const QString& expectedName, 
         bytes = readEntry(za, index, error);
     zip_discard(za);
     return bytes;
+}
+
+qint64 maxEntryBytes()
+{
+    return s_maxEntryBytesForTests > 0 ? s_maxEntryBytesForTests : kMaxEntryBytes;
+}
+
+void setMaxEntryBytesForTests(qint64 bytes)
+{
+    s_maxEntryBytesForTests = bytes;
 }
 
 QByteArray replacePromptEntry(const QByteArray& archiveBytes, const QString& expectedName,

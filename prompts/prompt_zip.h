@@ -9,6 +9,13 @@ namespace tl::prompt_zip {
 // refused before anything is allocated for it.
 constexpr qint64 kMaxEntryBytes = qint64(256) * 1024 * 1024;
 
+// The limit in force for prompt JSON, read or written, in a file or an entry:
+// kMaxEntryBytes unless a test lowered it, so that nothing is written that
+// the readers would refuse.
+qint64 maxEntryBytes();
+// Test seam: a lower limit for readers and writers alike; 0 restores the default.
+void setMaxEntryBytesForTests(qint64 bytes);
+
 // Bytes of a new archive holding one deflated entry with a UTF-8 name.
 QByteArray buildSingleEntryArchive(const QString& entryName, const QByteArray& content, QString* error);
 

@@ -1,6 +1,7 @@
 #include "snippet_collection.h"
 
 #include "generated_file_names.h"
+#include "move_to_trash.h"
 
 #include <QDebug>
 #include <QDir>
@@ -81,7 +82,12 @@ QString SnippetCollection::genereateSnippetFileNameNoSeed(const Snippet& snippet
 QString SnippetCollection::generateNextSnippetFilePath(const Snippet& snippet) const
 {
     const QString first = genereateSnippetFileNameNoSeed(snippet);
-    if (!QFileInfo::exists(first))
+    // The folder index and the old list file own these stems in any letter
+    // case: a prompt under one would be overwritten, swept or never listed.
+    const QString stem = QFileInfo(first).completeBaseName();
+    const bool reserved = stem.compare(QLatin1String("prompts"), Qt::CaseInsensitive) == 0
+                          || stem.compare(QLatin1String("snippets.index"), Qt::CaseInsensitive) == 0;
+    if (!reserved && !QFileInfo::exists(first))
         return first;
     const QFileInfo info(first);
     const QString extension = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
@@ -104,12 +110,15 @@ Snippet SnippetCollection::addSnippet(const QString& text, const QString& name, 
 
 bool SnippetCollection::writeSnippetFile(Snippet& snippet, SnippetPictures&& pictures, const QString& path, bool zip)
 {
+    if (zip && QFileInfo::exists(path))
+        return rewritePromptEntryOfZip(snippet, std::move(pictures), path);
     return zip ? serializeSnippetWithRefPicturesToZip(snippet, std::move(pictures), path)
                : serializeSnippetWithRefPicturesToJson(snippet, std::move(pictures), path);
 }
 
 Snippet SnippetCollection::addSnippet(const QString& text, SnippetPictures&& pictures, const QString& name,
-                                      const QString& category, const QDateTime& datetime, const QString& uuid)
+                                      const QString& category, const QDateTime& datetime, const QString& uuid,
+                                      const QList<SnippetVariant>& variants)
 {
     Snippet prompt;
     prompt.text = text;
@@ -118,10 +127,13 @@ Snippet SnippetCollection::addSnippet(const QString& text, SnippetPictures&& pic
     prompt.uuid = uuid;
     prompt.datetime = datetime.isValid() ? datetime : QDateTime::currentDateTime();
     prompt.options = int(m_defaultSnippetOptions);
-    SnippetVariant tab;
-    tab.label = QStringLiteral("A");
-    tab.text = text;
-    prompt.variants.append(tab);
+    prompt.variants = variants;
+    if (prompt.variants.isEmpty()) {
+        SnippetVariant tab;
+        tab.label = QStringLiteral("A");
+        tab.text = text;
+        prompt.variants.append(tab);
+    }
 
     SnippetPictures taken = std::move(pictures);
     pictures = SnippetPictures();
@@ -197,6 +209,19 @@ void SnippetCollection::removeSnippetWithSeed(const QString& seed)
     emit collectionChanged();
 }
 
+bool SnippetCollection::moveSnippetToTrash(const QString& seed)
+{
+    const Snippet* held = findSnippetWithSeed(seed);
+    if (!held)
+        return false;
+    if (!held->filePath.isEmpty() && QFileInfo::exists(held->filePath) && !move_to_trash(held->filePath, nullptr)) {
+        qWarning() << "Failed to move snippet file to the trash:" << held->filePath;
+        return false;
+    }
+    removeSnippetWithSeed(seed);
+    return true;
+}
+
 void SnippetCollection::rebuildSeedIndex()
 {
     m_seedToRow.clear();
@@ -262,7 +287,11 @@ bool SnippetCollection::updateSnippetVariants(const QString& seed, QList<Snippet
     copy.variants = variants;
     if (copy.filePath.isEmpty())
         return false;
-    SnippetPictures pictures = fetchReferencePicturesForSnippet(copy);
+    bool readable = false;
+    SnippetPictures pictures = fetchReferencePicturesForSnippet(copy, &readable);
+    // Rewriting without pictures that could not be read would lose them.
+    if (!readable)
+        return false;
     // The file's suffix decides its form, so a prompt always stays readable.
     const bool zip = copy.filePath.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
     if (!writeSnippetFile(copy, std::move(pictures), copy.filePath, zip))

@@ -45,11 +45,17 @@ public:
     int size() const { return m_items.size(); }
 
     // Adding, removing and full loading.
+    // Writes the new prompt's file once, with its tabs (none: one tab "A"
+    // holding text), and adds it only when that write worked.
     Snippet addSnippet(const QString& text, SnippetPictures&& pictures, const QString& name,
-                       const QString& category, const QDateTime& datetime, const QString& uuid);
+                       const QString& category, const QDateTime& datetime, const QString& uuid,
+                       const QList<SnippetVariant>& variants = {});
     Snippet addSnippet(const QString& text, const QString& name, const QString& category,
                        const QDateTime& datetime, const QString& uuid);
     void removeSnippetWithSeed(const QString& seed);
+    // As removeSnippetWithSeed, but the file goes to the desktop trash, where
+    // the user can get it back; false, with nothing removed, when it cannot.
+    bool moveSnippetToTrash(const QString& seed);
     const Snippet* findSnippetWithSeed(const QString& seed) const;
     void rebuildSeedIndex();
     bool isSnippetFullyLoaded(const QString& seed) const;
@@ -115,9 +121,13 @@ public:
     static SnippetPictures extractPicturesFromJsonFile(const QString& path);
     static SnippetPictures extractPicturesFromZipFile(const QString& path);
     static SnippetPictures referencePicturesFromPromptFile(const QString& path);
-    SnippetPictures fetchReferencePicturesForSnippet(const Snippet& snippet) const;
-    SnippetPictures fetchReferencePicturesForSnippet(const QString& seed) const;
-    static SnippetPictures readReferencePicturesOfSnippet(const Snippet& snippet);
+    // The pictures of a prompt file, read by the prompt loader's rules;
+    // false when the file could not be read, which is not "no pictures".
+    static bool readPicturesOfPromptFile(const QString& path, SnippetPictures* out);
+    // readable (when given) tells an unreadable file from one without pictures.
+    SnippetPictures fetchReferencePicturesForSnippet(const Snippet& snippet, bool* readable = nullptr) const;
+    SnippetPictures fetchReferencePicturesForSnippet(const QString& seed, bool* readable = nullptr) const;
+    static SnippetPictures readReferencePicturesOfSnippet(const Snippet& snippet, bool* readable = nullptr);
 
     static QMap<QString, SnippetPictures> s_cachedPictures;
 
@@ -130,6 +140,8 @@ private:
     int rowOfSeed(const QString& seed) const;
     bool deserializeSnippetFile(const QString& path, Snippet& snippet, QString& version, bool zip);
     bool writeSnippetFile(Snippet& snippet, SnippetPictures&& pictures, const QString& path, bool zip);
+    // Replaces the prompt entry of an existing archive; its other entries stay.
+    bool rewritePromptEntryOfZip(Snippet& snippet, SnippetPictures&& pictures, const QString& path);
 
     QList<Snippet> m_items;
     QMap<QString, int> m_seedToRow;

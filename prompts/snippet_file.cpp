@@ -29,6 +29,16 @@ QString entryNameFor(const QString& zipPath)
     return QFileInfo(zipPath).baseName() + QStringLiteral(".json");
 }
 
+// A prompt the readers would refuse is not written at all.
+bool fitsReaders(const QByteArray& json, const QString& path)
+{
+    if (json.size() <= prompt_zip::maxEntryBytes())
+        return true;
+    qWarning() << "Prompt not written: its" << json.size() << "bytes are more than the"
+               << prompt_zip::maxEntryBytes() << "a prompt file may have:" << path;
+    return false;
+}
+
 } // namespace
 
 QString SnippetCollection::generateSnippetUuid()
@@ -128,6 +138,8 @@ bool SnippetCollection::serializeSnippetWithRefPicturesToJson(Snippet& snippet, 
 {
     ensureSnippetUuid(snippet);
     const QByteArray bytes = serializeSnippetToJsonBytes(snippet, std::move(pictures));
+    if (!fitsReaders(bytes, path))
+        return false;
     QString error;
     if (!writeFileAtomically(path, bytes, &error)) {
         qWarning() << "Failed to write all data to JSON file:" << path << error;
@@ -141,6 +153,8 @@ bool SnippetCollection::serializeSnippetWithRefPicturesToZip(Snippet& snippet, S
 {
     ensureSnippetUuid(snippet);
     const QByteArray json = serializeSnippetToJsonBytes(snippet, std::move(pictures));
+    if (!fitsReaders(json, path))
+        return false;
     QString error;
     const QByteArray archive = prompt_zip::buildSingleEntryArchive(entryNameFor(path), json, &error);
     if (archive.isEmpty()) {
@@ -148,6 +162,29 @@ bool SnippetCollection::serializeSnippetWithRefPicturesToZip(Snippet& snippet, S
         return false;
     }
     if (!writeFileAtomically(path, archive, &error)) {
+        qWarning() << "Failed to write zip file:" << path << error;
+        return false;
+    }
+    return true;
+}
+
+bool SnippetCollection::rewritePromptEntryOfZip(Snippet& snippet, SnippetPictures&& pictures, const QString& path)
+{
+    QFile file(path);
+    // The whole archive is rebuilt in memory; refuse sizes no prompt has.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 2 * prompt_zip::maxEntryBytes()) {
+        qWarning() << "Failed to read zip file for rewriting:" << path;
+        return false;
+    }
+    const QByteArray original = file.readAll();
+    file.close();
+    ensureSnippetUuid(snippet);
+    const QByteArray json = serializeSnippetToJsonBytes(snippet, std::move(pictures));
+    if (!fitsReaders(json, path))
+        return false;
+    QString error;
+    const QByteArray archive = prompt_zip::replacePromptEntry(original, entryNameFor(path), json, &error);
+    if (archive.isEmpty() || !writeFileAtomically(path, archive, &error)) {
         qWarning() << "Failed to write zip file:" << path << error;
         return false;
     }
@@ -336,8 +373,8 @@ bool readBoundedFile(const QString& path, QByteArray* bytes, QString* reason)
         *reason = file.errorString();
         return false;
     }
-    if (file.size() > prompt_zip::kMaxEntryBytes) {
-        *reason = QStringLiteral("file larger than %1 bytes").arg(prompt_zip::kMaxEntryBytes);
+    if (file.size() > prompt_zip::maxEntryBytes()) {
+        *reason = QStringLiteral("file larger than %1 bytes").arg(prompt_zip::maxEntryBytes());
         return false;
     }
     *bytes = file.readAll();

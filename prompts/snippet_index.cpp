@@ -94,14 +94,22 @@ bool SnippetIndex::loadFromDirectory(const QString& folder)
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &perr);
     if (perr.error != QJsonParseError::NoError || !doc.isObject())
         return false;
-    const QJsonArray entries = doc.object().value(QLatin1String("entries")).toArray();
+    // Without its list this is no index (a prompt file, say), not an empty one.
+    const QJsonValue list = doc.object().value(QLatin1String("entries"));
+    if (!list.isArray())
+        return false;
+    const QJsonArray entries = list.toArray();
     for (const QJsonValue& v : entries) {
         if (!v.isObject())
             continue;
         const QJsonObject o = v.toObject();
         SnippetIndexEntry e;
         e.relativePath = o.value(QLatin1String("relativePath")).toString();
-        if (e.relativePath.isEmpty())
+        // An entry speaks only for a file of this folder: a path that leads
+        // elsewhere must not vouch for a local file of the same name.
+        if (e.relativePath.isEmpty() || e.relativePath.contains(QLatin1Char('/'))
+            || e.relativePath.contains(QLatin1Char('\\')) || e.relativePath == QLatin1String(".")
+            || e.relativePath == QLatin1String(".."))
             continue;
         // A number no real file has makes the entry stale: it is left out
         // and the file is read again.

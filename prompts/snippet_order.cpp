@@ -20,6 +20,36 @@ bool olderThan(const Snippet& a, const Snippet& b)
     return a.datetime < b.datetime;
 }
 
+// Tabs compare as stored: an aspect ratio with a part below 1 is none.
+bool sameTabs(const QList<SnippetVariant>& a, const QList<SnippetVariant>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const SnippetVariant& x = a[i];
+        const SnippetVariant& y = b[i];
+        const bool xRatio = x.aspectRatioW >= 1 && x.aspectRatioH >= 1;
+        const bool yRatio = y.aspectRatioW >= 1 && y.aspectRatioH >= 1;
+        if (x.label != y.label || x.text != y.text || x.enabled != y.enabled || x.aiModelId != y.aiModelId
+            || x.aiModelName != y.aiModelName || xRatio != yRatio
+            || (xRatio && (x.aspectRatioW != y.aspectRatioW || x.aspectRatioH != y.aspectRatioH)))
+            return false;
+    }
+    return true;
+}
+
+bool samePicture(const SnippetPicture& a, const SnippetPicture& b)
+{
+    if (a.base64image != b.base64image || a.slotNumber != b.slotNumber || a.active != b.active
+        || a.originalFileName != b.originalFileName || a.variants.size() != b.variants.size())
+        return false;
+    for (int i = 0; i < a.variants.size(); ++i) {
+        if (a.variants[i].active != b.variants[i].active || a.variants[i].rectCrop != b.variants[i].rectCrop)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QList<Snippet> SnippetCollection::getSortedItems(bool alphabetical) const
@@ -75,15 +105,20 @@ QSet<QString> SnippetCollection::removeDuplicatesOf(const Snippet& prompt)
 
 bool SnippetCollection::compareEqualIncludingPictures(const Snippet& a, const Snippet& b)
 {
-    if (a.text != b.text)
+    if (a.text != b.text || !sameTabs(a.variants, b.variants))
         return false;
-    const SnippetPictures pa = readReferencePicturesOfSnippet(a);
-    const SnippetPictures pb = readReferencePicturesOfSnippet(b);
-    if (pa.size() != pb.size())
+    // A prompt whose pictures cannot be read equals nothing: it may hold any.
+    bool readableA = false;
+    bool readableB = false;
+    const SnippetPictures pa = readReferencePicturesOfSnippet(a, &readableA);
+    if (!readableA)
+        return false;
+    const SnippetPictures pb = readReferencePicturesOfSnippet(b, &readableB);
+    if (!readableB || pa.size() != pb.size())
         return false;
     for (auto it = pa.cbegin(); it != pa.cend(); ++it) {
         auto other = pb.constFind(it.key());
-        if (other == pb.cend() || other.value().base64image != it.value().base64image)
+        if (other == pb.cend() || !samePicture(it.value(), other.value()))
             return false;
     }
     return true;

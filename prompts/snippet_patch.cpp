@@ -20,12 +20,12 @@ bool SnippetCollection::patchPromptFile(const QString& path, const std::function
             return false;
         QFile file(path);
         // The whole archive is rebuilt in memory; refuse sizes no prompt has.
-        if (!file.open(QIODevice::ReadOnly) || file.size() > 2 * prompt_zip::kMaxEntryBytes)
+        if (!file.open(QIODevice::ReadOnly) || file.size() > 2 * prompt_zip::maxEntryBytes())
             return false;
         original = file.readAll();
     } else {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > prompt_zip::kMaxEntryBytes)
+        if (!file.open(QIODevice::ReadOnly) || file.size() > prompt_zip::maxEntryBytes())
             return false;
         json = file.readAll();
     }
@@ -52,6 +52,8 @@ bool SnippetCollection::patchPromptFile(const QString& path, const std::function
         obj = root;
     }
     const QByteArray bytes = QJsonDocument(obj).toJson(QJsonDocument::Indented);
+    if (bytes.size() > prompt_zip::maxEntryBytes())
+        return false;
 
     if (!zip)
         return writeFileAtomically(path, bytes);

@@ -70,83 +70,130 @@ SnippetPictures SnippetCollection::extractPicturesFromJsonObject(const QJsonObje
     return pictures;
 }
 
+namespace {
+
+// The bytes of a prompt file's JSON, read as the prompt readers read them.
+bool readPromptJsonBytes(const QString& path, bool zip, QByteArray* bytes)
+{
+    if (zip) {
+        *bytes = SnippetCollection::readPromptJsonFromZip(path);
+        return !bytes->isEmpty();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > prompt_zip::maxEntryBytes()) {
+        qWarning() << "Failed to open JSON file:" << path;
+        return false;
+    }
+    *bytes = file.readAll();
+    return true;
+}
+
+// The pictures of the object the prompt readers take the prompt from: the
+// root, or its "data" envelope when only that holds a prompt.
+bool readPicturesOfFile(const QString& path, bool zip, SnippetPictures* out)
+{
+    *out = SnippetPictures();
+    QByteArray bytes;
+    if (!readPromptJsonBytes(path, zip, &bytes))
+        return false;
+    QJsonParseError perr;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &perr);
+    if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (!zip)
+            qWarning().nospace() << "Failed to parse JSON file (error: " << perr.errorString() << ") in: " << path;
+        return false;
+    }
+    QJsonObject object = doc.object();
+    const QJsonValue data = object.value(QLatin1String("data"));
+    if (!SnippetCollection::validatePromptContent(object, nullptr) && data.isObject()
+        && SnippetCollection::validatePromptContent(data.toObject(), nullptr))
+        object = data.toObject();
+    *out = SnippetCollection::extractPicturesFromJsonObject(object);
+    return true;
+}
+
+bool isZipPath(const QString& path)
+{
+    return path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 SnippetPictures SnippetCollection::extractPicturesFromJsonFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly) || file.size() > prompt_zip::kMaxEntryBytes) {
-        qWarning() << "Failed to open JSON file:" << path;
-        return {};
-    }
-    QJsonParseError perr;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &perr);
-    if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
-        qWarning().nospace() << "Failed to parse JSON file (error: " << perr.errorString() << ") in: " << path;
-        return {};
-    }
-    return extractPicturesFromJsonObject(doc.object());
+    SnippetPictures pictures;
+    if (QFileInfo::exists(path))
+        readPicturesOfFile(path, false, &pictures);
+    return pictures;
 }
 
 SnippetPictures SnippetCollection::extractPicturesFromZipFile(const QString& path)
 {
-    if (!QFileInfo::exists(path))
-        return {};
-    const QByteArray bytes = readPromptJsonFromZip(path);
-    if (bytes.isEmpty())
-        return {};
-    QJsonParseError perr;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &perr);
-    if (perr.error != QJsonParseError::NoError || !doc.isObject())
-        return {};
-    return extractPicturesFromJsonObject(doc.object());
+    SnippetPictures pictures;
+    if (QFileInfo::exists(path))
+        readPicturesOfFile(path, true, &pictures);
+    return pictures;
+}
+
+bool SnippetCollection::readPicturesOfPromptFile(const QString& path, SnippetPictures* out)
+{
+    SnippetPictures pictures;
+    // Any suffix but zip is read as JSON, as the prompt loader does.
+    const bool ok = !path.isEmpty() && QFileInfo(path).isFile()
+                    && readPicturesOfFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), isZipPath(path), &pictures);
+    if (out)
+        *out = pictures;
+    return ok;
 }
 
 SnippetPictures SnippetCollection::referencePicturesFromPromptFile(const QString& path)
 {
-    if (path.isEmpty())
+    if (!isZipPath(path) && !path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
         return {};
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (clean.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
-        return extractPicturesFromZipFile(clean);
-    if (clean.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
-        return extractPicturesFromJsonFile(clean);
-    return {};
+    SnippetPictures pictures;
+    readPicturesOfPromptFile(path, &pictures);
+    return pictures;
 }
 
-SnippetPictures SnippetCollection::readReferencePicturesOfSnippet(const Snippet& snippet)
+SnippetPictures SnippetCollection::readReferencePicturesOfSnippet(const Snippet& snippet, bool* readable)
 {
     auto cached = s_cachedPictures.constFind(snippet.seed);
-    if (cached != s_cachedPictures.constEnd())
+    if (cached != s_cachedPictures.constEnd()) {
+        if (readable)
+            *readable = true;
         return cached.value();
-    if (snippet.filePath.isEmpty())
-        return {};
-    const QString clean = QDir::cleanPath(QFileInfo(snippet.filePath).absoluteFilePath());
-    if (clean.endsWith(QLatin1String(".zip")))
-        return extractPicturesFromZipFile(clean);
-    if (clean.endsWith(QLatin1String(".json")))
-        return extractPicturesFromJsonFile(clean);
-    return {};
+    }
+    SnippetPictures pictures;
+    const bool ok = readPicturesOfPromptFile(snippet.filePath, &pictures);
+    if (readable)
+        *readable = ok;
+    return pictures;
 }
 
-SnippetPictures SnippetCollection::fetchReferencePicturesForSnippet(const Snippet& snippet) const
+SnippetPictures SnippetCollection::fetchReferencePicturesForSnippet(const Snippet& snippet, bool* readable) const
 {
     const bool wasCached = s_cachedPictures.contains(snippet.seed);
-    SnippetPictures pictures = readReferencePicturesOfSnippet(snippet);
+    SnippetPictures pictures = readReferencePicturesOfSnippet(snippet, readable);
     if (!wasCached && !pictures.isEmpty() && (snippet.options & SnippetOptionCachePictures))
         s_cachedPictures.insert(snippet.seed, pictures);
     return pictures;
 }
 
-SnippetPictures SnippetCollection::fetchReferencePicturesForSnippet(const QString& seed) const
+SnippetPictures SnippetCollection::fetchReferencePicturesForSnippet(const QString& seed, bool* readable) const
 {
     auto cached = s_cachedPictures.constFind(seed);
-    if (cached != s_cachedPictures.constEnd())
+    if (cached != s_cachedPictures.constEnd()) {
+        if (readable)
+            *readable = true;
         return cached.value();
+    }
     const int row = m_seedToRow.value(seed, -1);
-    if (row < 0 || row >= m_items.size())
+    if (row < 0 || row >= m_items.size()) {
+        if (readable)
+            *readable = false;
         return {};
-    return fetchReferencePicturesForSnippet(m_items[row]);
+    }
+    return fetchReferencePicturesForSnippet(m_items[row], readable);
 }
 
 } // namespace tl

@@ -1,5 +1,6 @@
 #include "snippets_utils.h"
 
+#include "move_to_trash.h"
 #include "prompt_category_scan.h"
 #include "prompt_zip.h"
 #include "snippet_collection.h"
@@ -34,7 +35,7 @@ QString categoryFromJsonFile(const QString& path)
     result = scan.finish();
     if (result == PromptCategoryScan::Result::Found)
         return scan.category();
-    if (result == PromptCategoryScan::Result::Absent || file.size() > prompt_zip::kMaxEntryBytes || !file.seek(0))
+    if (result == PromptCategoryScan::Result::Absent || file.size() > prompt_zip::maxEntryBytes() || !file.seek(0))
         return {};
     // The quick scan was unsure: the loader's own reading decides.
     return peekCategoryFromJsonBytes(file.readAll());
@@ -42,29 +43,25 @@ QString categoryFromJsonFile(const QString& path)
 
 } // namespace
 
-bool SnippetsUtils::isCurrentPromptFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > prompt_zip::kMaxEntryBytes)
-        return false;
-    return SnippetCollection::validatePromptJson(file.readAll(), nullptr, nullptr);
-}
-
 bool SnippetsUtils::isLegacyPromptList(const QString& path)
 {
     // Only what was read and understood may go: a file that cannot be read
     // or is too large to check could be anything, a prompt included.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > prompt_zip::kMaxEntryBytes)
+    if (!file.open(QIODevice::ReadOnly) || file.size() > prompt_zip::maxEntryBytes())
         return false;
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())
         return false;
+    // The old list file held a JSON array of prompts; any other JSON may be a prompt.
     QJsonParseError perr;
-    QJsonDocument::fromJson(bytes, &perr);
-    if (perr.error != QJsonParseError::NoError)
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &perr);
+    if (perr.error != QJsonParseError::NoError || !doc.isArray())
         return false;
-    return !SnippetCollection::validatePromptJson(bytes, nullptr, nullptr);
+    SnippetCollection reader;
+    Snippet prompt;
+    QString version;
+    return !reader.loadSnippetFromFile(path, prompt, version);
 }
 
 QMap<QString, SnippetCollection*> SnippetsUtils::scanAndOrganizeSnippetsByCategory(const QString& rootPath,
@@ -87,7 +84,7 @@ QMap<QString, SnippetCollection*> SnippetsUtils::scanAndOrganizeSnippetsByCatego
         const QFileInfo info(path);
         const QString name = info.fileName();
         // A legacy list is left for the sweep; a real prompt of that name is kept and organised.
-        if (name.compare(kLegacyListName, Qt::CaseInsensitive) == 0 && !isCurrentPromptFile(path))
+        if (name.compare(kLegacyListName, Qt::CaseInsensitive) == 0 && isLegacyPromptList(path))
             continue;
         if (name.compare(kSnippetIndexFileName, Qt::CaseInsensitive) == 0)
             continue;
@@ -132,8 +129,9 @@ QMap<QString, SnippetCollection*> SnippetsUtils::scanAndOrganizeSnippetsByCatego
     QDirIterator sweep(rootPath, {kLegacyListName}, QDir::Files, QDirIterator::Subdirectories);
     while (sweep.hasNext()) {
         const QString path = sweep.next();
-        if (isLegacyPromptList(path))
-            QFile::remove(path);
+        // Through the trash: a file taken for an old list can still be got back.
+        if (isLegacyPromptList(path) && !move_to_trash(path, nullptr))
+            qWarning() << "Failed to move legacy prompt list to the trash:" << path;
     }
     return result;
 }

@@ -18,10 +18,9 @@ public:
     static QMap<QString, SnippetCollection*> scanAndOrganizeSnippetsByCategory(const QString& rootPath, QObject* parent,
                                                                                unsigned int option);
 
-    // Whether the file at path is a prompt file the collections can read.
-    static bool isCurrentPromptFile(const QString& path);
-    // Whether the file at path was read, is JSON and is no prompt: only such
-    // "prompts.json" files are swept away.
+    // Whether the file at path was read, holds the old list's JSON array and
+    // is refused by the prompt reader: only such "prompts.json" files are
+    // swept away.
     static bool isLegacyPromptList(const QString& path);
 };
 

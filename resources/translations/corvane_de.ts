@@ -72,7 +72,7 @@
     </message>
     <message>
         <source>Failed to Validate JSON schema. See application log for details.</source>
-        <translation>Das JSON-Schema konnte nicht geprüft werden. Einzelheiten stehen im Anwendungsprotokoll.</translation>
+        <translation>Die Prüfung gegen das JSON-Schema ist fehlgeschlagen. Einzelheiten finden Sie im Anwendungsprotokoll.</translation>
     </message>
     <message>
         <source>Type not implemented.</source>
@@ -104,7 +104,7 @@
     </message>
     <message>
         <source>Model has wrong type for requested operation</source>
-        <translation>Das Modell hat den falschen Typ für diese Operation</translation>
+        <translation>Das Modell hat nicht den passenden Typ für diesen Vorgang</translation>
     </message>
     <message>
         <source>Image couldn&apos;t be encoded</source>

@@ -5,767 +5,794 @@
     <name>DialogEditCategory</name>
     <message>
         <source>Edit Category</source>
-        <translation type="unfinished"></translation>
+        <translation>Kategorie bearbeiten</translation>
     </message>
     <message>
         <source>Category Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Kategoriename:</translation>
     </message>
     <message>
         <source>Category name cannot be empty.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Kategoriename darf nicht leer sein.</translation>
     </message>
     <message>
         <source>A category with this name already exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Kategorie mit diesem Namen ist bereits vorhanden.</translation>
     </message>
 </context>
 <context>
     <name>DialogEditPrompt</name>
     <message>
         <source>Duplicate instead of Edit</source>
-        <translation type="unfinished"></translation>
+        <translation>Stattdessen duplizieren</translation>
     </message>
     <message>
         <source>Add Prompt to Library</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt zur Bibliothek hinzufügen</translation>
     </message>
     <message>
         <source>Prompt Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt-Name:</translation>
     </message>
     <message>
         <source>AI Model:</source>
-        <translation type="unfinished"></translation>
+        <translation>KI-Modell:</translation>
     </message>
     <message>
         <source>Aspect Ratio:</source>
-        <translation type="unfinished"></translation>
+        <translation>Seitenverhältnis:</translation>
     </message>
     <message>
         <source>Prompt:</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt:</translation>
     </message>
     <message>
         <source>Category:</source>
-        <translation type="unfinished"></translation>
+        <translation>Kategorie:</translation>
     </message>
     <message>
         <source>Select Category</source>
-        <translation type="unfinished"></translation>
+        <translation>Kategorie auswählen</translation>
     </message>
     <message>
         <source>Enter new category name</source>
-        <translation type="unfinished"></translation>
+        <translation>Neuen Kategorienamen eingeben</translation>
     </message>
     <message>
         <source>Create new category</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Kategorie erstellen</translation>
     </message>
     <message>
         <source>Include Reference Images</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenzbilder einbeziehen</translation>
     </message>
     <message>
         <source>Edit Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt bearbeiten</translation>
     </message>
     <message>
         <source>Category</source>
-        <translation type="unfinished"></translation>
+        <translation>Kategorie</translation>
     </message>
     <message>
         <source>Prompt Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt-Name</translation>
     </message>
     <message>
         <source>Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt</translation>
     </message>
     <message>
         <source>Please fill in all required fields: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte füllen Sie alle Pflichtfelder aus: %1</translation>
     </message>
     <message>
         <source>Not saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht gespeichert</translation>
     </message>
     <message>
         <source>Click to toggle visibility for the current variant tab.</source>
-        <translation type="unfinished"></translation>
+        <translation>Klicken, um die Sichtbarkeit für den aktuellen Varianten-Tab umzuschalten.</translation>
     </message>
     <message>
         <source>Enable &quot;Include Reference Images&quot; to adjust per-tab visibility.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktivieren Sie „Referenzbilder einbeziehen“, um die Sichtbarkeit je Tab einzustellen.</translation>
     </message>
 </context>
 <context>
     <name>DialogPromptAI</name>
     <message>
         <source>AI Prompt Assistant</source>
-        <translation type="unfinished"></translation>
+        <translation>KI-Prompt-Assistent</translation>
     </message>
     <message>
         <source>Prompt Instruction:</source>
-        <translation type="unfinished"></translation>
+        <translation>Anweisung:</translation>
     </message>
     <message>
         <source>Please improve my prompt.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte verbessere meinen Prompt.</translation>
     </message>
     <message>
         <source>Append system prompt:</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt anhängen:</translation>
     </message>
     <message>
         <source>New Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Neuer Prompt</translation>
     </message>
     <message>
         <source>Edit Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt bearbeiten</translation>
     </message>
     <message>
         <source>Prompt:</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt:</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopieren</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Apply</source>
-        <translation type="unfinished"></translation>
+        <translation>Anwenden</translation>
     </message>
     <message>
         <source>Apply &amp; Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Anwenden &amp; Schließen</translation>
     </message>
     <message>
         <source>Text Model:</source>
-        <translation type="unfinished"></translation>
+        <translation>Textmodell:</translation>
     </message>
     <message>
         <source>New Prompt (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Neuer Prompt (★%1)</translation>
     </message>
     <message>
         <source>Edit Prompt (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt bearbeiten (★%1)</translation>
     </message>
     <message>
         <source>Please enter specific instructions in the command field.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte geben Sie im Anweisungsfeld konkrete Anweisungen ein.</translation>
     </message>
     <message>
         <source>Edit result</source>
-        <translation type="unfinished"></translation>
+        <translation>Ergebnis bearbeiten</translation>
     </message>
     <message>
         <source>Edit original</source>
-        <translation type="unfinished"></translation>
+        <translation>Original bearbeiten</translation>
     </message>
     <message>
         <source>Result prompt is empty, please use the buttons to generate Result first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Ergebnis-Prompt ist leer. Bitte erzeugen Sie zuerst mit den Schaltflächen ein Ergebnis.</translation>
     </message>
     <message>
         <source>Error: API proxy or text model not available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler: API-Proxy oder Textmodell nicht verfügbar.</translation>
     </message>
     <message>
         <source>Processing...</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird verarbeitet…</translation>
     </message>
     <message>
         <source>Error: Text model not available. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler: Textmodell nicht verfügbar. Bitte versuchen Sie es später erneut.</translation>
     </message>
     <message>
         <source>Text model not available. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Textmodell nicht verfügbar. Bitte versuchen Sie es später erneut.</translation>
     </message>
     <message>
         <source>An error occurred.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein Fehler ist aufgetreten.</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>Tab %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab %1</translation>
     </message>
     <message>
         <source>Continue with single image edit?</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit Einzelbildbearbeitung fortfahren?</translation>
     </message>
     <message>
         <source>The Multi Image Edit feature can&apos;t be used together with the Selection Crop or Replace feature.
 Continue with single image edit?</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Mehrfachbildbearbeitung kann nicht zusammen mit Zuschneiden oder Ersetzen der Auswahl verwendet werden.
+Mit Einzelbildbearbeitung fortfahren?</translation>
     </message>
     <message>
         <source>Discard markings?</source>
-        <translation type="unfinished"></translation>
+        <translation>Markierungen verwerfen?</translation>
     </message>
     <message>
         <source>If you want to process multiple images at the same time, unfortunately, you won&apos;t be able to use in-image markings.
 If you continue, your in-image markings will be deleted. Continue?</source>
-        <translation type="unfinished"></translation>
+        <translation>Wenn Sie mehrere Bilder gleichzeitig bearbeiten, können Sie leider keine Markierungen im Bild verwenden.
+Wenn Sie fortfahren, werden Ihre Markierungen im Bild gelöscht. Fortfahren?</translation>
     </message>
     <message>
         <source>No AI model selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein KI-Modell ausgewählt</translation>
     </message>
     <message>
         <source>You have to select an AI model.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sie müssen ein KI-Modell auswählen.</translation>
     </message>
     <message>
         <source>No aspect ratio selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Seitenverhältnis ausgewählt</translation>
     </message>
     <message>
         <source>You have to select an aspect ratio.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sie müssen ein Seitenverhältnis auswählen.</translation>
     </message>
     <message>
         <source>No prompt entered</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Prompt eingegeben</translation>
     </message>
     <message>
         <source>You have to enter a prompt for the AI where you describe what you want.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sie müssen einen Prompt für die KI eingeben, in dem Sie beschreiben, was Sie möchten.</translation>
     </message>
     <message>
         <source>The following enabled tab(s) have no prompt: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese aktivierten Tabs haben keinen Prompt: %1</translation>
     </message>
     <message>
         <source>Switch on at least one tab to send a request.</source>
-        <translation type="unfinished"></translation>
+        <translation>Schalten Sie mindestens einen Tab ein, um eine Anfrage zu senden.</translation>
     </message>
     <message>
         <source>Nano Banana Pro or Flux.3 recommended</source>
-        <translation type="unfinished"></translation>
+        <translation>Nano Banana Pro oder Flux.3 empfohlen</translation>
     </message>
     <message>
         <source>Currently, only the Nano Banana Pro and Flux.3 models deliver results consistent enough
 that, once the result is adjusted, there is usually no visible transition.
 We recommend choosing a Nano Banana Pro or Flux.3 model for this feature.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Derzeit liefern nur die Modelle Nano Banana Pro und Flux.3 so einheitliche Ergebnisse,
+dass nach dem Einpassen des Ergebnisses meist kein Übergang zu sehen ist.
+Wir empfehlen, für diese Funktion ein Modell Nano Banana Pro oder Flux.3 zu wählen.
+</translation>
     </message>
     <message>
         <source>Ignore</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorieren</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>The following enabled tab(s) have no valid AI model selected: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Für diese aktivierten Tabs ist kein gültiges KI-Modell ausgewählt: %1</translation>
     </message>
     <message>
         <source>The following enabled tab(s) have no valid aspect ratio selected: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Für diese aktivierten Tabs ist kein gültiges Seitenverhältnis ausgewählt: %1</translation>
     </message>
     <message>
         <source>No image loaded</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Bild geladen</translation>
     </message>
     <message>
         <source>You have to load a main image to edit.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sie müssen ein Hauptbild laden, um es zu bearbeiten.</translation>
     </message>
     <message>
         <source>Image Size Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler bei der Bildgröße</translation>
     </message>
     <message>
         <source>Aspect Ratio Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler beim Seitenverhältnis</translation>
     </message>
     <message>
         <source>AI Processing Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler bei der KI-Verarbeitung</translation>
     </message>
     <message>
         <source>The request for %1 could not be sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Anfrage für %1 konnte nicht gesendet werden.</translation>
     </message>
     <message>
         <source>The request could not be prepared:
 
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Anfrage konnte nicht vorbereitet werden:
+
+%1</translation>
     </message>
     <message>
         <source>The request could not be prepared.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Anfrage konnte nicht vorbereitet werden.</translation>
     </message>
     <message>
         <source>Cancel Processing?</source>
-        <translation type="unfinished"></translation>
+        <translation>Verarbeitung abbrechen?</translation>
     </message>
     <message>
         <source>Do you really want to ignore the result of the AI processing?</source>
-        <translation type="unfinished"></translation>
+        <translation>Möchten Sie das Ergebnis der KI-Verarbeitung wirklich verwerfen?</translation>
     </message>
     <message>
         <source>Photo</source>
-        <translation type="unfinished"></translation>
+        <translation>Foto</translation>
     </message>
     <message>
         <source>Save the image without annotations.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild ohne Anmerkungen speichern.</translation>
     </message>
     <message>
         <source>Resets the sliders to their default values.</source>
-        <translation type="unfinished"></translation>
+        <translation>Setzt die Schieberegler auf ihre Standardwerte zurück.</translation>
     </message>
     <message>
         <source>Disables the effects of this area.
 Hotkey: Q</source>
-        <translation type="unfinished"></translation>
+        <translation>Schaltet die Wirkung dieses Bereichs aus.
+Tastenkürzel: Q</translation>
     </message>
     <message>
         <source>Contrast: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Kontrast: %1</translation>
     </message>
     <message>
         <source>Decreases (to the left) or increases (to the right) the contrast of the image.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verringert (nach links) oder erhöht (nach rechts) den Kontrast des Bildes.</translation>
     </message>
     <message>
         <source>Makes the contrast increase eight times as strong.</source>
-        <translation type="unfinished"></translation>
+        <translation>Macht die Kontrasterhöhung achtmal so stark.</translation>
     </message>
     <message>
         <source>Chroma: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Sättigung: %1</translation>
     </message>
     <message>
         <source>Decreases (to the left) or increases (to the right) the chroma (colorfulness) of the image.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verringert (nach links) oder erhöht (nach rechts) die Sättigung (Farbigkeit) des Bildes.</translation>
     </message>
     <message>
         <source>Makes the chroma increase eight times as strong.</source>
-        <translation type="unfinished"></translation>
+        <translation>Macht die Sättigungserhöhung achtmal so stark.</translation>
     </message>
     <message>
         <source>Luminance: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Luminanz: %1</translation>
     </message>
     <message>
         <source>Decreases (to the left) or increases (to the right) the luminance of the image.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verringert (nach links) oder erhöht (nach rechts) die Luminanz des Bildes.</translation>
     </message>
     <message>
         <source>Makes the luminance change eight times as strong.</source>
-        <translation type="unfinished"></translation>
+        <translation>Macht die Luminanzänderung achtmal so stark.</translation>
     </message>
     <message>
         <source>Quick Start</source>
-        <translation type="unfinished"></translation>
+        <translation>Schnellstart</translation>
     </message>
     <message>
         <source>My Prompt Library</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt-Bibliothek</translation>
     </message>
     <message>
         <source>Could not load the full prompt for editing.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der vollständige Prompt konnte nicht zum Bearbeiten geladen werden.</translation>
     </message>
     <message>
         <source>Could not duplicate prompt &quot;%1&quot; in category &quot;%2&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Prompt „%1“ in der Kategorie „%2“ konnte nicht dupliziert werden.</translation>
     </message>
     <message>
         <source>Saving edited quick start prompt failed. Original prompt was kept.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der bearbeitete Schnellstart-Prompt konnte nicht gespeichert werden. Der ursprüngliche Prompt bleibt erhalten.</translation>
     </message>
     <message>
         <source>Saving edited prompt failed. Original prompt was kept.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der bearbeitete Prompt konnte nicht gespeichert werden. Der ursprüngliche Prompt bleibt erhalten.</translation>
     </message>
     <message>
         <source>Prompt saved, but tile metadata could not be preserved for:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt gespeichert, aber die Metadaten der Kachel konnten nicht erhalten werden für:
+%1</translation>
     </message>
     <message>
         <source>AI processing is running</source>
-        <translation type="unfinished"></translation>
+        <translation>KI-Verarbeitung läuft</translation>
     </message>
     <message>
         <source>AI processing is running. If you close the application, newest results may be lost.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die KI-Verarbeitung läuft. Wenn Sie die Anwendung schließen, gehen die neuesten Ergebnisse möglicherweise verloren.</translation>
     </message>
     <message>
         <source>Select Project Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Projektordner auswählen</translation>
     </message>
     <message>
         <source>Show in File Manager</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Dateimanager anzeigen</translation>
     </message>
     <message>
         <source>AI processing in progress</source>
-        <translation type="unfinished"></translation>
+        <translation>KI-Verarbeitung läuft</translation>
     </message>
     <message>
         <source>Please wait for the AI processing to finish before changing working folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte warten Sie, bis die KI-Verarbeitung abgeschlossen ist, bevor Sie den Arbeitsordner wechseln.</translation>
     </message>
     <message>
         <source>Create (★8)</source>
-        <translation type="unfinished"></translation>
+        <translation>Erstellen (★8)</translation>
     </message>
     <message>
         <source>Select Aspect Ratio</source>
-        <translation type="unfinished"></translation>
+        <translation>Seitenverhältnis auswählen</translation>
     </message>
     <message>
         <source>Edit (★12)</source>
-        <translation type="unfinished"></translation>
+        <translation>Bearbeiten (★12)</translation>
     </message>
     <message>
         <source>Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Auswahl</translation>
     </message>
     <message>
         <source>True Size Editing</source>
-        <translation type="unfinished"></translation>
+        <translation>Originalgröße</translation>
     </message>
     <message>
         <source>When enabled, the AI result is center-cropped to the original aspect ratio and scaled to the original image size.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wenn aktiviert, wird das KI-Ergebnis mittig auf das ursprüngliche Seitenverhältnis zugeschnitten und auf die ursprüngliche Bildgröße skaliert.</translation>
     </message>
     <message>
         <source>Show settings dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen anzeigen</translation>
     </message>
     <message>
         <source>Show informations about this program</source>
-        <translation type="unfinished"></translation>
+        <translation>Informationen über dieses Programm anzeigen</translation>
     </message>
     <message>
         <source>Remove BG</source>
-        <translation type="unfinished"></translation>
+        <translation>Freistellen</translation>
     </message>
     <message>
         <source>AI Upscale</source>
-        <translation type="unfinished"></translation>
+        <translation>KI-Hochskalieren</translation>
     </message>
     <message>
         <source>Create (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Erstellen (★%1)</translation>
     </message>
     <message>
         <source>Edit (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Bearbeiten (★%1)</translation>
     </message>
     <message>
         <source>Replace (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Ersetzen (★%1)</translation>
     </message>
     <message>
         <source>Crop (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Zuschneiden (★%1)</translation>
     </message>
     <message>
         <source>Edit to Ratio (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Seitenverhältnis (★%1)</translation>
     </message>
     <message>
         <source>Edit Original (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Original bearbeiten (★%1)</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler</translation>
     </message>
     <message>
         <source>No image found in the clipboard or the drag and drop data.</source>
-        <translation type="unfinished"></translation>
+        <translation>In der Zwischenablage oder den gezogenen Daten wurde kein Bild gefunden.</translation>
     </message>
     <message>
         <source>No models available</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Modelle verfügbar</translation>
     </message>
     <message>
         <source>No models activated, check your settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Modelle aktiviert, bitte prüfen Sie Ihre Einstellungen.</translation>
     </message>
     <message>
         <source>Activate More</source>
-        <translation type="unfinished"></translation>
+        <translation>Weitere aktivieren</translation>
     </message>
     <message>
         <source>Downloaded prompt data was empty.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die heruntergeladenen Prompt-Daten waren leer.</translation>
     </message>
     <message>
         <source>Could not create a temporary file for the downloaded prompt.</source>
-        <translation type="unfinished"></translation>
+        <translation>Für den heruntergeladenen Prompt konnte keine temporäre Datei angelegt werden.</translation>
     </message>
     <message>
         <source>Could not write the downloaded prompt to a temporary file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der heruntergeladene Prompt konnte nicht in eine temporäre Datei geschrieben werden.</translation>
     </message>
     <message>
         <source>Downloaded prompt JSON passed validation but could not be loaded.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das heruntergeladene Prompt-JSON ist gültig, konnte aber nicht geladen werden.</translation>
     </message>
     <message>
         <source>The prompt editor is not available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Prompt-Editor ist nicht verfügbar.</translation>
     </message>
     <message>
         <source>Downloaded prompt JSON did not match the expected prompt format.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das heruntergeladene Prompt-JSON entspricht nicht dem erwarteten Prompt-Format.</translation>
     </message>
     <message>
         <source>No prompt data</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Prompt-Daten</translation>
     </message>
     <message>
         <source>This image does not contain any prompt information in its metadata.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Metadaten dieses Bildes enthalten keine Prompt-Informationen.</translation>
     </message>
     <message>
         <source>Waiting for Photoshop</source>
-        <translation type="unfinished"></translation>
+        <translation>Warten auf Photoshop</translation>
     </message>
     <message>
         <source>Send to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>An %1 senden</translation>
     </message>
     <message>
         <source>Add from %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Aus %1 holen</translation>
     </message>
     <message>
         <source>Sending image to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild wird an %1 gesendet</translation>
     </message>
     <message>
         <source>Sending image to %1 failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Senden des Bildes an %1 fehlgeschlagen</translation>
     </message>
     <message>
         <source>Failed to send the image to %1.
 Please make sure %1 is running.%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Bild konnte nicht an %1 gesendet werden.
+Bitte stellen Sie sicher, dass %1 läuft.%2</translation>
     </message>
     <message>
         <source>Loading reference image from %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenzbild wird aus %1 geladen</translation>
     </message>
     <message>
         <source>Loading from %1 failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Laden aus %1 fehlgeschlagen</translation>
     </message>
     <message>
         <source>Please choose a project folder first: the image from %1 is saved there.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte wählen Sie zuerst einen Projektordner: Das Bild aus %1 wird dort gespeichert.</translation>
     </message>
     <message>
         <source>From-Photoshop-%1.png</source>
-        <translation type="unfinished"></translation>
+        <translation>Aus-Photoshop-%1.png</translation>
     </message>
     <message>
         <source>From-GIMP-%1.png</source>
-        <translation type="unfinished"></translation>
+        <translation>Aus-GIMP-%1.png</translation>
     </message>
     <message>
         <source>From-Affinity-%1.png</source>
-        <translation type="unfinished"></translation>
+        <translation>Aus-Affinity-%1.png</translation>
     </message>
     <message>
         <source>Failed to load an image/layer from %1.
 Please make sure %1 is running and a document is open.%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Es konnte kein Bild und keine Ebene aus %1 geladen werden.
+Bitte stellen Sie sicher, dass %1 läuft und ein Dokument geöffnet ist.%2</translation>
     </message>
     <message>
         <source>Open prompt library folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner der Prompt-Bibliothek öffnen</translation>
     </message>
     <message>
         <source>Visual Inspiration</source>
-        <translation type="unfinished"></translation>
+        <translation>Visuelle Inspiration</translation>
     </message>
     <message>
         <source>Open quick start prompts</source>
-        <translation type="unfinished"></translation>
+        <translation>Schnellstart-Prompts öffnen</translation>
     </message>
     <message>
         <source>Select Category</source>
-        <translation type="unfinished"></translation>
+        <translation>Kategorie auswählen</translation>
     </message>
     <message>
         <source>Select Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt auswählen</translation>
     </message>
     <message>
         <source>Edit Category</source>
-        <translation type="unfinished"></translation>
+        <translation>Kategorie bearbeiten</translation>
     </message>
     <message>
         <source>Edit Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt bearbeiten</translation>
     </message>
     <message>
         <source>Could not move the prompt &quot;%1&quot; to the trash:
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Prompt „%1“ konnte nicht in den Papierkorb verschoben werden:
+%2</translation>
     </message>
     <message>
         <source>Image System Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild-System-Prompt</translation>
     </message>
     <message>
         <source>Append system prompt to all image generation prompts:</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt an alle Prompts zur Bilderzeugung anhängen:</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>AI Prompt Assistant</source>
-        <translation type="unfinished"></translation>
+        <translation>KI-Prompt-Assistent</translation>
     </message>
     <message>
         <source>No text models are currently available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Derzeit sind keine Textmodelle verfügbar.</translation>
     </message>
     <message>
         <source>Could not find this prompt in Quick Start.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Prompt wurde im Schnellstart nicht gefunden.</translation>
     </message>
     <message>
         <source>Add Quick Start prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Schnellstart-Prompt hinzufügen</translation>
     </message>
     <message>
         <source>JSON prompts (*.json);;All files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>JSON-Prompts (*.json);;Alle Dateien (*)</translation>
     </message>
     <message>
         <source>Could not read source file:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Quelldatei konnte nicht gelesen werden:
+%1</translation>
     </message>
     <message>
         <source>%1
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1
+%2</translation>
     </message>
     <message>
         <source>Could not open destination for writing:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Ziel konnte nicht zum Schreiben geöffnet werden:
+%1</translation>
     </message>
     <message>
         <source>Could not write destination file:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Zieldatei konnte nicht geschrieben werden:
+%1</translation>
     </message>
     <message>
         <source>Could not save file:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei konnte nicht gespeichert werden:
+%1</translation>
     </message>
     <message>
         <source>Prompt name must not be empty.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Prompt-Name darf nicht leer sein.</translation>
     </message>
     <message>
         <source>Could not save card text for:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Kartentext konnte nicht gespeichert werden für:
+%1</translation>
     </message>
     <message>
         <source>Could not encode thumbnail for:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Vorschaubild konnte nicht kodiert werden für:
+%1</translation>
     </message>
     <message>
         <source>Could not save thumbnail for:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Vorschaubild konnte nicht gespeichert werden für:
+%1</translation>
     </message>
     <message>
         <source>The Multi Image Edit feature can&apos;t be used together with the image markings feature.
 Continue with single image edit?</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Mehrfachbildbearbeitung kann nicht zusammen mit Markierungen im Bild verwendet werden.
+Mit Einzelbildbearbeitung fortfahren?</translation>
     </message>
     <message>
         <source>Could not save prompt &quot;%1&quot; in category &quot;%2&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Prompt „%1“ konnte nicht in der Kategorie „%2“ gespeichert werden.</translation>
     </message>
     <message>
         <source>Prompt already exists</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt bereits vorhanden</translation>
     </message>
     <message>
         <source>A prompt named &quot;%1&quot; already exists. Do you want to replace it?</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein Prompt namens „%1“ ist bereits vorhanden. Möchten Sie ihn ersetzen?</translation>
     </message>
     <message>
         <source>Replace</source>
-        <translation type="unfinished"></translation>
+        <translation>Ersetzen</translation>
     </message>
     <message>
         <source>Save Image</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild speichern</translation>
     </message>
     <message>
         <source>Saving...</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird gespeichert…</translation>
     </message>
     <message>
         <source>Saving... please wait...</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird gespeichert… bitte warten…</translation>
     </message>
     <message>
         <source>Save Image Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild konnte nicht gespeichert werden</translation>
     </message>
     <message>
         <source>The image could not be saved to:
 
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Bild konnte nicht gespeichert werden unter:
+
+%1</translation>
     </message>
     <message>
         <source>The project folder does not exist and could not be created:
 
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Projektordner existiert nicht und konnte nicht angelegt werden:
+
+%1</translation>
     </message>
     <message>
         <source>The image from the visual inspiration tool could not be saved to:
 
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Bild aus der Visuellen Inspiration konnte nicht gespeichert werden unter:
+
+%1</translation>
     </message>
     <message>
         <source>Show guided tour again</source>
-        <translation type="unfinished"></translation>
+        <translation>Geführte Tour erneut anzeigen</translation>
     </message>
     <message>
         <source>Watch tutorials</source>
-        <translation type="unfinished"></translation>
+        <translation>Tutorials ansehen</translation>
     </message>
     <message>
         <source>&lt;h3&gt;Shortcuts:&lt;/h3&gt;
@@ -786,17 +813,36 @@ Continue with single image edit?</source>
 &lt;/table&gt;
 &lt;br&gt;&lt;br&gt;
 </source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;h3&gt;Tastenkürzel:&lt;/h3&gt;
+&lt;table&gt;
+&lt;tr&gt;&lt;td&gt;Pfeil links oder A:&lt;/td&gt;&lt;td&gt;Lädt das vorherige Bild (nach Namen sortiert)&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;Pfeil rechts oder D:&lt;/td&gt;&lt;td&gt;Lädt das nächste Bild (nach Namen sortiert)&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;StXrg+0:&lt;/td&gt;&lt;td&gt;Bild in Ansicht einpassen&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;Alt+0:&lt;/td&gt;&lt;td&gt;Auf 1:1 (100%) zoomen&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;Z:&lt;/td&gt;&lt;td&gt;Am Mauszeiger auf 1:1 (100%) zoomen&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;Q:&lt;/td&gt;&lt;td&gt;Schaltet den Fotobearbeitungsbereich um (Augensymbol)&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;W:&lt;/td&gt;&lt;td&gt;Schaltet die Hervorhebung der Farbgrenzen um&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;StXrg+C:&lt;/td&gt;&lt;td&gt;Kopiert das angezeigte Bild in die Zwischenablage (ohne Zeichnungen)&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;StXrg+V:&lt;/td&gt;&lt;td&gt;Fügt ein Bild aus der Zwischenablage ein&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;F2, Enter oder Eingabe:&lt;/td&gt;&lt;td&gt;Benennt die geladene Bilddatei um.&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;F11:&lt;/td&gt;&lt;td&gt;Schaltet den Vollbildmodus um&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;Esc:&lt;/td&gt;&lt;td&gt;Bricht Dialoge, Zeichenmodus und Vollbildmodus ab, einzeln in dieser Reihenfolge.&lt;/td&gt;&lt;/tr&gt;
+&lt;tr&gt;&lt;td&gt;Alt+I:&lt;/td&gt;&lt;td&gt;Schaltet um, ob Bild- und Monitor-Farbprofile für die Ansicht angewendet werden&lt;/td&gt;&lt;/tr&gt;
+&lt;/table&gt;
+&lt;br&gt;&lt;br&gt;
+</translation>
     </message>
     <message>
         <source>Highlights all completely black (0,0,0) and white (255,255,255) pixels with a red hatching
 and when at least one color channel is 0 or 255 with a red-green-blue hatching.
 Hotkey: W</source>
-        <translation type="unfinished"></translation>
+        <translation>Hebt alle vollständig schwarzen (0,0,0) und weißen (255,255,255) Pixel mit roter Schraffur hervor
+und Pixel, bei denen mindestens ein Farbkanal 0 oder 255 ist, mit rot-grün-blauer Schraffur.
+Tastenkürzel: W</translation>
     </message>
     <message>
         <source>Move</source>
-        <translation type="unfinished"></translation>
+        <translation>Verschieben</translation>
     </message>
     <message>
         <source>If the resolution indicator is orange the resolution of your image does not match the selected AI model ideally:
@@ -804,679 +850,709 @@ Hotkey: W</source>
 - If your selected AI model delivers a higher resolution than the image, you may be able to save tokens
   or processing time by selecting an AI model with a lower resolution.
 - If the indicator is white, the selected AI model fits to the resolution.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ist die Auflösungsanzeige orange, passt die Auflösung Ihres Bildes nicht ideal zum ausgewählten KI-Modell:
+- Liefert das ausgewählte KI-Modell eine geringere Auflösung als das Bild, werden die Ergebnisse möglicherweise unscharf.
+- Liefert das ausgewählte KI-Modell eine höhere Auflösung als das Bild, können Sie mit einem KI-Modell geringerer
+  Auflösung eventuell Token oder Rechenzeit sparen.
+- Ist die Anzeige weiß, passt das ausgewählte KI-Modell zur Auflösung.</translation>
     </message>
     <message>
         <source>Multi Image Edit Mode. Similar to the normal Edit button but edits all marked images
 and uses the selected aspect ratio instead of the aspect ratio of the main image.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mehrfachbildbearbeitung. Wie die normale Schaltfläche „Bearbeiten“, bearbeitet aber alle markierten Bilder
+und verwendet das ausgewählte Seitenverhältnis statt des Seitenverhältnisses des Hauptbilds.</translation>
     </message>
     <message>
         <source>Multi Image Edit Mode. Just like the normal Edit button but edits all marked images.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mehrfachbildbearbeitung. Genau wie die normale Schaltfläche „Bearbeiten“, bearbeitet aber alle markierten Bilder.</translation>
     </message>
     <message>
         <source>Only send the part within the selection to the AI. The rest of the image will be ignored.
 Any reference images are also included, and the AI is guided by the aspect ratio of the main image.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Nur den Teil innerhalb der Auswahl an die KI senden. Der Rest des Bildes wird ignoriert.
+Referenzbilder werden ebenfalls gesendet, und die KI orientiert sich am Seitenverhältnis des Hauptbilds.
+</translation>
     </message>
     <message>
         <source>Only send the part within the selection to the AI, and the result will then be placed within this selection.
 Any reference images are also included, and the AI is guided by the aspect ratio of the main image.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Nur den Teil innerhalb der Auswahl an die KI senden; das Ergebnis wird dann in diese Auswahl eingesetzt.
+Referenzbilder werden ebenfalls gesendet, und die KI orientiert sich am Seitenverhältnis des Hauptbilds.
+</translation>
     </message>
     <message>
         <source>Creates a new image using any selected reference images and the selected aspect ratio. The main image is not used in this process.</source>
-        <translation type="unfinished"></translation>
+        <translation>Erstellt ein neues Bild aus den ausgewählten Referenzbildern im ausgewählten Seitenverhältnis. Das Hauptbild wird dabei nicht verwendet.</translation>
     </message>
     <message>
         <source>Includes the main image and processes it.
 Any reference images are also included, and the AI is guided by the aspect ratio of the main image.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Bezieht das Hauptbild ein und bearbeitet es.
+Referenzbilder werden ebenfalls gesendet, und die KI orientiert sich am Seitenverhältnis des Hauptbilds.
+</translation>
     </message>
     <message>
         <source>Choose
 Workspace</source>
-        <translation type="unfinished"></translation>
+        <translation>Arbeitsbereich
+wählen</translation>
     </message>
     <message>
         <source>Choose
 AI Model and
 Aspect Ratio</source>
-        <translation type="unfinished"></translation>
+        <translation>KI-Modell und
+Seitenverhältnis
+wählen</translation>
     </message>
     <message>
         <source>Watch Tutorials or Reopen
 this Guided Tour here.</source>
-        <translation type="unfinished"></translation>
+        <translation>Hier Tutorials ansehen oder
+diese Tour erneut starten.</translation>
     </message>
     <message>
         <source>Drag &amp; Drop
 Reference
 Images here.</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenzbilder
+hierher
+ziehen.</translation>
     </message>
     <message>
         <source>&quot;Edit&quot; includes the main image,
 while &quot;Create&quot; does not.
 Reference images are always sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>„Bearbeiten“ bezieht
+das Hauptbild ein,
+„Erstellen“ nicht.
+Referenzbilder werden
+immer gesendet.</translation>
     </message>
     <message>
         <source>Make in-image annotations
 to tell the AI what to do.</source>
-        <translation type="unfinished"></translation>
+        <translation>Markieren Sie im Bild,
+was die KI tun soll.</translation>
     </message>
     <message>
         <source>Save good prompts
 to your library.</source>
-        <translation type="unfinished"></translation>
+        <translation>Gute Prompts
+speichern Sie in
+der Bibliothek.</translation>
     </message>
     <message>
         <source>Use tabs to use different
 prompts, aspect ratios, AI models
 or reference images in parallel.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nutzen Sie Tabs für parallele
+Prompts, Seitenverhältnisse, KI-Modelle
+oder Referenzbilder.</translation>
     </message>
     <message>
         <source>Make simple edits to your image without AI.
 Don&apos;t forget to save the result via the disk icon.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bearbeiten Sie Ihr Bild
+einfach ohne KI.
+Speichern Sie das Ergebnis
+über das Diskettensymbol.</translation>
     </message>
     <message>
         <source>Find used prompts
 in your history.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verwendete Prompts
+finden Sie im Verlauf.</translation>
     </message>
     <message>
         <source>Close Ref View</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenzansicht schließen</translation>
     </message>
     <message>
         <source>Close Quick Start</source>
-        <translation type="unfinished"></translation>
+        <translation>Schnellstart schließen</translation>
     </message>
     <message>
         <source>White</source>
-        <translation type="unfinished"></translation>
+        <translation>Weiß</translation>
     </message>
     <message>
         <source>Light Gray</source>
-        <translation type="unfinished"></translation>
+        <translation>Hellgrau</translation>
     </message>
     <message>
         <source>Gray</source>
-        <translation type="unfinished"></translation>
+        <translation>Grau</translation>
     </message>
     <message>
         <source>Dark Gray</source>
-        <translation type="unfinished"></translation>
+        <translation>Dunkelgrau</translation>
     </message>
     <message>
         <source>Very Dark Gray</source>
-        <translation type="unfinished"></translation>
+        <translation>Sehr dunkles Grau</translation>
     </message>
     <message>
         <source>Black</source>
-        <translation type="unfinished"></translation>
+        <translation>Schwarz</translation>
     </message>
     <message>
         <source>Custom</source>
-        <translation type="unfinished"></translation>
+        <translation>Benutzerdefiniert</translation>
     </message>
     <message>
         <source>Reset Drawing?</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeichnung zurücksetzen?</translation>
     </message>
     <message>
         <source>Do you really want to clear all drawn texts and pen markings?</source>
-        <translation type="unfinished"></translation>
+        <translation>Möchten Sie wirklich alle gezeichneten Texte und Stiftmarkierungen löschen?</translation>
     </message>
     <message>
         <source>Get Image Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild konnte nicht abgerufen werden</translation>
     </message>
     <message>
         <source>The image could not be loaded.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Bild konnte nicht geladen werden.</translation>
     </message>
     <message>
         <source>Get Prompt Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt konnte nicht abgerufen werden</translation>
     </message>
     <message>
         <source>The prompt could not be loaded.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Prompt konnte nicht geladen werden.</translation>
     </message>
     <message>
         <source>Save Image from Visual Inpiration Tool Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild aus der Visuellen Inspiration konnte nicht gespeichert werden</translation>
     </message>
     <message>
         <source>AI Watermark</source>
-        <translation type="unfinished"></translation>
+        <translation>KI-Wasserzeichen</translation>
     </message>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation>Keines</translation>
     </message>
     <message>
         <source>The file can&apos;t be renamed to &quot;%1&quot;: a file name can&apos;t be empty, &quot;.&quot; or &quot;..&quot;, and can&apos;t contain &quot;/&quot; or &quot;\&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei kann nicht in „%1“ umbenannt werden: Ein Dateiname darf nicht leer, „.“ oder „..“ sein und kein „/“ oder „\“ enthalten.</translation>
+    </message>
+    <message>
+        <source>An unknown error occurred during AI processing.</source>
+        <translation>Bei der KI-Verarbeitung ist ein unbekannter Fehler aufgetreten.</translation>
+    </message>
+    <message>
+        <source>The server returned an error:
+
+%1</source>
+        <translation>Der Server hat einen Fehler gemeldet:
+
+%1</translation>
+    </message>
+    <message>
+        <source>No image was returned from the server.</source>
+        <translation>Der Server hat kein Bild zurückgegeben.</translation>
+    </message>
+    <message>
+        <source>Save AI Result Failed</source>
+        <translation>KI-Ergebnis konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>One of the AI result images could not be saved to:
+
+%1</source>
+        <translation>Eines der KI-Ergebnisbilder konnte nicht gespeichert werden unter:
+
+%1</translation>
+    </message>
+    <message>
+        <source>Main image</source>
+        <translation>Hauptbild</translation>
+    </message>
+    <message>
+        <source>Reference Image Size Error</source>
+        <translation>Fehler bei der Größe des Referenzbilds</translation>
+    </message>
+    <message>
+        <source>Reference Image Aspect Ratio Error</source>
+        <translation>Fehler beim Seitenverhältnis des Referenzbilds</translation>
+    </message>
+    <message>
+        <source>Reference image %1</source>
+        <translation>Referenzbild %1</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>%1 size is too small. Minimum size is %2x%3 pixels, but %1 is %4x%5 pixels.</source>
+        <translation>%1: Größe zu klein. Die Mindestgröße beträgt %2x%3 Pixel, %1 hat aber %4x%5 Pixel.</translation>
+    </message>
+    <message>
+        <source>%1 aspect ratio is too small. Minimum aspect ratio is %2:1, but %1 aspect ratio is %3:1.</source>
+        <translation>%1: Seitenverhältnis zu klein. Das kleinste Seitenverhältnis ist %2:1, das von %1 aber %3:1.</translation>
+    </message>
+    <message>
+        <source>%1 aspect ratio is too large. Maximum aspect ratio is %2:1, but %1 aspect ratio is %3:1.</source>
+        <translation>%1: Seitenverhältnis zu groß. Das größte Seitenverhältnis ist %2:1, das von %1 aber %3:1.</translation>
+    </message>
+    <message>
+        <source>This shows how many GenAI tokens you have used/have available.</source>
+        <translation>Zeigt, wie viele GenAI-Token Sie verbraucht haben bzw. insgesamt zur Verfügung haben.</translation>
+    </message>
+    <message>
+        <source>Your current subscription: %1</source>
+        <translation>Ihr aktuelles Abonnement: %1</translation>
+    </message>
+    <message>
+        <source>Tokens: %1/%2</source>
+        <translation>Token: %1/%2</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Quick Start</source>
-        <translation type="unfinished"></translation>
+        <translation>Schnellstart</translation>
     </message>
     <message>
         <source>File does not exist:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei existiert nicht:
+%1</translation>
     </message>
 </context>
 <context>
     <name>QuickStartGridWidget</name>
     <message>
         <source>Add Quick Start prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Schnellstart-Prompt hinzufügen</translation>
     </message>
     <message>
         <source>Choose a JSON file to copy into Quick Start</source>
-        <translation type="unfinished"></translation>
+        <translation>JSON-Datei zum Kopieren in den Schnellstart auswählen</translation>
     </message>
 </context>
 <context>
     <name>QuickStartPromptModel</name>
     <message>
         <source>Uncategorized</source>
-        <translation type="unfinished"></translation>
+        <translation>Ohne Kategorie</translation>
     </message>
 </context>
 <context>
     <name>QuickStartTileWidget</name>
     <message>
         <source>Edit Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt bearbeiten</translation>
     </message>
     <message>
         <source>Show in File Manager</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Dateimanager anzeigen</translation>
     </message>
     <message>
         <source>Save name</source>
-        <translation type="unfinished"></translation>
+        <translation>Namen speichern</translation>
     </message>
     <message>
         <source>Save description</source>
-        <translation type="unfinished"></translation>
+        <translation>Beschreibung speichern</translation>
     </message>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
 </context>
 <context>
     <name>SystemPromptWidget</name>
     <message>
         <source>Create system prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt erstellen</translation>
     </message>
     <message>
         <source>Close system prompt editor</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt-Editor schließen</translation>
     </message>
     <message>
         <source>Please fill in both name and system prompt text.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte geben Sie einen Namen und den Text des System-Prompts ein.</translation>
     </message>
     <message>
         <source>Select system prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt auswählen</translation>
     </message>
     <message>
         <source>System Prompt Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Name des System-Prompts</translation>
     </message>
     <message>
         <source>Save system prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt speichern</translation>
     </message>
     <message>
         <source>System Prompt Text:</source>
-        <translation type="unfinished"></translation>
+        <translation>Text des System-Prompts:</translation>
     </message>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation>Keiner</translation>
     </message>
     <message>
         <source>Edit System Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt bearbeiten</translation>
     </message>
     <message>
         <source>Delete System Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>System-Prompt löschen</translation>
     </message>
 </context>
 <context>
     <name>VisualizerWidget</name>
     <message>
         <source>The full-size image payload could not be decoded.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Bilddaten in voller Größe konnten nicht dekodiert werden.</translation>
     </message>
     <message>
         <source>Upload Image</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild laden</translation>
     </message>
     <message>
         <source>Take Main Image</source>
-        <translation type="unfinished"></translation>
+        <translation>Hauptbild laden</translation>
     </message>
     <message>
         <source>Get Image</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild holen</translation>
     </message>
     <message>
         <source>Get Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt holen</translation>
     </message>
     <message>
         <source>Subject</source>
-        <translation type="unfinished"></translation>
+        <translation>Motiv</translation>
     </message>
     <message>
         <source>Color</source>
-        <translation type="unfinished"></translation>
+        <translation>Farbe</translation>
     </message>
     <message>
         <source>Similar</source>
-        <translation type="unfinished"></translation>
+        <translation>Ähnlich</translation>
     </message>
     <message>
         <source>Random</source>
-        <translation type="unfinished"></translation>
+        <translation>Zufällig</translation>
     </message>
     <message>
         <source>Load Customer Image</source>
-        <translation type="unfinished"></translation>
+        <translation>Kundenbild laden</translation>
     </message>
     <message>
         <source>All Supported Image Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle unterstützten Bilddateien</translation>
     </message>
     <message>
         <source>The server response did not include image data.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Antwort des Servers enthielt keine Bilddaten.</translation>
     </message>
     <message>
         <source>The full-size image request failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Anfrage nach dem Bild in voller Größe ist fehlgeschlagen.</translation>
     </message>
     <message>
         <source>Downloaded prompt data did not contain a readable prompt text field.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die heruntergeladenen Prompt-Daten enthielten kein lesbares Prompt-Textfeld.</translation>
     </message>
     <message>
         <source>The prompt request failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Prompt-Anfrage ist fehlgeschlagen.</translation>
     </message>
     <message>
         <source>Get Image (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild holen (★%1)</translation>
     </message>
     <message>
         <source>Get Prompt (★%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt holen (★%1)</translation>
     </message>
 </context>
 <context>
     <name>dialog_settings</name>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
     <message>
         <source>Language:</source>
-        <translation type="unfinished"></translation>
+        <translation>Sprache:</translation>
     </message>
     <message>
         <source>Custom Background Color:</source>
-        <translation type="unfinished"></translation>
+        <translation>Eigene Hintergrundfarbe:</translation>
     </message>
     <message>
         <source>Prompt History Limit:</source>
-        <translation type="unfinished"></translation>
+        <translation>Länge des Prompt-Verlaufs:</translation>
     </message>
     <message>
         <source>Save Prompt in Metadata</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt in den Metadaten speichern</translation>
     </message>
     <message>
         <source>If enabled, the prompt for the AI is saved into the image metadata.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wenn aktiviert, wird der Prompt für die KI in den Metadaten des Bildes gespeichert.</translation>
     </message>
     <message>
         <source>Save AI Model in Metadata</source>
-        <translation type="unfinished"></translation>
+        <translation>KI-Modell in den Metadaten speichern</translation>
     </message>
     <message>
         <source>If enabled, the AI Model used to generate the image is saved into the image metadata.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wenn aktiviert, wird das KI-Modell, mit dem das Bild erzeugt wurde, in den Metadaten des Bildes gespeichert.</translation>
     </message>
     <message>
         <source>Thumbnail sorting:</source>
-        <translation type="unfinished"></translation>
+        <translation>Sortierung der Vorschaubilder:</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>Creation time (youngest left)</source>
-        <translation type="unfinished"></translation>
+        <translation>Erstellungszeit (neueste links)</translation>
     </message>
     <message>
         <source>Creation time (oldest left)</source>
-        <translation type="unfinished"></translation>
+        <translation>Erstellungszeit (älteste links)</translation>
     </message>
     <message>
         <source>Modification time (youngest left)</source>
-        <translation type="unfinished"></translation>
+        <translation>Änderungszeit (neueste links)</translation>
     </message>
     <message>
         <source>Modification time (oldest left)</source>
-        <translation type="unfinished"></translation>
+        <translation>Änderungszeit (älteste links)</translation>
     </message>
     <message>
         <source>When deleting a file:</source>
-        <translation type="unfinished"></translation>
+        <translation>Beim Löschen einer Datei:</translation>
     </message>
     <message>
         <source>Move to trash</source>
-        <translation type="unfinished"></translation>
+        <translation>In den Papierkorb verschieben</translation>
     </message>
     <message>
         <source>Delete permanently</source>
-        <translation type="unfinished"></translation>
+        <translation>Endgültig löschen</translation>
     </message>
     <message>
         <source>Photoshop Version:</source>
-        <translation type="unfinished"></translation>
+        <translation>Photoshop-Version:</translation>
     </message>
     <message>
         <source>Transfer full resolution images from Photoshop</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder in voller Auflösung aus Photoshop übertragen</translation>
     </message>
     <message>
         <source>If you use the image only for color correction purposes uncheck this box for faster image transfer.
 If you want to use the color graded image you can check this box to get the full resolution image from Photoshop (be prepared to wait several seconds).</source>
-        <translation type="unfinished"></translation>
+        <translation>Wenn Sie das Bild nur zur Farbkorrektur verwenden, lassen Sie dieses Kästchen für eine schnellere Übertragung leer.
+Wenn Sie das farbkorrigierte Bild verwenden möchten, kreuzen Sie es an, um das Bild in voller Auflösung aus Photoshop zu erhalten (das kann einige Sekunden dauern).</translation>
     </message>
     <message>
         <source>Activated AI Models:</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktivierte KI-Modelle:</translation>
     </message>
     <message>
         <source>&lt;div style=&quot;color:#FF8080;&quot;&gt;Warning: Black Forest Labs reserves very extensive rights&lt;br&gt;to the images you send to their Flux AI models.&lt;br&gt;This includes, among other things, AI model training. See:&lt;/div&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;div style=&quot;color:#FF8080;&quot;&gt;Warnung: Black Forest Labs behält sich sehr weitreichende Rechte&lt;br&gt;an den Bildern vor, die Sie an die Flux-KI-Modelle senden.&lt;br&gt;Dazu gehört unter anderem das Training von KI-Modellen. Siehe:&lt;/div&gt;</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Invalid Prompt History Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültige Länge des Prompt-Verlaufs</translation>
     </message>
     <message>
         <source>Prompt History Limit must be a number between 10 and 10000.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Länge des Prompt-Verlaufs muss eine Zahl zwischen 10 und 10000 sein.</translation>
     </message>
     <message>
         <source>Delete Prompt History Items</source>
-        <translation type="unfinished"></translation>
+        <translation>Einträge des Prompt-Verlaufs löschen</translation>
     </message>
     <message>
         <source>Reducing the prompt history limit to %1 will delete %2 history items.
 
 Do you want to continue?</source>
-        <translation type="unfinished"></translation>
+        <translation>Wenn Sie die Länge des Prompt-Verlaufs auf %1 verringern, werden %2 Einträge des Verlaufs gelöscht.
+
+Möchten Sie fortfahren?</translation>
     </message>
 </context>
 <context>
     <name>photoshop_api</name>
     <message>
         <source>Please also check in &quot;System Settings&quot; → &quot;Privacy &amp; Security&quot; → &quot;Automation&quot; that %1 is allowed to control Photoshop.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte prüfen Sie auch unter „Systemeinstellungen“ → „Datenschutz &amp; Sicherheit“ → „Automation“, ob %1 Photoshop steuern darf.</translation>
     </message>
     <message>
         <source>Photoshop does not run on this system, so %1 cannot exchange images with it here.</source>
-        <translation type="unfinished"></translation>
+        <translation>Photoshop läuft nicht auf diesem System, daher kann %1 hier keine Bilder damit austauschen.</translation>
     </message>
 </context>
 <context>
     <name>tl::PromptBox</name>
     <message>
         <source>Prompt settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt-Einstellungen</translation>
     </message>
     <message>
         <source>AI Prompt Assistant</source>
-        <translation type="unfinished"></translation>
+        <translation>KI-Prompt-Assistent</translation>
     </message>
     <message>
         <source>Add prompt to library</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt zur Bibliothek hinzufügen</translation>
     </message>
     <message>
         <source>Load prompt from picture</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt aus Bild laden</translation>
     </message>
     <message>
         <source>Prompt history</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt-Verlauf</translation>
     </message>
     <message>
         <source>Type your prompt here...</source>
-        <translation type="unfinished"></translation>
+        <translation>Prompt hier eingeben…</translation>
     </message>
     <message>
         <source>Add prompt variant tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab für Prompt-Variante hinzufügen</translation>
     </message>
     <message>
         <source>Disable tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab deaktivieren</translation>
     </message>
     <message>
         <source>Enable tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab aktivieren</translation>
     </message>
     <message>
         <source>Close tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab schließen</translation>
     </message>
     <message>
         <source>Duplicate tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab duplizieren</translation>
     </message>
     <message>
         <source>Close All Tabs</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Tabs schließen</translation>
     </message>
     <message>
         <source>Close All Except This</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle anderen Tabs schließen</translation>
     </message>
 </context>
 <context>
     <name>tl::photoshop_version_selector</name>
     <message>
         <source>System Default</source>
-        <translation type="unfinished"></translation>
+        <translation>Systemstandard</translation>
     </message>
     <message>
         <source>System Default (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Systemstandard (%1)</translation>
     </message>
     <message>
         <source>Unknown PS Version (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannte PS-Version (%1)</translation>
     </message>
     <message>
         <source>Photoshop Version</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>vireo</name>
-    <message>
-        <source>Main image</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Image Size Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Aspect Ratio Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reference Image Size Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reference Image Aspect Ratio Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reference image %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Image</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 size is too small. Minimum size is %2x%3 pixels, but %1 is %4x%5 pixels.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 aspect ratio is too small. Minimum aspect ratio is %2:1, but %1 aspect ratio is %3:1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 aspect ratio is too large. Maximum aspect ratio is %2:1, but %1 aspect ratio is %3:1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Crop (★%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Replace (★%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit to Ratio (★%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit Original (★%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Create (★%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit (★%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This shows how many GenAI tokens you have used/have available.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Your current subscription: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tokens: %1/%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Photoshop-Version</translation>
     </message>
 </context>
 <context>
     <name>widget_reference</name>
     <message>
         <source>Too many reference images for this AI. Deactivate another image or choose a different AI.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zu viele Referenzbilder für diese KI. Deaktivieren Sie ein anderes Bild oder wählen Sie eine andere KI.</translation>
     </message>
     <message>
         <source>Delete reference image</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenzbild löschen</translation>
     </message>
     <message>
         <source>Disable reference image</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenzbild deaktivieren</translation>
     </message>
     <message>
         <source>Enable reference image</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenzbild aktivieren</translation>
     </message>
     <message>
         <source>Reference image limit</source>
-        <translation type="unfinished"></translation>
+        <translation>Höchstzahl an Referenzbildern</translation>
     </message>
     <message>
         <source>Reference %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenz %1</translation>
     </message>
     <message>
         <source>Add
 
 or Drag
 image here</source>
-        <translation type="unfinished"></translation>
+        <translation>Hinzufügen
+
+oder Bild
+hierher ziehen</translation>
     </message>
     <message>
         <source>Load Reference Image</source>
-        <translation type="unfinished"></translation>
+        <translation>Referenzbild laden</translation>
     </message>
     <message>
         <source>All Supported Image Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle unterstützten Bilddateien</translation>
     </message>
     <message>
         <source>Show in View</source>
-        <translation type="unfinished"></translation>
+        <translation>In der Ansicht zeigen</translation>
     </message>
     <message>
         <source>Show in File Browser</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Dateibrowser anzeigen</translation>
     </message>
     <message>
         <source>Copy to project folder</source>
-        <translation type="unfinished"></translation>
+        <translation>In den Projektordner kopieren</translation>
     </message>
 </context>
 <context>
@@ -1486,96 +1562,100 @@ image here</source>
 Hold Ctrl to select multiple files for the multi image edit mode.
 Hold Shift to select all files from the last selected file to the clicked one.
 Hold both to additionally select a range without deselecting those outside.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 laden
+Halten Sie Strg gedrückt, um mehrere Dateien für die Mehrfachbildbearbeitung auszuwählen.
+Halten Sie Umschalt gedrückt, um alle Dateien von der zuletzt ausgewählten bis zur angeklickten auszuwählen.
+Halten Sie beide gedrückt, um zusätzlich einen Bereich auszuwählen, ohne die übrige Auswahl aufzuheben.</translation>
     </message>
     <message>
         <source>Show in File Manager</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Dateimanager anzeigen</translation>
     </message>
     <message>
         <source>Rename file</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei umbenennen</translation>
     </message>
     <message>
         <source>Delete file</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei löschen</translation>
     </message>
     <message>
         <source>Thumbnail sorting</source>
-        <translation type="unfinished"></translation>
+        <translation>Sortierung der Vorschaubilder</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>Creation time (youngest left)</source>
-        <translation type="unfinished"></translation>
+        <translation>Erstellungszeit (neueste links)</translation>
     </message>
     <message>
         <source>Creation time (oldest left)</source>
-        <translation type="unfinished"></translation>
+        <translation>Erstellungszeit (älteste links)</translation>
     </message>
     <message>
         <source>Modification time (youngest left)</source>
-        <translation type="unfinished"></translation>
+        <translation>Änderungszeit (neueste links)</translation>
     </message>
     <message>
         <source>Modification time (oldest left)</source>
-        <translation type="unfinished"></translation>
+        <translation>Änderungszeit (älteste links)</translation>
     </message>
     <message>
         <source>Resolution: %1x%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Auflösung: %1x%2</translation>
     </message>
     <message>
         <source>Model: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Modell: %1</translation>
     </message>
     <message>
         <source>Rename to</source>
-        <translation type="unfinished"></translation>
+        <translation>Umbenennen in</translation>
     </message>
     <message>
         <source>Rename to:</source>
-        <translation type="unfinished"></translation>
+        <translation>Umbenennen in:</translation>
     </message>
     <message>
         <source>File can&apos;t be renamed</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei kann nicht umbenannt werden</translation>
     </message>
     <message>
         <source>File already exists</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei bereits vorhanden</translation>
     </message>
     <message>
         <source>The file can&apos;t be renamed to the following name because a file with that name already exists:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei kann nicht in diesen Namen umbenannt werden, weil bereits eine Datei mit diesem Namen vorhanden ist:
+%1</translation>
     </message>
     <message>
         <source>Move File to Trash?</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei in den Papierkorb verschieben?</translation>
     </message>
     <message>
         <source>Do you really want to move this file to the trash?</source>
-        <translation type="unfinished"></translation>
+        <translation>Möchten Sie diese Datei wirklich in den Papierkorb verschieben?</translation>
     </message>
     <message>
         <source>Failed to move &quot;%1&quot; to trash.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ konnte nicht in den Papierkorb verschoben werden.</translation>
     </message>
     <message>
         <source>Permanently Delete File?</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei endgültig löschen?</translation>
     </message>
     <message>
         <source>Do you really want to permanently delete this file?</source>
-        <translation type="unfinished"></translation>
+        <translation>Möchten Sie diese Datei wirklich endgültig löschen?</translation>
     </message>
     <message>
         <source>Failed to delete &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ konnte nicht gelöscht werden.</translation>
     </message>
 </context>
 </TS>

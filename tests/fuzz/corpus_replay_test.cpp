@@ -18,6 +18,7 @@ const char* targetOfHostileFile(const QString& name)
     const std::pair<const char*, const char*> prefixes[] = {
         {"fast-png-", "fpng_decode"}, {"png-header-", "fpng_decode"}, {"index-", "prompt_index"},
         {"prompt-zip-", "prompt_zip"}, {"proxy-reply-", "proxy_reply"}, {"freeimage-", "image_codec"},
+        {"xmp-", "image_codec"},
     };
     for (const auto& [prefix, target] : prefixes)
         if (name.startsWith(QLatin1String(prefix)))

@@ -122,3 +122,38 @@ TEST(AiResult, true_size_crops_to_the_truncated_area)
 }
 
 } // namespace
+
+namespace {
+
+// A result saved under a name near the limit keeps its tags (ExifTool writes
+// through a longer name beside the file); a format ExifTool cannot tag is
+// saved, and says that its tags are missing.
+TEST(AiResult, saved_images_tell_whether_their_tags_were_written)
+{
+    QTemporaryDir dir;
+    vireo::result_image image = solid(8, 6, 200, 10, 10);
+    image.tags = vireo::result_tags(vireo::result_metadata("fox", "Model X", true, true));
+    struct Case
+    {
+        QString base;
+        char const* ext;
+        bool metadata_failed;
+    };
+    Case const cases[] = {
+        {QString(250, QLatin1Char('f')), "jpg", false},
+        {QStringLiteral("plain"), "png", false},
+        {QStringLiteral("bitmap"), "bmp", true},
+    };
+    for (Case const& c : cases) {
+        QString error;
+        bool failed = !c.metadata_failed;
+        QString const path = vireo::save_new_image(image, dir.path(), c.base, c.ext, 85, &error, &failed);
+        ASSERT_EQ(path, dir.filePath(c.base + "." + c.ext)) << c.ext << " " << error.toStdString();
+        EXPECT_EQ(failed, c.metadata_failed) << c.ext;
+        if (!c.metadata_failed)
+            EXPECT_EQ(vireo_test::exif_description(path), R"({"model":"Model X","prompt":"fox"})") << c.ext;
+    }
+    EXPECT_EQ(folder_entries(dir.path()).size(), 3);
+}
+
+} // namespace

@@ -78,6 +78,29 @@ TEST(HeaderPainting, DisabledDropdownUnderTheMouseIsDimmedNotLit)
     EXPECT_NEAR(qGreen(dimmed), 52, 1);
 }
 
+QImage painted(QString const& caption)
+{
+    tl::native_button_combobox dropdown(caption);
+    dropdown.setFixedSize(160, 30);
+    dropdown.custom_paint = [&dropdown](QPainter& p) { draw_button_combobox(p, &dropdown); };
+    QImage image(dropdown.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    dropdown.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+TEST(HeaderPainting, DropdownCaptionTooLongForTheBoxEndsInAnEllipsis)
+{
+    tl::native_button_combobox probe(QString{});
+    QFontMetrics const metrics(probe.font());
+    int const room = 160 - 31 - 20 + 1;
+    for (QString const caption : {"Seitenverhältnis auswählen", "Nano Banana 2.1 Standard 4K Ultra"}) {
+        QString const elided = metrics.elidedText(caption, Qt::ElideRight, room);
+        ASSERT_TRUE(elided.endsWith(QChar(0x2026))) << caption.toStdString();
+        EXPECT_EQ(painted(caption), painted(elided)) << caption.toStdString();
+    }
+}
+
 TEST(HeaderPainting, RatioIconOutlineCoversItsBox)
 {
     QWidget entry;

@@ -230,22 +230,25 @@ TEST_F(ResultStep, the_decode_of_bytes_written_unchanged_is_offered_with_their_f
     QStringList offered, read;
     env.read_tags = [&](QString const& path) {
         read << QFileInfo(path).fileName();
-        return tl::exiftool::read_tags(path, false, false);
+        return tl::exiftool::read_tags(path, true, false);
     };
     env.keep_decoded = [&](QString const& path, vireo::result_image&& decoded, QByteArray const& bytes,
                            tl::exif_tag_map const& tags) {
         offered << QStringLiteral("%1 %2x%3 %4 %5").arg(QFileInfo(path).fileName()).arg(decoded.width())
                        .arg(decoded.height()).arg(bytes == read_all(path) ? "unchanged" : "changed")
-                       .arg(tags.value("FileName"));
+                       .arg(tags.value("System:FileName"));
     };
     env.save_prompt = env.save_model = false;
     QString const path = run_ai_result_step(*jobs.add(), context(true), image_reply(vireo_test::red_over_blue(20, 10), "PNG"), env);
     ASSERT_FALSE(path.isEmpty());
     // The metadata were read from the finished file before its rename, when
     // no load could run yet.
+    // The temporary name is short and hidden whatever the final name.
     QString const name = QFileInfo(path).fileName();
-    EXPECT_EQ(read, QStringList{name + ".part"});
-    EXPECT_EQ(offered, QStringList{name + " 20x10 unchanged " + name + ".part"});
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_TRUE(read[0].startsWith('.') && read[0].endsWith(".png.part") && read[0].size() < 24)
+        << qPrintable(read[0]);
+    EXPECT_EQ(offered, QStringList{name + " 20x10 unchanged " + read[0]});
 
     offered.clear();
     ai_job_context c = context(false);

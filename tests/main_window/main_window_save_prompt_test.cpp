@@ -4,6 +4,7 @@
 
 #include "atomic_file.h"
 #include "ref_image_bar.h"
+#include "trash_files.h"
 #include "widget_reference.h"
 
 #include <QCheckBox>
@@ -148,11 +149,18 @@ TEST_F(SavePromptTest, a_name_conflict_asks_and_replace_removes_the_old_prompts_
     EXPECT_EQ(names_in("Portraits"), (QStringList{"PORTRAIT", "portrait "})) << "a failed save removes nothing";
     EXPECT_EQ(files_in("Portraits").size(), 2);
 
+    QStringList const trashed_before = vireo_test::trashed_files();
     driver.then(fill("Portraits", "Portrait")).then(answer("Replace"));
     plus();
     EXPECT_EQ(names_in("Portraits"), QStringList{"Portrait"});
     EXPECT_EQ(only_prompt("Portraits").text, "a new portrait");
     EXPECT_EQ(files_in("Portraits").size(), 1);
+    QStringList replaced;
+    for (QString const& path : vireo_test::trashed_files())
+        if (!trashed_before.contains(path))
+            replaced << json_of(path).value("text").toString();
+    replaced.sort();
+    EXPECT_EQ(replaced, (QStringList{"an old portrait", "another old portrait"})) << "replaced prompts go to the trash";
     EXPECT_EQ(names_in("Other"), QStringList{"Portrait"});
     EXPECT_EQ(driver.titles.count("Prompt already exists"), 3);
 
@@ -225,6 +233,21 @@ TEST_F(SavePromptTest, an_edit_that_cannot_be_written_leaves_the_stored_prompt_b
     EXPECT_EQ(bytes_of(stored.filePath), before);
     EXPECT_EQ(files_in("Portraits"), QStringList{QFileInfo(stored.filePath).fileName()});
     EXPECT_EQ(only_prompt("Portraits").text, "a face");
+}
+
+// Saving the edit would rewrite the file without pictures it could not read.
+TEST_F(SavePromptTest, no_edit_of_a_prompt_whose_pictures_cannot_be_read)
+{
+    tl::Snippet const stored = save("Portraits", "portrait", "a face");
+    QByteArray const cut = R"({"text":"a face","images":[{"ref":"ref1","base64image":"QQ=="}])";
+    QFile file(stored.filePath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(cut) == cut.size());
+    file.close();
+    vireo_test::modal_driver driver;
+    edit(stored, "Portraits");
+    EXPECT_TRUE(driver.titles.isEmpty()) << driver.titles.join(", ").toStdString();
+    EXPECT_EQ(boxes, QStringList{"My Prompt Library|Could not load the full prompt for editing."});
+    EXPECT_EQ(bytes_of(stored.filePath), cut);
 }
 
 TEST_F(SavePromptTest, a_moved_or_renamed_prompt_leaves_its_old_place_after_the_write)

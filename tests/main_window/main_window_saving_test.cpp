@@ -123,6 +123,79 @@ TEST_F(SavingTest, a_pasted_image_with_a_gone_project_folder_never_lands_in_the_
     EXPECT_EQ(QDir::current().entryList(QDir::Files), before);
 }
 
+// A shared or synced folder may hold links at the names a save uses: the save
+// never writes through them and leaves a regular file.
+TEST_F(SavingTest, save_image_never_writes_through_links_planted_in_the_folder)
+{
+    paste_picture();
+    QTemporaryDir outside;
+    QString const victim = outside.filePath("victim.png");
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("outside") == 7);
+    file.close();
+    QString const chosen = dir.filePath("chosen.png");
+    ASSERT_TRUE(QFile::link(victim, dir.filePath(".chosen.saving.png")));
+    ASSERT_TRUE(QFile::link(victim, chosen));
+    window->choose_save_file = [&](QWidget*, QString const&, QString const&, QString const&) { return chosen; };
+    window->save_image();
+
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "outside");
+    EXPECT_FALSE(QFileInfo(chosen).isSymLink());
+    EXPECT_EQ(QImage(chosen).size(), QSize(20, 10));
+}
+
+// ExifTool writes through its own longer name beside the file: names up to
+// the limit still save, with their metadata.
+TEST_F(SavingTest, save_image_of_a_long_name_keeps_its_metadata)
+{
+    QStringList boxes;
+    tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+        boxes << box.windowTitle();
+        return QMessageBox::Ok;
+    });
+    QString const stem(222, QLatin1Char('n'));
+    window->do_load_image(picture(stem + ".png"), false);
+    window->file_prompt = "long";
+    window->save_image();
+
+    QStringList const saved = saved_files(folder(), stem, "png");
+    ASSERT_EQ(saved.size(), 1) << boxes.join(", ").toStdString();
+    EXPECT_EQ(saved[0].toUtf8().size(), 250);
+    EXPECT_EQ(description_of(dir.filePath(saved[0])), R"({"prompt":"long"})");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(", ").toStdString();
+}
+
+// The metadata are the reason to save through the program: a save without
+// them says so, and the model the picture came with is kept even while the
+// model list is not loaded.
+TEST_F(SavingTest, metadata_that_cannot_be_written_is_reported_and_the_model_is_kept)
+{
+    QStringList boxes;
+    tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+        boxes << box.windowTitle() + "|" + box.text();
+        return QMessageBox::Ok;
+    });
+    paste_picture();
+    QString const bitmap = dir.filePath("chosen.bmp");
+    window->choose_save_file = [&](QWidget*, QString const&, QString const&, QString const&) { return bitmap; };
+    window->save_image();
+    EXPECT_EQ(QImage(bitmap).size(), QSize(20, 10));
+    EXPECT_EQ(boxes, QStringList{"Metadata Not Saved|The image was saved to:\n\n" + bitmap +
+                                 "\n\nbut its prompt and model could not be written into it."});
+
+    boxes.clear();
+    window->do_load_image(picture("painted.png"), false);
+    window->file_prompt = "p";
+    window->file_model = "Painter 2";
+    window->ai_models.clear();
+    window->save_image();
+    QStringList const saved = saved_files(folder(), "painted", "png");
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(description_of(dir.filePath(saved[0])), R"({"model":"Painter 2","prompt":"p"})");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(", ").toStdString();
+}
+
 TEST_F(SavingTest, raw_bytes_go_through_a_part_file_and_bad_ones_are_refused)
 {
     QImage image(8, 8, QImage::Format_ARGB32);

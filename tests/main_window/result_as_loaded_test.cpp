@@ -110,7 +110,7 @@ written_result write_and_take(QTemporaryDir const& dir, QString const& name, QBy
     EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     file.close();
     EXPECT_TRUE(tl::exiftool::write_tags(temp, tags)) << name.toStdString();
-    tl::exif_tag_map const read = tl::exiftool::read_tags(temp, false, false);
+    tl::exif_tag_map const read = tl::exiftool::read_tags(temp, true, false);
     EXPECT_TRUE(QFile::rename(temp, r.path));
     auto decoded = service.decode_image_binary(&handle, bytes, "Output Image");
     EXPECT_TRUE(decoded) << name.toStdString();
@@ -157,7 +157,7 @@ TEST(ResultAsLoaded, the_taken_decode_is_what_the_files_load_gives)
         EXPECT_EQ(taken.is_jpeg, from_file.is_jpeg) << r.name;
         // As read later from the file: only the times of the rename and this read differ.
         tl::exif_tag_map later = from_file.tags;
-        for (char const* time : {"FileInodeChangeDate", "FileAccessDate"})
+        for (char const* time : {"System:FileInodeChangeDate", "System:FileAccessDate"})
             later.insert(QLatin1String(time), taken.tags.value(QLatin1String(time)));
         EXPECT_EQ(taken.tags, later) << r.name;
         EXPECT_EQ(taken.icc_profile_data(), from_file.icc_profile_data()) << r.name;

@@ -21,6 +21,8 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScopeGuard>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +184,38 @@ TEST_F(Visualizer, PriceCaptionsAndButtonWidths)
     p.updateActionButtonPrices(123456789, 1);
     EXPECT_EQ(p.getImageButton()->width(), 140) << "a long caption is capped";
     EXPECT_EQ(p.getPromptButton()->height(), 24);
+}
+
+// German captions are longer than English ones. Their row must not outgrow the
+// English one, which the window is made for; without prices they show whole,
+// and a caption wider than its capped width ends in an ellipsis.
+TEST_F(Visualizer, GermanActionButtonsFitWhereTheEnglishOnesDo)
+{
+    auto const row_width = [this](int price) {
+        VisualizerWidget& p = make(nullptr, false);
+        p.updateActionButtonPrices(price, price);
+        return p.uploadImageButton()->width() + p.takeMainImageButton()->width() + p.getImageButton()->width()
+               + p.getPromptButton()->width();
+    };
+    int const english[] = {row_width(0), row_width(3), row_width(12)};
+
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral(":/translations/de")));
+    QCoreApplication::installTranslator(&german);
+    auto const uninstall = qScopeGuard([&german] { QCoreApplication::removeTranslator(&german); });
+    int const prices[] = {0, 3, 12};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LE(row_width(prices[i]), english[i]) << "price " << prices[i];
+        VisualizerWidget const& p = *panel;
+        EXPECT_NE(p.uploadImageButton()->text(), QStringLiteral("Upload Image")) << "the catalogue is loaded";
+        for (button_round_vireo* b : {p.uploadImageButton(), p.takeMainImageButton(), p.getImageButton(), p.getPromptButton()}) {
+            QRect const face(1, 1, b->width() - 2, b->height() - 2);
+            QString const shown = b->shown_text(face);
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(shown), face.width() + 2) << shown.toStdString();
+            if (prices[i] == 0)
+                EXPECT_EQ(shown, b->text());
+        }
+    }
 }
 
 TEST_F(Visualizer, ThePreviewAndGridAreEqual3To2BoxesCappedByTheScreen)

@@ -1,6 +1,7 @@
 #include "generated_file_names.h"
 #include "prompt_test_util.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -90,4 +91,7 @@ TEST(GeneratedFileNames, NumberedCopies)
     EXPECT_EQ(tl::uniqueNumberedFilePath(dir.path(), "archive.tar.gz"), dir.filePath("archive 2.tar.gz"));
     ASSERT_TRUE(QDir().mkpath(dir.filePath("README")));
     EXPECT_EQ(tl::uniqueNumberedFilePath(dir.path(), "README"), dir.filePath("README 2"));
+    // A link is taken even when it points nowhere: a save must not go through it.
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere/x.png"), dir.filePath("linked.png")));
+    EXPECT_EQ(tl::uniqueNumberedFilePath(dir.path(), "linked.png"), dir.filePath("linked 2.png"));
 }

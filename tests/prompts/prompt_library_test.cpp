@@ -1,11 +1,15 @@
 #include "atomic_file.h"
 #include "prompt_library.h"
 #include "prompt_test_util.h"
+#include "prompt_zip.h"
 #include "snippet_collection.h"
+#include "snippet_index.h"
 #include "snippet_multi_collection.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +150,105 @@ TEST(PromptLibrary, SaveRequestVariants)
     flagOff.success = false;
     EXPECT_FALSE(tl::savePromptRequestSucceeded(flagOff));
     EXPECT_TRUE(tl::appendPromptToHistoryCollection(nullptr, "t", {}, {}).seed.isEmpty());
+}
+
+// A saved prompt or history entry reaches its file whole in one write: a
+// refused write is a failed save that leaves nothing behind.
+TEST(PromptLibrary, SaveAndHistoryWriteEveryTabInOneWrite)
+{
+    struct Case {
+        const char* what;
+        std::function<tl::Snippet(tl::SnippetCollection&)> save;
+    };
+    const Case cases[] = {
+        {"library save",
+         [](tl::SnippetCollection& c) {
+             tl::PromptSaveRequest r;
+             r.name = "Two tabs";
+             r.variants = twoTabs();
+             r.pictures = onePicture();
+             r.includeReferenceImages = true;
+             const tl::PromptSaveResult result = tl::savePromptRequest(&c, std::move(r));
+             EXPECT_EQ(result.success, !result.snippet.seed.isEmpty());
+             return result.snippet;
+         }},
+        {"history entry",
+         [](tl::SnippetCollection& c) {
+             return tl::appendPromptToHistoryCollection(&c, "tab a text", twoTabs(), onePicture());
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QTemporaryDir dir;
+        tl::SnippetCollection c;
+        c.setStoragePath(dir.path());
+        int promptWrites = 0;
+        // Only the first write of a prompt file goes through, as when the disk fills up after it.
+        tl::setAtomicWriteHookForTests([&](const QString& path) {
+            if (QFileInfo(path).fileName() == tl::kSnippetIndexFileName)
+                return true;
+            return ++promptWrites == 1;
+        });
+        const tl::Snippet saved = k.save(c);
+        tl::setAtomicWriteHookForTests({});
+        ASSERT_FALSE(saved.seed.isEmpty());
+        EXPECT_EQ(promptWrites, 1);
+        const QJsonObject o = readObject(saved.filePath);
+        const QJsonArray tabs = o.value("variants").toArray();
+        ASSERT_EQ(tabs.size(), 2);
+        EXPECT_EQ(tabs[0].toObject().value("aiModelId").toString(), "model-a");
+        EXPECT_EQ(tabs[1].toObject().value("aiModelId").toString(), "model-b");
+        EXPECT_EQ(o.value("images").toArray().size(), 1);
+        EXPECT_EQ(c.findSnippetWithSeed(saved.seed)->variants.size(), 2);
+
+        tl::setAtomicWriteHookForTests([](const QString& path) {
+            return QFileInfo(path).fileName() == tl::kSnippetIndexFileName;
+        });
+        EXPECT_TRUE(k.save(c).seed.isEmpty());
+        tl::setAtomicWriteHookForTests({});
+        EXPECT_EQ(c.size(), 1);
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.json"}, QDir::Files).size(), 2) << "the prompt and the index";
+    }
+}
+
+// Writers keep to the size the readers accept: a prompt above it is not
+// saved, one at most that large is read back with its pictures.
+TEST(PromptLibrary, SaveAboveTheReadLimitFails)
+{
+    tl::prompt_zip::setMaxEntryBytesForTests(8192);
+    for (const unsigned int options : {0u, unsigned(tl::SnippetOptionZip)}) {
+        SCOPED_TRACE(options);
+        QTemporaryDir dir;
+        tl::SnippetCollection c;
+        c.setStoragePath(dir.path());
+        c.setDefaultSnippetOptions(options);
+        c.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
+        auto request = [](int pictureCount) {
+            tl::PromptSaveRequest r;
+            r.name = QStringLiteral("pictures %1").arg(pictureCount);
+            r.variants = twoTabs();
+            for (int i = 1; i <= pictureCount; ++i) {
+                tl::SnippetPicture p;
+                p.base64image = QString(3000, QLatin1Char('A'));
+                r.pictures.insert(QStringLiteral("ref%1").arg(i), p);
+            }
+            r.includeReferenceImages = true;
+            return r;
+        };
+        EXPECT_FALSE(tl::savePromptRequest(&c, request(3)).success);
+        EXPECT_EQ(c.size(), 0);
+        EXPECT_TRUE(QDir(dir.path()).entryList({"pictures*"}, QDir::Files).isEmpty());
+
+        const tl::PromptSaveResult saved = tl::savePromptRequest(&c, request(2));
+        ASSERT_TRUE(saved.success);
+        EXPECT_EQ(tl::SnippetCollection::referencePicturesFromPromptFile(saved.snippet.filePath).size(), 2);
+        tl::SnippetCollection reader;
+        reader.setStoragePath(dir.path());
+        reader.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
+        ASSERT_TRUE(reader.loadSnippets(tl::SnippetLoadDepth::Full));
+        EXPECT_EQ(reader.size(), 1);
+    }
+    tl::prompt_zip::setMaxEntryBytesForTests(0);
 }
 
 TEST(PromptLibrary, ReplaceRewritesTheStoredFileOnlyOnceTheNewOneIsComplete)

@@ -1,5 +1,7 @@
 #include "prompt_test_util.h"
 #include "snippet_collection.h"
+#include "snippet_index.h"
+#include "snippets_utils.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -93,6 +95,38 @@ TEST(SnippetCollection, LeadingDotNamesStayVisible)
     reread.setStoragePath(dir.path());
     ASSERT_TRUE(reread.loadSnippets(tl::SnippetLoadDepth::Full));
     EXPECT_EQ(reread.size(), 3);
+}
+
+// The stems of the folder index and of the old list file belong to them in
+// any letter case: a prompt of such a name gets a numbered file, is listed
+// again and survives the next organising scan.
+TEST(SnippetCollection, ReservedStemsGetNumberedNames)
+{
+    const struct { const char* name; const char* file; } cases[] = {
+        {"snippets.index", "snippets.index_2.json"},
+        {"Snippets.Index", "Snippets.Index_2.json"},
+        {"prompts", "prompts_2.json"},
+        {"Prompts", "Prompts_2.json"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("New category");
+        tl::SnippetCollection c;
+        c.setStoragePath(folder);
+        const tl::Snippet saved = c.addSnippet("kept text", k.name, "New category", QDateTime(), "0");
+        EXPECT_EQ(fileNameOf(saved), k.file);
+        QObject parent;
+        auto map = tl::SnippetsUtils::scanAndOrganizeSnippetsByCategory(dir.path(), &parent, 0);
+        ASSERT_TRUE(map.contains("New category"));
+        tl::SnippetCollection* reread = map["New category"];
+        ASSERT_TRUE(reread->loadSnippets(tl::SnippetLoadDepth::Full));
+        ASSERT_EQ(reread->size(), 1);
+        EXPECT_EQ(reread->items().first().name, k.name);
+        EXPECT_EQ(reread->items().first().text, "kept text");
+        tl::SnippetIndex index;
+        EXPECT_TRUE(index.loadFromDirectory(folder));
+    }
 }
 
 // When every numbered name is taken, adding fails instead of overwriting.

@@ -239,3 +239,47 @@ TEST(SnippetIndexFile, OutOfRangeNumbersMakeTheEntryStale)
         EXPECT_EQ(index.findByRelativePath("a") != nullptr, c.kept);
     }
 }
+
+// Only an object with an "entries" list is an index, and an entry speaks
+// only for a file of its own folder.
+TEST(SnippetIndexFile, OnlyBareFileNamesOfAnEntriesList)
+{
+    const struct { QByteArray bytes; bool loads; } roots[] = {
+        {R"({"text":"a prompt under the index's name","images":[]})", false},
+        {R"({"entries":{"relativePath":"a.json"}})", false},
+        {R"({"entries":[]})", true},
+    };
+    for (const auto& k : roots) {
+        SCOPED_TRACE(k.bytes.toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(writeBytes(dir.filePath(tl::kSnippetIndexFileName), k.bytes));
+        tl::SnippetIndex index;
+        EXPECT_EQ(index.loadFromDirectory(dir.path()), k.loads);
+    }
+
+    // Cats/x.json is unchanged, and the other folder's x.json is vouched for
+    // by entries that lead out of Cats.
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeBytes(dir.filePath("Cats/x.json"), R"({"name":"Local","text":"mine"})"));
+    ASSERT_TRUE(writeBytes(dir.filePath("Other/x.json"), R"({"name":"Foreign","text":"theirs"})"));
+    quint32 crc = 0;
+    ASSERT_TRUE(tl::computeFileCrc32(dir.filePath("Other/x.json"), &crc));
+    QJsonArray entries;
+    for (const char* path : {"./x.json", "..\\Other\\x.json", ".", "..", "../Other/x.json"}) {
+        QJsonObject e;
+        e.insert("relativePath", path);
+        e.insert("crc32", QString::number(crc, 16));
+        e.insert("name", "Foreign");
+        entries.append(e);
+    }
+    ASSERT_TRUE(writeBytes(dir.filePath("Cats/" + tl::kSnippetIndexFileName),
+                           QJsonDocument(QJsonObject{{"entries", entries}}).toJson()));
+    tl::SnippetIndex index;
+    ASSERT_TRUE(index.loadFromDirectory(dir.filePath("Cats")));
+    EXPECT_TRUE(index.entries().isEmpty());
+    tl::SnippetCollection cats;
+    cats.setStoragePath(dir.filePath("Cats"));
+    ASSERT_TRUE(cats.loadSnippets(tl::SnippetLoadDepth::IndexMetadata));
+    ASSERT_EQ(cats.size(), 1);
+    EXPECT_EQ(cats.items().first().name, "Local");
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace prompt_test;
 
 namespace {
@@ -111,6 +113,86 @@ TEST(SnippetOrder, RemoveDuplicatesComparesPictures)
     lonely.text = "nobody has this";
     EXPECT_TRUE(c.removeDuplicatesOf(lonely).isEmpty());
     EXPECT_TRUE(tl::SnippetCollection::compareEqualIncludingPictures(withPictures, withPictures));
+}
+
+// A history entry is a duplicate only when every tab, picture and picture
+// state is the same; one whose pictures cannot be read is never one.
+TEST(SnippetOrder, HistoryDuplicatesMatchEveryTabAndPicture)
+{
+    auto baseTabs = [] {
+        tl::PromptVariant a;
+        a.label = "A";
+        a.text = "a fox";
+        a.aiModelId = "model-a";
+        a.aspectRatioW = 16;
+        a.aspectRatioH = 9;
+        tl::PromptVariant b;
+        b.label = "B";
+        b.text = "a fox at night";
+        b.aiModelId = "model-b";
+        return QList<tl::PromptVariant>{a, b};
+    };
+    auto onePicture = [] {
+        tl::SnippetPicture p;
+        p.base64image = "Zm9rZQ==";
+        p.slotNumber = 1;
+        return tl::SnippetPictures{{"ref1", p}};
+    };
+    using Change = std::function<void(QList<tl::PromptVariant>&, tl::SnippetPictures&)>;
+    const struct {
+        const char* label;
+        Change change; // applied to the older entry
+        bool removed;
+    } cases[] = {
+        {"same everything", [](auto&, auto&) {}, true},
+        {"other second tab", [](auto& t, auto&) { t[1].text = "a fox by day"; }, false},
+        {"other model", [](auto& t, auto&) { t[0].aiModelId = "model-z"; }, false},
+        {"other ratio", [](auto& t, auto&) { t[0].aspectRatioW = 4; }, false},
+        {"tab disabled", [](auto& t, auto&) { t[1].enabled = false; }, false},
+        {"one tab less", [](auto& t, auto&) { t.removeLast(); }, false},
+        {"picture hidden in a tab",
+         [](auto& t, auto&) {
+             tl::SnippetPictureVariant hidden;
+             hidden.active = false;
+             t[1].pictureStates.insert("ref1", hidden);
+         },
+         false},
+        {"picture cropped in a tab",
+         [](auto& t, auto&) {
+             tl::SnippetPictureVariant cropped;
+             cropped.rectCrop = QRectF(0, 0, 0.5, 0.5);
+             t[0].pictureStates.insert("ref1", cropped);
+         },
+         false},
+        {"other picture", [](auto&, auto& p) { p["ref1"].base64image = "b3RoZXI="; }, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        QTemporaryDir dir;
+        tl::SnippetCollection history;
+        history.setStoragePath(dir.path());
+        QList<tl::PromptVariant> olderTabs = baseTabs();
+        tl::SnippetPictures olderPictures = onePicture();
+        k.change(olderTabs, olderPictures);
+        const tl::Snippet older =
+            tl::appendPromptToHistoryCollection(&history, "a fox", olderTabs, std::move(olderPictures));
+        const tl::Snippet newer = tl::appendPromptToHistoryCollection(&history, "a fox", baseTabs(), onePicture());
+        ASSERT_FALSE(older.seed.isEmpty());
+        ASSERT_FALSE(newer.seed.isEmpty());
+        EXPECT_EQ(history.removeDuplicatesOf(newer).contains(older.seed), k.removed);
+        EXPECT_EQ(QFileInfo::exists(older.filePath), !k.removed);
+    }
+
+    // An older entry whose file can no longer be read stays.
+    QTemporaryDir dir;
+    tl::SnippetCollection history;
+    history.setStoragePath(dir.path());
+    const tl::Snippet older = tl::appendPromptToHistoryCollection(&history, "a fox", baseTabs(), {});
+    const tl::Snippet newer = tl::appendPromptToHistoryCollection(&history, "a fox", baseTabs(), {});
+    ASSERT_TRUE(writeBytes(older.filePath, "{\"text\":\"a fox\",\"images\":["));
+    EXPECT_TRUE(history.removeDuplicatesOf(newer).isEmpty());
+    EXPECT_FALSE(tl::SnippetCollection::compareEqualIncludingPictures(older, newer));
+    EXPECT_TRUE(tl::SnippetCollection::compareEqualIncludingPictures(newer, newer));
 }
 
 // A prompt loaded from the index holds only its preview as text; a new

@@ -126,6 +126,12 @@ TEST(PromptPatch, ZipEntryReplacedOthersKept)
         ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
         ASSERT_EQ(c.size(), 1);
         const QString seed = c.items().first().seed;
+        tl::SnippetVariant a;
+        a.label = "A";
+        a.text = "a cat";
+        tl::SnippetVariant b = a;
+        b.label = "B";
+        ASSERT_TRUE(c.updateSnippetVariants(seed, {a, b}));
         ASSERT_TRUE(tl::SnippetCollection::updateCardTextFields(path, "Zipped", "desc"));
         ASSERT_TRUE(tl::SnippetCollection::updateTileMetadata(path, "tile", "data:image/png;base64,ZmFrZQ=="));
         ASSERT_TRUE(c.updateSnippetCategory(seed, "Dogs"));
@@ -133,6 +139,14 @@ TEST(PromptPatch, ZipEntryReplacedOthersKept)
         EXPECT_EQ(o.value("name").toString(), "Zipped");
         EXPECT_EQ(o.value("titleDescription").toString(), "tile");
         EXPECT_EQ(o.value("category").toString(), "Dogs");
+        EXPECT_EQ(o.value("variants").toArray().size(), 2);
+        EXPECT_EQ(entryOf(path, "readme.txt"), readme);
+        EXPECT_EQ(entryOf(path, "picture.bin"), picture);
+
+        tl::Snippet replacement = c.items().first();
+        replacement.name = "Replaced";
+        ASSERT_FALSE(c.replaceSnippet(seed, replacement, tl::SnippetPictures()).seed.isEmpty());
+        EXPECT_EQ(QJsonDocument::fromJson(entryOf(path, "card.json")).object().value("name").toString(), "Replaced");
         EXPECT_EQ(entryOf(path, "readme.txt"), readme);
         EXPECT_EQ(entryOf(path, "picture.bin"), picture);
         EXPECT_EQ(listAll(dir.path()).filter(".zip"), QStringList{"card.zip"});

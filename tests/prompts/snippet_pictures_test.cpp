@@ -1,6 +1,7 @@
 #include "prompt_test_util.h"
 #include "snippet_collection.h"
 
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,8 +46,9 @@ TEST(PromptPictures, CacheOnlyForCachingPrompts)
     s.filePath = upper;
     s.seed = tl::SnippetCollection::seedFromFilePath(upper);
     s.options = tl::SnippetOptionCachePictures;
-    // The snippet lookup goes by the exact suffix, the path lookup ignores case.
-    EXPECT_TRUE(c.fetchReferencePicturesForSnippet(s).isEmpty());
+    // Both lookups read the suffix as the prompt loader does, without regard to case.
+    EXPECT_EQ(c.fetchReferencePicturesForSnippet(s).size(), 2);
+    tl::SnippetCollection::s_cachedPictures.remove(s.seed);
     EXPECT_EQ(tl::SnippetCollection::referencePicturesFromPromptFile(upper).size(), 2);
 
     const QString json = dir.filePath("pic.json");
@@ -63,6 +65,81 @@ TEST(PromptPictures, CacheOnlyForCachingPrompts)
     EXPECT_TRUE(tl::SnippetCollection::s_cachedPictures.contains(j.seed));
     tl::SnippetCollection::s_cachedPictures.remove(j.seed);
     EXPECT_TRUE(c.fetchReferencePicturesForSnippet(QStringLiteral("unknown")).isEmpty());
+}
+
+// Pictures are read from wherever the prompt loader reads the prompt, and a
+// file that cannot be read is told apart from one without pictures.
+TEST(PromptPictures, ReadByTheLoaderRules)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection writer;
+    tl::Snippet zipped = examplePrompt();
+    ASSERT_TRUE(writer.serializeSnippetWithRefPicturesToZip(zipped, examplePictures(), dir.filePath("Pic.ZIP")));
+    struct Case {
+        const char* file;
+        QByteArray bytes; // empty: written above, or missing
+        bool readable;
+        int pictures;
+    };
+    const Case cases[] = {
+        {"Cat.JSON", R"({"text":"a cat","images":[{"ref":"ref1","base64image":"QQ=="}]})", true, 1},
+        {"Pic.ZIP", "", true, 2},
+        {"envelope.json", R"({"data":{"text":"a cat","images":["QQ==","Qg=="]},"images":["Qw=="]})", true, 2},
+        {"plain.json", R"({"text":"no pictures"})", true, 0},
+        {"broken.json", R"({"text":"cut off","images":[)", false, 0},
+        {"missing.json", "", false, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file);
+        const QString path = dir.filePath(k.file);
+        if (!k.bytes.isEmpty())
+            ASSERT_TRUE(writeBytes(path, k.bytes));
+        tl::SnippetPictures pictures;
+        EXPECT_EQ(tl::SnippetCollection::readPicturesOfPromptFile(path, &pictures), k.readable);
+        EXPECT_EQ(pictures.size(), k.pictures);
+        tl::Snippet s;
+        s.filePath = path;
+        s.seed = tl::SnippetCollection::seedFromFilePath(path);
+        bool readable = !k.readable;
+        EXPECT_EQ(tl::SnippetCollection::readReferencePicturesOfSnippet(s, &readable).size(), k.pictures);
+        EXPECT_EQ(readable, k.readable);
+    }
+}
+
+// Changing the tabs rewrites the file with the pictures it holds, and never
+// without pictures that could not be read.
+TEST(PromptPictures, TabEditsKeepPictures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeBytes(dir.filePath("Cat.JSON"),
+                           R"({"text":"a cat","images":[{"ref":"ref1","base64image":"QQ=="}]})"));
+    ASSERT_TRUE(writeBytes(dir.filePath("envelope.json"),
+                           R"({"version":"1.0","data":{"text":"a dog","images":[{"ref":"ref1","base64image":"Qg=="}]}})"));
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
+    ASSERT_EQ(c.size(), 2);
+    tl::SnippetVariant a;
+    a.label = "A";
+    a.text = "edited";
+    tl::SnippetVariant b = a;
+    b.label = "B";
+    for (const tl::Snippet& s : c.items()) {
+        SCOPED_TRACE(s.filePath.toStdString());
+        ASSERT_TRUE(c.updateSnippetVariants(s.seed, {a, b}));
+        tl::SnippetPictures pictures;
+        ASSERT_TRUE(tl::SnippetCollection::readPicturesOfPromptFile(s.filePath, &pictures));
+        EXPECT_EQ(pictures.size(), 1);
+        EXPECT_EQ(readObject(s.filePath).value("variants").toArray().size(), 2);
+    }
+
+    // A file the picture reader refuses since it was loaded (here: cut short
+    // by another program) is left as it was.
+    const QString path = c.items().first().filePath;
+    const QByteArray cut = R"({"text":"a cat","images":[{"ref":"ref1","base64image":"QQ=="}])";
+    ASSERT_TRUE(writeBytes(path, cut));
+    EXPECT_FALSE(c.updateSnippetVariants(c.items().first().seed, {a}));
+    EXPECT_EQ(readBytes(path), cut);
 }
 
 TEST(PromptCategoryPeek, ScansRawBytes)

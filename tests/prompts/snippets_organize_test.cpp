@@ -3,6 +3,7 @@
 #include "snippet_collection.h"
 #include "snippets_utils.h"
 #include "storage_paths.h"
+#include "trash_files.h"
 
 #include <QTemporaryDir>
 
@@ -99,33 +100,44 @@ TEST(SnippetsOrganize, CategoriesStayInsideTheRoot)
         EXPECT_EQ(tl::folderNameForCategory(row.first), row.second) << row.first;
 }
 
-// The sweep removes legacy lists only; a prompt named prompts.json is kept.
+// The sweep moves legacy lists to the trash; a prompt named prompts.json,
+// an old "1.0" one included, is kept and listed.
 TEST(SnippetsOrganize, LegacyListSweepSparesPrompts)
 {
     QTemporaryDir dir;
     const QString root = dir.path();
-    ASSERT_TRUE(writeBytes(root + "/prompts.json", R"([{"text":"old list"}])"));
+    const QByteArray list = R"([{"text":"old list"}])";
+    ASSERT_TRUE(writeBytes(root + "/prompts.json", list));
     ASSERT_TRUE(writeBytes(root + "/Old/PROMPTS.json", R"({"version":"1.0","text":"old"})"));
     ASSERT_TRUE(writeBytes(root + "/Cats/Prompts.json", prompt("mine", "Cats")));
     ASSERT_TRUE(writeBytes(root + "/prompts.json.bak", "x"));
+    const QStringList trashedBefore = vireo_test::trashed_files();
     QObject parent;
     auto map = tl::SnippetsUtils::scanAndOrganizeSnippetsByCategory(root, &parent, 1);
     EXPECT_FALSE(QFileInfo::exists(root + "/prompts.json"));
-    EXPECT_FALSE(QFileInfo::exists(root + "/Old/PROMPTS.json"));
+    QStringList trashed;
+    for (const QString& path : vireo_test::trashed_files())
+        if (!trashedBefore.contains(path))
+            trashed << path;
+    ASSERT_EQ(trashed.size(), 1);
+    EXPECT_EQ(readBytes(trashed.first()), list);
+    EXPECT_EQ(readBytes(root + "/Old/PROMPTS.json"), R"({"version":"1.0","text":"old"})");
     EXPECT_EQ(readBytes(root + "/Cats/Prompts.json"), prompt("mine", "Cats"));
     EXPECT_TRUE(QFileInfo::exists(root + "/prompts.json.bak"));
-    ASSERT_TRUE(map.contains("Cats"));
-    map["Cats"]->loadSnippets(tl::SnippetLoadDepth::Full);
-    EXPECT_EQ(map["Cats"]->size(), 1);
+    for (const char* category : {"Cats", "Old"}) {
+        ASSERT_TRUE(map.contains(category));
+        map[category]->loadSnippets(tl::SnippetLoadDepth::Full);
+        EXPECT_EQ(map[category]->size(), 1) << category;
+    }
 }
 
-// Only a "prompts.json" that was read, parsed and is no prompt is swept.
+// Only a "prompts.json" that was read, parsed, holds a list and is no prompt is swept.
 TEST(SnippetsOrganize, LegacyListSweepKeepsWhatItCannotJudge)
 {
     const struct { const char* folder; QByteArray bytes; bool kept; } cases[] = {
         {"list", R"([{"text":"old list"}])", false},
-        {"versionOne", R"({"version":"1.0","text":"old"})", false},
-        {"emptyObject", "{}", false},
+        {"versionOne", R"({"version":"1.0","text":"old"})", true},
+        {"emptyObject", "{}", true},
         {"noVersion", R"({"text":"a prompt without a version"})", true},
         {"tabsOnly", R"({"variants":[{"text":"tab"}]})", true},
         {"envelope", R"({"data":{"text":"wrapped"}})", true},

@@ -384,7 +384,7 @@ TEST_F(BackgroundLoader, jpeg_previews_keep_full_size_tags_orientation_and_order
         } else if (path == queued[2]) {
             EXPECT_EQ(size, QSize(1200, 1600));
             EXPECT_EQ(QSize(img.width(), img.height()), QSize(75, 100));
-            EXPECT_EQ(img.tags.value("Description"), "tagged");
+            EXPECT_EQ(tl::exif_tag_value(img.tags, "Description"), "tagged");
             EXPECT_TRUE(img.is_jpeg);
         } else {
             EXPECT_EQ(size, QSize(1600, 1200)) << path.toStdString();

@@ -4,6 +4,7 @@
 #include "tl/files/exiftool.h"
 #include "tl/files/exiftool_data.h"
 #include "tl/files/exiftool_worker.h"
+#include "tl/image/image_unified.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -294,6 +295,29 @@ TEST(ExifToolTags, FilterDropsWhatIsNeverWrittenBack)
     const QString expected = QCoreApplication::organizationName() + " - " + QCoreApplication::applicationName();
     EXPECT_EQ(info.value("Software"), expected);
     EXPECT_EQ(info.value("CreatorTool"), expected);
+}
+
+TEST(ExifToolTags, CopiesOnlyGroupedMetadataAndNeverExifToolsOwnNames)
+{
+    const tl::exif_tag_map source{{"IFD0:Artist", "a"}, {"ExifIFD:DateTimeOriginal", "b"}, {"GPS:GPSLatitude", "c"},
+        {"IPTC:Keywords", "d"}, {"XMP-dc:Description", "e"}, {"PNG:Title", "f"}, {"ICC-header:ProfileCreator", "read only"},
+        {"Artist", "bare"}, {"System:FileName", "x"}, {"File:Comment", "x"}, {"Composite:ImageSize", "x"},
+        {"ExifTool:ExifToolVersion", "x"}, {"XMP-h:HardLink", "x"}, {"XMP-h:SymLink", "x"}, {"XMP-h:all", "x"},
+        {"XMP-h:TestName", "x"}, {"XMP-h:FileUserID", "x"}, {"XMP-h:FileGroupID", "x"},
+        {"XMP-h:FilePermissions", "x"}, {"XMP-h:FileModifyDate", "x"}, {"XMP-h:FileCreateDate", "x"},
+        {"XMP-h:Geotag", "x"}, {"XMP-h:Geosync", "x"}, {"XMP-h:Geotime", "x"}, {"XMP-h:XMP", "x"},
+        {"XMP-h:Directory", "x"}, {"XMP-h:FileName", "x"}, {"IFD0:ImageWidth", "x"}, {"IFD1:ThumbnailImage", "x"},
+        {"MakerNotes:Foo", "x"}, {"XMP-h:Foo:Bar", "x"}, {":Artist", "x"}};
+    EXPECT_EQ(tl::exiftool::copyable_tags(source),
+        (tl::exif_tag_map{{"IFD0:Artist", "a"}, {"ExifIFD:DateTimeOriginal", "b"}, {"GPS:GPSLatitude", "c"},
+            {"IPTC:Keywords", "d"}, {"XMP-dc:Description", "e"}, {"PNG:Title", "f"}}));
+
+    // The save's own values replace the source's in whatever group they were.
+    const tl::exif_tag_map saved = tl::exiftool::saved_copy_tags(
+        {{"IFD0:Orientation", "Rotate 90 CW"}, {"ExifIFD:ExifImageWidth", "9"}, {"IFD0:Artist", "a"}}, true, true, 4,
+        3);
+    EXPECT_EQ(saved, (tl::exif_tag_map{{"ExifImageHeight", "3"}, {"ExifImageWidth", "4"}, {"IFD0:Artist", "a"},
+                         {"Orientation#", "1"}}));
 }
 
 TEST(ExifToolTags, ForbiddenListIsSortedUniqueAndHasTheKnownNames)
@@ -662,4 +686,49 @@ TEST_F(ExifTool, VerboseModeStillDeliversRepliesAcrossAnExit)
     ASSERT_TRUE(QTest::qWaitFor([pid] { return tl::exiftool::process_id() != pid; }, 30000));
     EXPECT_EQ(tl::exiftool::read_specific_tags(path, {"Artist"}).value("Artist"), "verbose");
     tl::exiftool::verbose(false);
+}
+
+// Bytes that are not UTF-8 cannot pass through the tag map unchanged: such a
+// tag is left out, and a save copies it not at all rather than altered.
+TEST_F(ExifTool, ValuesThatAreNotUtf8AreLeftOutInsteadOfAltered)
+{
+    const tl::exif_tag_map parsed = tl::exiftool::parse_reply(
+        "-IFD0:Artist=caf\xe9\n-IFD0:Make=ok\n-XMP-dc:Title=\xe2\x82\n-XMP-dc:Rights=\\xff\\xfe\n-IFD0:Model=\xc3\xa9\n",
+        false);
+    EXPECT_EQ(parsed, (tl::exif_tag_map{{"IFD0:Make", "ok"}, {"IFD0:Model", QString::fromUtf8("\xc3\xa9")}}));
+
+    const QString path = tagged_jpeg("latin.jpg", {});
+    QFile value(file("artist.bin"));
+    ASSERT_TRUE(value.open(QIODevice::WriteOnly) && value.write("caf\xe9") == 4);
+    value.close();
+    run({"-q", "-overwrite_original", "-IFD0:Artist<=" + value.fileName(), "-IFD0:Make=Maker", path});
+    ASSERT_EQ(run({"-b", "-IFD0:Artist", path}), QByteArray("caf\xe9"));
+
+    const tl::image_unified<tl::image_freeimage> img(path, false, false, true);
+    ASSERT_TRUE(bool(img));
+    for (const char* name : {"out.jpg", "out.png"}) {
+        const QString out = file(name);
+        ASSERT_TRUE(img.save(out, "", -1, tl::save_libraries::freeimage, true, true, false));
+        // FreeImage carries a JPEG's own Exif block over as it was.
+        const QByteArray artist = run({"-b", "-IFD0:Artist", out});
+        EXPECT_TRUE(artist.isEmpty() || artist == QByteArray("caf\xe9")) << name << ": " << artist.toHex().constData();
+        EXPECT_EQ(run({"-s3", "-IFD0:Make", out}), "Maker") << name;
+    }
+}
+
+// A reply past the bound fails its command instead of growing without end;
+// the next command is answered as usual.
+TEST_F(ExifTool, RepliesPastTheBoundFailAndTheNextCommandIsServed)
+{
+    const QString large = tagged_jpeg("large.jpg", {"-XMP-dc:Description=" + QString(6000, QLatin1Char('d'))});
+    const QString small = tagged_jpeg("small.jpg", {"-Artist=small"});
+    const int limit = tl::exiftool_worker::max_reply_bytes();
+    EXPECT_EQ(limit, 16 * 1024 * 1024);
+    tl::exiftool_worker::set_max_reply_bytes(4096);
+    const tl::exif_tag_map dropped = tl::exiftool::read_tags(large, false, false);
+    const tl::exif_tag_map served = tl::exiftool::read_tags(small, false, false);
+    tl::exiftool_worker::set_max_reply_bytes(limit);
+    EXPECT_TRUE(dropped.isEmpty());
+    EXPECT_EQ(served.value("Artist"), "small");
+    EXPECT_EQ(tl::exiftool::read_tags(large, false, false).value("Description").size(), 6000);
 }

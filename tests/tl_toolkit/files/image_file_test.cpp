@@ -1,8 +1,11 @@
 #include "tl_toolkit/exiftool_test_support.h"
 
+#include "tl/files/exiftool.h"
 #include "tl/image/image_unified.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -45,7 +48,7 @@ TEST_F(ImageFile, RotatedJpegLoadsUprightAndSavesAsUpright)
     ASSERT_TRUE(bool(img));
     EXPECT_TRUE(img.is_jpeg);
     EXPECT_FALSE(img.is_raw);
-    EXPECT_EQ(img.tags.value("Orientation"), "Rotate 90 CW");
+    EXPECT_EQ(img.tags.value("IFD0:Orientation"), "Rotate 90 CW");
     ASSERT_EQ(img.width(), 20);
     ASSERT_EQ(img.height(), 40);
     // Turned clockwise: the left (red) half is now on top.
@@ -104,6 +107,47 @@ TEST_F(ImageFile, SaveWithoutCopyWritesOnlyOrientationAndSizes)
     EXPECT_EQ(run({"-s3", "-Artist", out}), "");
     EXPECT_EQ(run({"-s3", "-ExifImageWidth", out}), "20");
     EXPECT_EQ(run({"-n", "-s3", "-Orientation", out}), "1");
+}
+
+// A source whose XMP names ExifTool's own instructions (a hostile file):
+// loaded and saved, none of them reaches ExifTool, so nothing appears at the
+// paths it names and no tag is overwritten, while its real metadata stays.
+TEST_F(ImageFile, PseudoTagsOfASourceAreNeverWrittenBack)
+{
+    const QString shipped = QStringLiteral(VIREO_TEST_DIR "/data/hostile/xmp-exiftool-pseudo-tags.png");
+    const freeimage_image as_shipped(shipped, false, false, true);
+    ASSERT_TRUE(bool(as_shipped));
+    ASSERT_EQ(tl::exif_tag_value(as_shipped.tags, "HardLink"), "/tmp/vireo-hostile-hardlink");
+    const tl::exif_tag_map written = tl::exiftool::saved_copy_tags(as_shipped.tags, true, true, 1, 1);
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        for (const char* name : {"HardLink", "SymLink", "All", "TestName", "FileUserID", "FileName", "Directory"})
+            EXPECT_NE(tl::exif_tag_bare_name(it.key()), name) << it.key().toStdString();
+
+    // The same file pointing into this test's folder, with an Artist to keep.
+    const QString source = file("hostile.png");
+    ASSERT_TRUE(QFile::copy(shipped, source));
+    QFile(source).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QByteArray packet = run({"-b", "-XMP", source});
+    packet.replace("/tmp/vireo-hostile-", QDir(dir.path()).filePath("named-").toUtf8());
+    QFile xmp(file("packet.xmp"));
+    ASSERT_TRUE(xmp.open(QIODevice::WriteOnly) && xmp.write(packet) == packet.size());
+    xmp.close();
+    run({"-q", "-overwrite_original", "-XMP<=" + xmp.fileName(), "-IFD0:Artist=Kept", source});
+    ASSERT_EQ(run({"-s3", "-XMP-h:HardLink", source}), QDir(dir.path()).filePath("named-hardlink").toUtf8());
+
+    const freeimage_image img(source, false, false, true);
+    ASSERT_TRUE(bool(img));
+    for (const char* name : {"out.png", "out.jpeg"}) {
+        const QString out = file(name);
+        ASSERT_TRUE(img.save(out, "", -1, freeimage_library, true, true, false));
+        // Not "x", as "-All=x" would have made every text tag.
+        EXPECT_EQ(run({"-s3", "-Artist", out}), "Kept") << name;
+    }
+    for (const char* name : {"named-hardlink", "named-symlink"}) {
+        const QFileInfo planted(file(name));
+        EXPECT_FALSE(planted.exists() || planted.isSymLink()) << name;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 4);
 }
 
 TEST_F(ImageFile, SaveWithSkipExifRunsNoExifTool)

@@ -110,6 +110,36 @@ TEST(button_round_vireo, icon_aspect_tints_and_size_hint)
     EXPECT_EQ(wide.sizeHint().width(), empty.sizeHint().width() + 14);
 }
 
+TEST(button_round_vireo, a_caption_too_long_for_its_width_ends_in_an_ellipsis)
+{
+    QTemporaryDir dir;
+    QString const icon = write_icon(dir, 14, 14);
+    struct row { char const* caption; bool with_icon; int width; bool whole; };
+    row const rows[] = {
+        {"Get Image", false, 112, true},
+        {"Hauptbild übernehmen und weiter", false, 140, false},
+        {"Create", true, 140, true},
+        {"Erstellen mit allen Referenzbildern", true, 140, false},
+    };
+    for (row const& r : rows) {
+        QString const caption = QString::fromUtf8(r.caption);
+        button_round_vireo b(caption, r.with_icon ? icon : QString());
+        b.resize(r.width, 24);
+        QRect const box = r.with_icon ? QRect(30, 1, r.width - 31, 22) : QRect(1, 1, r.width - 2, 22);
+        QString const shown = b.shown_text(box);
+        if (r.whole) {
+            EXPECT_EQ(shown, caption);
+            continue;
+        }
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(b.fontMetrics().horizontalAdvance(shown), box.width() + 2);
+        // What is painted is the shortened caption.
+        button_round_vireo shortened(shown, r.with_icon ? icon : QString());
+        shortened.resize(b.size());
+        EXPECT_EQ(b.grab().toImage(), shortened.grab().toImage()) << r.caption;
+    }
+}
+
 TEST(button_round_vireo, text_only_button_spins)
 {
     button_round_vireo b("Busy");

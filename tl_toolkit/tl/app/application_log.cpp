@@ -66,7 +66,7 @@ application_log::application_log(QObject* parent)
     auto* layout = new QGridLayout(window_);
     filter_ = new QLineEdit(window_);
     filter_->setObjectName("log_filter");
-    filter_->setPlaceholderText("Filter...");
+    filter_->setPlaceholderText(tr("Filter..."));
     filter_->setClearButtonEnabled(true);
     auto* save = new QPushButton(QIcon::fromTheme("document-save"), tr("Save to disk"), window_);
     auto* clear = new QPushButton(QIcon::fromTheme("edit-delete"), tr("Clear log"), window_);

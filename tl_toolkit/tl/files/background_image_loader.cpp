@@ -65,7 +65,7 @@ image_unified<image_freeimage> load_preview(QString const& path, int max_width, 
         QSize size = original_jpeg_size(img);
         if (size.isEmpty())
             size = QSize(img.width(), img.height());
-        const auto code = orientation_code_from_text(img.tags.value(QStringLiteral("Orientation")));
+        const auto code = orientation_code_from_text(exif_tag_value(img.tags, QStringLiteral("Orientation")));
         if (code && img) {
             img.correct_orientation(*code, true);
             if (*code >= 5)
@@ -199,7 +199,7 @@ void background_image_loader::process_freeimage()
     if (jpeg_preview(request))
         for (std::size_t i = 0; i < batch.size(); ++i)
             if (batch[i].generation == generation_ && !shutting_down_)
-                results[i].jpeg_tags = exiftool::read_tags(batch[i].filepath, false, false);
+                results[i].jpeg_tags = exiftool::read_tags(batch[i].filepath, true, false);
     auto decode = [&](std::size_t i) {
         const load_request& r = batch[i];
         if (r.generation != generation_ || shutting_down_)

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <iterator>
+
 namespace tl {
 
 namespace {
@@ -150,7 +152,16 @@ exif_tag_map exiftool::parse_reply(const QByteArray& data, bool keep_bare_names)
             continue;
         }
         // Everything after the first '=' is the value, further '=' included.
-        map.insert(QString::fromUtf8(line.mid(1, eq - 1)).trimmed(), QString::fromUtf8(unescape_c(line.mid(eq + 1))));
+        const QByteArray value = unescape_c(line.mid(eq + 1));
+        const QString text = QString::fromUtf8(value);
+        // Bytes that are not UTF-8 would come back as replacement characters
+        // when written: such a tag is left out rather than altered.
+        if (text.toUtf8() != value) {
+            qCDebug(exiftool_log, "%s: Leaving out tag '%s': its value is not UTF-8.", Q_FUNC_INFO,
+                line.left(eq).constData());
+            continue;
+        }
+        map.insert(QString::fromUtf8(line.mid(1, eq - 1)).trimmed(), text);
     }
     return map;
 }
@@ -419,6 +430,48 @@ exif_tag_map exiftool::remove_nonwriteable_tags(const exif_tag_map& tags, bool k
         result.insert(name, it.value());
     }
     return result;
+}
+
+exif_tag_map exiftool::copyable_tags(const exif_tag_map& tags)
+{
+    exif_tag_map result;
+    const auto& look = exiftool_data::look_tags();
+    const auto& layout = exiftool_data::layout_tags();
+    const auto& location = exiftool_data::location_tags();
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
+        const QString& key = it.key();
+        const int colon = key.indexOf(QLatin1Char(':'));
+        if (colon <= 0 || key.indexOf(QLatin1Char(':'), colon + 1) >= 0)
+            continue;
+        QString name = key.mid(colon + 1);
+        if (name.endsWith(QLatin1Char('#')))
+            name.chop(1);
+        if (name.isEmpty() || !exiftool_data::is_copyable_group(key.left(colon)) || exiftool_data::is_pseudo_tag(name)
+            || exiftool_data::is_forbidden_tag(name) || look.contains(name) || layout.contains(name)
+            || location.contains(name))
+            continue;
+        result.insert(key, it.value());
+    }
+    return result;
+}
+
+exif_tag_map exiftool::saved_copy_tags(const exif_tag_map& tags, bool copy, bool reset_orientation, int width,
+    int height)
+{
+    exif_tag_map map = copy ? copyable_tags(tags) : exif_tag_map();
+    // The values set here replace the source's, whatever group it had them in.
+    for (auto it = map.begin(); it != map.end();) {
+        const QString name = exif_tag_bare_name(it.key());
+        const bool replaced = name == QLatin1String("ExifImageWidth") || name == QLatin1String("ExifImageHeight")
+            || (reset_orientation && name == QLatin1String("Orientation"));
+        it = replaced ? map.erase(it) : std::next(it);
+    }
+    // The pixels are upright already; "#" writes the number without conversion.
+    if (reset_orientation)
+        map.insert(QStringLiteral("Orientation#"), QStringLiteral("1"));
+    map.insert(QStringLiteral("ExifImageWidth"), QString::number(width));
+    map.insert(QStringLiteral("ExifImageHeight"), QString::number(height));
+    return remove_nonwriteable_tags(map, false);
 }
 
 } // namespace tl

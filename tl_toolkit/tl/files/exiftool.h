@@ -43,6 +43,15 @@ public:
     static void set_application_info(exif_tag_map& tags);
     static bool write_application_info_to_exif(const QString& path);
     static exif_tag_map remove_nonwriteable_tags(const exif_tag_map& tags, bool keep_location);
+    // The tags of a file's own metadata that a saved copy may carry: only
+    // "Group:Name" entries of the copyable groups, without ExifTool's
+    // pseudo-tags and the names remove_nonwriteable_tags drops.
+    static exif_tag_map copyable_tags(const exif_tag_map& tags);
+    // What a save writes into a new file: the copyable tags of its source
+    // (when copy), the orientation reset to 1 (when reset_orientation) and the
+    // pixel size, filtered by remove_nonwriteable_tags.
+    static exif_tag_map saved_copy_tags(const exif_tag_map& tags, bool copy, bool reset_orientation, int width,
+        int height);
     // The tags of a reply to a read run with "-args -ec"; names without a
     // value are kept only when keep_bare_names.
     static exif_tag_map parse_reply(const QByteArray& data, bool keep_bare_names);

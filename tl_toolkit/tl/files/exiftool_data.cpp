@@ -1,5 +1,7 @@
 #include "tl/files/exiftool_data.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cstring>
 
@@ -50,6 +52,23 @@ const QStringList& layout_tags()
         "Compression", "BitsPerSample", "SamplesPerPixel", "YCbCrPositioning", "YCbCrSubSampling",
         "ComponentsConfiguration", "ImageHeight", "ImageWidth", "FilePermissions"};
     return list;
+}
+
+bool is_copyable_group(const QString& group)
+{
+    static const QSet<QString> groups{"IFD0", "ExifIFD", "GPS", "InteropIFD", "IPTC", "ICC_Profile", "PNG"};
+    return groups.contains(group)
+        || ((group.startsWith(QLatin1String("XMP-")) || group.startsWith(QLatin1String("ICC-"))) && group.size() > 4);
+}
+
+bool is_pseudo_tag(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(?:all|hardlink|symlink|testname|filename|directory|fileuserid|filegroupid|filepermissions|file\\w*date"
+        "|geotag|geosync|geotime|geolocat\\w*|exif|xmp|iptc|icc_profile|makernotes|photoshop|jfif"
+        "|previewimage|jpgfromraw|otherimage|thumbnailimage|canonvrd|adobe)#?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(name).hasMatch();
 }
 
 const QSet<QString>& writable_file_extensions()

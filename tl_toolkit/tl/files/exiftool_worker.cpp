@@ -12,6 +12,9 @@
 #include <sys/prctl.h>
 #endif
 
+#include <atomic>
+#include <utility>
+
 Q_LOGGING_CATEGORY(exiftool_log, "exiftool")
 
 namespace tl {
@@ -74,6 +77,20 @@ QString exiftool_worker::script_path()
     return found.isEmpty() ? QStringLiteral("/usr/bin/exiftool") : found;
 }
 
+namespace {
+std::atomic<int> reply_limit{16 * 1024 * 1024};
+}
+
+int exiftool_worker::max_reply_bytes()
+{
+    return reply_limit.load();
+}
+
+void exiftool_worker::set_max_reply_bytes(int bytes)
+{
+    reply_limit.store(bytes);
+}
+
 QByteArray exiftool_worker::gen_execute(quint64 id)
 {
     return QStringLiteral("\n-execute%1\n").arg(id).toUtf8();
@@ -87,6 +104,7 @@ QByteArray exiftool_worker::gen_marker(quint64 id)
 bool exiftool_worker::start()
 {
     output_.clear();
+    overflowed_ = false;
     process_->start(open_mode_);
     if (!process_->waitForStarted(2000)) {
         qCWarning(exiftool_log, "%s: Could not start exiftool: %s (%d).", Q_FUNC_INFO,
@@ -168,6 +186,7 @@ void exiftool_worker::execute_task()
         const quint64 number = QRandomGenerator::system()->generate64() % Q_UINT64_C(1000000000000000000);
         expected_marker_ = gen_marker(number);
         output_.clear();
+        overflowed_ = false;
         if (exif_response::enable_trace)
             qDebug("worker sending data for response %p (thread=%p)", head.address,
                 static_cast<void*>(QThread::currentThread()));
@@ -253,6 +272,15 @@ void exiftool_worker::read_output()
         output_.append(chunk, int(n));
         // The marker counts only as a whole line that ends the output so far.
         const int m = expected_marker_.size();
+        if (output_.size() > max_reply_bytes()) {
+            // A reply this large is dropped, not held: only what the marker
+            // test needs stays, and the command fails when the marker comes.
+            if (!overflowed_)
+                qCWarning(exiftool_log, "%s: Reply longer than %d bytes; dropping it.", Q_FUNC_INFO,
+                    max_reply_bytes());
+            overflowed_ = true;
+            output_ = output_.right(m + 1);
+        }
         if (m == 0 || !output_.endsWith(expected_marker_))
             continue;
         if (output_.size() > m && output_.at(output_.size() - m - 1) != '\n')
@@ -263,7 +291,8 @@ void exiftool_worker::read_output()
         }
         const QByteArray reply = output_.left(output_.size() - m);
         output_.clear();
-        finish_head(&reply);
+        const bool overflowed = std::exchange(overflowed_, false);
+        finish_head(overflowed ? nullptr : &reply);
         execute_task();
     }
 }
@@ -282,6 +311,7 @@ void exiftool_worker::process_finished(int code, QProcess::ExitStatus status)
     qCWarning(exiftool_log, "%s: exiftool exited while running a command (code %d, status %d).", Q_FUNC_INFO, code,
         int(status));
     output_.clear();
+    overflowed_ = false;
     finish_head(nullptr);
     if (!stopping_)
         QTimer::singleShot(0, this, &exiftool_worker::execute_task);
@@ -297,6 +327,7 @@ bool exiftool_worker::send_restart()
         }
     }
     output_.clear();
+    overflowed_ = false;
     process_->start(open_mode_);
     qCDebug(exiftool_log, "%s: Waiting for exiftool to start.", Q_FUNC_INFO);
     if (!process_->waitForStarted(5000))

@@ -69,6 +69,10 @@ public slots:
     void verbose(bool value = true) { verbose_ = value; }
     void do_ping(bool value = true) { ping_ = value; }
 
+    // The longest reply kept for a command (16 MiB); a longer one fails it.
+    static int max_reply_bytes();
+    static void set_max_reply_bytes(int bytes);
+
 private:
     void finish_head(const QByteArray* reply);
     // Kills ExifTool when the command in flight is still serial and nobody
@@ -86,6 +90,8 @@ private:
     bool stopping_ = false;
     QByteArray expected_marker_;
     QByteArray output_;
+    // The reply in flight went past max_reply_bytes and is being dropped.
+    bool overflowed_ = false;
     // Numbers the commands sent, so late signals of finished ones are ignored.
     quint64 serial_ = 0;
     QTimer* deadline_;

@@ -38,8 +38,10 @@ struct colour_tag_values
     QString color_space, interop_index;
     bool has_color_space, has_interop_index;
     explicit colour_tag_values(exif_tag_map const& tags)
-        : color_space(tags.value("ColorSpace")), interop_index(tags.value("InteropIndex")),
-          has_color_space(tags.contains("ColorSpace")), has_interop_index(tags.contains("InteropIndex"))
+        : color_space(exif_tag_value(tags, QStringLiteral("ColorSpace"))),
+          interop_index(exif_tag_value(tags, QStringLiteral("InteropIndex"))),
+          has_color_space(exif_tag_contains(tags, QStringLiteral("ColorSpace"))),
+          has_interop_index(exif_tag_contains(tags, QStringLiteral("InteropIndex")))
     {
     }
     exif_colour_tags view() const

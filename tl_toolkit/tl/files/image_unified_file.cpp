@@ -141,8 +141,10 @@ bool image_unified<Impl>::load(QString const& path, bool skip_metadata, bool, bo
                 }
             }
         }
-        tags = exiftool::read_tags(path, false, false);
-        const QString orientation = tags.value(QStringLiteral("Orientation"));
+        // With their groups, so a save copies them back into the same groups
+        // and never hands ExifTool a bare name it acts on (HardLink, All).
+        tags = exiftool::read_tags(path, true, false);
+        const QString orientation = exif_tag_value(tags, QStringLiteral("Orientation"));
         decode_into(*this, path, tags);
         // Qt's TIFF reader turns the pixels itself.
         if (apply_orientation && (is_freeimage<Impl> || !is_tiff)) {
@@ -159,22 +161,22 @@ bool image_unified<Impl>::load(QString const& path, bool skip_metadata, bool, bo
 
 template <typename Impl>
 bool image_unified<Impl>::save(QString const& path, QString const& format, int quality, save_libraries library,
-    bool copy_exif, bool reset_orientation, bool skip_exif) const
+    bool copy_exif, bool reset_orientation, bool skip_exif, bool* metadata_failed) const
 {
+    if (metadata_failed)
+        *metadata_failed = false;
     if (this->width() < 1 && this->height() < 1)
         return false;
     if (!encode(*this, path, format, quality, library))
         return false;
     if (!skip_exif) {
-        exif_tag_map map = copy_exif ? tags : exif_tag_map();
-        if (reset_orientation) {
-            // The pixels are upright already; "#" writes the number without conversion.
-            map.remove(QStringLiteral("Orientation"));
-            map.insert(QStringLiteral("Orientation#"), QStringLiteral("1"));
+        const bool written = exiftool::write_tags(path,
+            exiftool::saved_copy_tags(tags, copy_exif, reset_orientation, this->width(), this->height()));
+        if (!written) {
+            qWarning("%s: The metadata could not be written into '%s'.", Q_FUNC_INFO, qUtf8Printable(path));
+            if (metadata_failed)
+                *metadata_failed = true;
         }
-        map.insert(QStringLiteral("ExifImageWidth"), QString::number(this->width()));
-        map.insert(QStringLiteral("ExifImageHeight"), QString::number(this->height()));
-        exiftool::write_tags(path, exiftool::remove_nonwriteable_tags(map, false));
     }
     // ExifTool overwrites in place and leaves no backup, so nothing named
     // path + "_original" is ours to delete.
@@ -190,8 +192,8 @@ bool image_freeimage::save(QString const& path, QString const& format, int quali
 #define TL_IMAGE_FILE_MEMBERS(Impl)                                                                                    \
     template image_unified<Impl>::image_unified(QString const&, bool, bool, bool);                                    \
     template bool image_unified<Impl>::load(QString const&, bool, bool, bool);                                       \
-    template bool image_unified<Impl>::save(QString const&, QString const&, int, save_libraries, bool, bool, bool)   \
-        const;
+    template bool image_unified<Impl>::save(QString const&, QString const&, int, save_libraries, bool, bool, bool,  \
+        bool*) const;
 
 TL_IMAGE_FILE_MEMBERS(image_freeimage)
 TL_IMAGE_FILE_MEMBERS(image_crossbreed)

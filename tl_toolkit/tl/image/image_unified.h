@@ -157,9 +157,10 @@ public:
     // skip_metadata or a resource path) and its orientation corrected.
     bool load(QString const& path, bool skip_metadata, bool unused, bool apply_orientation);
     // Encodes into path, then writes the tags through ExifTool unless skip_exif.
-    // False when nothing was written.
+    // False when nothing was written; true also when ExifTool failed, which
+    // metadata_failed (when given) tells.
     bool save(QString const& path, QString const& format, int quality, save_libraries library, bool copy_exif,
-        bool reset_orientation, bool skip_exif) const;
+        bool reset_orientation, bool skip_exif, bool* metadata_failed = nullptr) const;
     // The pixel store's own load and save stay reachable.
     template <typename... Args, typename I = Impl>
     auto load(Args&&... args) -> decltype(std::declval<I&>().load(std::forward<Args>(args)...))

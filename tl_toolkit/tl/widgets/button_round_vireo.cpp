@@ -119,20 +119,28 @@ void button_round_vireo::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRect(centre.x() - half, centre.y() - half, 2 * half, 2 * half), 1440 - 16 * spinner_angle, -1200);
         if (!text().isEmpty())
-            p.drawText(text_rect_beside_icon(), Qt::AlignLeft | Qt::AlignVCenter, text());
+            p.drawText(text_rect_beside_icon(), Qt::AlignLeft | Qt::AlignVCenter, shown_text(text_rect_beside_icon()));
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawRect(QRect(centre.x() - d / 4, centre.y() - d / 4, half, half));
         return;
     }
     if (icon.isNull()) {
-        p.drawText(r, Qt::AlignCenter, text());
+        p.drawText(r, Qt::AlignCenter, shown_text(r));
         return;
     }
     QImage const& image = !isEnabled() ? icon_dimmed : icon_warning ? icon_warm : icon;
     p.drawImage(icon_rect(), image);
     if (!text().isEmpty())
-        p.drawText(text_rect_beside_icon(), Qt::AlignLeft | Qt::AlignVCenter, text());
+        p.drawText(text_rect_beside_icon(), Qt::AlignLeft | Qt::AlignVCenter, shown_text(text_rect_beside_icon()));
+}
+
+QString button_round_vireo::shown_text(QRect const& box) const
+{
+    // A caption wider than a fixed width (translations can be) ends in an
+    // ellipsis instead of being cut mid-letter. It may reach over the 1 px
+    // outline on each side, as captions always could.
+    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, box.width() + 2));
 }
 
 AnimatedPlusButton::AnimatedPlusButton(QWidget* parent)
@@ -193,5 +201,5 @@ void AnimatedPlusButton::paintEvent(QPaintEvent*)
     p.drawImage(box, icon);
     p.restore();
     if (!text().isEmpty())
-        p.drawText(text_rect_beside_icon(), Qt::AlignLeft | Qt::AlignVCenter, text());
+        p.drawText(text_rect_beside_icon(), Qt::AlignLeft | Qt::AlignVCenter, shown_text(text_rect_beside_icon()));
 }

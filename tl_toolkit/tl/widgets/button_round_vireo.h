@@ -29,6 +29,8 @@ public:
     void startSpinner();
     void stopSpinner();
     QSize sizeHint() const override;
+    // The caption as painted into box: whole when it fits, else elided.
+    QString shown_text(QRect const& box) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
