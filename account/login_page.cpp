@@ -5,6 +5,7 @@
 #include "loomhub_api.h"
 #include "wait_overlay.h"
 
+#include "tl/net/network_request.h"
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/text_fields.h"
 
@@ -247,7 +248,7 @@ void login_page::show_field_errors(QJsonObject const& response)
 
 void login_page::open_website_page(QString const& path) const
 {
-    QDesktopServices::openUrl(QUrl(current_environment().service_root + path));
+    QDesktopServices::openUrl(QUrl(tl::network_request::join_url(current_environment().service_root, path)));
 }
 
 } // namespace loomhub

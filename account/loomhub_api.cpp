@@ -2,6 +2,8 @@
 
 #include "update_warning.h"
 
+#include "tl/net/network_request.h"
+
 #include <QDate>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -102,7 +104,7 @@ std::optional<QString> loomhub_api::get_uid() const
 
 QUrl loomhub_api::url(QString const& path) const
 {
-    return QUrl(root_ + path, QUrl::TolerantMode);
+    return QUrl(tl::network_request::join_url(root_, path), QUrl::TolerantMode);
 }
 
 api_result* loomhub_api::api_raw_request(QNetworkAccessManager::Operation operation, QUrl const& url,

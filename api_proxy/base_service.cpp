@@ -138,7 +138,8 @@ network_request::Reply* base_service::make_service_request(QString const& path, 
     body.insert("license_id", account_id);
     body.insert("loomhub_token", auth_token);
     network_request::Reply* reply = network_request::make_request(
-        network_manager, QNetworkAccessManager::PostOperation, service_url + path, body, -1, 5, request_extra_headers());
+        network_manager, QNetworkAccessManager::PostOperation, network_request::join_url(service_url, path), body, -1, 5,
+        request_extra_headers());
     // Owned by the service, so a request still under way when it goes is freed.
     reply->context->setParent(this);
     reply->setParent(this);

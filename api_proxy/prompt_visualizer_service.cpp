@@ -65,6 +65,9 @@ void prompt_visualizer_handle::emit_finished()
         return;
     is_finished = true;
     emit finished(this);
+    // Its result has been handed on; kept, every browsed picture would stay
+    // in memory until the service goes.
+    deleteLater();
 }
 
 bool prompt_visualizer_handle::has_receiver() const
@@ -170,7 +173,9 @@ QPointer<prompt_visualizer_handle> prompt_visualizer_service::get_thumbnail(QStr
     return issue("get_thumbnail called before init.", [=](prompt_visualizer_handle* h) {
         if (refuse_path_step_id(h, id))
             return;
-        QUrl const url(service_url + "/" + id_segment(id) + "/thumb/" + thumbnail_segment(size), QUrl::TolerantMode);
+        QUrl const url(
+            network_request::join_url(service_url, id_segment(id) + "/thumb/" + thumbnail_segment(size)),
+            QUrl::TolerantMode);
         QNetworkReply* raw = thumbnail_network_manager->get(QNetworkRequest(url));
         QPointer<prompt_visualizer_handle> guarded(h);
         connect(raw, &QNetworkReply::finished, this, [this, guarded, raw] {

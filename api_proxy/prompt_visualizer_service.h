@@ -19,6 +19,8 @@ enum thumbnail_size { large = 0, medium = 1, small = 2 };
 }
 
 // The handle of one visualizer request; only the member of its kind is filled.
+// It is deleted (deferred) once finished has been emitted: receivers read it
+// in their slot.
 class prompt_visualizer_handle : public base_handle
 {
     Q_OBJECT

@@ -45,7 +45,7 @@ struct ai_job_context
     QString label;
     QString model_id;
     QRectF region;        // edits: the grown Replace region; Create: the selection
-    QRectF selection;
+    QRectF selection;     // Replace: the area blended; True Size: its size is the result's
     int original_width = 0; // edits: the main image before fitting to the model
     int original_height = 0;
     int variant_index = 0;

@@ -10,6 +10,7 @@
 
 #include "tl/app/application_log.h"
 #include "tl/core/timer.h"
+#include "tl/net/network_request.h"
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/graphics_view.h"
 #include "tl/widgets/input_dialog.h"
@@ -150,7 +151,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect_services();
 
     QString const proxy_root = vireo::ai_proxy_root();
-    visualizer_service.init(proxy_root + QStringLiteral("/vis"));
+    visualizer_service.init(tl::network_request::join_url(proxy_root, QStringLiteral("vis")));
     proxy.init(proxy_root);
     hand_sign_in_to_services();
 

@@ -271,15 +271,19 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
         QRectF const selection(n.x() * input.width, n.y() * input.height, n.width() * input.width,
                                n.height() * input.height);
         QString const base_name = create ? QString() : QFileInfo(image_current_path).completeBaseName();
-        // A Replace result is blended into the image the request was made
-        // from, not into whatever the window shows when the reply comes.
-        std::shared_ptr<image const> const source =
-            replace && !create ? std::make_shared<image const>(image_current) : nullptr;
         bool const colour_effects =
             button_color_eye && button_color_eye->isChecked() &&
             ((fader_chroma && fader_chroma->value_float() != 0.f) ||
              (fader_contrast && fader_contrast->value_float() != 0.f) ||
              (fader_luminance && fader_luminance->value_float() != 0.f));
+        // A Replace result is blended into the image the request was made
+        // from, not into whatever the window shows when the reply comes; with
+        // colour effects into the same rendering the region was cut from.
+        std::shared_ptr<image const> source;
+        if (replace && !create)
+            source = colour_effects ? std::make_shared<image const>(generate_full_image(
+                                          false, QRect(0, 0, image_current.width(), image_current.height()), false))
+                                    : std::make_shared<image const>(image_current);
         bool const annotations = !vireo::image_is_uniform(image_markings);
 
         // Every tab is checked and prepared before the first is sent, so a
@@ -393,6 +397,10 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                     vireo::append_sentence(text, vireo::padding_sentence);
 
                 context.region = replace ? region : QRectF(0, 0, 0, 0);
+                // True Size gives the result the size of the picture sent: the
+                // selection only while "Selection" is on.
+                if (!replace && !selection_active())
+                    context.selection = QRectF(0, 0, original.width(), original.height());
                 context.original_width = original.width();
                 context.original_height = original.height();
                 QString const final_text = vireo::append_system_prompt(text, image_system_prompt());

@@ -122,8 +122,9 @@ void MainWindow::editSavedPromptFromGui(tl::Snippet const& snippet, QString cons
                                              area, error, &written, &record, write))
             continue;
         // Moved or renamed: the old file goes only now that the new one exists.
-        if (!in_place && home && written.seed != stored.seed)
-            home->removeSnippetWithSeed(stored.seed);
+        if (!in_place && home && written.seed != stored.seed && !home->removeSnippetWithSeed(stored.seed))
+            tl::message_box::warning(
+                this, area, tr("Prompt saved, but the old prompt file could not be deleted:\n%1").arg(stored.filePath));
         if (quickStart) {
             if (!tl::SnippetCollection::updateTileMetadata(written.filePath, stored.titleDescription,
                                                            stored.titlePicture))

@@ -43,6 +43,10 @@ tl::SnippetCollection* collection_for_category(tl::SnippetMultiCollection& store
     if (store.contains(category) && store[category])
         return store[category];
     QString const path = root + QLatin1Char('/') + tl::folderNameForCategory(category);
+    // A category whose folder another category holds saves into that one's collection.
+    QString const holder = store.keyForFolder(path);
+    if (!holder.isEmpty() && store[holder])
+        return store[holder];
     QDir().mkpath(path);
     auto* collection = new tl::SnippetCollection(owner);
     collection->setStoragePath(path);
@@ -229,8 +233,12 @@ void MainWindow::renameLibraryCategoryFromGui(QString const& category)
     QString const renamed = dialog.categoryName().trimmed();
     if (renamed.isEmpty() || renamed == category || !library_collection.contains(category))
         return;
-    if (library_collection.renameCategory(category, renamed, data_folder_library).isEmpty())
+    if (library_collection.renameCategory(category, renamed, data_folder_library).isEmpty()) {
+        tl::message_box::critical(this, tr("My Prompt Library"),
+                                  tr("Could not rename the category \"%1\" to \"%2\".").arg(category, renamed));
+        refreshPromptLibraryUiFromCollections();
         return;
+    }
     if (library_category_select && library_category_select->text == category) {
         library_category_select->text = renamed;
         library_category_select->update();

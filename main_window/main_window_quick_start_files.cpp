@@ -7,6 +7,7 @@
 #include "prompt_library.h"
 #include "quick_start_import.h"
 #include "quick_start_thumbnail.h"
+#include "storage_paths.h"
 
 #include "tl/app/message_box.h"
 
@@ -26,7 +27,15 @@ QString free_destination(QDir const& folder, QFileInfo const& source)
     QString path = folder.filePath(source.fileName());
     QString const base = source.completeBaseName();
     QString const suffix = source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix();
-    for (int n = 1; QFileInfo::exists(path); ++n)
+    // A zip of the same base name (up to the first dot) would hide the file when the folder loads.
+    QStringList zip_base_names;
+    for (QString const& zip : folder.entryList({QStringLiteral("*.zip")}, QDir::Files))
+        zip_base_names << QFileInfo(zip).baseName();
+    auto taken = [&](QString const& candidate) {
+        QFileInfo const info(candidate);
+        return info.exists() || zip_base_names.contains(info.baseName());
+    };
+    for (int n = 1; taken(path); ++n)
         path = folder.filePath(base + QLatin1Char('_') + QString::number(n) + suffix);
     return path;
 }
@@ -98,7 +107,12 @@ void MainWindow::importQuickStartPromptFromGui()
     }
     if (!out.commit())
         return critical(tr("Could not save file:\n%1").arg(destination));
-    quick_start_collection.reloadCategoryFromDirectoryLayout(data_folder_quick_start, folder,
+    // The category is the key the Quick Start page lists the folder under,
+    // as loading names it; the folder name differs for names such as "A/B".
+    QString key = category.trimmed();
+    if (key.isEmpty() || tl::folderNameForCategory(key) != folder)
+        key = folder;
+    quick_start_collection.reloadCategoryFromDirectoryLayout(data_folder_quick_start, key,
                                                              tl::SnippetCollectionOptionListZip,
                                                              tl::SnippetLoadDepth::Full);
 }

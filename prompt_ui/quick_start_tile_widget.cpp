@@ -2,6 +2,7 @@
 
 #include "quick_start_card_text.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -127,7 +128,8 @@ QPixmap pixmapFromImagePath(const QString& path)
         const int comma = path.indexOf(QLatin1Char(','));
         if (comma >= 0)
             pixmap.loadFromData(QByteArray::fromBase64(path.mid(comma + 1).toLatin1()));
-    } else if (!path.isEmpty()) {
+    } else if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        // Only a regular file: opening a FIFO or a device would block the window.
         pixmap = QPixmap(path);
     }
     return pixmap;

@@ -6,6 +6,7 @@
 #include "../main_window/settings_keys.h"
 #include "visualizer_thumbnail_cache.h"
 
+#include "tl/app/message_box.h"
 #include "tl/files/freeimage_file_extensions.h"
 
 #include <QDir>
@@ -413,10 +414,26 @@ void VisualizerWidget::loadCustomerImage(QImage const& image)
         return;
     }
     constexpr int short_side = 518;
+    // A thin picture is not blown up beyond this long side: 3000 x 2 would
+    // otherwise take gigabytes.
+    constexpr int long_side_max = 4096;
+    int const w = image.width(), h = image.height();
     QImage scaled = image;
-    if (std::min(image.width(), image.height()) != short_side)
-        scaled = image.width() > image.height() ? image.scaledToHeight(short_side, Qt::SmoothTransformation)
-                                                : image.scaledToWidth(short_side, Qt::SmoothTransformation);
+    if (std::min(w, h) != short_side || std::max(w, h) > long_side_max) {
+        double const s = std::min(double(short_side) / std::min(w, h), double(long_side_max) / std::max(w, h));
+        QSize const size(qRound(w * s), qRound(h * s));
+        scaled = size.width() >= 1 && size.height() >= 1
+                     ? image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     : QImage();
+    }
+    // The current picture stays when this one cannot be used.
+    if (scaled.isNull()) {
+        tl::message_box::warning(this, tr("Picture Not Usable"),
+                                 tr("A picture of %1 x %2 pixels cannot be used to find similar images.")
+                                     .arg(w)
+                                     .arg(h));
+        return;
+    }
     customerImage_ = scaled;
     setCurrentId(QString());
     setCurrentImageFromPixmap(QPixmap::fromImage(scaled));
@@ -441,8 +458,12 @@ void VisualizerWidget::onUploadImageClicked()
     if (!folder.isEmpty())
         QSettings().setValue(keys::visualizer_last_open_path.name, folder);
     QImage const picture = QImageReader(path).read();
-    if (!picture.isNull())
-        loadCustomerImage(picture);
+    if (picture.isNull()) {
+        tl::message_box::warning(this, tr("Picture Not Usable"),
+                                 tr("The file could not be read as a picture:\n\n%1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    loadCustomerImage(picture);
 }
 
 // Get Image and Get Prompt ---------------------------------------------------

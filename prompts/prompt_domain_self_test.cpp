@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 namespace tl {
 
 namespace {
@@ -15,7 +17,28 @@ namespace {
 PromptDomainSelfTestGroup s_quickStartModelGroup = nullptr;
 PromptDomainSelfTestGroup s_visualizerGroup = nullptr;
 
-void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+QtMessageHandler s_previousHandler = nullptr;
+
+// What the library logs about the bad inputs the checks feed it stays out of
+// the caller's log; critical and fatal messages are never the checks' own.
+void dropMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    if (s_previousHandler)
+        s_previousHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+// A group the widget layer never handed in is a failure, not a shorter run.
+void runGroup(PromptDomainSelfTestContext& ctx, PromptDomainSelfTestGroup group, const char* missingText)
+{
+    if (group)
+        group(ctx);
+    else
+        ctx.check(false, missingText);
+}
 
 bool writeJsonObject(const QString& path, const QJsonObject& object, bool needBytes)
 {
@@ -140,17 +163,14 @@ PromptDomainSelfTestResult runPromptDomainSelfTests(const QTemporaryDir& temp)
         result.failures.append(QStringLiteral("Could not create temporary test directory."));
         return result;
     }
-    // The returned record is the only output: what the library logs about the
-    // bad inputs the checks feed it stays out of the caller's log.
-    const QtMessageHandler previousHandler = qInstallMessageHandler(&dropMessage);
+    s_previousHandler = qInstallMessageHandler(&dropMessage);
     {
         PromptDomainSelfTestContext ctx(result, temp.path());
         self_test::savingAndLookups(ctx);
         self_test::legacyConflictsAndRenames(ctx);
         self_test::validationMatrix(ctx);
         self_test::loadingPromptFiles(ctx);
-        if (s_quickStartModelGroup)
-            s_quickStartModelGroup(ctx);
+        runGroup(ctx, s_quickStartModelGroup, "Quick Start model self-test group is not registered");
         self_test::quickStartThumbnails(ctx);
         self_test::uuidAndPatches(ctx);
         self_test::pathUtilities(ctx);
@@ -160,11 +180,11 @@ PromptDomainSelfTestResult runPromptDomainSelfTests(const QTemporaryDir& temp)
         self_test::storedPromptUpdates(ctx);
         self_test::directoryLayout(ctx);
         self_test::imageNaming(ctx);
-        if (s_visualizerGroup)
-            s_visualizerGroup(ctx);
+        runGroup(ctx, s_visualizerGroup, "Visualizer self-test group is not registered");
         self_test::indexLoading(ctx);
     }
-    qInstallMessageHandler(previousHandler);
+    qInstallMessageHandler(s_previousHandler);
+    s_previousHandler = nullptr;
     return result;
 }
 

@@ -59,7 +59,7 @@ private:
 };
 
 // Groups that need the widget layer live there and are handed in here; a
-// group that was never handed in is left out of the run.
+// group that was never handed in counts as one failed check.
 using PromptDomainSelfTestGroup = void (*)(PromptDomainSelfTestContext&);
 void setQuickStartModelSelfTestGroup(PromptDomainSelfTestGroup group);
 void setVisualizerSelfTestGroup(PromptDomainSelfTestGroup group);

@@ -23,8 +23,10 @@ QString firstHeldText(const SnippetCollection& collection)
 
 void indexLoading(PromptDomainSelfTestContext& ctx)
 {
-    QTemporaryDir temp;
-    ctx.check(temp.isValid(), "snippet index temp dir invalid");
+    // Inside the run's own folder; without it nothing of this group runs.
+    QTemporaryDir temp(ctx.tempPath() + QStringLiteral("/index-XXXXXX"));
+    if (!ctx.check(temp.isValid(), "snippet index temp dir invalid"))
+        return;
     const QString folder = temp.path() + QStringLiteral("/idx_col");
     QDir().mkpath(folder);
     const QString fullText =

@@ -96,8 +96,13 @@ void quickStartOverwrite(PromptDomainSelfTestContext& ctx)
               "Quick Start index did not resolve existing same-UUID file");
     ctx.check(writeAll(scan, {{"source_no_uuid.json", "NoUuid", nullptr}}),
               "Quick Start UUID scan setup failed for no-uuid source");
-    const SnippetUuidInfo noUuid = readSnippetUuidInfo(QDir(scan).filePath(QStringLiteral("source_no_uuid.json")));
-    ctx.check(!noUuid.hasStableUuid || !index.pathsByUuid.contains(noUuid.uuid),
+    // The index of the folder as it is now, with the file in it: one built
+    // before could never hold it.
+    const QString noUuidPath = QDir(scan).filePath(QStringLiteral("source_no_uuid.json"));
+    const SnippetUuidInfo noUuid = readSnippetUuidInfo(noUuidPath);
+    const QuickStartExistingFileIndex rescanned = buildQuickStartExistingFileIndex(scan);
+    ctx.check(noUuid.parsed && !noUuid.hasStableUuid && listsSameFile(rescanned.filesWithoutStableUuid, noUuidPath)
+                  && !listsSameFile(rescanned.pathsByUuid.values(), noUuidPath),
               "Quick Start index should not resolve source without stable UUID");
 
     const QString cleanup = dir.filePath(QStringLiteral("unstable_cleanup"));

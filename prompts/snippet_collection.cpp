@@ -81,21 +81,41 @@ QString SnippetCollection::genereateSnippetFileNameNoSeed(const Snippet& snippet
 
 QString SnippetCollection::generateNextSnippetFilePath(const Snippet& snippet) const
 {
-    const QString first = genereateSnippetFileNameNoSeed(snippet);
+    const QFileInfo info(genereateSnippetFileNameNoSeed(snippet));
+    const QString extension = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    return freePromptFilePath(info.absolutePath(), info.completeBaseName(), extension, m_maximumFileNumber);
+}
+
+QString SnippetCollection::freePromptFilePath(const QString& folder, const QString& stem, const QString& extension,
+                                              int maximumNumber)
+{
+    // Loading passes over a JSON file whose base name (up to the first dot)
+    // is that of a zip beside it, and a new zip would hide such JSON files:
+    // those names are taken as well.
+    const QDir dir(folder);
+    QSet<QString> zipBaseNames;
+    QSet<QString> jsonBaseNames;
+    for (const QString& name : dir.entryList({QStringLiteral("*.zip"), QStringLiteral("*.json")}, QDir::Files)) {
+        if (name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+            zipBaseNames.insert(QFileInfo(name).baseName());
+        else
+            jsonBaseNames.insert(QFileInfo(name).baseName());
+    }
+    const bool zip = extension.compare(QLatin1String(".zip"), Qt::CaseInsensitive) == 0;
+    auto taken = [&](const QString& path) {
+        const QString base = QFileInfo(path).baseName();
+        return QFileInfo::exists(path) || (zip ? jsonBaseNames.contains(base) : zipBaseNames.contains(base));
+    };
     // The folder index and the old list file own these stems in any letter
     // case: a prompt under one would be overwritten, swept or never listed.
-    const QString stem = QFileInfo(first).completeBaseName();
     const bool reserved = stem.compare(QLatin1String("prompts"), Qt::CaseInsensitive) == 0
                           || stem.compare(QLatin1String("snippets.index"), Qt::CaseInsensitive) == 0;
-    if (!reserved && !QFileInfo::exists(first))
+    const QString first = dir.absoluteFilePath(stem + extension);
+    if (!reserved && !taken(first))
         return first;
-    const QFileInfo info(first);
-    const QString extension = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    const QString base = info.completeBaseName();
-    const QDir folder = info.absoluteDir();
-    for (int n = 2; n <= m_maximumFileNumber; ++n) {
-        const QString candidate = folder.absoluteFilePath(base + QLatin1Char('_') + QString::number(n) + extension);
-        if (!QFileInfo::exists(candidate))
+    for (int n = 2; n <= maximumNumber; ++n) {
+        const QString candidate = dir.absoluteFilePath(stem + QLatin1Char('_') + QString::number(n) + extension);
+        if (!taken(candidate))
             return candidate;
     }
     // Every numbered name is taken: no path rather than one that would overwrite a prompt.
@@ -192,21 +212,25 @@ const Snippet* SnippetCollection::findSnippetWithSeed(const QString& seed) const
     return row >= 0 && m_items[row].seed == seed ? &m_items[row] : nullptr;
 }
 
-void SnippetCollection::removeSnippetWithSeed(const QString& seed)
+bool SnippetCollection::removeSnippetWithSeed(const QString& seed)
 {
     const int row = rowOfSeed(seed);
     if (row < 0 || m_items[row].seed != seed)
-        return;
+        return false;
     const Snippet prompt = m_items[row];
+    // A file that stays would bring the prompt back at the next load: keep it held.
+    if (!prompt.filePath.isEmpty() && QFileInfo::exists(prompt.filePath) && !QFile::remove(prompt.filePath)) {
+        qWarning() << "Failed to delete snippet file" << prompt.filePath;
+        return false;
+    }
     removeIndexEntryForSnippet(prompt);
-    if (!prompt.filePath.isEmpty() && QFileInfo::exists(prompt.filePath))
-        QFile::remove(prompt.filePath);
     s_cachedPictures.remove(seed);
     m_fullyLoadedSeeds.remove(seed);
     m_items.removeAt(row);
     rebuildSeedIndex();
     emit snippetRemoved(row);
     emit collectionChanged();
+    return true;
 }
 
 bool SnippetCollection::moveSnippetToTrash(const QString& seed)
@@ -218,8 +242,7 @@ bool SnippetCollection::moveSnippetToTrash(const QString& seed)
         qWarning() << "Failed to move snippet file to the trash:" << held->filePath;
         return false;
     }
-    removeSnippetWithSeed(seed);
-    return true;
+    return removeSnippetWithSeed(seed);
 }
 
 void SnippetCollection::rebuildSeedIndex()

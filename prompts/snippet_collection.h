@@ -52,7 +52,9 @@ public:
                        const QList<SnippetVariant>& variants = {});
     Snippet addSnippet(const QString& text, const QString& name, const QString& category,
                        const QDateTime& datetime, const QString& uuid);
-    void removeSnippetWithSeed(const QString& seed);
+    // Deletes the prompt's file and forgets the prompt; false, with the
+    // prompt still held, for an unknown seed or a file that stays.
+    bool removeSnippetWithSeed(const QString& seed);
     // As removeSnippetWithSeed, but the file goes to the desktop trash, where
     // the user can get it back; false, with nothing removed, when it cannot.
     bool moveSnippetToTrash(const QString& seed);
@@ -77,6 +79,10 @@ public:
     QString genereateSnippetFileNameNoSeed(const Snippet& snippet) const;
     // A path where no file exists, or an empty text when every numbered name is taken.
     QString generateNextSnippetFilePath(const Snippet& snippet) const;
+    // The first free path of stem + extension in folder, then stem_2, stem_3 ...
+    // up to maximumNumber; empty when all are taken.
+    static QString freePromptFilePath(const QString& folder, const QString& stem, const QString& extension,
+                                      int maximumNumber = 999999);
     // The highest number tried after the first-choice name (999999; lowered by tests).
     void setMaximumFileNumber(int maximum) { m_maximumFileNumber = maximum; }
 

@@ -67,7 +67,7 @@ bool SnippetCollection::loadSnippets(SnippetLoadDepth depth)
         bool fromIndex = false;
         if (!loadOneSnippetFile(path, depth, prompt, &fromIndex, &index)) {
             qWarning() << "Failed to load snippet from:" << path;
-            return;
+            return false;
         }
         prompt.options = int(m_defaultSnippetOptions);
         m_items.append(prompt);
@@ -90,12 +90,14 @@ bool SnippetCollection::loadSnippets(SnippetLoadDepth depth)
                 index.upsert(SnippetIndex::entryFromSnippet(prompt, crc));
             dirty = true;
         }
+        return true;
     };
 
+    // Only a zip that loaded stands in for the JSON files of its base name.
     QSet<QString> zipBaseNames;
     for (const QString& name : qAsConst(zips)) {
-        zipBaseNames.insert(QFileInfo(name).baseName());
-        process(name);
+        if (process(name))
+            zipBaseNames.insert(QFileInfo(name).baseName());
     }
     for (const QString& name : qAsConst(jsons)) {
         if (!zipBaseNames.contains(QFileInfo(name).baseName()))

@@ -1,5 +1,6 @@
 #include "snippet_multi_collection.h"
 
+#include "file_names.h"
 #include "snippets_utils.h"
 #include "storage_paths.h"
 
@@ -7,11 +8,38 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace tl {
+
+namespace {
+
+QString cleanAbsolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    return QString::compare(cleanAbsolute(a), cleanAbsolute(b), platform::file_name_case_sensitivity()) == 0;
+}
+
+// Moves file into folder under its own name, or a numbered one when that is taken.
+bool moveIntoFolder(const QString& file, const QString& folder)
+{
+    const QFileInfo info(file);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const QString target = SnippetCollection::freePromptFilePath(folder, stem, extension);
+    return !target.isEmpty() && QFile::rename(file, target);
+}
+
+} // namespace
 
 SnippetMultiCollection::SnippetMultiCollection(QObject* parent)
     : QObject(parent)
@@ -75,14 +103,40 @@ QString SnippetMultiCollection::renameCategory(const QString& oldKey, const QStr
     SnippetCollection* collection = m_collections.value(oldKey);
     const QString oldFolder = collection->getStoragePath();
     const QString newFolder = QDir(rootPath).absoluteFilePath(folderNameForCategory(newKey));
+    // A folder that holds another category stays that category's.
+    const QString folderOwner = keyForFolder(newFolder);
+    if (!folderOwner.isEmpty() && folderOwner != oldKey)
+        return QString();
 
-    const bool sameFolder = QDir::cleanPath(QFileInfo(oldFolder).absoluteFilePath()) == QDir::cleanPath(newFolder);
-    if (sameFolder) {
+    // Prompts of another category whose name maps to the same folder stay
+    // where they are; a prompt without a category belongs to its folder.
+    collection->loadSnippets(SnippetLoadDepth::Full);
+    QSet<QString> renamedSeeds;
+    QStringList renamedFiles;
+    QString otherCategory;
+    for (const Snippet& s : collection->items()) {
+        if (s.category == oldKey || s.category.isEmpty()) {
+            renamedSeeds.insert(s.seed);
+            renamedFiles << s.filePath;
+        } else if (otherCategory.isEmpty()) {
+            otherCategory = s.category;
+        }
+    }
+
+    bool moved = true;
+    if (sameFolder(oldFolder, newFolder)) {
         // Both keys name one folder: only the stored categories change.
+    } else if (!otherCategory.isEmpty()) {
+        QDir().mkpath(newFolder);
+        for (const QString& file : qAsConst(renamedFiles)) {
+            if (!moveIntoFolder(file, newFolder))
+                moved = false;
+        }
     } else if (QDir(oldFolder).exists()) {
         if (!QDir(rootPath).rename(QFileInfo(oldFolder).fileName(), folderNameForCategory(newKey))) {
-            // The new folder exists already: merge the files into it. The
-            // index files are not moved; loading the folder rebuilds its index.
+            // The new folder exists already: merge the files into it, a file
+            // whose name is taken there under a numbered name. The index
+            // files are not moved; loading the folder rebuilds its index.
             QDir().mkpath(newFolder);
             QDirIterator walk(oldFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
             QStringList oldIndexes;
@@ -93,9 +147,11 @@ QString SnippetMultiCollection::renameCategory(const QString& oldKey, const QStr
                     oldIndexes << path;
                     continue;
                 }
-                if (!QFile::rename(path, QDir(newFolder).filePath(name)))
-                    return QString();
+                if (!moveIntoFolder(path, newFolder))
+                    moved = false;
             }
+            if (!moved)
+                return QString();
             for (const QString& index : qAsConst(oldIndexes))
                 QFile::remove(index);
             // Only empty folders go; anything left over stays where it is.
@@ -112,19 +168,34 @@ QString SnippetMultiCollection::renameCategory(const QString& oldKey, const QStr
     } else {
         QDir().mkpath(newFolder);
     }
+    if (!moved) {
+        // Files moved so far go back to their category's folder at the next load.
+        collection->loadSnippets(SnippetLoadDepth::Full);
+        return QString();
+    }
 
+    const bool keepsFolder = sameFolder(oldFolder, newFolder);
+    const bool split = !otherCategory.isEmpty() && !keepsFolder;
     collection->setStoragePath(newFolder);
     collection->loadSnippets(SnippetLoadDepth::Full);
     bool failed = false;
     const QList<Snippet> items = collection->items();
     for (const Snippet& s : items) {
-        if (!collection->updateSnippetCategory(s.seed, newKey))
+        // In a new folder every prompt is the renamed category's.
+        const bool renamed = !keepsFolder || renamedSeeds.contains(s.seed);
+        if (renamed && !collection->updateSnippetCategory(s.seed, newKey))
             failed = true;
     }
     collection->loadSnippets(SnippetLoadDepth::Full);
     if (failed)
         return QString();
-    return renameKey(oldKey, newKey) ? newFolder : QString();
+    if (!renameKey(oldKey, newKey))
+        return QString();
+    // The other category keeps its folder and gets a collection of its own.
+    if (split)
+        reloadCategoryFromDirectoryLayout(rootPath, otherCategory, collection->getSnippetCollectionOptions(),
+                                          SnippetLoadDepth::Full);
+    return newFolder;
 }
 
 void SnippetMultiCollection::loadFromDirectoryLayout(const QString& rootPath, unsigned int option,
@@ -150,11 +221,14 @@ void SnippetMultiCollection::reloadCategoryFromDirectoryLayout(const QString& ro
         scheduleCollectionChangedEmit();
         return;
     }
+    const QString folder = QDir(rootPath).absoluteFilePath(folderNameForCategory(key));
     SnippetCollection* collection = m_collections.value(key, nullptr);
+    // A category whose folder another key holds already is that key's.
+    if (!collection)
+        collection = m_collections.value(keyForFolder(folder), nullptr);
     if (collection) {
         collection->setSnippetCollectionOptions(option);
     } else {
-        const QString folder = QDir(rootPath).absoluteFilePath(folderNameForCategory(key));
         QDir().mkpath(folder);
         collection = new SnippetCollection(this);
         collection->setStoragePath(folder);
@@ -225,6 +299,17 @@ QString SnippetMultiCollection::keyForCollection(const SnippetCollection* collec
         return QString();
     for (auto it = m_collections.cbegin(); it != m_collections.cend(); ++it) {
         if (it.value() == collection)
+            return it.key();
+    }
+    return QString();
+}
+
+QString SnippetMultiCollection::keyForFolder(const QString& folder) const
+{
+    if (folder.isEmpty())
+        return QString();
+    for (auto it = m_collections.cbegin(); it != m_collections.cend(); ++it) {
+        if (it.value() && sameFolder(it.value()->getStoragePath(), folder))
             return it.key();
     }
     return QString();

@@ -38,6 +38,8 @@ public:
                       Snippet* outSnippet);
     bool tryGetBySeed(const QString& seed, SnippetCollection** outCollection, Snippet* outSnippet);
     QString keyForCollection(const SnippetCollection* collection) const;
+    // The key whose collection lives in folder; empty when none does.
+    QString keyForFolder(const QString& folder) const;
 
 signals:
     void collectionChanged();

@@ -75,7 +75,8 @@ QSet<QString> SnippetCollection::removeOldest()
             candidate = i;
     }
     const QString seed = m_items[candidate].seed;
-    removeSnippetWithSeed(seed);
+    if (!removeSnippetWithSeed(seed))
+        return {};
     return {seed};
 }
 
@@ -95,10 +96,8 @@ QSet<QString> SnippetCollection::removeDuplicatesOf(const Snippet& prompt)
                 continue;
             other = m_items[rowOfSeed(other.seed)];
         }
-        if (compareEqualIncludingPictures(prompt, other)) {
+        if (compareEqualIncludingPictures(prompt, other) && removeSnippetWithSeed(other.seed))
             removed.insert(other.seed);
-            removeSnippetWithSeed(other.seed);
-        }
     }
     return removed;
 }

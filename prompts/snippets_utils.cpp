@@ -1,5 +1,6 @@
 #include "snippets_utils.h"
 
+#include "file_names.h"
 #include "move_to_trash.h"
 #include "prompt_category_scan.h"
 #include "prompt_zip.h"
@@ -11,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace tl {
 
@@ -108,8 +110,10 @@ QMap<QString, SnippetCollection*> SnippetsUtils::scanAndOrganizeSnippetsByCatego
     }
 
     const QDir root(rootPath);
+    QSet<QString> foldersTaken;
     for (auto it = pathsByCategory.cbegin(); it != pathsByCategory.cend(); ++it) {
-        const QString target = root.absoluteFilePath(folderNameForCategory(it.key()));
+        const QString folderName = folderNameForCategory(it.key());
+        const QString target = root.absoluteFilePath(folderName);
         if (!QDir(target).exists())
             QDir().mkpath(target);
         for (const QString& path : it.value()) {
@@ -119,6 +123,13 @@ QMap<QString, SnippetCollection*> SnippetsUtils::scanAndOrganizeSnippetsByCatego
             if (!QFile::rename(path, destination))
                 qWarning() << "Failed to move file" << path << "to" << destination;
         }
+        // Categories whose names map to one folder share the first one's
+        // collection: a second one would list the folder's prompts again.
+        const QString folderKey = platform::file_name_case_sensitivity() == Qt::CaseSensitive ? folderName
+                                                                                              : folderName.toLower();
+        if (foldersTaken.contains(folderKey))
+            continue;
+        foldersTaken.insert(folderKey);
         auto* collection = new SnippetCollection(parent);
         collection->setStoragePath(target);
         collection->setSnippetCollectionOptions(option);

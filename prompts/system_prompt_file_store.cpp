@@ -1,6 +1,7 @@
 #include "system_prompt_file_store.h"
 
 #include "file_names.h"
+#include "generated_file_names.h"
 #include "move_to_trash.h"
 #include "prompt_zip.h"
 
@@ -24,6 +25,7 @@ const QString kFormatVersion = QStringLiteral("1.0");
 const QString kType = QStringLiteral("systemprompt");
 const QString kFallbackStem = QStringLiteral("system_prompt");
 constexpr int kMaxFileNumber = 999999;
+constexpr int kMaxStemBytes = 200;
 
 bool samePath(const QString& a, const QString& b)
 {
@@ -85,6 +87,9 @@ QString SystemPromptFileStore::sanitizeNameForFile(const QString& name)
             break;
         }
     }
+    // The file system takes 255 bytes per name: room stays for "_999999",
+    // ".json" and the temporary suffix of the saving file.
+    stem = leftWithinUtf8Bytes(stem, kMaxStemBytes);
     return stem.isEmpty() ? kFallbackStem : stem;
 }
 

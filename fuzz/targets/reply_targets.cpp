@@ -112,15 +112,21 @@ std::string visualizer_reply(const std::uint8_t* data, std::size_t size)
     for (const request& make : requests) {
         resend_scheduled() = false;
         QPointer<prompt_visualizer_handle> h = make(service);
+        // A finished handle goes once it has been handed on: its results are
+        // read as it finishes.
+        bool ok = false;
+        int filled = 0;
+        if (h)
+            QObject::connect(h, &prompt_visualizer_handle::finished, [&](prompt_visualizer_handle* done) {
+                ok = done->ok;
+                filled = int(done->categories.has_value()) + int(done->ids.has_value())
+                         + int(done->raw_data.has_value()) + int(done->prompt.has_value());
+            });
         int finished = 0;
         std::string fault = await(h, finished);
-        if (fault.empty() && finished == 1 && h->ok) {
-            // A success fills the member of its request kind.
-            const int filled = int(h->categories.has_value()) + int(h->ids.has_value())
-                               + int(h->raw_data.has_value()) + int(h->prompt.has_value());
-            if (filled != 1)
-                fault = "a success that filled " + std::to_string(filled) + " results";
-        }
+        // A success fills the member of its request kind.
+        if (fault.empty() && finished == 1 && ok && filled != 1)
+            fault = "a success that filled " + std::to_string(filled) + " results";
         if (h && (finished == 0 || !fault.empty()))
             h->cancel();
         delete h.data();

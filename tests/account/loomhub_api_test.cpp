@@ -113,6 +113,18 @@ TEST_F(LoomhubApiRequests, headers_and_login_body)
     EXPECT_FALSE(server.http.requests()[3].has_header("Authentication-Token"));
 }
 
+// A root given with its trailing slash meets the request path at one slash.
+TEST_F(LoomhubApiRequests, a_root_with_a_trailing_slash_joins_with_one_slash)
+{
+    delete client.data();
+    client = loomhub_api::init(server.root() + "/", nullptr);
+    client->set_default_timeout(2000);
+    server.http.enqueue(fake_http_response::json("{}"));
+    std::unique_ptr<api_result> const login = run(client->login("someone@example.com", "pass word"));
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->request_path, server.root() + "/api/auth/login?include_auth_token");
+}
+
 TEST_F(LoomhubApiRequests, outcomes_are_classified)
 {
     fake_http_response disabled = fake_http_response::json("{}");

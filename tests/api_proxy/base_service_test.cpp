@@ -56,8 +56,12 @@ TEST_F(ProxyTest, CredentialsAndPathsGoOutUnchanged)
     EXPECT_EQ(sent.value("license_id").toString(), "account-1");
     EXPECT_EQ(sent.value("loomhub_token").toString(), "token-1");
     EXPECT_EQ(sent.value("a").toInt(), 1);
-    // The URL keeps the root's slash and the path's.
-    EXPECT_EQ(reply->context->url.toString(), proxy.root() + "//proxy/x");
+    // Root and path meet at one slash, whether the path starts with one or not.
+    EXPECT_EQ(reply->context->url.toString(), proxy.root() + "/proxy/x");
+    std::unique_ptr<tl::network_request::Reply> bare(service.make_service_request("proxy/y", {}));
+    EXPECT_EQ(bare->context->url.toString(), proxy.root() + "/proxy/y");
+    QSignalSpy bare_done(bare.get(), &tl::network_request::Reply::finished);
+    EXPECT_TRUE(bare_done.wait(5000));
 }
 
 TEST_F(ProxyTest, SetAuthBeforeInitOnlyStoresAndIncompleteCredentialsInvalidate)

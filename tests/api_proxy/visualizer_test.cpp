@@ -1,6 +1,7 @@
 #include "fake_ai_proxy.h"
 #include "image_helpers.h"
 #include "prompt_visualizer_service.h"
+#include "wait_until.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -62,7 +63,7 @@ TEST_F(Visualizer, BeforeInitEveryOperationGivesNothing)
 TEST_F(Visualizer, UrlsAndResults)
 {
     ready();
-    QString const root = proxy.root() + "/vis/";
+    QString const root = proxy.root() + "/vis";
     proxy.vis_categories = QJsonArray{
         QJsonArray{"group", QJsonArray{QJsonObject{{"name", "Portraits"}, {"id", "c1"}}, QJsonObject{{"name", "Odd"}}}},
         QJsonArray{"lonely"},
@@ -122,7 +123,7 @@ TEST_F(Visualizer, UrlsAndResults)
     EXPECT_EQ(medium->error, ApiError::network_error); // the fake has no such thumbnail
 
     for (QString const& url : {root + "/categories", root + "/visualizer/id", root + "/visualizer/image",
-                               root + "/e1/thumb/135", root + "e1/full", root + "e1/prompt", root + "/e1/thumb/540",
+                               root + "/e1/thumb/135", root + "/e1/full", root + "/e1/prompt", root + "/e1/thumb/540",
                                root + "/e2/thumb/270", root + "/token-info"})
         EXPECT_TRUE(urls.contains(url)) << url.toStdString() << "\n in " << urls.join("\n").toStdString();
 }
@@ -172,6 +173,28 @@ TEST_F(Visualizer, CancelledOrUnheardHandlesAreDeletedAndNeverEmit)
     QPointer<prompt_visualizer_handle> unheard = service.get_categories();
     QSignalSpy unheard_gone(unheard.data(), &QObject::destroyed);
     ASSERT_TRUE(unheard_gone.wait(5000));
+}
+
+// A finished handle, with its decoded picture, goes once its receivers have
+// read it, whether the request was answered or refused before it was sent.
+TEST_F(Visualizer, FinishedHandlesAreFreedOnceHandedOn)
+{
+    ready();
+    proxy.vis_thumbnails.insert("e1", file_bytes(red_over_blue(20, 10), "PNG"));
+    QPointer<prompt_visualizer_handle> const handles[] = {service.get_thumbnail("e1", thumbnail::small),
+                                                           service.get_prompt(".."), service.get_categories()};
+    int read = 0;
+    for (QPointer<prompt_visualizer_handle> const& h : handles) {
+        ASSERT_FALSE(h.isNull());
+        QObject::connect(h.data(), &prompt_visualizer_handle::finished, &service,
+                         [&read](prompt_visualizer_handle* done) {
+                             read += done->image_data.has_value() || !done->ok || done->categories.has_value() ? 1 : 0;
+                         });
+    }
+    for (QPointer<prompt_visualizer_handle> const& h : handles)
+        ASSERT_EVENTUALLY(h.isNull(), 5000);
+    EXPECT_EQ(read, 3);
+    EXPECT_TRUE(service.findChildren<prompt_visualizer_handle*>().isEmpty());
 }
 
 TEST_F(Visualizer, IdsTravelAsOneEncodedPathSegment)

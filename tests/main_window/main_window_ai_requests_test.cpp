@@ -22,6 +22,7 @@
 #include "tl/app/message_box.h"
 #include "tl/widgets/button_round_vireo.h"
 #include "tl/widgets/checkbox.h"
+#include "tl/widgets/fader_long_round.h"
 #include "tl/widgets/label.h"
 
 #include <QAbstractButton>
@@ -332,7 +333,37 @@ TEST_F(AiRequests, replace_blends_into_the_image_it_was_made_from)
               R"({"model":"GPT Image 1.5 Fast","prompt":"a hat"})");
 }
 
-TEST_F(AiRequests, true_size_crops_the_result_to_the_selection)
+// The colour panel's effects go into the sent region; the result is blended
+// into the same rendering, so no patch of other colours is left around it.
+TEST_F(AiRequests, replace_with_colour_effects_blends_into_the_rendering_it_sent)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a hat")});
+    load("street.png", solid_image(800, 600, qRgb(100, 100, 100)), "PNG");
+    win.fader_luminance->setValue_float(12500, false);
+    win.button_color_eye->setChecked(true);
+    win.button_selection->setChecked(true);
+    win.selection_rect.rect = QRectF(0.25, 0.25, 0.5, 0.5);
+    fake.images = QStringList{QString::fromLatin1(file_bytes(solid_image(512, 512, qRgb(255, 255, 255)), "PNG").toBase64())};
+    answer = QMessageBox::Yes; // "Ignore" the model recommendation
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
+    ASSERT_EQ(sent().size(), 1);
+    QImage const region =
+        QImage::fromData(QByteArray::fromBase64(sent()[0].value("base_image").toString().toLatin1()));
+    ASSERT_FALSE(region.isNull());
+    int const sent_grey = qGreen(region.pixel(2, 2)); // the grown margin, outside the selection
+    EXPECT_GT(sent_grey, 120) << "the region goes with the effects";
+    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()), true, false,
+                                                       false);
+    ASSERT_EQ(saved.width(), 800);
+    ASSERT_EQ(saved.height(), 600);
+    for (QPoint const p : {QPoint(20, 20), QPoint(190, 140), QPoint(780, 580)})
+        EXPECT_NEAR(vireo_test::pixel_at(saved, p.x(), p.y())[1], sent_grey, 4) << p.x() << "," << p.y();
+    EXPECT_GT(vireo_test::pixel_at(saved, 400, 300)[1], 240); // the result
+}
+
+TEST_F(AiRequests, true_size_gives_the_result_the_size_of_the_picture_sent)
 {
     MainWindow& win = window();
     prompts({tab("A", "sharper")});
@@ -344,11 +375,24 @@ TEST_F(AiRequests, true_size_crops_the_result_to_the_selection)
     fake.images = QStringList{QString::fromLatin1(file_bytes(solid_image(1024, 1024, qRgb(200, 0, 0)), "PNG").toBase64())};
     win.button_create->click(); // Crop
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
-    ASSERT_TRUE(results().first().endsWith(".jpg"));
-    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()), true, false,
-                                                       false);
+    QString const cropped = results().first();
+    ASSERT_TRUE(cropped.endsWith(".jpg"));
+    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(cropped), true, false, false);
     EXPECT_EQ(saved.width(), 1200);
     EXPECT_EQ(saved.height(), 800);
+
+    // Selection off, its rectangle still set: the whole picture was sent and
+    // the result gets its size.
+    win.button_selection->setChecked(false);
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 2, 20000);
+    QStringList others = results();
+    others.removeAll(cropped);
+    ASSERT_EQ(others.size(), 1);
+    QString const whole = others.first();
+    tl::image_unified<tl::image_freeimage> const sized(QDir(folder.path()).filePath(whole), true, false, false);
+    EXPECT_EQ(sized.width(), 2400);
+    EXPECT_EQ(sized.height(), 1600);
 }
 
 TEST_F(AiRequests, a_server_error_is_shown_and_writes_nothing)

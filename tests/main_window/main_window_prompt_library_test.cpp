@@ -160,6 +160,37 @@ TEST_F(PromptLibraryTest, renaming_the_chosen_category_follows_it)
     EXPECT_EVENTUALLY(rows(w->library_category_select) == QStringList({"Beasts", "Trees"}), 2000);
 }
 
+// "Faces: close-up" and "Faces_ close-up" have one folder: one collection lists it.
+TEST_F(PromptLibraryTest, categories_of_one_folder_save_into_one_collection_and_a_refused_rename_is_reported)
+{
+    save("Faces: close-up", "colon", "a face");
+    bool created = true;
+    tl::SnippetCollection* shared = w->collectionForLibraryCategory("Faces_ close-up", &created);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(shared, w->library_collection["Faces: close-up"]);
+    save("Faces_ close-up", "underscore", "another face");
+    EXPECT_EQ(w->library_collection.keys(), QStringList{"Faces: close-up"});
+    EXPECT_EQ(w->library_collection.totalCount(), 2);
+
+    // A rename the library refuses (the folder is another category's) is said.
+    save("Animals", "ant", "an ant");
+    EXPECT_EVENTUALLY(rows(w->library_category_select).size() == 2, 2000);
+    vireo_test::modal_driver driver;
+    driver.then([](QDialog& d) {
+        auto& dialog = dynamic_cast<DialogEditCategory&>(d);
+        dialog.nameEdit()->setText("Faces_ close-up");
+        dialog.onOkClicked();
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the dialog refused the name";
+            dialog.reject();
+        }
+    });
+    row_button(w->library_category_select, "Animals", 1)->click();
+    QCoreApplication::processEvents(); // the edit runs after the click
+    EXPECT_EQ(boxes, QStringList{"My Prompt Library|Could not rename the category \"Animals\" to \"Faces_ close-up\"."});
+    EXPECT_EQ(names_in("Animals"), QStringList{"ant"});
+}
+
 TEST_F(PromptLibraryTest, the_folder_button_creates_and_opens_the_library_folder)
 {
     QDir(library).removeRecursively();

@@ -60,6 +60,15 @@ TEST_F(QuickStartFiles, imports_get_free_names_in_their_category_folder_and_reac
     ASSERT_TRUE(w->quick_start_collection.contains("Portraits"));
     EXPECT_EQ(w->quick_start_collection["Portraits"]->size(), 3);
 
+    // A zip prompt of the base name would hide the import at the next load.
+    tl::Snippet zipped;
+    zipped.text = "zipped";
+    ASSERT_TRUE(tl::SnippetCollection().serializeSnippetWithRefPicturesToZip(zipped, {}, quick_start + "/Portraits/b.zip"));
+    chosen = source("b.json", "Portraits");
+    w->importQuickStartPromptFromGui();
+    EXPECT_EQ(files("Portraits"), (QStringList{"a.json", "a_1.json", "a_2.json", "b.zip", "b_1.json"}));
+    EXPECT_EQ(w->quick_start_collection["Portraits"]->size(), 5);
+
     chosen = source("plain", "   ");
     w->importQuickStartPromptFromGui();
     w->importQuickStartPromptFromGui();
@@ -89,6 +98,30 @@ TEST_F(QuickStartFiles, an_imported_category_never_leads_outside_the_quick_start
     for (QString const& key : w->quick_start_collection.keys())
         held += w->quick_start_collection[key]->size();
     EXPECT_EQ(held, 4);
+}
+
+// With the page loaded, an import reloads its category under the key the
+// page lists it by, also when the folder has another name.
+TEST_F(QuickStartFiles, an_import_into_a_loaded_category_lists_each_card_once)
+{
+    for (QString const& category : {"Before/After", "a:b", ".hidden", "Portraits"}) {
+        SCOPED_TRACE(category.toStdString());
+        QTemporaryDir root;
+        quick_start = w->data_folder_quick_start = root.path();
+        w->quick_start_collection.loadFromDirectoryLayout(quick_start, tl::SnippetCollectionOptionListZip,
+                                                          tl::SnippetLoadDepth::Full);
+        chosen = source("first.json", category);
+        w->importQuickStartPromptFromGui();
+        EXPECT_EQ(w->quick_start_collection.keys(), QStringList{category}) << "a new category";
+        w->quick_start_collection.loadFromDirectoryLayout(quick_start, tl::SnippetCollectionOptionListZip,
+                                                          tl::SnippetLoadDepth::Full);
+        ASSERT_EQ(w->quick_start_collection.keys(), QStringList{category});
+        chosen = source("second.json", category);
+        w->importQuickStartPromptFromGui();
+        EXPECT_EQ(w->quick_start_collection.keys(), QStringList{category});
+        EXPECT_EQ(w->quick_start_collection.totalCount(), 2);
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
 }
 
 TEST_F(QuickStartFiles, unreadable_or_invalid_files_are_refused_with_a_box)

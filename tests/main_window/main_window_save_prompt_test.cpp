@@ -176,6 +176,38 @@ TEST_F(SavePromptTest, a_name_conflict_asks_and_replace_removes_the_old_prompts_
     EXPECT_EQ(names_in("Other"), QStringList{"Portrait"});
 }
 
+// A replaced or moved prompt whose old file cannot be deleted would come back
+// at the next load: the user is told.
+TEST_F(SavePromptTest, an_old_prompt_file_that_cannot_be_deleted_is_reported)
+{
+    auto undeletable = [](QString const& path) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+    };
+    tl::Snippet const stored = save("Portraits", "portrait", "a face");
+    vireo_test::modal_driver driver;
+    driver.then([&](QDialog& d) {
+        undeletable(stored.filePath);
+        fill("Landscapes", "portrait")(d);
+    });
+    edit(stored, "Portraits");
+    EXPECT_EQ(names_in("Landscapes"), QStringList{"portrait"});
+    EXPECT_EQ(names_in("Portraits"), QStringList{"portrait"}) << "still on the disk, still listed";
+    EXPECT_EQ(boxes, QStringList{"My Prompt Library|Prompt saved, but the old prompt file could not be deleted:\n"
+                                 + stored.filePath});
+
+    boxes.clear();
+    tl::Snippet const replaced = save("Other", "Portrait", "replaced");
+    tl::Snippet const kept = save("Other", "portrait", "kept");
+    undeletable(replaced.filePath);
+    MainWindow::PromptNameConflictResolution record;
+    record.collection = w->library_collection["Other"];
+    record.seeds = QStringList{replaced.seed};
+    w->applyPromptNameReplacement(record, kept.seed);
+    EXPECT_EQ(boxes, QStringList{"My Prompt Library|Prompt saved, but the replaced prompt file could not be deleted:\n"
+                                 + replaced.filePath});
+}
+
 TEST_F(SavePromptTest, an_edit_keeps_uuid_date_and_file_and_a_case_change_stays_in_place)
 {
     QDateTime const made(QDate(2025, 3, 4), QTime(5, 6, 7));

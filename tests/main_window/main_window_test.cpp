@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "service_roots.h"
 
 #include "tl/app/application.h"
 #include "tl/app/application_log.h"
@@ -24,6 +25,15 @@ TEST(MainWindow, is_a_hidden_top_level_window_titled_with_the_display_name)
     EXPECT_TRUE(window.isWindow());
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.parent());
+}
+
+TEST(MainWindow, services_meet_a_proxy_root_with_its_trailing_slash_at_one_slash)
+{
+    qputenv(vireo::proxy_root_variable, "http://127.0.0.1:9/v1/");
+    MainWindow window;
+    qunsetenv(vireo::proxy_root_variable);
+    EXPECT_EQ(window.visualizer_service.get_service_url(), "http://127.0.0.1:9/v1/vis/");
+    EXPECT_EQ(window.proxy.get_service_url(), "http://127.0.0.1:9/v1/");
 }
 
 TEST(MainWindow, registers_its_log_command)

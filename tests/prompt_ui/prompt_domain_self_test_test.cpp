@@ -1,9 +1,11 @@
 #include "prompt_domain_self_test.h"
+#include "prompt_domain_self_test_groups.h"
 #include "prompt_domain_self_test_ui.h"
 #include "settings_keys.h"
 #include "visualizer_thumbnail_cache.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +15,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+
+namespace {
+
+QStringList s_logged;
+
+void recordMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    s_logged << QString::number(int(type)) + QLatin1Char(' ') + text;
+}
+
+void logOneOfEach(tl::PromptDomainSelfTestContext&)
+{
+    qWarning("a warning of a bad input");
+    qCritical("a critical message");
+}
+
+} // namespace
 
 // The whole acceptance suite of the prompt domain, widget-layer groups included.
 TEST(PromptDomainSelfTest, RunsWithoutFailures)
@@ -102,4 +121,59 @@ TEST(PromptDomainSelfTest, LeavesTheUsersVisualizerSettingAndCacheAlone)
     EXPECT_EQ(visualizer_thumbnail_cache::folder(), cacheFolder);
     QSettings().remove(key);
     QFile::remove(expired);
+}
+
+// A run without the widget layer's groups is not complete: each missing group
+// is a failure.
+TEST(PromptDomainSelfTest, AGroupNeverHandedInIsAFailure)
+{
+    tl::setQuickStartModelSelfTestGroup(nullptr);
+    tl::setVisualizerSelfTestGroup(nullptr);
+    const tl::PromptDomainSelfTestResult result = tl::runPromptDomainSelfTests();
+    registerPromptUiSelfTestGroups();
+    EXPECT_EQ(result.failed, 2);
+    EXPECT_EQ(result.failures, (QStringList{"Quick Start model self-test group is not registered",
+                                            "Visualizer self-test group is not registered"}));
+}
+
+// The run keeps the library's warnings about its bad inputs out of the log,
+// but not critical messages.
+TEST(PromptDomainSelfTest, CriticalMessagesReachTheCallersHandler)
+{
+    registerPromptUiSelfTestGroups();
+    tl::setVisualizerSelfTestGroup(&logOneOfEach);
+    s_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&recordMessage);
+    tl::runPromptDomainSelfTests();
+    qInstallMessageHandler(previous);
+    registerPromptUiSelfTestGroups();
+    EXPECT_EQ(s_logged, QStringList{QString::number(int(QtCriticalMsg)) + " a critical message"});
+}
+
+// The index group's folder lies inside the run's folder, whatever the system
+// temporary folder is.
+TEST(PromptDomainSelfTest, TheIndexGroupStaysInsideTheRunsFolder)
+{
+    QTemporaryDir run;
+    ASSERT_TRUE(run.isValid());
+    // A system temporary folder that is a file: no folder can be made in it.
+    const QString notAFolder = run.filePath("not-a-folder");
+    {
+        QFile f(notAFolder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QByteArray savedTmpDir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    tl::PromptDomainSelfTestResult result;
+    {
+        tl::PromptDomainSelfTestContext ctx(result, run.path());
+        tl::self_test::indexLoading(ctx);
+    }
+    if (savedTmpDir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTmpDir);
+    EXPECT_EQ(result.failed, 0) << qPrintable(result.failures.join('\n'));
+    EXPECT_GT(result.passed, 0);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/idx_col")));
 }

@@ -14,6 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString dataUrl(const QImage& image)
@@ -82,6 +89,34 @@ TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
         c.card.setImagePath(bad);
         EXPECT_TRUE(thumbnailOf(c.card).isNull()) << bad.toStdString();
     }
+}
+
+// A prompt file may name any path as its picture: a FIFO is never opened
+// (its open would wait for a writer, with the window frozen).
+TEST(QuickStartTile, OnlyRegularFilesAreOpenedAsPictures)
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("picture.png"));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    // A writer that releases a blocked reader, and notes that there was one.
+    std::atomic<bool> done{false};
+    std::atomic<bool> readerSeen{false};
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                readerSeen = true;
+                ::close(fd);
+            }
+            std::this_thread::yield();
+        }
+    });
+    Card c(300);
+    c.card.setImagePath(QFile::decodeName(fifo));
+    done = true;
+    writer.join();
+    EXPECT_FALSE(readerSeen);
+    EXPECT_TRUE(thumbnailOf(c.card).isNull());
 }
 
 TEST(QuickStartTile, DescriptionShowsTwoLinesWithEllipsisAndTheTooltipKeepsEverything)

@@ -4,6 +4,7 @@
 #include "visualizer_widget.h"
 #include "wait_until.h"
 
+#include "tl/app/message_box.h"
 #include "tl/widgets/button_round_vireo.h"
 
 #include <QCryptographicHash>
@@ -501,6 +502,8 @@ TEST_F(Visualizer, ACustomerImageIsScaledToA518ShortSideAndSearchedByPicture)
     row const rows[] = {
         {{1000, 500}, {1036, 518}}, {{500, 1000}, {518, 1036}}, {{518, 900}, {518, 900}},
         {{300, 300}, {518, 518}},   {{2000, 2000}, {518, 518}},
+        // Thin pictures: the long side stops at 4096.
+        {{3000, 2}, {4096, 3}},     {{1, 5000}, {1, 4096}},     {{518, 5000}, {424, 4096}},
     };
     for (row const& r : rows) {
         QImage image(r.in, QImage::Format_RGB32);
@@ -508,6 +511,20 @@ TEST_F(Visualizer, ACustomerImageIsScaledToA518ShortSideAndSearchedByPicture)
         p.loadCustomerImage(image);
         EXPECT_EQ(p.customerImage().size(), r.out) << r.in.width() << "x" << r.in.height();
     }
+
+    // One whose short side would vanish is refused; the current one stays.
+    QStringList boxes;
+    tl::scoped_message_box_answerer const answerer([&](QMessageBox& box) {
+        boxes << box.windowTitle() + "|" + box.text();
+        return QMessageBox::Ok;
+    });
+    QImage thread(1, 10000, QImage::Format_RGB32);
+    thread.fill(Qt::red);
+    p.loadCustomerImage(thread);
+    EXPECT_EQ(boxes, QStringList{"Picture Not Usable|A picture of 1 x 10000 pixels cannot be used to find similar images."});
+    EXPECT_EQ(p.customerImage().size(), QSize(424, 4096));
+    EXPECT_FALSE(p.currentPicture().isNull());
+
     p.loadCustomerImage(QImage());
     EXPECT_TRUE(p.customerImage().isNull());
     EXPECT_TRUE(p.currentPicture().isNull());
@@ -552,7 +569,8 @@ TEST_F(Visualizer, UploadReplacesTheExampleImageAndSlidersRepeatTheSearchForIt)
     EXPECT_EVENTUALLY(proxy.count("/visualizer/image") == 2, 5000);
     EXPECT_TRUE(p.currentId().isEmpty());
 
-    // The next dialog starts in the remembered folder; a file that does not decode is ignored.
+    // The next dialog starts in the remembered folder; a file that does not
+    // decode is refused with a message and the current picture stays.
     QString const junk = dir.filePath("junk.png");
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -562,9 +580,17 @@ TEST_F(Visualizer, UploadReplacesTheExampleImageAndSlidersRepeatTheSearchForIt)
         asked << caption << start << filter;
         return junk;
     };
+    QStringList boxes;
+    tl::scoped_message_box_answerer const answerer([&](QMessageBox& box) {
+        boxes << box.windowTitle() + "|" + box.text();
+        return QMessageBox::Ok;
+    });
     p.uploadImageButton()->click();
     EXPECT_EQ(asked[4], QFileInfo(path).absolutePath());
+    EXPECT_EQ(boxes, QStringList{"Picture Not Usable|The file could not be read as a picture:\n\n" +
+                                 QDir::toNativeSeparators(junk)});
     EXPECT_EQ(p.customerImage().size(), QSize(1036, 518));
+    EXPECT_EQ(centre_colour(p.currentPicture()), QColor(20, 120, 220));
 }
 
 TEST_F(Visualizer, CachedThumbnailsAreUsedWithoutARequest)

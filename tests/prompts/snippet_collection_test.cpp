@@ -216,6 +216,30 @@ TEST(SnippetCollection, PictureCacheAndRemoval)
     EXPECT_EQ(index.entries().size(), 1);
 }
 
+// A file that cannot be deleted would bring the prompt back at the next load.
+TEST(SnippetCollection, RemovalThatCannotDeleteTheFileKeepsThePrompt)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    const tl::Snippet held = c.addSnippet("one", "one", "", QDateTime(), "0");
+    EXPECT_FALSE(c.removeSnippetWithSeed("unknown"));
+    // A non-empty folder in the file's place: the delete fails.
+    ASSERT_TRUE(QFile::remove(held.filePath));
+    ASSERT_TRUE(writeBytes(held.filePath + "/inside", "x"));
+    QSignalSpy removed(&c, &tl::SnippetCollection::snippetRemoved);
+    EXPECT_FALSE(c.removeSnippetWithSeed(held.seed));
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_NE(c.findSnippetWithSeed(held.seed), nullptr);
+    tl::SnippetIndex index;
+    ASSERT_TRUE(index.loadFromDirectory(dir.path()));
+    EXPECT_EQ(index.entries().size(), 1);
+
+    ASSERT_TRUE(QDir(held.filePath).removeRecursively());
+    EXPECT_TRUE(c.removeSnippetWithSeed(held.seed));
+    EXPECT_EQ(c.size(), 0);
+}
+
 TEST(SnippetCollection, UpdatesAndUnknownSeeds)
 {
     QTemporaryDir dir;

@@ -100,6 +100,60 @@ TEST(SnippetLoad, ZipHidesJsonTwin)
     EXPECT_EQ(indexNames(dir.path()), (QStringList{"x.json", "x.old.json"}));
 }
 
+TEST(SnippetLoad, OnlyAZipThatLoadsHidesItsJsonTwin)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeBytes(dir.filePath("x.zip"), "not a zip archive"));
+    ASSERT_TRUE(writeBytes(dir.filePath("x.json"), R"({"text":"from json"})"));
+
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    c.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
+    ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
+    ASSERT_EQ(c.size(), 1);
+    EXPECT_EQ(c.items()[0].text, "from json");
+}
+
+TEST(SnippetLoad, NewPromptBesideAZipOfItsNameSurvivesTheNextLoad)
+{
+    struct Case {
+        const char* existing; // the file already in the folder
+        bool newAsZip;        // the new prompt is written as a zip
+        const char* expected; // the new prompt's file name
+    };
+    const Case cases[] = {
+        {"Cat.zip", false, "Cat_2.json"},
+        {"Cat.large.zip", false, "Cat_2.json"},
+        {"Cat.json", true, "Cat_2.zip"},
+        {"Cat.old.json", true, "Cat_2.zip"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.existing);
+        QTemporaryDir dir;
+        tl::SnippetCollection writer;
+        tl::Snippet old;
+        old.name = "Cat";
+        old.text = "old prompt";
+        const QString existing = dir.filePath(k.existing);
+        ASSERT_TRUE(existing.endsWith(".zip") ? writer.serializeSnippetWithRefPicturesToZip(old, {}, existing)
+                                              : writer.serializeSnippetWithRefPicturesToJson(old, {}, existing));
+
+        tl::SnippetCollection c;
+        c.setStoragePath(dir.path());
+        c.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
+        c.setDefaultSnippetOptions(k.newAsZip ? tl::SnippetOptionZip : 0);
+        const tl::Snippet added = c.addSnippet("new prompt", "Cat", "", QDateTime(), "0");
+        EXPECT_EQ(QFileInfo(added.filePath).fileName(), k.expected);
+
+        ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
+        QStringList texts;
+        for (const tl::Snippet& s : c.items())
+            texts << s.text;
+        texts.sort();
+        EXPECT_EQ(texts, (QStringList{"new prompt", "old prompt"}));
+    }
+}
+
 TEST(SnippetLoad, BrokenFilesSkippedIndexNeverLoaded)
 {
     QTemporaryDir dir;

@@ -162,6 +162,82 @@ TEST(SnippetMultiCollection, RenameCategoryWithinOneFolder)
     EXPECT_EQ(o.value("category").toString(), "a:b");
 }
 
+// "Faces: close-up" and "Faces_ close-up" both live in the folder "Faces_ close-up".
+TEST(SnippetMultiCollection, CategoriesSharingAFolderListItsPromptsOnce)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("library");
+    ASSERT_TRUE(writeBytes(root + "/a.json", prompt("colon", "Faces: close-up")));
+    ASSERT_TRUE(writeBytes(root + "/b.json", prompt("underscore", "Faces_ close-up")));
+    ASSERT_TRUE(writeBytes(root + "/c.json", prompt("cat", "Cats")));
+    tl::SnippetMultiCollection multi;
+    multi.loadFromDirectoryLayout(root, 1, tl::SnippetLoadDepth::Full);
+    EXPECT_EQ(multi.keys(), (QStringList{"Cats", "Faces: close-up"}));
+    EXPECT_EQ(multi.totalCount(), 3);
+
+    // A category of the shared folder, reloaded or saved into, is the holder's.
+    for (const QString& category : {"Faces_ close-up", "Faces: close-up"}) {
+        multi.reloadCategoryFromDirectoryLayout(root, category, 1, tl::SnippetLoadDepth::Full);
+        EXPECT_EQ(multi.keys(), (QStringList{"Cats", "Faces: close-up"}));
+        EXPECT_EQ(multi.totalCount(), 3);
+    }
+    EXPECT_EQ(multi.keyForFolder(root + "/Faces_ close-up"), "Faces: close-up");
+
+    // Another category may not move into the shared folder.
+    EXPECT_TRUE(multi.renameCategory("Cats", "Faces_ close-up", root).isEmpty());
+    EXPECT_EQ(readObject(root + "/Cats/c.json").value("category").toString(), "Cats");
+    EXPECT_EQ(multi.totalCount(), 3);
+}
+
+// A rename takes along only the prompts of the renamed category.
+TEST(SnippetMultiCollection, RenameOfASharedFolderCategoryLeavesTheOtherCategory)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("library");
+    ASSERT_TRUE(writeBytes(root + "/a.json", prompt("colon", "Faces: close-up")));
+    ASSERT_TRUE(writeBytes(root + "/b.json", prompt("underscore", "Faces_ close-up")));
+    tl::SnippetMultiCollection multi;
+    multi.loadFromDirectoryLayout(root, 1, tl::SnippetLoadDepth::Full);
+    const QString folder = multi.renameCategory("Faces: close-up", "Portraits", root);
+    ASSERT_EQ(folder, QDir(root).absoluteFilePath("Portraits"));
+
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(multi.keys(), (QStringList{"Faces_ close-up", "Portraits"}));
+        ASSERT_EQ(multi.totalCount(), 2);
+        ASSERT_EQ(multi["Portraits"]->size(), 1);
+        EXPECT_EQ(multi["Portraits"]->items()[0].text, "colon");
+        EXPECT_EQ(readObject(root + "/Portraits/a.json").value("category").toString(), "Portraits");
+        ASSERT_EQ(multi["Faces_ close-up"]->size(), 1);
+        EXPECT_EQ(readObject(root + "/Faces_ close-up/b.json").value("category").toString(), "Faces_ close-up");
+    };
+    check("after the rename");
+    multi.loadFromDirectoryLayout(root, 1, tl::SnippetLoadDepth::Full);
+    check("after the next load");
+}
+
+// A file whose name is taken in the folder merged into gets a numbered name.
+TEST(SnippetMultiCollection, RenameCategoryMergeKeepsFilesWhoseNamesClash)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("library");
+    ASSERT_TRUE(writeBytes(root + "/Old/a.json", prompt("old a", "Old")));
+    ASSERT_TRUE(writeBytes(root + "/Old/b.json", prompt("old b", "Old")));
+    ASSERT_TRUE(writeBytes(root + "/Target/a.json", prompt("target a", "Target")));
+    tl::SnippetMultiCollection multi;
+    multi.reloadCategoryFromDirectoryLayout(root, "Old", 1, tl::SnippetLoadDepth::Full);
+    ASSERT_EQ(multi.renameCategory("Old", "Target", root), QDir(root).absoluteFilePath("Target"));
+    EXPECT_FALSE(QDir(root + "/Old").exists());
+    EXPECT_EQ(listAll(root + "/Target"), (QStringList{"a.json", "a_2.json", "b.json", "snippets.index.json"}));
+    QStringList texts;
+    for (const tl::Snippet& s : multi["Target"]->items()) {
+        texts << s.text;
+        EXPECT_EQ(s.category, "Target");
+    }
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"old a", "old b", "target a"}));
+}
+
 TEST(SnippetMultiCollection, RemoveDeletesOnNextTurn)
 {
     tl::SnippetMultiCollection multi;

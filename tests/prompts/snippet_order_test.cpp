@@ -93,6 +93,22 @@ TEST(SnippetOrder, RemoveOldest)
     EXPECT_EQ(names(c.items()), (QStringList{"r0", "r2"}));
 }
 
+// A history entry whose file stays is still held, so it is not reported removed.
+TEST(SnippetOrder, EntriesWhoseFilesCannotBeDeletedAreNotReportedRemoved)
+{
+    QTemporaryDir dir;
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    const tl::Snippet oldest = c.addSnippet("same", "r0", "", day(1), "0");
+    const tl::Snippet newest = c.addSnippet("same", "r1", "", day(2), "0");
+    // A non-empty folder in the file's place: the delete fails.
+    ASSERT_TRUE(QFile::remove(oldest.filePath));
+    ASSERT_TRUE(writeBytes(oldest.filePath + "/inside", "x"));
+    EXPECT_TRUE(c.removeOldest().isEmpty());
+    EXPECT_TRUE(c.removeDuplicatesOf(newest).isEmpty());
+    EXPECT_EQ(names(c.items()), (QStringList{"r0", "r1"}));
+}
+
 TEST(SnippetOrder, RemoveDuplicatesComparesPictures)
 {
     QTemporaryDir dir;

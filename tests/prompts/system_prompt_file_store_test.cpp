@@ -82,6 +82,23 @@ TEST_F(SystemPromptStore, NamesWithNulKeepTheirFile)
     EXPECT_EQ(store.itemById("n1").text, "dark");
 }
 
+// A long name read from a file: the record's file name stays short enough
+// for a later save of the record to be written.
+TEST_F(SystemPromptStore, LongNamesReadFromFilesCanBeEditedAndSaved)
+{
+    const QString name = QString(250, QLatin1Char('n'));
+    writeRaw("long.json", QJsonDocument(QJsonObject{{"id", "l1"}, {"name", name}, {"text", "t"}}).toJson());
+    ASSERT_TRUE(store.load());
+    ASSERT_EQ(store.items().size(), 1);
+    SystemPromptRecord edited = store.itemById("l1");
+    edited.text = "t edited";
+    ASSERT_TRUE(store.upsert(edited));
+    ASSERT_TRUE(store.load());
+    EXPECT_EQ(store.itemById("l1").name, name);
+    EXPECT_EQ(store.itemById("l1").text, "t edited");
+    EXPECT_EQ(files(), QStringList{QString(200, QLatin1Char('n')) + ".json"});
+}
+
 TEST_F(SystemPromptStore, WritesOneVersionedFilePerRecord)
 {
     ASSERT_TRUE(store.upsert({"id-1", "Style", "Use warm colours."}));
@@ -278,7 +295,8 @@ TEST_F(SystemPromptStore, LegacySettingsAreTakenOverOnce)
 // every complete record has its file, and a repeated id overwrites nothing.
 TEST(SystemPromptMigration, NoRecordIsLost)
 {
-    const QString tooLong(300, 'n'); // no file name can hold it
+    // The file of this name is a link into a folder that does not exist: its write fails.
+    const QString blocked = "Blocked";
     const struct {
         const char* label;
         QVariantList legacy;
@@ -293,7 +311,7 @@ TEST(SystemPromptMigration, NoRecordIsLost)
          3, false, {"Also warm.json", "Cold.json", "Warm.json"}},
         {"one write fails",
          {QVariantMap{{"id", "g1"}, {"name", "Warm"}, {"text", "warm"}},
-          QVariantMap{{"id", "g2"}, {"name", tooLong}, {"text", "lost?"}},
+          QVariantMap{{"id", "g2"}, {"name", blocked}, {"text", "lost?"}},
           QVariantMap{{"id", "g3"}, {"name", "Cold"}, {"text", "cold"}}},
          2, true, {"Cold.json", "Warm.json"}},
         {"incomplete records do not count",
@@ -309,6 +327,7 @@ TEST(SystemPromptMigration, NoRecordIsLost)
         settings.setValue(key, c.legacy);
         SystemPromptFileStore store;
         ASSERT_TRUE(store.setStoragePath(tmp.path() + "/general"));
+        ASSERT_TRUE(QFile::link(tmp.path() + "/missing/Blocked.json", tmp.path() + "/general/Blocked.json"));
         ASSERT_TRUE(store.load());
         EXPECT_EQ(store.migrateFromLegacyQSettings(&settings, key), c.migrated);
         EXPECT_EQ(settings.contains(key), c.keyKept);

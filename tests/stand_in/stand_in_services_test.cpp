@@ -31,11 +31,20 @@ TEST(StandInPictures, generated_at_the_ratio_and_edits_tinted)
     {
         int w, h;
         QSize size;
-    } const ratios[] = {{16, 9, {1024, 576}}, {9, 16, {576, 1024}}, {1, 1, {1024, 1024}}, {0, 0, {1024, 1024}}};
+    } const ratios[] = {{16, 9, {1365, 768}}, {9, 16, {768, 1365}}, {1, 1, {1024, 1024}}, {0, 0, {1024, 1024}}};
     for (auto const& r : ratios) {
         QImage const picture = QImage::fromData(vireo_test::draw_generated_picture("a red fox", r.w, r.h));
         EXPECT_EQ(picture.size(), r.size) << r.w << ":" << r.h;
     }
+    // Other resolution classes: 2K, 4K, 2.8K.
+    struct
+    {
+        int w, h;
+        double pixels;
+        QSize size;
+    } const classes[] = {{1, 1, 4194304, {2048, 2048}}, {1, 1, 16777216, {4096, 4096}}, {16, 9, 8294400, {3840, 2160}}};
+    for (auto const& c : classes)
+        EXPECT_EQ(vireo_test::generated_picture_size(c.w, c.h, c.pixels), c.size) << c.pixels;
     EXPECT_NE(vireo_test::draw_generated_picture("a red fox", 1, 1), vireo_test::draw_generated_picture("a blue owl", 1, 1));
 
     QImage white(40, 30, QImage::Format_RGB32);
@@ -62,14 +71,26 @@ TEST(StandInPictures, the_proxy_client_receives_drawn_pictures)
     ASSERT_TRUE(QSignalSpy(created.data(), &tl::api_proxy::handle::finished).wait(10000));
     ASSERT_TRUE(created->ok) << created->error_text.toStdString();
     ASSERT_TRUE(created->result_image.has_value());
-    EXPECT_EQ(created->result_image->width(), 1024);
-    EXPECT_EQ(created->result_image->height(), 576);
+    EXPECT_EQ(created->result_image->width(), 1365);
+    EXPECT_EQ(created->result_image->height(), 768);
 
     QPointer<tl::api_proxy::handle> edited =
         service.edit_image(image_model_id, "make it warm", *created->result_image, {});
     ASSERT_TRUE(QSignalSpy(edited.data(), &tl::api_proxy::handle::finished).wait(10000));
     ASSERT_TRUE(edited->ok) << edited->error_text.toStdString();
-    EXPECT_EQ(edited->result_image->width(), 1024);
+    EXPECT_EQ(edited->result_image->width(), 1365);
+
+    // A model of a larger class creates at its size, as the client sizes an
+    // edit's picture to it: a 1024 x 1024 edit for it comes back 2048 x 2048.
+    char const* const pro_2k = "f376c16d48e98325e71a140801a747609614ca35"; // Nano Banana Pro 2K
+    QPointer<tl::api_proxy::handle> large = service.generate_image(pro_2k, "a lighthouse", {1, 1}, {});
+    ASSERT_TRUE(QSignalSpy(large.data(), &tl::api_proxy::handle::finished).wait(10000));
+    ASSERT_TRUE(large->ok && large->result_image) << large->error_text.toStdString();
+    EXPECT_EQ(large->result_image->width(), 2048);
+    EXPECT_EQ(large->result_image->height(), 2048);
+    tl::api_proxy::ai_model_info const model = service.get_available_models(tl::api_proxy::ai_model_type::image).value(pro_2k);
+    EXPECT_EQ(model.upscale_to_model(model.constrain_to_pixel_count(model.constrain_to_edge_length(QSize(1024, 1024)))),
+              QSize(2048, 2048));
 }
 
 // The stand-in program, started as the run command starts it.
@@ -154,29 +175,45 @@ TEST_F(StandInServices, the_visualizer_serves_a_catalogue)
     tl::api_proxy::prompt_visualizer_service service;
     ASSERT_TRUE(service.init(root("VIREO_PROXY_ROOT") + "/vis"));
     service.set_auth("token", "1001");
-    auto finished = [](QPointer<tl::api_proxy::prompt_visualizer_handle> const& h) {
-        return !h.isNull() && (h->is_finished ||
-                               QSignalSpy(h.data(), &tl::api_proxy::prompt_visualizer_handle::finished).wait(10000));
+    // What a handle held when it finished; the service frees it afterwards.
+    struct outcome
+    {
+        bool finished = false;
+        bool ok = false;
+        QString error;
+        std::optional<QList<QPair<QString, QString>>> categories;
+        std::optional<QStringList> ids;
+        std::optional<QByteArray> raw_data;
+        std::optional<QString> prompt;
+    };
+    auto keep = [](QPointer<tl::api_proxy::prompt_visualizer_handle> const& h, outcome& o) {
+        ASSERT_FALSE(h.isNull());
+        QObject::connect(h.data(), &tl::api_proxy::prompt_visualizer_handle::finished, h.data(),
+                         [&o](tl::api_proxy::prompt_visualizer_handle* done) {
+                             o = {true, done->ok, done->error_text, done->categories, done->ids, done->raw_data,
+                                  done->prompt};
+                         });
     };
 
-    QPointer<tl::api_proxy::prompt_visualizer_handle> categories = service.get_categories();
-    ASSERT_TRUE(finished(categories));
-    ASSERT_TRUE(categories->ok) << categories->error_text.toStdString();
-    ASSERT_TRUE(categories->categories.has_value());
-    EXPECT_GE(categories->categories->size(), 6);
+    outcome categories, entries, full, prompt;
+    keep(service.get_categories(), categories);
+    ASSERT_EVENTUALLY(categories.finished, 10000);
+    ASSERT_TRUE(categories.ok) << categories.error.toStdString();
+    ASSERT_TRUE(categories.categories.has_value());
+    EXPECT_GE(categories.categories->size(), 6);
 
-    QPointer<tl::api_proxy::prompt_visualizer_handle> entries = service.get_similarity("cat-landscapes", 0.5f, 0.5f);
-    ASSERT_TRUE(finished(entries));
-    ASSERT_TRUE(entries->ok && entries->ids.has_value() && !entries->ids->isEmpty());
-    QString const first = entries->ids->first();
+    keep(service.get_similarity("cat-landscapes", 0.5f, 0.5f), entries);
+    ASSERT_EVENTUALLY(entries.finished, 10000);
+    ASSERT_TRUE(entries.ok && entries.ids.has_value() && !entries.ids->isEmpty());
+    QString const first = entries.ids->first();
 
-    QPointer<tl::api_proxy::prompt_visualizer_handle> full = service.get_full_size(first);
-    QPointer<tl::api_proxy::prompt_visualizer_handle> prompt = service.get_prompt(first);
-    ASSERT_TRUE(finished(full) && finished(prompt));
-    ASSERT_TRUE(full->ok && full->raw_data.has_value()) << full->error_text.toStdString();
-    EXPECT_GT(QImage::fromData(*full->raw_data).width(), 1000);
-    ASSERT_TRUE(prompt->ok && prompt->prompt.has_value());
-    EXPECT_FALSE(prompt->prompt->isEmpty());
+    keep(service.get_full_size(first), full);
+    keep(service.get_prompt(first), prompt);
+    ASSERT_EVENTUALLY(full.finished && prompt.finished, 10000);
+    ASSERT_TRUE(full.ok && full.raw_data.has_value()) << full.error.toStdString();
+    EXPECT_GT(QImage::fromData(*full.raw_data).width(), 1000);
+    ASSERT_TRUE(prompt.ok && prompt.prompt.has_value());
+    EXPECT_FALSE(prompt.prompt->isEmpty());
 }
 
 } // namespace

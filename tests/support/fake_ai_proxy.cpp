@@ -1,6 +1,7 @@
 #include "fake_ai_proxy.h"
 
 #include "fake_pictures.h"
+#include "model_catalogue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,16 @@ namespace {
 QByteArray to_json(QJsonObject const& o)
 {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// The nominal pixel count of the model's resolution class; 1024 x 1024 for a
+// model without one.
+double nominal_pixels(QString const& model_id)
+{
+    for (tl::api_proxy::catalogue_entry const& entry : tl::api_proxy::model_catalogue())
+        if (entry.id == model_id && entry.info.class_pixels_nominal > 0)
+            return entry.info.class_pixels_nominal;
+    return 1048576;
 }
 
 } // namespace
@@ -94,7 +105,7 @@ fake_http_response fake_ai_proxy::answer(fake_http_request const& request)
     if (path.contains("/proxy/")) {
         fake_http_response r;
         if (draw_pictures && images.isEmpty() && texts.isEmpty()) {
-            r = drawn_answer(body);
+            r = drawn_answer(path.section('/', -1), body);
         } else {
             QJsonObject data{{"images", QJsonArray::fromStringList(images)}, {"texts", QJsonArray::fromStringList(texts)}};
             r = fake_http_response::json(to_json(
@@ -107,7 +118,7 @@ fake_http_response fake_ai_proxy::answer(fake_http_request const& request)
     return fake_http_response::json(to_json({{"ok", false}, {"message_id", 201}, {"message_text", "unknown path"}}), 404);
 }
 
-fake_http_response fake_ai_proxy::drawn_answer(QJsonObject const& body) const
+fake_http_response fake_ai_proxy::drawn_answer(QString const& model_id, QJsonObject const& body) const
 {
     QString const prompt = body.value("prompt").toString();
     // Image and text requests read their own member; both are always sent.
@@ -121,9 +132,12 @@ fake_http_response fake_ai_proxy::drawn_answer(QJsonObject const& body) const
                 to_json({{"ok", false}, {"message_id", 202}, {"message_text", "the sent picture does not decode"}}));
         pictures.append(QString::fromLatin1(tinted.toBase64()));
     } else {
+        // A generation comes at the model's nominal pixel count, as its edits
+        // do once the client has sized the sent picture to the model.
         QJsonObject const ratio = body.value("aspect_ratio").toObject();
         pictures.append(QString::fromLatin1(
-            draw_generated_picture(prompt, ratio.value("w").toInt(), ratio.value("h").toInt()).toBase64()));
+            draw_generated_picture(prompt, ratio.value("w").toInt(), ratio.value("h").toInt(), nominal_pixels(model_id))
+                .toBase64()));
     }
     QJsonObject const data{{"images", pictures}, {"texts", answer_texts}};
     return fake_http_response::json(

@@ -46,7 +46,8 @@ public:
     int reply_token_used = 12;
     int reply_token_limit = 100;
     // While images and texts are empty, "/proxy/<model id>" answers with what
-    // it makes of the request: a picture of the prompt at the requested ratio,
+    // it makes of the request: a picture of the prompt at the requested ratio
+    // and the model's nominal pixel count,
     // the sent picture tinted for an edit, a text that repeats the prompt.
     bool draw_pictures = false;
     // The next "/proxy/<model id>" answers come this many milliseconds late,
@@ -63,7 +64,7 @@ public:
 
 private:
     fake_http_response answer(fake_http_request const& request);
-    fake_http_response drawn_answer(QJsonObject const& body) const;
+    fake_http_response drawn_answer(QString const& model_id, QJsonObject const& body) const;
 
     QMap<QString, QQueue<fake_http_response>> scripted_;
 };

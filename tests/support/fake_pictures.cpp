@@ -9,6 +9,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <cmath>
+
 namespace vireo_test {
 
 namespace {
@@ -22,12 +24,18 @@ int prompt_hue(QString const& prompt)
 
 } // namespace
 
-QByteArray draw_generated_picture(QString const& prompt, int w, int h)
+QSize generated_picture_size(int w, int h, double pixels)
 {
     if (w <= 0 || h <= 0)
         w = h = 1;
-    int const long_edge = 1024;
-    QSize const size = w >= h ? QSize(long_edge, qMax(1, long_edge * h / w)) : QSize(qMax(1, long_edge * w / h), long_edge);
+    double const ratio = double(w) / double(h);
+    double const width = std::sqrt(pixels * ratio);
+    return QSize(qMax(1, int(std::lround(width))), qMax(1, int(std::lround(width / ratio))));
+}
+
+QByteArray draw_generated_picture(QString const& prompt, int w, int h, double pixels)
+{
+    QSize const size = generated_picture_size(w, h, pixels);
     QImage image(size, QImage::Format_RGB32);
     int const hue = prompt_hue(prompt);
     QLinearGradient gradient(0, 0, size.width(), size.height());

@@ -12,6 +12,8 @@
 
 #include <initializer_list>
 
+#include <zlib.h>
+
 namespace {
 
 // An image as FreeImage writes it in format fif.
@@ -169,6 +171,74 @@ TEST(ImageHeaderCheck, IconHeadersMustFitTheFile)
     expect_decodes(whole, 32);
 }
 
+// Four bytes, most significant first.
+QByteArray be32(quint32 v)
+{
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray png_chunk(const char* type, QByteArray const& data)
+{
+    const QByteArray body = QByteArray(type) + data;
+    const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()));
+    return be32(quint32(data.size())) + body + be32(quint32(crc));
+}
+
+// A grey PNG's header declaring w x h, its pixel data not there.
+QByteArray png_header(quint32 w, quint32 h)
+{
+    const QByteArray ihdr = be32(w) + be32(h) + QByteArray("\x08\x00\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", QByteArray()) +
+           png_chunk("IEND", QByteArray());
+}
+
+// The first directory's width and height of a little-endian TIFF, set in place.
+QByteArray tiff_sized(QByteArray bytes, quint16 width, quint16 height)
+{
+    auto at = [&](int i) { return int(quint8(bytes[i])) | int(quint8(bytes[i + 1])) << 8; };
+    const int ifd = at(4) | at(6) << 16;
+    for (int i = 0; i < at(ifd); ++i) {
+        const int e = ifd + 2 + i * 12;
+        const int tag = at(e);
+        if (tag != 256 && tag != 257)
+            continue;
+        const quint16 v = tag == 256 ? width : height;
+        bytes[e + 8] = char(v & 0xff), bytes[e + 9] = char(v >> 8), bytes[e + 10] = 0, bytes[e + 11] = 0;
+    }
+    return bytes;
+}
+
+// Uncompressed TIFF pixels must be in the file; whatever the format, a
+// picture may not declare more than image_pixels_max pixels.
+TEST(ImageHeaderCheck, TiffFitsTheFileAndEveryPictureTheBound)
+{
+    const QByteArray plain = encoded(FIF_TIFF, 13, 7, 8, TIFF_NONE);
+    const QByteArray deflated = encoded(FIF_TIFF, 13, 7, 8, TIFF_DEFLATE);
+    ASSERT_TRUE(plain.startsWith("II*"));
+    ASSERT_TRUE(deflated.startsWith("II*"));
+    expect_fits({FIF_TIFF}, {
+        {"uncompressed", plain, true},
+        {"uncompressed claiming 4000 rows", tiff_sized(plain, 13, 4000), false},
+        {"deflated", deflated, true},
+        {"deflated within the bound", tiff_sized(deflated, 16384, 16384), true},
+        {"deflated beyond the bound", tiff_sized(deflated, 16385, 16384), false},
+        {"directory past the end", plain.left(6) + QByteArray("\xff\xff", 2) + plain.mid(8), false},
+    });
+    expect_decodes(plain, 13);
+
+    QByteArray jpeg = encoded(FIF_JPEG, 16, 16, 24);
+    const int frame = jpeg.indexOf(QByteArray("\xff\xc0", 2));
+    ASSERT_GT(frame, 0);
+    EXPECT_TRUE(tl::image_header_fits(FIF_JPEG, jpeg));
+    jpeg.replace(frame + 5, 4, QByteArray(4, char(0xff))); // 65535 x 65535
+    EXPECT_FALSE(tl::image_header_fits(FIF_JPEG, jpeg));
+
+    EXPECT_FALSE(tl::image_header_fits(FIF_PNG, png_header(20000, 20000)));
+    EXPECT_TRUE(tl::image_header_fits(FIF_PNG, png_header(16384, 16384)));
+    EXPECT_TRUE(tl::image_header_fits(FIF_PNG, encoded(FIF_PNG, 13, 7, 24)));
+}
+
 // Files that crashed FreeImage's readers or made them ask for gigabytes load
 // as nothing, from memory and from a file.
 TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
@@ -184,6 +254,7 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-pgm-3800mb.pgm", FIF_PGM},
         {"/data/hostile/freeimage-ico-81gb.ico", FIF_ICO},
         {"/data/hostile/freeimage-pfm-31gb.pfm", FIF_PFM},
+        {"/data/hostile/freeimage-tiff-400-megapixels.tif", FIF_TIFF},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);

@@ -131,6 +131,21 @@ TEST(NetworkRequestDelay, FollowsTheRetryTableUnlessTheReplyNamesADelay)
             << "retry count " << r.retry_count << ", reply delay " << r.reply_delay;
 }
 
+TEST(NetworkRequestUrl, RootAndPathMeetAtExactlyOneSlash)
+{
+    struct row { char const* root; char const* path; char const* expected; };
+    row const rows[] = {
+        {"https://h/v1", "/proxy/x", "https://h/v1/proxy/x"},
+        {"https://h/v1/", "/proxy/x", "https://h/v1/proxy/x"},
+        {"https://h/v1//", "//proxy/x", "https://h/v1/proxy/x"},
+        {"https://h/v1/", "e1/full", "https://h/v1/e1/full"},
+        {"https://h", "api/a?b", "https://h/api/a?b"},
+        {"https://h/vis", "e1//thumb/135", "https://h/vis/e1//thumb/135"}, // only the joint is touched
+    };
+    for (row const& r : rows)
+        EXPECT_EQ(tl::network_request::join_url(r.root, r.path), r.expected) << r.root << " + " << r.path;
+}
+
 TEST_F(NetworkRequest, SendsBuiltInHeadersThenExtraOnesWhichWin)
 {
     server.enqueue(fake_http_response::json("{}"));

@@ -1,8 +1,13 @@
 #include "tl/files/image_header_check.h"
 
+#include "tl/files/freeimage_codec.h"
+#include "tl/files/jpeg_segments.h"
+
 #include <QBuffer>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
 
 namespace tl {
 
@@ -146,9 +151,120 @@ bool pfm_fits(QIODevice& in)
     return width * height <= (in.size() - in.pos()) / (channels * 4);
 }
 
-} // namespace
+// The first directory's entries a TIFF reader sizes the picture from.
+struct tiff_header
+{
+    quint64 width = 0, height = 0, bits = 1, samples = 1, compression = 1;
+};
 
-bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
+// Uncompressed TIFF: every pixel is in the file. Other compressions pass.
+bool tiff_fits(QIODevice& in)
+{
+    const QByteArray head = in.read(8);
+    if (head.size() < 8 || (!head.startsWith("II*\0") && !head.startsWith(QByteArray("MM\0*", 4))))
+        return true; // not a classic TIFF: FreeImage judges it
+    const bool little = head[0] == 'I';
+    auto number = [little](const char* p, int bytes) {
+        quint64 v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= quint64(quint8(p[little ? i : bytes - 1 - i])) << (8 * (little ? i : bytes - 1 - i));
+        return v;
+    };
+    const qint64 size = in.size();
+    const qint64 ifd = qint64(number(head.constData() + 4, 4));
+    if (ifd < 8 || ifd + 2 > size || !in.seek(ifd))
+        return false;
+    const QByteArray count_bytes = in.read(2);
+    const quint64 count = number(count_bytes.constData(), 2);
+    const QByteArray entries = in.read(qint64(count) * 12);
+    if (count_bytes.size() < 2 || entries.size() < qint64(count) * 12)
+        return false;
+    tiff_header t;
+    for (quint64 i = 0; i < count; ++i) {
+        const char* e = entries.constData() + i * 12;
+        const quint64 tag = number(e, 2), type = number(e + 2, 2), n = number(e + 4, 4);
+        // A SHORT or LONG value held in the entry; for several SHORTs the first.
+        quint64 value = 0;
+        if (type == 3)
+            value = number(e + 8, 2);
+        else if (type == 4 && n == 1)
+            value = number(e + 8, 4);
+        else
+            continue;
+        switch (tag) {
+        case 256: t.width = value; break;
+        case 257: t.height = value; break;
+        case 258: t.bits = qMax<quint64>(value, 1); break;
+        case 259: t.compression = value; break;
+        case 277: t.samples = qMax<quint64>(value, 1); break;
+        default: break;
+        }
+    }
+    if (t.compression != 1)
+        return true;
+    // Rows of whole bytes, in double: the product of the header's numbers can
+    // pass 64 bits.
+    const double least = double(t.height) * std::ceil(double(t.width) * double(t.bits) * double(t.samples) / 8);
+    return least <= double(size);
+}
+
+// The size in the first frame header of a JPEG; 0 when none is found.
+qint64 jpeg_declared_pixels(QIODevice& in)
+{
+    qint64 pixels = 0;
+    walk_jpeg_segments(in, [&](unsigned marker, qint64, qint64 size) {
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (!frame || pixels || size < 5)
+            return;
+        const QByteArray f = in.read(5);
+        if (f.size() == 5)
+            pixels = qint64(quint8(f[1]) << 8 | quint8(f[2])) * qint64(quint8(f[3]) << 8 | quint8(f[4]));
+    });
+    return pixels;
+}
+
+unsigned DLL_CALLCONV device_read(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    if (size == 0)
+        return 0;
+    const qint64 got = static_cast<QIODevice*>(handle)->read(static_cast<char*>(buffer), qint64(size) * count);
+    return got <= 0 ? 0 : unsigned(got / size);
+}
+
+int DLL_CALLCONV device_seek(fi_handle handle, long offset, int origin)
+{
+    auto* in = static_cast<QIODevice*>(handle);
+    const qint64 base = origin == SEEK_CUR ? in->pos() : origin == SEEK_END ? in->size() : 0;
+    return base + offset >= 0 && in->seek(base + offset) ? 0 : -1;
+}
+
+long DLL_CALLCONV device_tell(fi_handle handle)
+{
+    return long(static_cast<QIODevice*>(handle)->pos());
+}
+
+// The pixel count the header declares, read without the pixels; -1 when it
+// cannot be told that way. JPEG's frame header is read directly: FreeImage's
+// header read takes its metadata too, which unsound Exif blocks crash.
+qint64 declared_pixels(FREE_IMAGE_FORMAT fif, QIODevice& in)
+{
+    if (!in.seek(0))
+        return -1;
+    if (fif == FIF_JPEG)
+        return jpeg_declared_pixels(in);
+    freeimage_init();
+    if (fif == FIF_UNKNOWN || fif == FIF_RAW || !FreeImage_FIFSupportsNoPixels(fif))
+        return -1;
+    FreeImageIO io{device_read, nullptr, device_seek, device_tell};
+    FIBITMAP* dib = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&in), FIF_LOAD_NOPIXELS);
+    if (!dib)
+        return -1;
+    const qint64 pixels = qint64(FreeImage_GetWidth(dib)) * qint64(FreeImage_GetHeight(dib));
+    FreeImage_Unload(dib);
+    return pixels;
+}
+
+bool format_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
 {
     const struct
     {
@@ -161,11 +277,21 @@ bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
         {FIF_PBM, pnm_fits}, {FIF_PBMRAW, pnm_fits}, {FIF_PGM, pnm_fits},
         {FIF_PGMRAW, pnm_fits}, {FIF_PPM, pnm_fits}, {FIF_PPMRAW, pnm_fits},
         {FIF_PFM, pfm_fits},
+        {FIF_TIFF, tiff_fits},
     };
     for (const auto& check : checks)
         if (check.fif == fif)
             return in.seek(0) && check.fits(in);
     return true;
+}
+
+} // namespace
+
+bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
+{
+    if (!in.seek(0) || !format_fits(fif, in))
+        return false;
+    return declared_pixels(fif, in) <= image_pixels_max;
 }
 
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data)

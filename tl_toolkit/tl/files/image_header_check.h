@@ -8,12 +8,17 @@ class QIODevice;
 
 namespace tl {
 
+// The most pixels a picture may declare: 16384 x 16384. Beyond it the
+// program can neither show it (a display copy near 2 GB at 8 bytes a pixel)
+// nor reasonably scale it for a request.
+inline constexpr qint64 image_pixels_max = qint64(1) << 28;
+
 // Whether an image file that FreeImage would read as format fif can hold the
-// pixels its header claims. FreeImage's readers of uncompressed formats size
-// their bitmap from the header alone: a few bytes claiming a large picture
-// cost gigabytes, and some such headers crash them. Formats without a check
-// here, and headers a check cannot tell, pass: FreeImage judges those. Reads
-// the device from its start.
+// pixels its header claims, and claims no more than image_pixels_max.
+// FreeImage's readers of uncompressed formats size their bitmap from the
+// header alone: a few bytes claiming a large picture cost gigabytes, and some
+// such headers crash them. Formats without a check here, and headers a check
+// cannot tell, pass: FreeImage judges those. Reads the device from its start.
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in);
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data);
 

@@ -225,4 +225,15 @@ void start_request_from_reply_context(Reply* reply)
     schedule_attempt(reply->context, reply->retry_delay > 0 ? reply->retry_delay : 1000);
 }
 
+QString join_url(QString const& root, QString const& path)
+{
+    int end = root.size();
+    while (end > 0 && root.at(end - 1) == QLatin1Char('/'))
+        --end;
+    int start = 0;
+    while (start < path.size() && path.at(start) == QLatin1Char('/'))
+        ++start;
+    return root.left(end) + QLatin1Char('/') + path.mid(start);
+}
+
 } // namespace tl::network_request

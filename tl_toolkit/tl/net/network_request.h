@@ -84,6 +84,10 @@ int retry_delay_ms(int retry_count, int reply_retry_delay);
 using attempt_scheduled_observer = std::function<void(RequestContext* context, int delay_ms)>;
 attempt_scheduled_observer& attempt_scheduled_hook();
 
+// A service root and a request path joined with exactly one slash: doubled
+// slashes make some servers and proxies answer 404 or redirect.
+QString join_url(QString const& root, QString const& path);
+
 // "<application name>/<version> (<operating system>)", made once per process.
 QString const& user_agent();
 
