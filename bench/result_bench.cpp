@@ -150,8 +150,8 @@ QString result_on_screen(int s, int f)
     context.variant_count = 1;
     context.prompt = QStringLiteral("a red fox in the snow %1").arg(++x.written);
     context.model_id = QStringLiteral("gpt-image-1.5-fast");
+    context.project_folder = x.folder.path();
     ai_result_environment env = x.window->ai_result_env();
-    env.project_folder = x.folder.path();
     env.unlock_later = nullptr;
     QString const path = run_ai_result_step(job, context, std::move(reply), env);
     double const file_ms = clock.nsecsElapsed() / 1e6;

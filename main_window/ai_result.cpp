@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,12 @@ tl::exif_tag_map result_tags(QJsonObject const& metadata)
         tags.insert(QStringLiteral("XMP-dc:Description"),
                     QString::fromUtf8(QJsonDocument(metadata).toJson(QJsonDocument::Compact)));
     return tags;
+}
+
+QString recovery_folder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+        .filePath(QStringLiteral("Recovered AI results"));
 }
 
 QString free_result_path(QString const& folder, QString const& base, QString const& ext)

@@ -30,6 +30,10 @@ QJsonObject result_metadata(QString const& prompt, QString const& model_name, bo
 // {"XMP-dc:Description": compact JSON}; empty for an empty object.
 tl::exif_tag_map result_tags(QJsonObject const& metadata);
 
+// Where results go whose project folder is gone: "Recovered AI results" in
+// the user's pictures folder.
+QString recovery_folder();
+
 // folder/base.ext, or "base n.ext" with the first n from 2 that is free.
 QString free_result_path(QString const& folder, QString const& base, QString const& ext);
 

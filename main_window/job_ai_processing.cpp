@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,97 +58,116 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
     QString const model_name = env.model_name ? env.model_name(context.model_id) : QString();
     tl::exif_tag_map const tags =
         vireo::result_tags(vireo::result_metadata(context.prompt, model_name, env.save_prompt, env.save_model));
-    QString const folder = env.project_folder.trimmed();
+    QString const project = context.project_folder.trimmed();
+    // A folder renamed, removed or unmounted since the request is not made
+    // again: its result goes to the recovery folder, and the user is told.
+    std::vector<QString> folders;
+    if (!project.isEmpty() && QFileInfo(project).isDir())
+        folders.push_back(project);
+    if (!env.recovery_folder.isEmpty())
+        folders.push_back(env.recovery_folder);
+    bool const raw_allowed = context.create || (!context.replace && !context.true_size);
 
-    if ((context.create || (!context.replace && !context.true_size)) && !folder.isEmpty() && reply.bytes &&
-        !reply.bytes->isEmpty()) {
-        if (job.cancelled)
-            return {};
-        QString format;
-        if (!vireo::detect_image_bytes_format(*reply.bytes, &format)) {
-            qWarning("Gen AI: model bytes are not a decodable image");
-        } else if (!QDir().mkpath(folder)) {
-            qWarning("Gen AI: could not create the project folder for the raw-bytes save");
-        } else {
-            // The tags go into the temporary file, so the finished file appears
-            // complete or not at all.
-            // The finished file's metadata is read there too, for the decode
-            // kept for its load: after the rename the new-file detector may
-            // load the file as soon as events run.
-            bool const keep = env.keep_decoded && env.read_tags && reply.image && *reply.image;
-            std::optional<tl::exif_tag_map> finished_tags;
-            std::function<bool(QString const&)> tag_step;
-            if (!tags.isEmpty() || keep)
-                // ExifTool's wait lets events run: a cancel meanwhile drops the file.
-                tag_step = [&](QString const& temp) {
-                    if (!tags.isEmpty() && !(env.write_tags && env.write_tags(temp, tags) && !job.cancelled))
-                        return false;
-                    if (keep)
-                        finished_tags = env.read_tags(temp);
-                    return tags.isEmpty() || !job.cancelled;
-                };
-            QString error;
-            QString const path = vireo::write_new_file(folder, base, format, *reply.bytes, tag_step, &error);
-            if (!path.isEmpty()) {
-                qDebug("Saved AI result bytes to %s", qUtf8Printable(path));
-                if (keep && finished_tags)
-                    env.keep_decoded(path, std::move(*reply.image), *reply.bytes, *finished_tags);
-                return path;
-            }
+    std::optional<vireo::result_image> to_save;
+    QString path;
+    QString saved_in;
+    for (QString const& folder : folders) {
+        if (folder != project && !QDir().mkpath(folder))
+            continue;
+        if (raw_allowed && reply.bytes && !reply.bytes->isEmpty()) {
             if (job.cancelled)
                 return {};
-            if (error == QStringLiteral("metadata"))
-                qWarning("Gen AI: could not attach prompt/model metadata to the raw result bytes; "
-                         "saving through the decoded path.");
-            else
-                qWarning("Gen AI: raw-bytes write failed (%s)", qUtf8Printable(error));
+            QString format;
+            if (!vireo::detect_image_bytes_format(*reply.bytes, &format)) {
+                qWarning("Gen AI: model bytes are not a decodable image");
+            } else {
+                // The tags go into the temporary file, so the finished file appears
+                // complete or not at all.
+                // The finished file's metadata is read there too, for the decode
+                // kept for its load: after the rename the new-file detector may
+                // load the file as soon as events run.
+                bool const keep = env.keep_decoded && env.read_tags && !to_save && reply.image && *reply.image;
+                std::optional<tl::exif_tag_map> finished_tags;
+                std::function<bool(QString const&)> tag_step;
+                if (!tags.isEmpty() || keep)
+                    // ExifTool's wait lets events run: a cancel meanwhile drops the file.
+                    tag_step = [&](QString const& temp) {
+                        if (!tags.isEmpty() && !(env.write_tags && env.write_tags(temp, tags) && !job.cancelled))
+                            return false;
+                        if (keep)
+                            finished_tags = env.read_tags(temp);
+                        return tags.isEmpty() || !job.cancelled;
+                    };
+                QString error;
+                path = vireo::write_new_file(folder, base, format, *reply.bytes, tag_step, &error);
+                if (!path.isEmpty()) {
+                    qDebug("Saved AI result bytes to %s", qUtf8Printable(path));
+                    if (keep && finished_tags)
+                        env.keep_decoded(path, std::move(*reply.image), *reply.bytes, *finished_tags);
+                    saved_in = folder;
+                    break;
+                }
+                if (job.cancelled)
+                    return {};
+                if (error == QStringLiteral("metadata"))
+                    qWarning("Gen AI: could not attach prompt/model metadata to the raw result bytes; "
+                             "saving through the decoded path.");
+                else
+                    qWarning("Gen AI: raw-bytes write failed (%s)", qUtf8Printable(error));
+            }
         }
-    }
 
-    qDebug("Fallback to decoded image path");
-    if (!reply.image || !*reply.image) {
-        qDebug("No result image.");
-        if (env.critical)
-            env.critical(main_window_texts::tr("AI Processing Error"),
-                         main_window_texts::tr("No image was returned from the server."));
-        return {};
-    }
-    vireo::result_image to_save;
-    if (!context.create && context.replace && context.source && *context.source) {
-        to_save = *context.source;
-        QRectF const& area = context.selection;
-        vireo::image_replace_area_blend(
-            to_save, *reply.image, QPoint(qRound(context.region.x()), qRound(context.region.y())),
-            QRect(qRound(area.x()), qRound(area.y()), qRound(area.width()), qRound(area.height())));
-    } else if (!context.create && context.true_size) {
-        to_save = vireo::true_size_result(*reply.image, context.selection);
-    } else {
-        to_save = std::move(*reply.image);
-    }
-    if (!tags.isEmpty())
-        to_save.tags = tags;
-    if (job.cancelled)
-        return {};
-
-    QString error;
-    QString path;
-    if (!folder.isEmpty() && QDir().mkpath(folder)) {
-        qDebug("Result image is %dx%d. Saving to %s", to_save.width(), to_save.height(),
+        qDebug("Fallback to decoded image path");
+        if (!to_save) {
+            if (!reply.image || !*reply.image) {
+                qDebug("No result image.");
+                if (env.critical)
+                    env.critical(main_window_texts::tr("AI Processing Error"),
+                                 main_window_texts::tr("No image was returned from the server."));
+                return {};
+            }
+            if (!context.create && context.replace && context.source && *context.source) {
+                to_save = *context.source;
+                QRectF const& area = context.selection;
+                vireo::image_replace_area_blend(
+                    *to_save, *reply.image, QPoint(qRound(context.region.x()), qRound(context.region.y())),
+                    QRect(qRound(area.x()), qRound(area.y()), qRound(area.width()), qRound(area.height())));
+            } else if (!context.create && context.true_size) {
+                to_save = vireo::true_size_result(*reply.image, context.selection);
+            } else {
+                to_save = std::move(*reply.image);
+            }
+            if (!tags.isEmpty())
+                to_save->tags = tags;
+        }
+        if (job.cancelled)
+            return {};
+        qDebug("Result image is %dx%d. Saving to %s", to_save->width(), to_save->height(),
                qUtf8Printable(vireo::free_result_path(folder, base, QStringLiteral("jpg"))));
+        QString error;
         bool metadata_failed = false;
-        path = vireo::save_new_image(to_save, folder, base, QStringLiteral("jpg"), 85, &error, &metadata_failed);
+        path = vireo::save_new_image(*to_save, folder, base, QStringLiteral("jpg"), 85, &error, &metadata_failed);
         if (!path.isEmpty() && metadata_failed)
             qWarning("Gen AI: saved %s without its prompt/model metadata.", qUtf8Printable(path));
+        if (!path.isEmpty()) {
+            qDebug("Save ok");
+            saved_in = folder;
+            break;
+        }
+        qDebug("Save failed");
     }
     if (path.isEmpty()) {
-        qDebug("Save failed");
         if (env.critical)
             env.critical(main_window_texts::tr("Save AI Result Failed"),
                          main_window_texts::tr("One of the AI result images could not be saved to:\n\n%1")
-                             .arg(QDir(folder).filePath(base + QStringLiteral(".jpg"))));
+                             .arg(QDir(project).filePath(base + QStringLiteral(".jpg"))));
         return {};
     }
-    qDebug("Save ok");
+    if (saved_in != project && env.critical)
+        env.critical(main_window_texts::tr("AI Result Saved Elsewhere"),
+                     main_window_texts::tr("The AI result could not be saved in the project folder:\n\n%1\n\n"
+                                           "It was saved to:\n\n%2")
+                         .arg(QDir::toNativeSeparators(project), QDir::toNativeSeparators(path)));
     return path;
 }
 
@@ -169,6 +189,13 @@ job_ai_processing* ai_job_list::find(quint64 id) const
 {
     auto const it = std::find_if(jobs_.begin(), jobs_.end(), [id](job_ai_processing* j) { return j->id == id; });
     return it == jobs_.end() ? nullptr : *it;
+}
+
+bool ai_job_list::awaiting_replies() const
+{
+    return std::any_of(jobs_.begin(), jobs_.end(), [](job_ai_processing const* j) {
+        return !j->cancelled && !j->in_result_step && !j->result_step_ran;
+    });
 }
 
 void ai_job_list::remove(quint64 id)

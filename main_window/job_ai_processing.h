@@ -49,6 +49,7 @@ struct ai_job_context
     int original_width = 0; // edits: the main image before fitting to the model
     int original_height = 0;
     int variant_index = 0;
+    QString project_folder; // where the result goes: the folder when the request was sent
     // Replace: the image the request was made from; its result is blended
     // into a copy of it, whatever the window shows when the reply comes.
     std::shared_ptr<vireo::result_image const> source;
@@ -71,7 +72,8 @@ struct ai_reply
 // The window's side of the result step.
 struct ai_result_environment
 {
-    QString project_folder;
+    // Takes results whose project folder is gone or refuses them.
+    QString recovery_folder;
     QString current_file_path;
     bool save_prompt = true;
     bool save_model = true;
@@ -133,6 +135,9 @@ public:
                std::function<void(quint64 id, QPointer<tl::api_proxy::handle> handle)> on_reply);
     // Runs the result step for one reply at most once and removes the job.
     void hand_off(quint64 id, std::function<void(job_ai_processing& job)> const& step);
+
+    // Whether a job that was not cancelled still waits for its result step.
+    bool awaiting_replies() const;
 
     std::vector<job_ai_processing*> const& jobs() const { return jobs_; }
     std::size_t size() const { return jobs_.size(); }

@@ -399,6 +399,9 @@ public:
 
     // Lock, cancel and replies (main_window_ai_jobs.cpp).
     void set_ai_processing_locked(bool locked);
+    // Unlocks unless a request that was not cancelled still waits for its
+    // reply or a batch is still sending.
+    void unlock_ai_unless_outstanding();
     void ai_cancel_jobs();
     // Registers a job for the request that call sends; false when nothing was sent.
     bool send_ai_request(ai_job_context context, std::function<QPointer<tl::api_proxy::handle>()> const& call);
@@ -408,6 +411,8 @@ public:
     button_round_vireo* active_ai_button = nullptr;
     // Counts confirmed cancels; a deferred start sends nothing after one.
     quint64 ai_cancel_count = 0;
+    // True while a batch of marked thumbnails is being sent.
+    bool ai_batch_sending = false;
 
     // Reference bar and prompt variants (main_window_references.cpp).
     // The bar with the window as its host; the left side bar places it.

@@ -100,11 +100,17 @@ void MainWindow::ai_generate_or_edit_multiple_images(bool create, bool replace, 
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton) != QMessageBox::Ok)
         return;
     newcomer_detection_enabled = false;
+    // Loading a tile lets events run: a reply or a cancel may come meanwhile.
+    ai_batch_sending = true;
+    quint64 const cancels = ai_cancel_count;
     for (QString const& path : thumbnail_paths(thumbnails)) {
         do_load_image(path, false);
-        if (!ai_generate_or_edit_image(create, replace, button, true, multi_image))
+        if (cancels != ai_cancel_count || !ai_generate_or_edit_image(create, replace, button, true, multi_image))
             break;
     }
+    ai_batch_sending = false;
+    if (ai_processing && cancels == ai_cancel_count)
+        unlock_ai_unless_outstanding();
     newcomer_detection_enabled = true;
 }
 
@@ -215,13 +221,14 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                                                  std::function<QString(tl::PromptVariant const&, int)> tab_name,
                                                  bool multi_image)
 {
+    // Requests sent before (other tiles of a batch) keep the lock until they end.
     auto fail = [this](QString const& title, QString const& text) {
-        set_ai_processing_locked(false);
+        unlock_ai_unless_outstanding();
         tl::message_box::critical(this, title, text, QMessageBox::Ok, QMessageBox::NoButton);
         return false;
     };
     if (variants.isEmpty()) {
-        set_ai_processing_locked(false);
+        unlock_ai_unless_outstanding();
         return true;
     }
     try {
@@ -279,6 +286,15 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                                     : std::make_shared<image const>(image_current);
         bool const annotations = !vireo::image_is_uniform(image_markings);
 
+        // Every tab is checked and prepared before the first is sent, so a
+        // refused tab leaves nothing running (and charged) behind it.
+        struct prepared_request
+        {
+            ai_job_context context;
+            std::function<QPointer<tl::api_proxy::handle>()> call;
+            QString name;
+        };
+        std::vector<prepared_request> prepared;
         for (int i = 0; i < variants.size(); ++i) {
             tl::PromptVariant const& v = variants[i];
             QString const id = model_of(v);
@@ -300,6 +316,7 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
             context.model_id = id;
             context.selection = selection;
             context.variant_index = i;
+            context.project_folder = dir_save;
             context.source = source;
 
             QString text = prompt;
@@ -396,9 +413,10 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                     QString const path = image_current_path;
                     // The file changed on disk since it was loaded: it goes as it is
                     // now, and the view follows.
-                    if (file.lastModified() != image_last_modified)
-                        QTimer::singleShot(0, this, [this, path] { load_image(path); });
-                    call = [this, id, final_text, path, references] {
+                    bool const reload = file.lastModified() != image_last_modified;
+                    call = [this, id, final_text, path, references, reload] {
+                        if (reload)
+                            QTimer::singleShot(0, this, [this, path] { load_image(path); });
                         return proxy.edit_image(id, final_text, path, references);
                     };
                 } else {
@@ -407,9 +425,14 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                     };
                 }
             }
-            if (!send_ai_request(context, call))
-                return fail(tr("AI Processing Error"),
-                            tr("The request for %1 could not be sent.").arg(tab_name(v, i)));
+            prepared.push_back({context, call, tab_name(v, i)});
+        }
+        for (std::size_t i = 0; i < prepared.size(); ++i) {
+            if (!send_ai_request(prepared[i].context, prepared[i].call)) {
+                // The tabs never sent count as answered, so the sent ones still end the lock.
+                *counter += int(prepared.size() - i);
+                return fail(tr("AI Processing Error"), tr("The request for %1 could not be sent.").arg(prepared[i].name));
+            }
         }
         return true;
     } catch (std::exception const& e) {

@@ -41,6 +41,12 @@ void MainWindow::set_ai_processing_locked(bool locked)
         active_ai_button = nullptr;
 }
 
+void MainWindow::unlock_ai_unless_outstanding()
+{
+    if (!ai_batch_sending && !ai_jobs.awaiting_replies())
+        set_ai_processing_locked(false);
+}
+
 void MainWindow::ai_cancel_jobs()
 {
     if (tl::message_box::question(this, tr("Cancel Processing?"),
@@ -87,16 +93,18 @@ ai_result_environment MainWindow::ai_result_env()
 {
     namespace keys = vireo::settings;
     ai_result_environment env;
-    env.project_folder = dir_save;
+    env.recovery_folder = vireo::recovery_folder();
     env.current_file_path = image_current_path;
     env.save_prompt = settings.value(keys::metadata_save_prompt.name, keys::metadata_save_prompt_default).toBool();
     env.save_model = settings.value(keys::metadata_save_ai_model.name, keys::metadata_save_ai_model_default).toBool();
     QPointer<MainWindow> self(this);
     env.model_name = [self](QString const& id) { return self ? self->ai_models.value(id).name : QString(); };
+    // Another batch's requests may still run, or a new one may have started
+    // meanwhile: those keep the lock.
     env.unlock_later = [self] {
         QTimer::singleShot(10, self, [self] {
             if (self)
-                self->set_ai_processing_locked(false);
+                self->unlock_ai_unless_outstanding();
         });
     };
     env.critical = [self](QString const& title, QString const& text) {

@@ -16,7 +16,8 @@ void MainWindow::update_token_prices(bool processing)
 {
     if (!button_create || !button_edit)
         return;
-    if (processing) {
+    // While locked the started button stays "Cancel", whatever asks for prices.
+    if (processing || ai_processing) {
         bool const one = active_ai_button == button_create || active_ai_button == button_edit;
         for (button_round_vireo* button : {button_create, button_edit})
             if (!one || button == active_ai_button)

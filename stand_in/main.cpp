@@ -41,6 +41,9 @@ int main(int argc, char** argv)
     proxy.token_limit = 100000;
     proxy.reply_token_limit = 100000;
     proxy.subscription = QStringLiteral("Stand-in");
+    // "1000,2000,3000": the first image requests are answered that late, to try cancelling.
+    for (QString const& ms : qEnvironmentVariable("VIREO_STAND_IN_REPLY_DELAYS_MS").split(',', Qt::SkipEmptyParts))
+        proxy.proxy_reply_delays_ms.enqueue(ms.toInt());
     vireo_test::fill_sample_visualizer_catalogue(proxy);
     forget_requests(proxy.http);
 

@@ -37,7 +37,6 @@ struct ResultStep : ::testing::Test
 
     void SetUp() override
     {
-        env.project_folder = dir.path();
         env.model_name = [](QString const& id) { return id == "m1" ? QStringLiteral("Model One") : QString(); };
         env.unlock_later = [this] { ++unlocks; };
         env.critical = [this](QString const& title, QString const& text) { boxes << title + "|" + text; };
@@ -56,6 +55,7 @@ struct ResultStep : ::testing::Test
         c.prompt = "a red fox";
         c.label = "A";
         c.model_id = "m1";
+        c.project_folder = dir.path();
         return c;
     }
 
@@ -173,7 +173,7 @@ TEST_F(ResultStep, true_size_and_refused_metadata_go_through_the_decoded_image)
     EXPECT_EQ(saved.height(), 800);
 
     // ExifTool refusing the raw bytes: they go, the decoded JPEG comes instead.
-    QDir(dir.path()).removeRecursively();
+    ASSERT_TRUE(QFile::remove(sized));
     int refusals = 0;
     env.write_tags = [&](QString const& path, tl::exif_tag_map const& tags) {
         return ++refusals > 1 && tl::exiftool::write_tags(path, tags);
@@ -181,6 +181,46 @@ TEST_F(ResultStep, true_size_and_refused_metadata_go_through_the_decoded_image)
     QString const path = run_ai_result_step(*jobs.add(), context(true), image_reply(QImage(16, 16, QImage::Format_RGB32), "PNG"), env);
     EXPECT_TRUE(path.endsWith(".jpg")) << qPrintable(path);
     EXPECT_EQ(files(), QStringList{QFileInfo(path).fileName()});
+}
+
+// A project folder renamed, removed or unmounted while its request ran is not
+// made again (the watcher dropped it; an unmounted drive's mount point would
+// take the file): the result goes to the recovery folder, and the user is told.
+TEST_F(ResultStep, a_result_whose_project_folder_is_gone_is_kept_in_the_recovery_folder)
+{
+    QTemporaryDir elsewhere;
+    env.recovery_folder = QDir(elsewhere.path()).filePath("Recovered");
+    QString const gone = QDir(dir.path()).filePath("renamed away");
+    struct Case
+    {
+        char const* name;
+        bool create;
+        bool replace;
+        char const* suffix;
+    };
+    for (Case const& k : {Case{"create keeps the served bytes", true, false, ".png"},
+                          Case{"replace keeps the blend", false, true, ".jpg"}}) {
+        boxes.clear();
+        ai_job_context c = context(k.create);
+        c.project_folder = gone;
+        c.replace = k.replace;
+        c.base_name = "photo";
+        c.selection = QRectF(2, 2, 4, 4);
+        c.source = std::make_shared<vireo::result_image const>(solid(10, 10, 0, 0, 0));
+        ai_reply const reply = image_reply(vireo_test::red_over_blue(10, 10), "PNG");
+        QString const path = run_ai_result_step(*jobs.add(), c, reply, env);
+
+        ASSERT_TRUE(path.endsWith(k.suffix)) << k.name << ": " << qPrintable(path);
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(env.recovery_folder).absoluteFilePath()) << k.name;
+        if (k.create)
+            EXPECT_EQ(exif_description(path), R"({"model":"Model One","prompt":"a red fox"})") << k.name;
+        EXPECT_FALSE(QFileInfo::exists(gone)) << k.name;
+        ASSERT_EQ(boxes.size(), 1) << k.name;
+        EXPECT_TRUE(boxes[0].startsWith("AI Result Saved Elsewhere|")) << qPrintable(boxes[0]);
+        EXPECT_TRUE(boxes[0].contains(QDir::toNativeSeparators(gone))) << qPrintable(boxes[0]);
+        EXPECT_TRUE(boxes[0].endsWith(QDir::toNativeSeparators(path))) << qPrintable(boxes[0]);
+    }
+    EXPECT_EQ(unlocks, 2);
 }
 
 // The proxy's decode of bytes written unchanged goes to the window for the

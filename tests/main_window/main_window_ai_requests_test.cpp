@@ -40,6 +40,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -717,3 +718,137 @@ TEST_F(AiRequests, a_tab_made_under_another_model_sends_that_model)
     ASSERT_EQ(sent().size(), 1);
     EXPECT_EQ(sent()[0].value("prompt").toString(), "a blue fox");
 }
+
+namespace {
+
+// Three tiles whose replies come 1, 2 and 3 s late: the first result leaves
+// the window locked, so Cancel still reaches the other two.
+TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_every_tile)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "at night")});
+    QDir const dir(folder.path());
+    for (char const* name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath(name)));
+    win.do_load_image(dir.filePath("a.png"), false);
+    ASSERT_EVENTUALLY(win.thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
+    mark_b_and_c();
+    fake.proxy_reply_delays_ms << 1000 << 2000 << 3000;
+
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(results().size() == 4, 20000);
+    EXPECT_EQ(sent().size(), 3);
+    EXPECT_TRUE(results().filter(QRegularExpression("^a \\d{4}-")).size() == 1) << qPrintable(results().join(", "));
+    EXPECT_FALSE(QTest::qWaitFor([&win] { return !win.ai_processing; }, 300)) << "b and c still run";
+    EXPECT_EQ(win.button_edit->text(), "Cancel");
+
+    answer = QMessageBox::Yes;
+    win.button_edit->click();
+    EXPECT_EQ(boxes.value(0), "Cancel Processing?|Do you really want to ignore the result of the AI processing?");
+    EXPECT_FALSE(win.ai_processing);
+    ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
+    EXPECT_EQ(results().size(), 4);
+    EXPECT_EQ(sent().size(), 3);
+    EXPECT_TRUE(win.newcomer_detection_enabled);
+}
+
+// Loading the next tile lets events run; a cancel then ends the batch.
+TEST_F(AiRequests, a_cancel_while_a_batch_is_sending_sends_no_further_tile)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "at night")});
+    QDir const dir(folder.path());
+    for (char const* name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath(name)));
+    win.do_load_image(dir.filePath("a.png"), false);
+    ASSERT_EVENTUALLY(win.thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
+    mark_b_and_c();
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(9, 9, 9)), 500));
+
+    bool cancelled_while_sending = false;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (win.ai_jobs.empty())
+            return;
+        user.stop();
+        cancelled_while_sending = !win.newcomer_detection_enabled;
+        answer = QMessageBox::Yes;
+        win.button_edit->click();
+    });
+    user.start();
+    win.button_edit->click();
+    ASSERT_TRUE(cancelled_while_sending);
+    EXPECT_FALSE(win.ai_processing);
+    ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
+    EXPECT_LE(sent().size(), 1) << "a's request may have left before the cancel aborted it";
+    EXPECT_EQ(results().size(), 3);
+    EXPECT_TRUE(win.newcomer_detection_enabled);
+}
+
+// A tab refused by its checks refuses the whole request: nothing of the
+// earlier tabs runs on unlocked, and the retry after the fix sends each once.
+TEST_F(AiRequests, a_tab_failing_its_checks_sends_no_tab)
+{
+    char const* const flux3 = "6930a5881d9fd56cf7768d05b41c8d1f571c923b"; // at least 256 pixels a side
+    fake.price_information.insert(flux3, fake.price_information.value(gpt_fast));
+    MainWindow& win = window();
+    load("small.png", solid_image(100, 100, qRgb(90, 80, 70)), "PNG");
+    tl::PromptVariant on_flux = tab("B", "a cat");
+    on_flux.aiModelId = flux3;
+    prompts({tab("A", "a fox"), on_flux});
+
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(!boxes.isEmpty(), 10000);
+    EXPECT_EQ(boxes.first().section('|', 0, 0), "Image Size Error");
+    EXPECT_TRUE(win.ai_jobs.empty());
+    EXPECT_FALSE(win.ai_processing);
+
+    boxes.clear();
+    prompts({tab("A", "a fox"), tab("B", "a cat")});
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 2, 20000);
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+    EXPECT_EQ(sent().size(), 2);
+    EXPECT_TRUE(fake.bodies(QStringLiteral("/proxy/") + flux3).isEmpty());
+}
+
+// The result goes to the folder its request was made from; when that folder
+// was renamed meanwhile it is not made again, and the result is kept where
+// the user is told.
+TEST_F(AiRequests, a_result_follows_the_folder_of_its_request_and_survives_its_rename)
+{
+    MainWindow& win = window();
+    win.dir_save = folder.path() + "/"; // as a folder switch stores it
+    prompts({tab("A", "a fox")});
+    QTemporaryDir other;
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 300));
+    win.button_create->click();
+    ASSERT_TRUE(fake.http.wait_for_requests(fake.http.request_count() + 1, 10000));
+    win.dir_save = other.path();
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
+    EXPECT_TRUE(QDir(other.path()).isEmpty());
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+
+    QString const renamed = folder.path() + "-renamed";
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 300));
+    win.dir_save = folder.path();
+    win.button_create->click();
+    ASSERT_TRUE(fake.http.wait_for_requests(fake.http.request_count() + 1, 10000));
+    ASSERT_TRUE(QDir().rename(folder.path(), renamed));
+    ASSERT_EVENTUALLY(!boxes.isEmpty(), 20000);
+    ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
+    EXPECT_FALSE(QFileInfo::exists(folder.path()));
+    QDir const recovered(vireo::recovery_folder());
+    QStringList const kept = recovered.entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept.first().startsWith("a fox 20")) << qPrintable(kept.first());
+    EXPECT_EQ(boxes.first(), QString("AI Result Saved Elsewhere|The AI result could not be saved in the project "
+                                     "folder:\n\n%1\n\nIt was saved to:\n\n%2")
+                                 .arg(QDir::toNativeSeparators(folder.path()),
+                                      QDir::toNativeSeparators(recovered.filePath(kept.first()))));
+    ASSERT_TRUE(QDir().rename(renamed, folder.path()));
+    QDir(vireo::recovery_folder()).removeRecursively();
+}
+
+} // namespace

@@ -102,12 +102,18 @@ fake_http_response fake_ai_proxy::answer(fake_http_request const& request)
         reply.insert("token_limit", reply_token_limit);
         return fake_http_response::json(to_json(reply));
     }
-    if (path.contains("/proxy/") && draw_pictures && images.isEmpty() && texts.isEmpty())
-        return drawn_answer(path.section('/', -1), body);
     if (path.contains("/proxy/")) {
-        QJsonObject data{{"images", QJsonArray::fromStringList(images)}, {"texts", QJsonArray::fromStringList(texts)}};
-        return fake_http_response::json(to_json(
-            {{"ok", true}, {"token_limit", reply_token_limit}, {"token_used", reply_token_used}, {"data", data}}));
+        fake_http_response r;
+        if (draw_pictures && images.isEmpty() && texts.isEmpty()) {
+            r = drawn_answer(path.section('/', -1), body);
+        } else {
+            QJsonObject data{{"images", QJsonArray::fromStringList(images)}, {"texts", QJsonArray::fromStringList(texts)}};
+            r = fake_http_response::json(to_json(
+                {{"ok", true}, {"token_limit", reply_token_limit}, {"token_used", reply_token_used}, {"data", data}}));
+        }
+        if (!proxy_reply_delays_ms.isEmpty())
+            r.delay_ms = proxy_reply_delays_ms.dequeue();
+        return r;
     }
     return fake_http_response::json(to_json({{"ok", false}, {"message_id", 201}, {"message_text", "unknown path"}}), 404);
 }

@@ -50,6 +50,9 @@ public:
     // and the model's nominal pixel count,
     // the sent picture tinted for an edit, a text that repeats the prompt.
     bool draw_pictures = false;
+    // The next "/proxy/<model id>" answers come this many milliseconds late,
+    // one entry per request, in order; then at once.
+    QQueue<int> proxy_reply_delays_ms;
 
     // The visualizer under "<root>/vis"; ids arrive percent-encoded in the path
     // and are looked up decoded.
