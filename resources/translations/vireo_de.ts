@@ -1157,6 +1157,26 @@ Prompt und Modell konnten aber nicht hineingeschrieben werden.</translation>
         <source>Save Image from Visual Inspiration Tool Failed</source>
         <translation>Bild aus der Visuellen Inspiration konnte nicht gespeichert werden</translation>
     </message>
+    <message>
+        <source>AI Result Saved Elsewhere</source>
+        <translation>KI-Ergebnis an anderer Stelle gespeichert</translation>
+    </message>
+    <message>
+        <source>The AI result could not be saved in the project folder:
+
+%1
+
+It was saved to:
+
+%2</source>
+        <translation>Das KI-Ergebnis konnte nicht im Projektordner gespeichert werden:
+
+%1
+
+Es wurde gespeichert unter:
+
+%2</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
