@@ -138,12 +138,12 @@ protected:
         return path;
     }
 
-    // a.png shown and selected, b.png (below every model's minimum) and c.png marked.
-    void three_tiles_b_marked_c_marked()
+    // a.png shown and selected, b.png (by default below every model's minimum) and c.png marked.
+    void three_tiles_b_marked_c_marked(int b_side = 8)
     {
         QDir const dir(folder.path());
         ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("a.png")));
-        ASSERT_TRUE(solid_image(8, 8, qRgb(50, 50, 50)).save(dir.filePath("b.png")));
+        ASSERT_TRUE(solid_image(b_side, b_side, qRgb(50, 50, 50)).save(dir.filePath("b.png")));
         ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("c.png")));
         w->do_load_image(dir.filePath("a.png"), false);
         ASSERT_EVENTUALLY(w->thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
@@ -727,12 +727,7 @@ TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_
 {
     MainWindow& win = window();
     prompts({tab("A", "at night")});
-    QDir const dir(folder.path());
-    for (char const* name : {"a.png", "b.png", "c.png"})
-        ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath(name)));
-    win.do_load_image(dir.filePath("a.png"), false);
-    ASSERT_EVENTUALLY(win.thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
-    mark_b_and_c();
+    ASSERT_NO_FATAL_FAILURE(three_tiles_b_marked_c_marked(1024));
     fake.proxy_reply_delays_ms << 1000 << 2000 << 3000;
 
     win.button_edit->click();
@@ -757,12 +752,7 @@ TEST_F(AiRequests, a_cancel_while_a_batch_is_sending_sends_no_further_tile)
 {
     MainWindow& win = window();
     prompts({tab("A", "at night")});
-    QDir const dir(folder.path());
-    for (char const* name : {"a.png", "b.png", "c.png"})
-        ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath(name)));
-    win.do_load_image(dir.filePath("a.png"), false);
-    ASSERT_EVENTUALLY(win.thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
-    mark_b_and_c();
+    ASSERT_NO_FATAL_FAILURE(three_tiles_b_marked_c_marked(1024));
     fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(9, 9, 9)), 500));
 
     bool cancelled_while_sending = false;
