@@ -585,8 +585,9 @@ TEST_F(AiRequests, marked_thumbnails_run_as_a_batch_that_stops_at_the_first_fail
     win.button_edit->click();
     EXPECT_EQ(boxes.value(0).section('|', 0, 0), "Image Size Error");
     EXPECT_TRUE(win.newcomer_detection_enabled);
-    EXPECT_FALSE(win.ai_processing);
+    // a went out before b failed its check: the window stays locked until a's reply.
     ASSERT_EVENTUALLY(results().filter(QRegularExpression("^a \\d{4}-")).size() == 1, 20000);
+    ASSERT_EVENTUALLY(!win.ai_processing, 5000);
     EXPECT_EQ(sent().size(), 1) << "c is never sent";
     EXPECT_EQ(boxes.size(), 1);
 }
