@@ -21,23 +21,13 @@
 namespace {
 Q_LOGGING_CATEGORY(log_quick_start_files, "vireo.main_window.quick_start")
 
-// The first "name", "name_1", "name_2", ... (suffix kept) not taken in folder.
+// The first "name", "name_1", "name_2", ... (suffix kept) free in folder, by
+// the library's rules for new prompt files.
 QString free_destination(QDir const& folder, QFileInfo const& source)
 {
-    QString path = folder.filePath(source.fileName());
-    QString const base = source.completeBaseName();
     QString const suffix = source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix();
-    // A zip of the same base name (up to the first dot) would hide the file when the folder loads.
-    QStringList zip_base_names;
-    for (QString const& zip : folder.entryList({QStringLiteral("*.zip")}, QDir::Files))
-        zip_base_names << QFileInfo(zip).baseName();
-    auto taken = [&](QString const& candidate) {
-        QFileInfo const info(candidate);
-        return info.exists() || zip_base_names.contains(info.baseName());
-    };
-    for (int n = 1; taken(path); ++n)
-        path = folder.filePath(base + QLatin1Char('_') + QString::number(n) + suffix);
-    return path;
+    return tl::SnippetCollection::freePromptFilePath(folder.absolutePath(), source.completeBaseName(), suffix,
+                                                     999999, 1);
 }
 
 } // namespace

@@ -87,7 +87,7 @@ QString SnippetCollection::generateNextSnippetFilePath(const Snippet& snippet) c
 }
 
 QString SnippetCollection::freePromptFilePath(const QString& folder, const QString& stem, const QString& extension,
-                                              int maximumNumber)
+                                              int maximumNumber, int firstNumber)
 {
     // Loading passes over a JSON file whose base name (up to the first dot)
     // is that of a zip beside it, and a new zip would hide such JSON files:
@@ -113,7 +113,7 @@ QString SnippetCollection::freePromptFilePath(const QString& folder, const QStri
     const QString first = dir.absoluteFilePath(stem + extension);
     if (!reserved && !taken(first))
         return first;
-    for (int n = 2; n <= maximumNumber; ++n) {
+    for (int n = firstNumber; n <= maximumNumber; ++n) {
         const QString candidate = dir.absoluteFilePath(stem + QLatin1Char('_') + QString::number(n) + extension);
         if (!taken(candidate))
             return candidate;

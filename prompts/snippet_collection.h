@@ -79,10 +79,10 @@ public:
     QString genereateSnippetFileNameNoSeed(const Snippet& snippet) const;
     // A path where no file exists, or an empty text when every numbered name is taken.
     QString generateNextSnippetFilePath(const Snippet& snippet) const;
-    // The first free path of stem + extension in folder, then stem_2, stem_3 ...
-    // up to maximumNumber; empty when all are taken.
+    // The first free path of stem + extension in folder, then stem_N from
+    // firstNumber (stem_2, stem_3 ...) up to maximumNumber; empty when all are taken.
     static QString freePromptFilePath(const QString& folder, const QString& stem, const QString& extension,
-                                      int maximumNumber = 999999);
+                                      int maximumNumber = 999999, int firstNumber = 2);
     // The highest number tried after the first-choice name (999999; lowered by tests).
     void setMaximumFileNumber(int maximum) { m_maximumFileNumber = maximum; }
 
