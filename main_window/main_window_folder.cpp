@@ -6,8 +6,8 @@
 #include "scrollarea_with_events.h"
 #include "settings_keys.h"
 
-#include "ref_image_bar.h"
 #include "generated_file_names.h"
+#include "ref_image_bar.h"
 
 #include "tl/app/message_box.h"
 #include "tl/core/timer.h"
@@ -320,8 +320,7 @@ QString MainWindow::write_screenshot(QImage const& image, QString const& folder)
     // A new file of its own: never through whatever already has the name.
     QString const name = QStringLiteral("Screenshot") + tl::generatedImageTimestampSuffix() + QStringLiteral(".png");
     QString const path = tl::uniqueNumberedFilePath(folder, name);
-    if (!path.isEmpty()
-        && tl::write_through_temporary(path, false, [&image](QString const& temp) { return image.save(temp, "PNG"); }))
+    if (tl::write_through_temporary(path, false, [&image](QString const& temp) { return image.save(temp, "PNG"); }))
         return path;
     tl::message_box::critical(this, tr("Save Image Failed"),
                               tr("The image could not be saved to:\n\n%1").arg(QDir::toNativeSeparators(path)));

@@ -4,6 +4,7 @@
 
 #include "tl/files/file_sorting.h"
 #include "tl/files/freeimage_file_extensions.h"
+#include "tl/files/new_file.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -11,8 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-
-#include <cstdio>
 
 namespace vireo {
 
@@ -139,12 +138,6 @@ bool detect_image_bytes_format(QByteArray const& bytes, QString* format)
     return true;
 }
 
-bool replace_file(QString const& from, QString const& target)
-{
-    // rename(2) replaces the target atomically: there is no moment without it.
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) == 0;
-}
-
 bool write_file_via_part(QString const& path, QByteArray const& bytes, QString* failed_path)
 {
     if (failed_path)
@@ -171,7 +164,8 @@ bool write_file_via_part(QString const& path, QByteArray const& bytes, QString* 
         QFile::remove(part);
         return fail(part);
     }
-    if (!replace_file(part, path))
+    // One rename replaces path: there is no moment without it.
+    if (!tl::move_into_place(part, path, true))
         return fail(QFileInfo::exists(path) ? path : part);
     return true;
 }

@@ -50,7 +50,4 @@ bool detect_image_bytes_format(QByteArray const& bytes, QString* format);
 // names the file that could not be written or moved.
 bool write_file_via_part(QString const& path, QByteArray const& bytes, QString* failed_path);
 
-// Moves a finished file onto target in one rename (replacing what is there).
-bool replace_file(QString const& from, QString const& target);
-
 } // namespace vireo

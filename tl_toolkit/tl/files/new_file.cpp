@@ -60,24 +60,13 @@ bool write_through_temporary(QString const& target, bool replace, std::function<
         failed_path->clear();
     QFileInfo const info(target);
     QString const temp = create_temporary_file(info.absolutePath(), info.suffix());
-    if (temp.isEmpty()) {
-        if (failed_path)
-            *failed_path = target;
-        return false;
-    }
-    if (!write(temp)) {
+    if (!temp.isEmpty() && write(temp) && move_into_place(temp, target, replace))
+        return true;
+    if (!temp.isEmpty())
         QFile::remove(temp);
-        if (failed_path)
-            *failed_path = target;
-        return false;
-    }
-    if (!move_into_place(temp, target, replace)) {
-        QFile::remove(temp);
-        if (failed_path)
-            *failed_path = target;
-        return false;
-    }
-    return true;
+    if (failed_path)
+        *failed_path = target;
+    return false;
 }
 
 } // namespace tl
