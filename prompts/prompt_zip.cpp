@@ -1,10 +1,13 @@
 #include "prompt_zip.h"
 
+#include "regular_file.h"
+
 #include <QFile>
 
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
 #include <zip.h>
 
 namespace tl::prompt_zip {
@@ -203,9 +206,16 @@ QByteArray buildSingleEntryArchive(const QString& entryName, const QByteArray& c
 
 QByteArray readPromptEntry(const QString& zipPath, const QString& expectedName, QString* error)
 {
+    QString reason;
+    const int fd = openRegularFileDescriptor(zipPath, &reason);
+    if (fd < 0) {
+        setError(error, QStringLiteral("not a readable zip archive (%1)").arg(reason));
+        return {};
+    }
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &code);
+    zip_t* za = zip_fdopen(fd, 0, &code); // read-only by nature
     if (!za) {
+        ::close(fd); // a failed open leaves the descriptor to its caller
         setError(error, QStringLiteral("not a readable zip archive (%1)").arg(codeError(code)));
         return {};
     }

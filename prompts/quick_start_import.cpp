@@ -1,6 +1,8 @@
 #include "quick_start_import.h"
 
 #include "prompt_library.h"
+#include "prompt_zip.h"
+#include "regular_file.h"
 #include "snippet_collection.h"
 #include "snippet_index.h"
 #include "storage_paths.h"
@@ -145,10 +147,10 @@ public:
         : m_root(root)
         , m_path(QDir(root).filePath(kQuickStartShippedManifestFileName))
     {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (!readRegularFile(m_path, prompt_zip::maxEntryBytes(), &bytes))
             return;
-        const QJsonObject files = QJsonDocument::fromJson(file.readAll()).object().value("files").toObject();
+        const QJsonObject files = QJsonDocument::fromJson(bytes).object().value("files").toObject();
         for (auto it = files.begin(); it != files.end(); ++it) {
             bool ok = false;
             const quint32 crc = it.value().toString().toUInt(&ok, 16);

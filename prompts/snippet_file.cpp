@@ -4,6 +4,7 @@
 #include "atomic_file.h"
 #include "prompt_category_scan.h"
 #include "prompt_zip.h"
+#include "regular_file.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -170,14 +171,13 @@ bool SnippetCollection::serializeSnippetWithRefPicturesToZip(Snippet& snippet, S
 
 bool SnippetCollection::rewritePromptEntryOfZip(Snippet& snippet, SnippetPictures&& pictures, const QString& path)
 {
-    QFile file(path);
     // The whole archive is rebuilt in memory; refuse sizes no prompt has.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 2 * prompt_zip::maxEntryBytes()) {
-        qWarning() << "Failed to read zip file for rewriting:" << path;
+    QByteArray original;
+    QString reason;
+    if (!readRegularFile(path, 2 * prompt_zip::maxEntryBytes(), &original, &reason)) {
+        qWarning() << "Failed to read zip file for rewriting:" << path << reason;
         return false;
     }
-    const QByteArray original = file.readAll();
-    file.close();
     ensureSnippetUuid(snippet);
     const QByteArray json = serializeSnippetToJsonBytes(snippet, std::move(pictures));
     if (!fitsReaders(json, path))
@@ -363,26 +363,6 @@ bool SnippetCollection::deserializeSnippetFromJsonObject(const QJsonDocument& do
     return true;
 }
 
-namespace {
-
-// Reads a whole file, refusing sizes no prompt file has.
-bool readBoundedFile(const QString& path, QByteArray* bytes, QString* reason)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *reason = file.errorString();
-        return false;
-    }
-    if (file.size() > prompt_zip::maxEntryBytes()) {
-        *reason = QStringLiteral("file larger than %1 bytes").arg(prompt_zip::maxEntryBytes());
-        return false;
-    }
-    *bytes = file.readAll();
-    return true;
-}
-
-} // namespace
-
 bool SnippetCollection::deserializeSnippetFile(const QString& path, Snippet& snippet, QString& version, bool zip)
 {
     if (!QFileInfo::exists(path)) {
@@ -400,7 +380,7 @@ bool SnippetCollection::deserializeSnippetFile(const QString& path, Snippet& sni
             qWarning() << "Failed to read JSON from zip:" << path << reason;
             return false;
         }
-    } else if (!readBoundedFile(path, &bytes, &reason)) {
+    } else if (!readRegularFile(path, prompt_zip::maxEntryBytes(), &bytes, &reason)) {
         qWarning() << "Failed to open JSON file:" << path << reason;
         return false;
     }

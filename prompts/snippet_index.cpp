@@ -1,6 +1,8 @@
 #include "snippet_index.h"
 
 #include "atomic_file.h"
+#include "prompt_zip.h"
+#include "regular_file.h"
 #include "snippet_collection.h"
 
 #include <QDir>
@@ -38,8 +40,8 @@ bool computeFileCrc32(const QString& path, quint32* out)
     if (!out)
         return false;
     *out = 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFileForReading(path, file))
         return false;
     static thread_local QByteArray buffer(65536, Qt::Uninitialized);
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -87,11 +89,12 @@ bool SnippetIndex::loadFromDirectory(const QString& folder)
     clear();
     if (folder.isEmpty())
         return false;
-    QFile file(QDir(folder).filePath(kSnippetIndexFileName));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    // One short entry per prompt: an index past a prompt file's limit is no index.
+    QByteArray bytes;
+    if (!readRegularFile(QDir(folder).filePath(kSnippetIndexFileName), prompt_zip::maxEntryBytes(), &bytes))
         return false;
     QJsonParseError perr;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &perr);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &perr);
     if (perr.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     // Without its list this is no index (a prompt file, say), not an empty one.

@@ -3,6 +3,7 @@
 
 #include "atomic_file.h"
 #include "prompt_zip.h"
+#include "regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,16 +19,11 @@ bool SnippetCollection::patchPromptFile(const QString& path, const std::function
         json = readPromptJsonFromZip(path);
         if (json.isEmpty())
             return false;
-        QFile file(path);
         // The whole archive is rebuilt in memory; refuse sizes no prompt has.
-        if (!file.open(QIODevice::ReadOnly) || file.size() > 2 * prompt_zip::maxEntryBytes())
+        if (!readRegularFile(path, 2 * prompt_zip::maxEntryBytes(), &original))
             return false;
-        original = file.readAll();
-    } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > prompt_zip::maxEntryBytes())
-            return false;
-        json = file.readAll();
+    } else if (!readRegularFile(path, prompt_zip::maxEntryBytes(), &json)) {
+        return false;
     }
     QJsonParseError perr;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &perr);

@@ -2,6 +2,7 @@
 #include "snippet_collection.h"
 
 #include "prompt_zip.h"
+#include "regular_file.h"
 
 #include <QDebug>
 #include <QDir>
@@ -79,12 +80,11 @@ bool readPromptJsonBytes(const QString& path, bool zip, QByteArray* bytes)
         *bytes = SnippetCollection::readPromptJsonFromZip(path);
         return !bytes->isEmpty();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > prompt_zip::maxEntryBytes()) {
-        qWarning() << "Failed to open JSON file:" << path;
+    QString reason;
+    if (!readRegularFile(path, prompt_zip::maxEntryBytes(), bytes, &reason)) {
+        qWarning() << "Failed to open JSON file:" << path << reason;
         return false;
     }
-    *bytes = file.readAll();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "move_to_trash.h"
 #include "prompt_category_scan.h"
 #include "prompt_zip.h"
+#include "regular_file.h"
 #include "snippet_collection.h"
 #include "storage_paths.h"
 
@@ -22,25 +23,30 @@ const QString kLegacyListName = QStringLiteral("prompts.json");
 
 QString categoryFromJsonFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFileForReading(path, file))
         return {};
     PromptCategoryScan scan;
     QByteArray block(64 * 1024, Qt::Uninitialized);
     PromptCategoryScan::Result result = PromptCategoryScan::Result::NeedMore;
-    while (result == PromptCategoryScan::Result::NeedMore) {
+    // No further than the readers would read: a file past that is no prompt.
+    qint64 total = 0;
+    while (result == PromptCategoryScan::Result::NeedMore && total <= prompt_zip::maxEntryBytes()) {
         const qint64 n = file.read(block.data(), block.size());
         if (n <= 0)
             break;
+        total += n;
         result = scan.feed(block.constData(), n);
     }
     result = scan.finish();
     if (result == PromptCategoryScan::Result::Found)
         return scan.category();
-    if (result == PromptCategoryScan::Result::Absent || file.size() > prompt_zip::maxEntryBytes() || !file.seek(0))
+    file.close();
+    QByteArray bytes;
+    if (result == PromptCategoryScan::Result::Absent || !readRegularFile(path, prompt_zip::maxEntryBytes(), &bytes))
         return {};
     // The quick scan was unsure: the loader's own reading decides.
-    return peekCategoryFromJsonBytes(file.readAll());
+    return peekCategoryFromJsonBytes(bytes);
 }
 
 } // namespace
@@ -49,11 +55,8 @@ bool SnippetsUtils::isLegacyPromptList(const QString& path)
 {
     // Only what was read and understood may go: a file that cannot be read
     // or is too large to check could be anything, a prompt included.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > prompt_zip::maxEntryBytes())
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size())
+    QByteArray bytes;
+    if (!readRegularFile(path, prompt_zip::maxEntryBytes(), &bytes))
         return false;
     // The old list file held a JSON array of prompts; any other JSON may be a prompt.
     QJsonParseError perr;
@@ -84,6 +87,9 @@ QMap<QString, SnippetCollection*> SnippetsUtils::scanAndOrganizeSnippetsByCatego
     while (walk.hasNext()) {
         const QString path = QDir::cleanPath(QFileInfo(walk.next()).absoluteFilePath());
         const QFileInfo info(path);
+        // Links to FIFOs and devices are listed as files; they are no prompts.
+        if (!info.isFile())
+            continue;
         const QString name = info.fileName();
         // A legacy list is left for the sweep; a real prompt of that name is kept and organised.
         if (name.compare(kLegacyListName, Qt::CaseInsensitive) == 0 && isLegacyPromptList(path))

@@ -4,6 +4,7 @@
 #include "generated_file_names.h"
 #include "move_to_trash.h"
 #include "prompt_zip.h"
+#include "regular_file.h"
 #include "storage_paths.h"
 
 #include <QDebug>
@@ -285,18 +286,13 @@ bool SystemPromptFileStore::serializeToFile(const SystemPromptRecord& record, co
 
 bool SystemPromptFileStore::deserializeFromFile(const QString& path, SystemPromptRecord& record)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     // No system prompt is larger than a prompt file may be; do not read more.
-    const qint64 size = file.size();
-    if (size > prompt_zip::kMaxEntryBytes) {
-        qWarning() << "SystemPromptFileStore: file too large" << path << size;
+    QByteArray bytes;
+    QString reason;
+    if (!readRegularFile(path, prompt_zip::kMaxEntryBytes, &bytes, &reason)) {
+        qWarning() << "SystemPromptFileStore: cannot read" << path << reason;
         return false;
     }
-    // read(n) makes room for n bytes first: ask for what the file holds, not the limit.
-    const QByteArray bytes = file.read(size);
-    file.close();
 
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
