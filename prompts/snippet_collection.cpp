@@ -2,6 +2,7 @@
 
 #include "generated_file_names.h"
 #include "move_to_trash.h"
+#include "storage_paths.h"
 
 #include <QDebug>
 #include <QDir>
@@ -104,7 +105,8 @@ QString SnippetCollection::freePromptFilePath(const QString& folder, const QStri
     const bool zip = extension.compare(QLatin1String(".zip"), Qt::CaseInsensitive) == 0;
     auto taken = [&](const QString& path) {
         const QString base = QFileInfo(path).baseName();
-        return QFileInfo::exists(path) || (zip ? jsonBaseNames.contains(base) : zipBaseNames.contains(base));
+        // A link that points nowhere is taken too: a write would create its target.
+        return storage_paths::entryExists(path) || (zip ? jsonBaseNames.contains(base) : zipBaseNames.contains(base));
     };
     // The folder index and the old list file own these stems in any letter
     // case: a prompt under one would be overwritten, swept or never listed.

@@ -20,6 +20,9 @@ QString pathUnder(const QString& root, const QStringList& components);
 QString path(const QStringList& components);
 // path made absolute and clean, for comparing folders.
 QString cleanAbsolute(const QString& path);
+// Whether anything has the name path: a file, a folder, a link that points
+// nowhere. Such a name is taken for a new file.
+bool entryExists(const QString& path);
 
 } // namespace tl::storage_paths
 

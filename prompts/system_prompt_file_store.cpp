@@ -118,8 +118,8 @@ QString SystemPromptFileStore::chooseFilePathForRecord(const SystemPromptRecord&
                 return candidate;
             continue;
         }
-        // A file nobody owns is never overwritten.
-        if (!QFileInfo::exists(candidate))
+        // A file nobody owns is never overwritten, nor a link that points nowhere written through.
+        if (!storage_paths::entryExists(candidate))
             return candidate;
     }
     return currentPath;

@@ -192,3 +192,62 @@ TEST(LinksAndDevices, ReadsStopAtTheBound)
     EXPECT_FALSE(tl::readRegularFile(dir.filePath("missing.json"), 100, &bytes, &reason));
     EXPECT_FALSE(tl::readRegularFile(dir.path(), 100, &bytes, &reason));
 }
+
+// A link in the library is an entry like any file: new prompts never take
+// its name, and a write replaces the link, never what it points to.
+TEST(LinksAndDevices, PromptWritesNeverFollowLinksOutOfTheLibrary)
+{
+    namespace t = links_devices_test;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("library/Cats");
+    const QString outside = dir.filePath("outside");
+    QDir().mkpath(outside);
+    const QByteArray target = R"({"name":"Linked","text":"outside text","category":"Cats","uuid":"u1"})";
+    const QByteArray index = R"({"formatVersion":"1.1","entries":[]})";
+    ASSERT_TRUE(prompt_test::writeBytes(outside + "/linked.json", target));
+    ASSERT_TRUE(prompt_test::writeBytes(outside + "/patched.json", target));
+    ASSERT_TRUE(prompt_test::writeBytes(outside + "/index.json", index));
+    ASSERT_TRUE(t::makeLink(outside + "/created.json", folder + "/newprompt.json"));
+    ASSERT_TRUE(t::makeLink(outside + "/linked.json", folder + "/linked.json"));
+    ASSERT_TRUE(t::makeLink(outside + "/patched.json", folder + "/patched.json"));
+    ASSERT_TRUE(t::makeLink(outside + "/index.json", folder + "/" + tl::kSnippetIndexFileName));
+
+    tl::SnippetCollection c;
+    c.setStoragePath(folder);
+    ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full)); // writes the index
+    ASSERT_EQ(c.size(), 2);
+    const tl::Snippet added = c.addSnippet("new text", "newprompt", "Cats", QDateTime(), tl::Snippet::UUID_NONE);
+    EXPECT_EQ(QFileInfo(added.filePath).fileName(), "newprompt_2.json");
+    const QString linked = tl::SnippetCollection::seedFromFilePath(folder + "/linked.json");
+    tl::Snippet replacement = c.items().at(0).filePath.endsWith("linked.json") ? c.items().at(0) : c.items().at(1);
+    replacement.text = "library text";
+    replacement.variants.first().text = "library text";
+    EXPECT_FALSE(c.replaceSnippet(linked, replacement, {}).seed.isEmpty());
+    EXPECT_TRUE(c.updateSnippetCategory(tl::SnippetCollection::seedFromFilePath(folder + "/patched.json"), "Dogs"));
+
+    // Outside, nothing was created or changed.
+    EXPECT_FALSE(QFileInfo::exists(outside + "/created.json"));
+    EXPECT_EQ(prompt_test::readBytes(outside + "/linked.json"), target);
+    EXPECT_EQ(prompt_test::readBytes(outside + "/patched.json"), target);
+    EXPECT_EQ(prompt_test::readBytes(outside + "/index.json"), index);
+    EXPECT_EQ(prompt_test::listAll(outside), (QStringList{"index.json", "linked.json", "patched.json"}));
+    // In the library, the written names are files of their own.
+    EXPECT_TRUE(QFileInfo(folder + "/newprompt.json").isSymLink());
+    for (const QString& name : {QStringLiteral("linked.json"), QStringLiteral("patched.json"), tl::kSnippetIndexFileName}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(QFileInfo(folder + "/" + name).isSymLink());
+        EXPECT_TRUE(QFileInfo(folder + "/" + name).isFile());
+    }
+    EXPECT_EQ(prompt_test::readObject(folder + "/linked.json").value("text").toString(), "library text");
+    EXPECT_EQ(prompt_test::readObject(folder + "/patched.json").value("category").toString(), "Dogs");
+
+    // The system-prompt store takes the same care with a new record's name.
+    const QString systemPrompts = dir.filePath("systemprompts");
+    ASSERT_TRUE(t::makeLink(outside + "/style.json", systemPrompts + "/Style.json"));
+    tl::SystemPromptFileStore store;
+    ASSERT_TRUE(store.setStoragePath(systemPrompts));
+    ASSERT_TRUE(store.load());
+    ASSERT_TRUE(store.upsert({"s1", "Style", "be brief"}));
+    EXPECT_FALSE(QFileInfo::exists(outside + "/style.json"));
+    EXPECT_EQ(QFileInfo(store.filePathForId("s1")).fileName(), "Style_2.json");
+}

@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -295,8 +296,10 @@ TEST_F(SystemPromptStore, LegacySettingsAreTakenOverOnce)
 // every complete record has its file, and a repeated id overwrites nothing.
 TEST(SystemPromptMigration, NoRecordIsLost)
 {
-    // The file of this name is a link into a folder that does not exist: its write fails.
+    // This record's text is more than the file-size limit in force while
+    // migrating (a full disk, as the world makes one): its write fails.
     const QString blocked = "Blocked";
+    const QString tooLarge(256 * 1024, QLatin1Char('x'));
     const struct {
         const char* label;
         QVariantList legacy;
@@ -311,7 +314,7 @@ TEST(SystemPromptMigration, NoRecordIsLost)
          3, false, {"Also warm.json", "Cold.json", "Warm.json"}},
         {"one write fails",
          {QVariantMap{{"id", "g1"}, {"name", "Warm"}, {"text", "warm"}},
-          QVariantMap{{"id", "g2"}, {"name", blocked}, {"text", "lost?"}},
+          QVariantMap{{"id", "g2"}, {"name", blocked}, {"text", tooLarge}},
           QVariantMap{{"id", "g3"}, {"name", "Cold"}, {"text", "cold"}}},
          2, true, {"Cold.json", "Warm.json"}},
         {"incomplete records do not count",
@@ -327,9 +330,16 @@ TEST(SystemPromptMigration, NoRecordIsLost)
         settings.setValue(key, c.legacy);
         SystemPromptFileStore store;
         ASSERT_TRUE(store.setStoragePath(tmp.path() + "/general"));
-        ASSERT_TRUE(QFile::link(tmp.path() + "/missing/Blocked.json", tmp.path() + "/general/Blocked.json"));
         ASSERT_TRUE(store.load());
-        EXPECT_EQ(store.migrateFromLegacyQSettings(&settings, key), c.migrated);
+        rlimit unlimited{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        const rlimit small{64 * 1024, unlimited.rlim_max};
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int migrated = store.migrateFromLegacyQSettings(&settings, key);
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(migrated, c.migrated);
         EXPECT_EQ(settings.contains(key), c.keyKept);
         EXPECT_EQ(QDir(tmp.path() + "/general").entryList({"*.json"}, QDir::Files, QDir::Name), c.files);
         QStringList texts;
