@@ -26,8 +26,11 @@ Q_LOGGING_CATEGORY(log_quick_start_files, "vireo.main_window.quick_start")
 QString free_destination(QDir const& folder, QFileInfo const& source)
 {
     QString const suffix = source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix();
-    return tl::SnippetCollection::freePromptFilePath(folder.absolutePath(), source.completeBaseName(), suffix,
-                                                     999999, 1);
+    // The library's rule for names: a file named ".x.json" would be hidden from the next load.
+    QString stem = tl::fileNameForName(source.completeBaseName());
+    if (stem.isEmpty())
+        stem = QStringLiteral("prompt");
+    return tl::SnippetCollection::freePromptFilePath(folder.absolutePath(), stem, suffix, 999999, 1);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "snippet_collection.h"
 
-#include "generated_file_names.h"
 #include "move_to_trash.h"
 #include "storage_paths.h"
 
@@ -41,37 +40,16 @@ int SnippetCollection::rowOfSeed(const QString& seed) const
 
 namespace tl {
 
-namespace {
-
-const QString kUnsafeFileNameChars = QStringLiteral("/\\:*?\"<>|");
-
-} // namespace
-
 QString SnippetCollection::sanitizeFileName(const QString& name) const
 {
-    QString out = name;
-    for (QChar& ch : out) {
-        if (kUnsafeFileNameChars.contains(ch))
-            ch = QLatin1Char('_');
-    }
-    return out;
+    return fileNameForName(name);
 }
 
 QString SnippetCollection::getBaseFileName(const Snippet& snippet) const
 {
-    QString stem = sanitizeFileName(snippet.name.isEmpty() ? QStringLiteral("snippet") : snippet.name);
-    if (stem.size() > 200) {
-        stem.truncate(200);
-        if (stem.at(stem.size() - 1).isHighSurrogate())
-            stem.chop(1);
-    }
-    // Linux allows 255 bytes per name: room stays for "_999999", the
-    // extension and the temporary suffix of the atomic writer.
-    stem = leftWithinUtf8Bytes(stem, 200);
-    // A leading dot would hide the file from the next scan.
-    if (stem.startsWith(QLatin1Char('.')))
-        stem[0] = QLatin1Char('_');
-    return stem;
+    const QString stem = sanitizeFileName(snippet.name);
+    // A name of one character longer than the limit leaves nothing.
+    return stem.isEmpty() ? QStringLiteral("snippet") : stem;
 }
 
 QString SnippetCollection::genereateSnippetFileNameNoSeed(const Snippet& snippet) const

@@ -1,5 +1,7 @@
 #include "storage_paths.h"
 
+#include "generated_file_names.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -48,22 +50,37 @@ bool entryExists(const QString& path)
 
 namespace tl {
 
+QString fileNameForName(const QString& name, int maxUtf8Bytes)
+{
+    static const QString reserved = QStringLiteral("/\\:*?\"<>|");
+    QString out = name;
+    for (int i = 0; i < out.size(); ++i) {
+        const QChar ch = out.at(i);
+        if (ch.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
+            ++i; // a whole pair is one character
+            continue;
+        }
+        // A NUL would end the name the system gets; other control characters
+        // spoil it, and a lone surrogate is written as "?" and read back as
+        // another name.
+        if (ch.isSurrogate() || ch.category() == QChar::Other_Control || reserved.contains(ch))
+            out[i] = QLatin1Char('_');
+    }
+    if (out.startsWith(QLatin1Char('.')))
+        out[0] = QLatin1Char('_');
+    return leftWithinUtf8Bytes(out, maxUtf8Bytes);
+}
+
 QString folderNameForCategory(const QString& key)
 {
-    static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
-    QString name = key;
-    for (QChar& ch : name) {
-        if (unsafe.contains(ch) || ch == QChar(0))
-            ch = QLatin1Char('_');
-    }
-    if (name.isEmpty())
+    if (key.isEmpty())
         return QStringLiteral("category");
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        name.fill(QLatin1Char('_'));
-    // A leading dot hides the folder from the next scan.
-    if (name.startsWith(QLatin1Char('.')))
-        name[0] = QLatin1Char('_');
-    return name;
+    // Names that would leave the parent folder stay inside it.
+    if (key == QLatin1String(".") || key == QLatin1String(".."))
+        return QString(key.size(), QLatin1Char('_'));
+    // Folders are not numbered or given an extension: the whole name is theirs.
+    const QString name = fileNameForName(key, 255);
+    return name.isEmpty() ? QStringLiteral("category") : name;
 }
 
 } // namespace tl

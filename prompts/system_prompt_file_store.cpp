@@ -1,7 +1,6 @@
 #include "system_prompt_file_store.h"
 
 #include "file_names.h"
-#include "generated_file_names.h"
 #include "move_to_trash.h"
 #include "prompt_zip.h"
 #include "regular_file.h"
@@ -27,7 +26,6 @@ const QString kFormatVersion = QStringLiteral("1.0");
 const QString kType = QStringLiteral("systemprompt");
 const QString kFallbackStem = QStringLiteral("system_prompt");
 constexpr int kMaxFileNumber = 999999;
-constexpr int kMaxStemBytes = 200;
 
 bool samePath(const QString& a, const QString& b)
 {
@@ -69,24 +67,8 @@ SystemPromptRecord SystemPromptFileStore::itemById(const QString& id) const
 
 QString SystemPromptFileStore::sanitizeNameForFile(const QString& name)
 {
-    QString stem = name.trimmed();
-    for (QChar& c : stem) {
-        switch (c.unicode()) {
-        case '/': case '\\': case ':': case '*': case '?':
-        case '"': case '<': case '>': case '|':
-            c = QLatin1Char('_');
-            break;
-        default:
-            // A control character (NUL above all) cuts or spoils the name the
-            // file system gets.
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-                c = QLatin1Char('_');
-            break;
-        }
-    }
-    // The file system takes 255 bytes per name: room stays for "_999999",
-    // ".json" and the temporary suffix of the saving file.
-    stem = leftWithinUtf8Bytes(stem, kMaxStemBytes);
+    // The library's rule, so that ".notes" is saved under a name load lists.
+    const QString stem = fileNameForName(name.trimmed());
     return stem.isEmpty() ? kFallbackStem : stem;
 }
 
@@ -163,8 +145,10 @@ bool SystemPromptFileStore::load()
         return false;
 
     const QDir dir(m_storagePath);
+    // Hidden files too: an earlier version saved names starting with "." so;
+    // the rename below gives them names that are listed.
     const QFileInfoList files =
-        dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+        dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& info : files) {
         SystemPromptRecord record;
         if (!deserializeFromFile(info.filePath(), record))
