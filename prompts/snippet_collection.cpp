@@ -1,5 +1,6 @@
 #include "snippet_collection.h"
 
+#include "file_names.h"
 #include "move_to_trash.h"
 #include "storage_paths.h"
 
@@ -68,35 +69,52 @@ QString SnippetCollection::generateNextSnippetFilePath(const Snippet& snippet) c
 QString SnippetCollection::freePromptFilePath(const QString& folder, const QString& stem, const QString& extension,
                                               int maximumNumber, int firstNumber)
 {
+    // Every name of the folder is taken, hidden ones and links that point
+    // nowhere included (a write would create their targets).
+    const QDir dir(folder);
+    const Qt::CaseSensitivity cs = platform::file_name_case_sensitivity();
+    auto key = [cs](const QString& name) { return cs == Qt::CaseSensitive ? name : name.toCaseFolded(); };
+    QSet<QString> names;
+    QSet<QString> zipBaseNames;
+    QSet<QString> jsonBaseNames;
+    const auto baseNameOf = [](const QString& name) { return name.section(QLatin1Char('.'), 0, 0); };
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        names.insert(key(name));
+        if (name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+            zipBaseNames.insert(baseNameOf(name));
+        else if (name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
+            jsonBaseNames.insert(baseNameOf(name));
+    }
     // Loading passes over a JSON file whose base name (up to the first dot)
     // is that of a zip beside it, and a new zip would hide such JSON files:
     // those names are taken as well.
-    const QDir dir(folder);
-    QSet<QString> zipBaseNames;
-    QSet<QString> jsonBaseNames;
-    for (const QString& name : dir.entryList({QStringLiteral("*.zip"), QStringLiteral("*.json")}, QDir::Files)) {
-        if (name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
-            zipBaseNames.insert(QFileInfo(name).baseName());
-        else
-            jsonBaseNames.insert(QFileInfo(name).baseName());
-    }
     const bool zip = extension.compare(QLatin1String(".zip"), Qt::CaseInsensitive) == 0;
-    auto taken = [&](const QString& path) {
-        const QString base = QFileInfo(path).baseName();
-        // A link that points nowhere is taken too: a write would create its target.
-        return storage_paths::entryExists(path) || (zip ? jsonBaseNames.contains(base) : zipBaseNames.contains(base));
+    const bool json = extension.compare(QLatin1String(".json"), Qt::CaseInsensitive) == 0;
+    const QSet<QString> noBaseNames;
+    const QSet<QString>& twinBaseNames = zip ? jsonBaseNames : json ? zipBaseNames : noBaseNames;
+    auto taken = [&](const QString& fileName) {
+        return names.contains(key(fileName)) || twinBaseNames.contains(baseNameOf(fileName))
+               || storage_paths::entryExists(dir.absoluteFilePath(fileName));
     };
     // The folder index and the old list file own these stems in any letter
     // case: a prompt under one would be overwritten, swept or never listed.
     const bool reserved = stem.compare(QLatin1String("prompts"), Qt::CaseInsensitive) == 0
                           || stem.compare(QLatin1String("snippets.index"), Qt::CaseInsensitive) == 0;
-    const QString first = dir.absoluteFilePath(stem + extension);
-    if (!reserved && !taken(first))
-        return first;
+    if (!reserved && !taken(stem + extension))
+        return dir.absoluteFilePath(stem + extension);
+    // A number after the whole stem leaves its base name as it is: when that
+    // base name is a twin's ("photo.v2" beside "photo.zip"), the number goes
+    // before the first dot ("photo_2.v2") or no number would ever help.
+    const int dot = stem.indexOf(QLatin1Char('.'));
+    const bool numberTheBase = dot > 0 && twinBaseNames.contains(stem.left(dot));
+    // A name of the folder blocks one or two numbers at most: this ends after
+    // a few tries per name, never by walking up to the limit.
     for (int n = firstNumber; n <= maximumNumber; ++n) {
-        const QString candidate = dir.absoluteFilePath(stem + QLatin1Char('_') + QString::number(n) + extension);
+        const QString number = QLatin1Char('_') + QString::number(n);
+        const QString candidate = numberTheBase ? stem.left(dot) + number + stem.mid(dot) + extension
+                                                : stem + number + extension;
         if (!taken(candidate))
-            return candidate;
+            return dir.absoluteFilePath(candidate);
     }
     // Every numbered name is taken: no path rather than one that would overwrite a prompt.
     return QString();

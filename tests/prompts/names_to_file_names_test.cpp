@@ -155,3 +155,36 @@ TEST(NamesToFileNames, HiddenSystemPromptFilesOfEarlierVersionsAreListedAgain)
     EXPECT_EQ(store.itemById("n1").text, "remember");
     EXPECT_EQ(names_to_file_names_test::jsonFiles(dir.path()), QStringList{"_notes.json"});
 }
+
+// Loading passes over a JSON prompt whose base name (up to its first dot) is
+// a zip's: a dotted name beside such a zip is numbered before the dot, saves
+// at once and is listed; other names keep the number after the whole stem.
+TEST(NamesToFileNames, DottedNamesBesideAZipTwinGetAFreeNameThatIsListed)
+{
+    namespace t = names_to_file_names_test;
+    QTemporaryDir dir;
+    for (const char* zip : {"photo.zip", "photo_2.zip"}) {
+        tl::Snippet zipped;
+        zipped.name = zip;
+        zipped.text = "zipped";
+        ASSERT_TRUE(tl::SnippetCollection().serializeSnippetWithRefPicturesToZip(zipped, {}, dir.filePath(zip)));
+    }
+    tl::SnippetCollection c;
+    c.setStoragePath(dir.path());
+    c.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
+    EXPECT_EQ(t::fileNameOf(c.addSnippet("t", "photo.v2", "", QDateTime(), "0")), "photo_3.v2.json");
+    EXPECT_EQ(t::fileNameOf(c.addSnippet("t", "photo.v2", "", QDateTime(), "0")), "photo_4.v2.json");
+    EXPECT_EQ(t::fileNameOf(c.addSnippet("t", "notes.v2", "", QDateTime(), "0")), "notes.v2.json");
+    EXPECT_EQ(t::fileNameOf(c.addSnippet("t", "notes.v2", "", QDateTime(), "0")), "notes.v2_2.json");
+    // A new zip beside a JSON prompt of the base name, as the Quick Start import and the category merge ask.
+    EXPECT_EQ(QFileInfo(tl::SnippetCollection::freePromptFilePath(dir.path(), "notes.v3", ".zip")).fileName(),
+              "notes_2.v3.zip");
+    EXPECT_EQ(QFileInfo(tl::SnippetCollection::freePromptFilePath(dir.path(), "notes.v3", ".zip", 999999, 1)).fileName(),
+              "notes_1.v3.zip");
+
+    tl::SnippetCollection reread;
+    reread.setStoragePath(dir.path());
+    reread.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
+    ASSERT_TRUE(reread.loadSnippets(tl::SnippetLoadDepth::Full));
+    EXPECT_EQ(reread.size(), 6);
+}
