@@ -1,6 +1,5 @@
 #include "snippet_multi_collection.h"
 
-#include "file_names.h"
 #include "snippets_utils.h"
 #include "storage_paths.h"
 
@@ -16,11 +15,6 @@
 namespace tl {
 
 namespace {
-
-bool sameFolder(const QString& a, const QString& b)
-{
-    return QString::compare(storage_paths::cleanAbsolute(a), storage_paths::cleanAbsolute(b), platform::file_name_case_sensitivity()) == 0;
-}
 
 // Moves file into folder under its own name, or a numbered one when that is taken.
 bool moveIntoFolder(const QString& file, const QString& folder)
@@ -119,7 +113,7 @@ QString SnippetMultiCollection::renameCategory(const QString& oldKey, const QStr
     }
 
     bool moved = true;
-    if (sameFolder(oldFolder, newFolder)) {
+    if (storage_paths::samePath(oldFolder, newFolder)) {
         // Both keys name one folder: only the stored categories change.
     } else if (!otherCategory.isEmpty()) {
         QDir().mkpath(newFolder);
@@ -169,7 +163,7 @@ QString SnippetMultiCollection::renameCategory(const QString& oldKey, const QStr
         return QString();
     }
 
-    const bool keepsFolder = sameFolder(oldFolder, newFolder);
+    const bool keepsFolder = storage_paths::samePath(oldFolder, newFolder);
     const bool split = !otherCategory.isEmpty() && !keepsFolder;
     collection->setStoragePath(newFolder);
     collection->loadSnippets(SnippetLoadDepth::Full);
@@ -304,7 +298,7 @@ QString SnippetMultiCollection::keyForFolder(const QString& folder) const
     if (folder.isEmpty())
         return QString();
     for (auto it = m_collections.cbegin(); it != m_collections.cend(); ++it) {
-        if (it.value() && sameFolder(it.value()->getStoragePath(), folder))
+        if (it.value() && storage_paths::samePath(it.value()->getStoragePath(), folder))
             return it.key();
     }
     return QString();

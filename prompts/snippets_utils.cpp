@@ -1,6 +1,5 @@
 #include "snippets_utils.h"
 
-#include "file_names.h"
 #include "move_to_trash.h"
 #include "prompt_category_scan.h"
 #include "prompt_zip.h"
@@ -131,8 +130,7 @@ QMap<QString, SnippetCollection*> SnippetsUtils::scanAndOrganizeSnippetsByCatego
         }
         // Categories whose names map to one folder share the first one's
         // collection: a second one would list the folder's prompts again.
-        const QString folderKey = platform::file_name_case_sensitivity() == Qt::CaseSensitive ? folderName
-                                                                                              : folderName.toLower();
+        const QString folderKey = storage_paths::pathKey(target);
         if (foldersTaken.contains(folderKey))
             continue;
         foldersTaken.insert(folderKey);

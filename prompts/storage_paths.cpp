@@ -1,5 +1,6 @@
 #include "storage_paths.h"
 
+#include "file_names.h"
 #include "generated_file_names.h"
 
 #include <QDir>
@@ -38,6 +39,17 @@ QString path(const QStringList& components)
 QString cleanAbsolute(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString pathKey(const QString& path)
+{
+    const QString clean = cleanAbsolute(path);
+    return platform::file_name_case_sensitivity() == Qt::CaseSensitive ? clean : clean.toCaseFolded();
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    return pathKey(a) == pathKey(b);
 }
 
 bool entryExists(const QString& path)

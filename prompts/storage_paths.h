@@ -20,6 +20,11 @@ QString pathUnder(const QString& root, const QStringList& components);
 QString path(const QStringList& components);
 // path made absolute and clean, for comparing folders.
 QString cleanAbsolute(const QString& path);
+// The one rule for "the same file or folder": equal clean absolute paths,
+// compared as the platform's file systems compare names (by case on Linux).
+// pathKey is that rule as a key for hashes and sets.
+QString pathKey(const QString& path);
+bool samePath(const QString& a, const QString& b);
 // Whether anything has the name path: a file, a folder, a link that points
 // nowhere. Such a name is taken for a new file.
 bool entryExists(const QString& path);

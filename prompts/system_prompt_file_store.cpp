@@ -1,6 +1,5 @@
 #include "system_prompt_file_store.h"
 
-#include "file_names.h"
 #include "move_to_trash.h"
 #include "prompt_zip.h"
 #include "regular_file.h"
@@ -27,10 +26,7 @@ const QString kType = QStringLiteral("systemprompt");
 const QString kFallbackStem = QStringLiteral("system_prompt");
 constexpr int kMaxFileNumber = 999999;
 
-bool samePath(const QString& a, const QString& b)
-{
-    return QString::compare(a, b, platform::file_name_case_sensitivity()) == 0;
-}
+using storage_paths::samePath;
 
 bool complete(const SystemPromptRecord& r)
 {

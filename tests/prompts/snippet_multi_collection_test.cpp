@@ -1,6 +1,8 @@
 #include "prompt_test_util.h"
 #include "snippet_multi_collection.h"
 #include "storage_paths.h"
+#include "system_prompt_file_store.h"
+#include "file_names.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -264,4 +266,31 @@ TEST(StoragePaths, FoldersUnderTheDataRoot)
     QStandardPaths::setTestModeEnabled(false);
     EXPECT_TRUE(library.endsWith("/library"));
     EXPECT_TRUE(library.contains("qttest")) << library.toStdString();
+}
+
+// "The same folder" is one rule: clean absolute paths, compared as the file
+// system compares names; the collections and the system-prompt store use it.
+TEST(StoragePaths, OneRuleForTheSameFolder)
+{
+    using tl::storage_paths::pathKey;
+    using tl::storage_paths::samePath;
+    EXPECT_TRUE(samePath("/data/app/library/", "/data/./app/x/../library"));
+    EXPECT_TRUE(samePath("library", QDir::current().absoluteFilePath("library")));
+    EXPECT_EQ(samePath("/data/Library", "/data/library"), platform::file_name_case_sensitivity() == Qt::CaseInsensitive);
+    EXPECT_EQ(pathKey("/data/app/library/"), pathKey("/data//app/./library"));
+
+    QTemporaryDir dir;
+    const QString root = dir.filePath("library");
+    ASSERT_TRUE(writeBytes(root + "/Cats/c.json", prompt("cat", "Cats")));
+    tl::SnippetMultiCollection multi;
+    multi.loadFromDirectoryLayout(root, 1, tl::SnippetLoadDepth::Full);
+    EXPECT_EQ(multi.keyForFolder(root + "/Dogs/../Cats/"), "Cats");
+
+    // A store given its folder in another spelling keeps one file per record.
+    tl::SystemPromptFileStore store;
+    ASSERT_TRUE(store.setStoragePath(dir.filePath("system/./prompts/")));
+    ASSERT_TRUE(store.upsert({"s1", "Style", "one"}));
+    ASSERT_TRUE(store.load());
+    ASSERT_TRUE(store.upsert({"s1", "Style", "two"}));
+    EXPECT_EQ(QDir(dir.filePath("system/prompts")).entryList(QDir::Files), QStringList{"Style.json"});
 }
