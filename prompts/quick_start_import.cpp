@@ -107,17 +107,17 @@ QStringList sortedEntries(const QDir& dir, QDir::Filters filters)
 
 // Files of a folder first, then its sub-folders, each in walk order, so that
 // which of two equal uuids is kept does not depend on the file system.
-void indexFolder(const QString& folder, FolderIndexCache& cache, QuickStartExistingFileIndex& out)
+void indexFolder(const QString& root, const QString& folder, FolderIndexCache& cache, QuickStartExistingFileIndex& out)
 {
     const QDir dir(folder);
     for (const QString& fileName : sortedEntries(dir, QDir::Files)) {
         if (isIndexFile(fileName))
             continue;
         const QString path = dir.filePath(fileName);
-        const QString lower = fileName.toLower();
-        if (!lower.isEmpty() && !out.pathsByFileName.contains(lower))
-            out.pathsByFileName.insert(lower, path);
         const QuickStartFileMeta meta = readQuickStartFileMeta(path, cache.forFile(path), true);
+        const QString key = quickStartFileKey(meta.category, QDir(root).relativeFilePath(path));
+        if (!out.pathsByFileName.contains(key))
+            out.pathsByFileName.insert(key, path);
         if (!meta.readable)
             continue;
         if (!meta.hasStableUuid)
@@ -126,7 +126,7 @@ void indexFolder(const QString& folder, FolderIndexCache& cache, QuickStartExist
             out.pathsByUuid.insert(meta.uuid, path);
     }
     for (const QString& sub : sortedEntries(dir, QDir::Dirs | QDir::NoSymLinks))
-        indexFolder(dir.filePath(sub), cache, out);
+        indexFolder(root, dir.filePath(sub), cache, out);
 }
 
 QuickStartExistingFileIndex buildExistingFileIndex(const QString& root, FolderIndexCache& cache)
@@ -134,7 +134,7 @@ QuickStartExistingFileIndex buildExistingFileIndex(const QString& root, FolderIn
     QuickStartExistingFileIndex out;
     if (root.isEmpty() || !QFileInfo(root).isDir())
         return out;
-    indexFolder(root, cache, out);
+    indexFolder(root, root, cache, out);
     return out;
 }
 
@@ -205,9 +205,12 @@ private:
 
 void forgetPath(QuickStartExistingFileIndex& existing, const QString& path)
 {
-    const QString lower = QFileInfo(path).fileName().toLower();
-    if (existing.pathsByFileName.value(lower) == path)
-        existing.pathsByFileName.remove(lower);
+    for (auto it = existing.pathsByFileName.begin(); it != existing.pathsByFileName.end();) {
+        if (it.value() == path)
+            it = existing.pathsByFileName.erase(it);
+        else
+            ++it;
+    }
     for (auto it = existing.pathsByUuid.begin(); it != existing.pathsByUuid.end();) {
         if (it.value() == path)
             it = existing.pathsByUuid.erase(it);
@@ -217,6 +220,17 @@ void forgetPath(QuickStartExistingFileIndex& existing, const QString& path)
 }
 
 } // namespace
+
+QString quickStartFileKey(const QString& category, const QString& relativePath)
+{
+    QString owner = category;
+    if (owner.isEmpty()) {
+        const QStringList parts = QDir::cleanPath(relativePath).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        owner = parts.size() > 1 ? parts.first() : QStringLiteral("Uncategorized");
+    }
+    const QString fileName = relativePath.section(QLatin1Char('/'), -1);
+    return QString::number(owner.size()) + QLatin1Char(':') + owner + fileName.toLower();
+}
 
 QuickStartFileMeta readQuickStartFileMeta(const QString& path, SnippetIndex* index, bool updateIndex)
 {
@@ -231,6 +245,7 @@ QuickStartFileMeta readQuickStartFileMeta(const QString& path, SnippetIndex* ind
         meta.readable = true;
         meta.crc32 = entry.crc32;
         meta.hasCrc = true;
+        meta.category = entry.category;
         applyUuidRule(entry.uuid, meta);
         return meta;
     }
@@ -242,6 +257,7 @@ QuickStartFileMeta readQuickStartFileMeta(const QString& path, SnippetIndex* ind
     if (!reader.loadSnippetFromFile(meta.absolutePath, prompt, version))
         return meta;
     meta.readable = true;
+    meta.category = prompt.category;
     applyUuidRule(prompt.uuid, meta);
     if (index && updateIndex && meta.hasCrc)
         index->upsert(SnippetIndex::entryFromSnippet(prompt, meta.crc32));
@@ -344,12 +360,12 @@ bool extractQuickStartPromptsFromDirectory(const QString& sourceRootIn, const QS
             qWarning("Quick Start extract: failed to CRC source '%s'.", qUtf8Printable(sourcePath));
             continue;
         }
-        const QString lowerName = sourceInfo.fileName().toLower();
-
         quint32 crc = 0;
         if (QFileInfo::exists(destination) && cache.crc32ForFile(destination, &crc) && crc == sourceCrc) {
             cache.refreshEntry(destination, crc);
-            existing.pathsByFileName.insert(lowerName, destination);
+            // The same bytes: the category of the copy's index entry is the source's.
+            const SnippetIndexEntry* entry = cache.forFile(destination)->findByRelativePath(sourceInfo.fileName());
+            existing.pathsByFileName.insert(quickStartFileKey(entry ? entry->category : QString(), relative), destination);
             manifest.record(destination, crc);
             ++counts.destinationExisted;
             continue;
@@ -362,19 +378,21 @@ bool extractQuickStartPromptsFromDirectory(const QString& sourceRootIn, const QS
         }
         source.crc32 = sourceCrc;
         source.hasCrc = true;
+        // A file of the same name stands for the source only within its category.
+        const QString nameKey = quickStartFileKey(source.category, relative);
 
         QString target = destination;
         if (source.hasStableUuid && !existing.pathsByUuid.value(source.uuid).isEmpty())
             target = existing.pathsByUuid.value(source.uuid);
         if (localPathsReferToSameFile(target, destination) && !QFileInfo::exists(target)
-            && !existing.pathsByFileName.value(lowerName).isEmpty())
-            target = existing.pathsByFileName.value(lowerName);
+            && !existing.pathsByFileName.value(nameKey).isEmpty())
+            target = existing.pathsByFileName.value(nameKey);
 
         const bool targetExists = QFileInfo::exists(target);
         if (targetExists && !localPathsReferToSameFile(target, destination) && cache.crc32ForFile(target, &crc)
             && crc == sourceCrc) {
             cache.refreshEntry(target, crc);
-            existing.pathsByFileName.insert(lowerName, target);
+            existing.pathsByFileName.insert(nameKey, target);
             if (source.hasStableUuid)
                 existing.pathsByUuid.insert(source.uuid, target);
             manifest.record(target, crc);
@@ -407,7 +425,7 @@ bool extractQuickStartPromptsFromDirectory(const QString& sourceRootIn, const QS
         }
         // An installed tree may be read-only; the user's copy must not be.
         QFile::setPermissions(target, QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner);
-        existing.pathsByFileName.insert(lowerName, target);
+        existing.pathsByFileName.insert(nameKey, target);
         if (source.hasStableUuid)
             existing.pathsByUuid.insert(source.uuid, target);
         const QuickStartFileMeta copy = readQuickStartFileMeta(target, cache.forFile(target), true);

@@ -17,6 +17,7 @@ struct QuickStartFileMeta
     quint32 crc32 = 0;
     bool hasCrc = false;
     QString absolutePath;
+    QString category; // the prompt's category, as written in the file
 };
 
 struct QuickStartExtractStats
@@ -30,7 +31,9 @@ struct QuickStartExtractStats
 struct QuickStartExistingFileIndex
 {
     QHash<QString, QString> pathsByUuid;     // stable uuid -> path
-    QHash<QString, QString> pathsByFileName; // lower-cased file name -> path
+    // category and lower-cased file name (quickStartFileKey) -> path: a
+    // shipped file of one category never stands for another's of its name
+    QHash<QString, QString> pathsByFileName;
     QStringList filesWithoutStableUuid;
 };
 
@@ -38,6 +41,11 @@ struct QuickStartExistingFileIndex
 // shipped prompt as it was last copied in, so that the merge can tell an
 // untouched copy from one the user edited or imported.
 extern const QString kQuickStartShippedManifestFileName; // ".quickstart-shipped.json"
+
+// The key of pathsByFileName for the prompt file at relativePath below its
+// root: the category written in it (without one, the folder that holds it,
+// as organising the folder decides) and the lower-cased file name.
+QString quickStartFileKey(const QString& category, const QString& relativePath);
 
 QuickStartFileMeta readQuickStartFileMeta(const QString& path, SnippetIndex* index, bool updateIndex);
 QuickStartExistingFileIndex buildQuickStartExistingFileIndex(const QString& root);

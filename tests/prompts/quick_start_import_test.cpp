@@ -129,7 +129,7 @@ TEST(QuickStartExistingIndex, ByUuidByNameAndWithoutUuid)
     EXPECT_EQ(index.pathsByUuid.size(), 1);
     EXPECT_EQ(index.filesWithoutStableUuid, QStringList{root + "/B/zero.json"});
     EXPECT_EQ(index.pathsByFileName.size(), 3);
-    EXPECT_EQ(index.pathsByFileName.value("notes.txt"), root + "/B/notes.txt");
+    EXPECT_EQ(index.pathsByFileName.value(quickStartFileKey("", "B/notes.txt")), root + "/B/notes.txt");
     EXPECT_TRUE(QFileInfo::exists(root + "/A/" + kSnippetIndexFileName));
     EXPECT_TRUE(QFileInfo::exists(root + "/B/" + kSnippetIndexFileName));
 
@@ -264,6 +264,24 @@ TEST_F(QuickStartMerge, PromptFoundByUuidElsewhereIsUpdatedThere)
     expectStats(run(), 3, 3, 1);
     EXPECT_FALSE(QFileInfo::exists(dst + "/Portraits/a.json"));
     EXPECT_EQ(textOf(dst + "/Portraits/a renamed.json"), "portrait v2");
+}
+
+// A file name may repeat in another category: each shipped file is its own,
+// whether the category is written in the file or only its folder says it.
+TEST_F(QuickStartMerge, ShippedFilesOfOneNameInTwoCategoriesAreBothCopied)
+{
+    writePrompt(src + "/Landscapes/a.json", "11111111-0000-4000-8000-000000000004", "sea v1");
+    for (const char* category : {"Cats", "Dogs"}) {
+        QJsonObject o = QJsonDocument::fromJson(promptBytes(QString("u-") + category, category)).object();
+        o.insert("category", category);
+        writeFile(src + "/" + category + "/x.json", QJsonDocument(o).toJson());
+    }
+    expectStats(run(), 6, 0, 6);
+    EXPECT_EQ(textOf(dst + "/Portraits/a.json"), "portrait v1");
+    EXPECT_EQ(textOf(dst + "/Landscapes/a.json"), "sea v1");
+    EXPECT_EQ(textOf(dst + "/Cats/x.json"), "Cats");
+    EXPECT_EQ(textOf(dst + "/Dogs/x.json"), "Dogs");
+    expectStats(run(), 6, 6, 0);
 }
 
 TEST_F(QuickStartMerge, NonPromptSourceFileIsCountedButNotCopied)
