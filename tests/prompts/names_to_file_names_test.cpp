@@ -188,3 +188,20 @@ TEST(NamesToFileNames, DottedNamesBesideAZipTwinGetAFreeNameThatIsListed)
     ASSERT_TRUE(reread.loadSnippets(tl::SnippetLoadDepth::Full));
     EXPECT_EQ(reread.size(), 6);
 }
+
+// A name with a lone surrogate was saved as "?x.json" and renamed to
+// "?x_2.json" and back at every later load: it now settles on one name.
+TEST(NamesToFileNames, LoneSurrogateNamesSettleOnOneFileName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(prompt_test::writeBytes(dir.filePath("?x.json"),
+                                        R"({"type":"systemprompt","id":"s1","name":"\ud800x","text":"t"})"));
+    for (int load = 0; load < 3; ++load) {
+        tl::SystemPromptFileStore store;
+        ASSERT_TRUE(store.setStoragePath(dir.path()));
+        ASSERT_TRUE(store.load());
+        ASSERT_EQ(store.items().size(), 1);
+        EXPECT_EQ(store.itemById("s1").name, QString(QChar(0xd800)) + "x");
+        EXPECT_EQ(names_to_file_names_test::jsonFiles(dir.path()), QStringList{"_x.json"}) << load;
+    }
+}
