@@ -57,8 +57,8 @@ namespace {
 
 char const* const gpt_fast = "672330f93bd5053f658f33478c74c27edf85f4f8"; // GPT Image 1.5 Fast: 1:1, 2:3, 3:2
 
-// A successful proxy answer with the image, sent delay_ms late.
-vireo_test::fake_http_response late_image(QImage const& image, int delay_ms)
+// A successful proxy answer with the image, held until the test releases it.
+vireo_test::fake_http_response held_image(QImage const& image)
 {
     QJsonObject const body{{"ok", true},
                            {"token_used", 12},
@@ -66,7 +66,7 @@ vireo_test::fake_http_response late_image(QImage const& image, int delay_ms)
                            {"data", QJsonObject{{"images", QJsonArray{QString::fromLatin1(file_bytes(image, "PNG").toBase64())}},
                                                 {"texts", QJsonArray{}}}}};
     vireo_test::fake_http_response r = vireo_test::fake_http_response::json(QJsonDocument(body).toJson());
-    r.delay_ms = delay_ms;
+    r.held = true;
     return r;
 }
 
@@ -312,13 +312,15 @@ TEST_F(AiRequests, replace_blends_into_the_image_it_was_made_from)
     win.button_selection->setChecked(true);
     win.selection_rect.rect = QRectF(0.25, 0.25, 0.5, 0.5);
     // A white result that comes late; meanwhile another image is shown.
-    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(512, 512, qRgb(255, 255, 255)), 400));
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, held_image(solid_image(512, 512, qRgb(255, 255, 255))));
     answer = QMessageBox::Yes; // "Ignore" the model recommendation
     win.button_edit->click();
-    ASSERT_TRUE(fake.http.wait_for_requests(fake.http.request_count() + 1, 10000));
+    ASSERT_EVENTUALLY(fake.http.held_count() == 1, 20000);
     EXPECT_EQ(boxes.value(0).section('|', 0, 0), "Nano Banana Pro or Flux.3 recommended");
     answer = QMessageBox::Ok;
     load("other.png", solid_image(300, 300, qRgb(0, 0, 255)), "PNG");
+    EXPECT_TRUE(win.ai_processing);
+    ASSERT_TRUE(fake.http.release_held(0));
 
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
     ASSERT_TRUE(results().first().startsWith("street 20") && results().first().endsWith(".jpg"))
@@ -413,8 +415,7 @@ TEST_F(AiRequests, cancel_unlocks_at_once_and_writes_nothing)
 {
     MainWindow& win = window();
     prompts({tab("A", "a fox"), tab("B", "a cat")});
-    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 1500));
-    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 1500));
+    fake.hold_proxy_replies = true;
     int const before = fake.http.request_count();
     win.button_create->click();
     ASSERT_TRUE(fake.http.wait_for_requests(before + 2, 10000));
@@ -430,18 +431,25 @@ TEST_F(AiRequests, cancel_unlocks_at_once_and_writes_nothing)
     EXPECT_TRUE(win.button_edit->isEnabled());
     EXPECT_TRUE(win.button_create->text().startsWith("Create ("));
     ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
+    fake.http.release_held(0);
+    fake.http.release_held(1);
     EXPECT_TRUE(results().isEmpty());
 
-    // A cancel before the deferred start: nothing is sent at all.
+    // A cancel before the deferred start: nothing is sent at all. The start
+    // after it is due later than the cancelled one, so once its request is
+    // in, the cancelled one had its turn.
     int const sent_before = sent().size();
     answer = QMessageBox::Yes;
     win.button_create->click();
     win.button_create->click();
-    QSignalSpy received(&fake.http, &vireo_test::fake_http_server::request_received);
-    EXPECT_FALSE(received.wait(300));
-    EXPECT_EQ(sent().size(), sent_before);
     EXPECT_FALSE(win.ai_processing);
-    EXPECT_TRUE(results().isEmpty());
+    prompts({tab("A", "a fox")});
+    win.button_create->click();
+    ASSERT_EVENTUALLY(sent().size() > sent_before && fake.http.held_waiting() == 1, 20000);
+    EXPECT_EQ(sent().size(), sent_before + 1);
+    EXPECT_TRUE(win.ai_processing);
+    ASSERT_TRUE(fake.http.release_held(fake.http.held_count() - 1));
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
 }
 
 TEST_F(AiRequests, failed_checks_never_leave_the_window_locked)
@@ -722,20 +730,22 @@ TEST_F(AiRequests, a_tab_made_under_another_model_sends_that_model)
 
 namespace {
 
-// Three tiles whose replies come 1, 2 and 3 s late: the first result leaves
-// the window locked, so Cancel still reaches the other two.
+// Three tiles whose replies the test lets through one at a time: the first
+// result leaves the window locked, so Cancel still reaches the other two.
 TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_every_tile)
 {
     MainWindow& win = window();
     prompts({tab("A", "at night")});
     ASSERT_NO_FATAL_FAILURE(three_tiles_b_marked_c_marked(1024));
-    fake.proxy_reply_delays_ms << 1000 << 2000 << 3000;
+    fake.hold_proxy_replies = true;
 
     win.button_edit->click();
-    ASSERT_EVENTUALLY(results().size() == 4, 20000);
-    EXPECT_EQ(sent().size(), 3);
+    ASSERT_EVENTUALLY(sent().size() == 3 && fake.http.held_waiting() == 3, 20000);
+    EXPECT_TRUE(win.ai_processing);
+    ASSERT_TRUE(fake.http.release_held(0));
+    ASSERT_EVENTUALLY(results().size() == 4 && win.ai_jobs.size() == 2, 20000);
     EXPECT_TRUE(results().filter(QRegularExpression("^a \\d{4}-")).size() == 1) << qPrintable(results().join(", "));
-    EXPECT_FALSE(QTest::qWaitFor([&win] { return !win.ai_processing; }, 300)) << "b and c still run";
+    EXPECT_TRUE(win.ai_processing) << "b and c still run";
     EXPECT_EQ(win.button_edit->text(), "Cancel");
 
     answer = QMessageBox::Yes;
@@ -743,6 +753,10 @@ TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_
     EXPECT_EQ(boxes.value(0), "Cancel Processing?|Do you really want to ignore the result of the AI processing?");
     EXPECT_FALSE(win.ai_processing);
     ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
+    // Replies to the cancelled requests find no job.
+    fake.http.release_held(1);
+    fake.http.release_held(2);
+    QCoreApplication::processEvents();
     EXPECT_EQ(results().size(), 4);
     EXPECT_EQ(sent().size(), 3);
     EXPECT_TRUE(win.newcomer_detection_enabled);
@@ -754,7 +768,7 @@ TEST_F(AiRequests, a_cancel_while_a_batch_is_sending_sends_no_further_tile)
     MainWindow& win = window();
     prompts({tab("A", "at night")});
     ASSERT_NO_FATAL_FAILURE(three_tiles_b_marked_c_marked(1024));
-    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(9, 9, 9)), 500));
+    fake.hold_proxy_replies = true;
 
     bool cancelled_while_sending = false;
     QTimer user;
@@ -773,6 +787,8 @@ TEST_F(AiRequests, a_cancel_while_a_batch_is_sending_sends_no_further_tile)
     EXPECT_FALSE(win.ai_processing);
     ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
     EXPECT_LE(sent().size(), 1) << "a's request may have left before the cancel aborted it";
+    for (int i = 0; i < fake.http.held_count(); ++i)
+        fake.http.release_held(i);
     EXPECT_EQ(results().size(), 3);
     EXPECT_TRUE(win.newcomer_detection_enabled);
 }
@@ -813,20 +829,21 @@ TEST_F(AiRequests, a_result_follows_the_folder_of_its_request_and_survives_its_r
     win.dir_save = folder.path() + "/"; // as a folder switch stores it
     prompts({tab("A", "a fox")});
     QTemporaryDir other;
-    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 300));
+    fake.hold_proxy_replies = true;
     win.button_create->click();
-    ASSERT_TRUE(fake.http.wait_for_requests(fake.http.request_count() + 1, 10000));
+    ASSERT_EVENTUALLY(fake.http.held_waiting() == 1, 20000);
     win.dir_save = other.path();
+    ASSERT_TRUE(fake.http.release_held(0));
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
     EXPECT_TRUE(QDir(other.path()).isEmpty());
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
 
     QString const renamed = folder.path() + "-renamed";
-    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 300));
     win.dir_save = folder.path();
     win.button_create->click();
-    ASSERT_TRUE(fake.http.wait_for_requests(fake.http.request_count() + 1, 10000));
+    ASSERT_EVENTUALLY(fake.http.held_waiting() == 1, 20000);
     ASSERT_TRUE(QDir().rename(folder.path(), renamed));
+    ASSERT_TRUE(fake.http.release_held(1));
     ASSERT_EVENTUALLY(!boxes.isEmpty(), 20000);
     ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
     EXPECT_FALSE(QFileInfo::exists(folder.path()));
