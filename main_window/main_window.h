@@ -602,6 +602,8 @@ public:
     void load_path(QString const& path);
     // Nothing on screen: no picture, no markings, no file prompt.
     void clear_shown_image();
+    // Another picture arrived: the selection is the whole of it again.
+    void reset_selection();
     void load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifiers);
     void setFileDragHovering(bool hovering);
     void updateFileDragCopyCursorFromModifiers();

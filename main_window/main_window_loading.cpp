@@ -114,6 +114,13 @@ void MainWindow::clear_shown_image()
     }
 }
 
+void MainWindow::reset_selection()
+{
+    selection_rect.rect_unclipped = QRectF(0, 0, 1, 1);
+    selection_rect.rect = QRectF(0, 0, 1, 1);
+    selection_rect.rect_extra = QRectF(0, 0, 1, 1);
+}
+
 void MainWindow::load_image(QString const& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile() || !image_area)

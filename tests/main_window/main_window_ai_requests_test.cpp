@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -41,11 +42,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include "wait_until.h"
 
+#include <functional>
 #include <memory>
 
 namespace keys = vireo::settings;
@@ -857,6 +860,64 @@ TEST_F(AiRequests, a_result_follows_the_folder_of_its_request_and_survives_its_r
                                       QDir::toNativeSeparators(recovered.filePath(kept.first()))));
     ASSERT_TRUE(QDir().rename(renamed, folder.path()));
     QDir(vireo::recovery_folder()).removeRecursively();
+}
+
+} // namespace
+
+namespace {
+
+// Whichever way another picture arrives, a selection drawn on the one before
+// is the whole new picture: Crop, Replace, Save and Copy act on what is shown.
+TEST_F(AiRequests, a_selection_is_the_whole_picture_again_whenever_another_arrives)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a fox")});
+    QDir const dir(folder.path());
+    for (char const* name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(solid_image(120, 90, qRgb(60, 60, 60)).save(dir.filePath(name)));
+    win.do_load_image(dir.filePath("a.png"), false);
+    ASSERT_EVENTUALLY(win.thumbnails().size() == 3, 20000);
+    int loads = 0;
+    QObject::connect(win.image_area, &tl::widget_image_area::signal_image_load, [&loads] { ++loads; });
+
+    QString const picture = QDir(sources.path()).filePath("dropped.png");
+    ASSERT_TRUE(solid_image(80, 60, qRgb(200, 0, 0)).save(picture));
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(picture)});
+    QMimeData pasted;
+    pasted.setImageData(solid_image(70, 50, qRgb(0, 200, 0)));
+    QByteArray const fetched = file_bytes(solid_image(64, 48, qRgb(0, 0, 200)), "PNG");
+
+    struct Case
+    {
+        char const* way;
+        std::function<void()> bring;
+    };
+    // The drop last: it opens another folder.
+    Case const cases[] = {
+        {"tile", [&] { win.thumbnail_clicked(dir.filePath("b.png"), Qt::NoModifier); }},
+        {"stepping", [&] { win.step_image(1); }},
+        {"paste", [&] { win.load_mime(&pasted, Qt::NoModifier); }},
+        {"Get Image", [&] { win.visualizer_save_full_image(fetched, "entry-1"); }},
+        // Without the selection's Crop, which this small picture would fail.
+        {"a result", [&] {
+             win.button_selection->setChecked(false);
+             win.button_create->click();
+         }},
+        {"drop", [&] { win.load_mime(&dropped, Qt::NoModifier); }},
+    };
+    for (Case const& c : cases) {
+        QRectF const part(0.25, 0.3, 0.4, 0.5);
+        win.button_selection->setChecked(true);
+        win.selection_rect.rect_unclipped = win.selection_rect.rect = win.selection_rect.rect_extra = part;
+        int const before = loads;
+        c.bring();
+        ASSERT_EVENTUALLY(loads > before && !win.ai_processing, 20000) << c.way;
+        EXPECT_EQ(win.selection_rect.rect, QRectF(0, 0, 1, 1)) << c.way;
+        EXPECT_EQ(win.selection_rect.rect_unclipped, QRectF(0, 0, 1, 1)) << c.way;
+        EXPECT_EQ(win.selection_rect.rect_extra, QRectF(0, 0, 1, 1)) << c.way;
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
 }
 
 } // namespace
