@@ -920,4 +920,35 @@ TEST_F(AiRequests, a_selection_is_the_whole_picture_again_whenever_another_arriv
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
 }
 
+// The lock ends when the last job that was not cancelled leaves the list,
+// however it leaves; cancelled jobs leaving do not end a newer lock.
+TEST_F(AiRequests, the_lock_ends_when_the_last_job_leaves_however_it_leaves)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a fox")});
+    fake.hold_proxy_replies = true;
+
+    // A request whose handle goes without a reply.
+    win.button_create->click();
+    ASSERT_EVENTUALLY(fake.http.held_count() == 1 && win.ai_jobs.size() == 1, 20000);
+    EXPECT_TRUE(win.ai_processing);
+    win.ai_jobs.jobs().front()->handle->deleteLater();
+    EXPECT_EVENTUALLY(win.ai_jobs.empty() && !win.ai_processing, 5000);
+
+    // Cancelled, then started again before the cancelled job has gone.
+    win.button_create->click();
+    ASSERT_EVENTUALLY(fake.http.held_count() == 2 && win.ai_jobs.size() == 1, 20000);
+    answer = QMessageBox::Yes;
+    win.button_create->click();
+    EXPECT_FALSE(win.ai_processing);
+    EXPECT_EQ(win.ai_jobs.size(), 1u) << "the cancelled job goes with its handle, later";
+    win.button_create->click();
+    EXPECT_TRUE(win.ai_processing);
+    ASSERT_EVENTUALLY(fake.http.held_count() == 3 && win.ai_jobs.size() == 1 && !win.ai_jobs.jobs().front()->cancelled,
+                      20000);
+    EXPECT_TRUE(win.ai_processing) << "the cancelled job leaving ended the new request's lock";
+    ASSERT_TRUE(fake.http.release_held(2));
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
+}
+
 } // namespace
