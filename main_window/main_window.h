@@ -622,6 +622,9 @@ public:
     void clear_shown_image();
     // Another picture arrived: the selection is the whole of it again.
     void reset_selection();
+    // While requests run or are sent, another picture would be sent in place
+    // of the one shown: says so and gives true.
+    bool refuse_load_while_ai_busy();
     void load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifiers);
     void setFileDragHovering(bool hovering);
     void updateFileDragCopyCursorFromModifiers();

@@ -114,6 +114,15 @@ void MainWindow::clear_shown_image()
     }
 }
 
+bool MainWindow::refuse_load_while_ai_busy()
+{
+    if (!ai_busy())
+        return false;
+    tl::message_box::warning(this, tr("AI processing in progress"),
+                             tr("Please wait for the AI processing to finish before loading another image."));
+    return true;
+}
+
 void MainWindow::reset_selection()
 {
     selection_rect.rect_unclipped = QRectF(0, 0, 1, 1);
@@ -239,7 +248,7 @@ void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifier
 {
     if (!mime)
         return;
-    if (ai_processing) {
+    if (ai_busy()) {
         warn_folder_change_during_ai_processing();
         return;
     }

@@ -920,6 +920,63 @@ TEST_F(AiRequests, a_selection_is_the_whole_picture_again_whenever_another_arriv
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
 }
 
+// A tile clicked or an arrow key pressed while a batch is being sent would
+// put another picture in place of the tile being sent: both are refused, and
+// every marked tile goes with its own pixels and name.
+TEST_F(AiRequests, loading_another_picture_is_refused_while_a_batch_is_sent)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "at night")});
+    QDir const dir(folder.path());
+    QMap<QString, QRgb> const colours{{"a", qRgb(200, 40, 40)},
+                                      {"b", qRgb(40, 200, 40)},
+                                      {"c", qRgb(40, 40, 200)},
+                                      {"x", qRgb(220, 220, 40)}};
+    for (auto it = colours.begin(); it != colours.end(); ++it)
+        ASSERT_TRUE(solid_image(1024, 1024, it.value()).save(dir.filePath(it.key() + ".png")));
+    win.do_load_image(dir.filePath("a.png"), false);
+    ASSERT_EVENTUALLY(win.thumbnails().size() == 4 && widget_thumbnail::widget_thumbnail_selected, 20000);
+    mark_b_and_c();
+    widget_thumbnail* x = nullptr;
+    for (widget_thumbnail* tile : win.thumbnails())
+        if (QFileInfo(tile->path).fileName() == "x.png")
+            x = tile;
+    ASSERT_NE(x, nullptr);
+
+    // The user, as soon as events run during the batch.
+    bool tried = false;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (win.newcomer_detection_enabled)
+            return;
+        user.stop();
+        tried = true;
+        x->click();
+        win.step_image(1);
+    });
+    user.start();
+    win.button_edit->click();
+    ASSERT_TRUE(tried);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 4 + 3, 30000);
+    EXPECT_EQ(boxes.filter("AI processing in progress|").size(), 2) << qPrintable(boxes.join("\n"));
+
+    ASSERT_EQ(sent().size(), 3);
+    QStringList const names{"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+        QImage const pixels =
+            QImage::fromData(QByteArray::fromBase64(sent()[i].value("base_image").toString().toLatin1()));
+        ASSERT_FALSE(pixels.isNull()) << i;
+        QRgb const got = pixels.pixel(pixels.width() / 2, pixels.height() / 2);
+        QRgb const want = colours.value(names[i]);
+        EXPECT_NEAR(qRed(got), qRed(want), 8) << qPrintable(names[i]);
+        EXPECT_NEAR(qGreen(got), qGreen(want), 8) << qPrintable(names[i]);
+        EXPECT_NEAR(qBlue(got), qBlue(want), 8) << qPrintable(names[i]);
+        EXPECT_EQ(results().filter(QRegularExpression("^" + names[i] + " \\d{4}-")).size(), 1)
+            << qPrintable(results().join(", "));
+    }
+}
+
 // The lock ends when the last job that was not cancelled leaves the list,
 // however it leaves; cancelled jobs leaving do not end a newer lock.
 TEST_F(AiRequests, the_lock_ends_when_the_last_job_leaves_however_it_leaves)
