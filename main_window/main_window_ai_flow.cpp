@@ -111,6 +111,12 @@ void MainWindow::ai_generate_or_edit_multiple_images(bool create, bool replace, 
             if (cancels != ai_cancel_count || !ai_generate_or_edit_image(create, replace, button, true, multi_image))
                 break;
         }
+        // The batch moved the view through its tiles, and its results take
+        // it: the marks would now name another set than the user chose. The
+        // batch used them up, so they all go, whether it ended, stopped or
+        // was cancelled.
+        deselect_thumbnails();
+        update_gen_edit_warning_icon();
     }
     newcomer_detection_enabled = true;
 }

@@ -601,6 +601,7 @@ TEST_F(AiRequests, marked_thumbnails_run_as_a_batch_that_stops_at_the_first_fail
     ASSERT_EVENTUALLY(!win.ai_processing, 5000);
     EXPECT_EQ(sent().size(), 1) << "c is never sent";
     EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(marked(), 0);
 }
 
 } // namespace
@@ -763,6 +764,9 @@ TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_
     EXPECT_EQ(results().size(), 4);
     EXPECT_EQ(sent().size(), 3);
     EXPECT_TRUE(win.newcomer_detection_enabled);
+    // The batch used the marks up: no other set is left marked for the next Edit.
+    EXPECT_EQ(marked(), 0);
+    EXPECT_EQ(win.get_selected_thumbnails().size(), 1u);
 }
 
 // Loading the next tile lets events run; a cancel then ends the batch.
