@@ -431,6 +431,8 @@ public:
     quint64 ai_cancel_count = 0;
     // Sending guards alive.
     int ai_sending = 0;
+    // Counts requests sent; what was sent goes into the history.
+    quint64 ai_requests_sent = 0;
 
     // Reference bar and prompt variants (main_window_references.cpp).
     // The bar with the window as its host; the left side bar places it.

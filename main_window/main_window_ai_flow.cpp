@@ -162,13 +162,18 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
     if (enabled.isEmpty())
         return critical(tr("No prompt entered"), tr("Switch on at least one tab to send a request."));
 
-    // The history entry, with the side bar's states taken into the active tab first.
-    {
-        QString const text = prompt_box->promptText();
-        syncSidebarToActiveVariant();
+    // The history entry, with the side bar's states taken into the active tab
+    // first; entered once a request of it was sent, so a refused one leaves none.
+    QString const history_text = prompt_box->promptText();
+    syncSidebarToActiveVariant();
+    QList<tl::PromptVariant> const history_variants = prompt_box->variants();
+    QMap<QString, tl::SnippetPicture> const history_pictures =
+        reference_bar ? reference_bar->getReferencePictureBase64(false) : QMap<QString, tl::SnippetPicture>();
+    auto enter_history = [this, history_text, history_variants, history_pictures, sent = ai_requests_sent] {
+        if (sent == ai_requests_sent || !history_collection || !prompt_box)
+            return;
         tl::Snippet const entry = tl::appendPromptToHistoryCollection(
-            history_collection, text, prompt_box->variants(),
-            reference_bar ? reference_bar->getReferencePictureBase64(false) : QMap<QString, tl::SnippetPicture>());
+            history_collection, history_text, history_variants, tl::SnippetPictures(history_pictures));
         QSet<QString> removed = history_collection->removeDuplicatesOf(entry);
         int const limit = settings
                               .value(vireo::settings::prompt_history_limit.name,
@@ -178,7 +183,7 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
             removed.unite(history_collection->removeOldest());
         prompt_box->removePopupButtons(removed);
         add_history_row(entry);
-    }
+    };
 
     tl::timer const timing("AI: Start generating or editing image", false, 0, tl::timer::hierarchy_mode_default(),
                            true);
@@ -209,18 +214,23 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
     active_ai_button = button;
     set_ai_processing_locked(true);
     bool const true_size = button_true_size && button_true_size->isChecked();
-    if (synchronous)
-        return ai_generate_or_edit_image_inner(create, enabled, replace, true_size, &MainWindow::variant_tab_name,
-                                               multi_image);
+    if (synchronous) {
+        bool const sent = ai_generate_or_edit_image_inner(create, enabled, replace, true_size,
+                                                          &MainWindow::variant_tab_name, multi_image);
+        enter_history();
+        return sent;
+    }
     // A cancel before the deferred start means this start never sends; until
     // it had its turn, jobs of cancelled requests leaving do not unlock.
     auto sending = std::make_shared<ai_sending_guard>(*this);
     QTimer::singleShot(1, Qt::PreciseTimer, this,
-                       [this, create, enabled, replace, true_size, multi_image, cancels = ai_cancel_count,
-                        sending]() mutable {
-        if (cancels == ai_cancel_count)
+                       [this, create, enabled, replace, true_size, multi_image, cancels = ai_cancel_count, sending,
+                        enter_history]() mutable {
+        if (cancels == ai_cancel_count) {
             ai_generate_or_edit_image_inner(create, enabled, replace, true_size, &MainWindow::variant_tab_name,
                                             multi_image);
+            enter_history();
+        }
         sending.reset();
     });
     return true;

@@ -85,6 +85,7 @@ bool MainWindow::send_ai_request(ai_job_context context, std::function<QPointer<
     ai_jobs.watch(job, handle, this, [this, context](quint64 job_id, QPointer<tl::api_proxy::handle> h) {
         hand_off_ai_reply(job_id, context, h);
     });
+    ++ai_requests_sent;
     return true;
 }
 

@@ -1012,4 +1012,21 @@ TEST_F(AiRequests, the_lock_ends_when_the_last_job_leaves_however_it_leaves)
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
 }
 
+// Only what was sent goes into the history: an Edit refused before sending
+// leaves no entry.
+TEST_F(AiRequests, only_a_request_that_was_sent_enters_the_history)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a lighthouse in fog")});
+    int const before = win.history_collection->size();
+    win.button_edit->click(); // no picture loaded
+    ASSERT_EVENTUALLY(!boxes.isEmpty() && !win.ai_processing, 20000);
+    EXPECT_EQ(boxes.first(), "No image loaded|You have to load a main image to edit.");
+    EXPECT_EQ(win.history_collection->size(), before);
+
+    win.button_create->click();
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
+    EXPECT_EQ(win.history_collection->size(), before + 1);
+}
+
 } // namespace
