@@ -152,7 +152,6 @@ QString result_on_screen(int s, int f)
     context.model_id = QStringLiteral("gpt-image-1.5-fast");
     context.project_folder = x.folder.path();
     ai_result_environment env = x.window->ai_result_env();
-    env.unlock_later = nullptr;
     QString const path = run_ai_result_step(job, context, std::move(reply), env);
     double const file_ms = clock.nsecsElapsed() / 1e6;
 

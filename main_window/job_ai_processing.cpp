@@ -38,11 +38,6 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
     qDebug("Request finished. ok=%d, error=%d, error_text=\"%s\"", int(reply.ok), reply.error,
            qUtf8Printable(reply.error_text));
 
-    // Counted before any message box, so a failed request still ends its batch.
-    int const done = context.batch_counter ? ++*context.batch_counter : context.variant_count;
-    if (done >= context.variant_count && env.unlock_later)
-        env.unlock_later();
-
     if (!reply.ok || reply.error != 0) {
         if (env.critical)
             env.critical(main_window_texts::tr("AI Processing Error"),
@@ -171,6 +166,11 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
     return path;
 }
 
+ai_job_list::ai_job_list(std::function<void()> on_job_left)
+    : on_job_left_(std::move(on_job_left))
+{
+}
+
 ai_job_list::~ai_job_list()
 {
     for (job_ai_processing* job : jobs_)
@@ -193,9 +193,7 @@ job_ai_processing* ai_job_list::find(quint64 id) const
 
 bool ai_job_list::awaiting_replies() const
 {
-    return std::any_of(jobs_.begin(), jobs_.end(), [](job_ai_processing const* j) {
-        return !j->cancelled && !j->in_result_step && !j->result_step_ran;
-    });
+    return std::any_of(jobs_.begin(), jobs_.end(), [](job_ai_processing const* j) { return !j->cancelled; });
 }
 
 void ai_job_list::remove(quint64 id)
@@ -210,6 +208,8 @@ void ai_job_list::remove(quint64 id)
     }
     jobs_.erase(it);
     delete job;
+    if (on_job_left_)
+        on_job_left_();
 }
 
 void ai_job_list::cancel_all()

@@ -26,9 +26,6 @@ namespace tl::api_proxy {
 class handle;
 }
 
-// Counts the replies of one request call; shared by its jobs' contexts.
-using ai_batch_counter = QSharedPointer<std::atomic<int>>;
-
 class job_ai_processing;
 
 // The values a request was built from, handed with its reply to the result step.
@@ -36,7 +33,6 @@ struct ai_job_context
 {
     MainWindow* window = nullptr;
     bool create = false;
-    ai_batch_counter batch_counter;
     int variant_count = 0;
     bool replace = false;
     bool true_size = false;
@@ -78,7 +74,6 @@ struct ai_result_environment
     bool save_prompt = true;
     bool save_model = true;
     std::function<QString(QString const& model_id)> model_name;
-    std::function<void()> unlock_later;
     std::function<void(QString const& title, QString const& text)> critical;
     std::function<bool(QString const& path, tl::exif_tag_map const& tags)> write_tags;
     std::function<void()> process_events;
@@ -105,8 +100,7 @@ public:
     void completed(MainWindow* window, ai_job_context const& context, ai_reply reply);
 };
 
-// Counts the reply off its batch (scheduling the unlock after the last one),
-// reports server errors and writes the result: the served bytes unchanged
+// Reports server errors and writes the result: the served bytes unchanged
 // when they decode and need no blend or crop, else the decoded image as JPEG.
 // Gives the path written, or empty. Runs once per job.
 QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context, ai_reply reply,
@@ -116,7 +110,9 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
 class ai_job_list
 {
 public:
-    ai_job_list() = default;
+    // on_job_left runs whenever a job has left the list: its result step
+    // ended, its request went without a reply, or it was never sent.
+    explicit ai_job_list(std::function<void()> on_job_left = {});
     ai_job_list(ai_job_list const&) = delete;
     ai_job_list& operator=(ai_job_list const&) = delete;
     ~ai_job_list();
@@ -136,7 +132,8 @@ public:
     // Runs the result step for one reply at most once and removes the job.
     void hand_off(quint64 id, std::function<void(job_ai_processing& job)> const& step);
 
-    // Whether a job that was not cancelled still waits for its result step.
+    // Whether a job that was not cancelled is still in the list: its reply
+    // or the end of its result step is still to come.
     bool awaiting_replies() const;
 
     std::vector<job_ai_processing*> const& jobs() const { return jobs_; }
@@ -146,6 +143,7 @@ public:
 private:
     std::vector<job_ai_processing*> jobs_;
     quint64 next_id_ = 1;
+    std::function<void()> on_job_left_;
     // Context of the handle connections; declared last, so it goes first and
     // no handle reaches a list that is being destroyed.
     QObject guard_;

@@ -399,20 +399,40 @@ public:
 
     // Lock, cancel and replies (main_window_ai_jobs.cpp).
     void set_ai_processing_locked(bool locked);
-    // Unlocks unless a request that was not cancelled still waits for its
-    // reply or a batch is still sending.
+    // The one rule of the lock, checked whenever a job leaves the list and
+    // when sending ends: unlocks unless a job that was not cancelled is still
+    // in the list or requests are still being sent.
     void unlock_ai_unless_outstanding();
+    // While one lives, requests are being sent (a batch loads its tiles, a
+    // start waits for its turn): jobs leaving meanwhile keep the lock. The
+    // last one to go checks the lock.
+    class ai_sending_guard
+    {
+    public:
+        explicit ai_sending_guard(MainWindow& window);
+        ~ai_sending_guard();
+        ai_sending_guard(ai_sending_guard const&) = delete;
+        ai_sending_guard& operator=(ai_sending_guard const&) = delete;
+
+    private:
+        QPointer<MainWindow> window_;
+    };
+    // Whether requests run or are being sent: the picture on screen must not
+    // change then.
+    bool ai_busy() const { return ai_processing || ai_sending > 0; }
     void ai_cancel_jobs();
     // Registers a job for the request that call sends; false when nothing was sent.
     bool send_ai_request(ai_job_context context, std::function<QPointer<tl::api_proxy::handle>()> const& call);
     void hand_off_ai_reply(quint64 job_id, ai_job_context const& context, QPointer<tl::api_proxy::handle> handle);
     ai_result_environment ai_result_env();
-    ai_job_list ai_jobs;
+    ai_job_list ai_jobs{[this] { unlock_ai_unless_outstanding(); }};
     button_round_vireo* active_ai_button = nullptr;
     // Counts confirmed cancels; a deferred start sends nothing after one.
     quint64 ai_cancel_count = 0;
-    // True while a batch of marked thumbnails is being sent.
-    bool ai_batch_sending = false;
+    // Sending guards alive.
+    int ai_sending = 0;
+    // Counts requests sent; what was sent goes into the history.
+    quint64 ai_requests_sent = 0;
 
     // Reference bar and prompt variants (main_window_references.cpp).
     // The bar with the window as its host; the left side bar places it.
@@ -602,6 +622,11 @@ public:
     void load_path(QString const& path);
     // Nothing on screen: no picture, no markings, no file prompt.
     void clear_shown_image();
+    // Another picture arrived: the selection is the whole of it again.
+    void reset_selection();
+    // While requests run or are sent, another picture would be sent in place
+    // of the one shown: says so and gives true.
+    bool refuse_load_while_ai_busy();
     void load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifiers);
     void setFileDragHovering(bool hovering);
     void updateFileDragCopyCursorFromModifiers();

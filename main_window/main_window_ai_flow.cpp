@@ -23,6 +23,8 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -100,17 +102,22 @@ void MainWindow::ai_generate_or_edit_multiple_images(bool create, bool replace, 
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton) != QMessageBox::Ok)
         return;
     newcomer_detection_enabled = false;
-    // Loading a tile lets events run: a reply or a cancel may come meanwhile.
-    ai_batch_sending = true;
-    quint64 const cancels = ai_cancel_count;
-    for (QString const& path : thumbnail_paths(thumbnails)) {
-        do_load_image(path, false);
-        if (cancels != ai_cancel_count || !ai_generate_or_edit_image(create, replace, button, true, multi_image))
-            break;
+    {
+        // Loading a tile lets events run: a reply or a cancel may come meanwhile.
+        ai_sending_guard const sending(*this);
+        quint64 const cancels = ai_cancel_count;
+        for (QString const& path : thumbnail_paths(thumbnails)) {
+            do_load_image(path, false);
+            if (cancels != ai_cancel_count || !ai_generate_or_edit_image(create, replace, button, true, multi_image))
+                break;
+        }
+        // The batch moved the view through its tiles, and its results take
+        // it: the marks would now name another set than the user chose. The
+        // batch used them up, so they all go, whether it ended, stopped or
+        // was cancelled.
+        deselect_thumbnails();
+        update_gen_edit_warning_icon();
     }
-    ai_batch_sending = false;
-    if (ai_processing && cancels == ai_cancel_count)
-        unlock_ai_unless_outstanding();
     newcomer_detection_enabled = true;
 }
 
@@ -155,13 +162,18 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
     if (enabled.isEmpty())
         return critical(tr("No prompt entered"), tr("Switch on at least one tab to send a request."));
 
-    // The history entry, with the side bar's states taken into the active tab first.
-    {
-        QString const text = prompt_box->promptText();
-        syncSidebarToActiveVariant();
+    // The history entry, with the side bar's states taken into the active tab
+    // first; entered once a request of it was sent, so a refused one leaves none.
+    QString const history_text = prompt_box->promptText();
+    syncSidebarToActiveVariant();
+    QList<tl::PromptVariant> const history_variants = prompt_box->variants();
+    QMap<QString, tl::SnippetPicture> const history_pictures =
+        reference_bar ? reference_bar->getReferencePictureBase64(false) : QMap<QString, tl::SnippetPicture>();
+    auto enter_history = [this, history_text, history_variants, history_pictures, sent = ai_requests_sent] {
+        if (sent == ai_requests_sent || !history_collection || !prompt_box)
+            return;
         tl::Snippet const entry = tl::appendPromptToHistoryCollection(
-            history_collection, text, prompt_box->variants(),
-            reference_bar ? reference_bar->getReferencePictureBase64(false) : QMap<QString, tl::SnippetPicture>());
+            history_collection, history_text, history_variants, tl::SnippetPictures(history_pictures));
         QSet<QString> removed = history_collection->removeDuplicatesOf(entry);
         int const limit = settings
                               .value(vireo::settings::prompt_history_limit.name,
@@ -171,7 +183,7 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
             removed.unite(history_collection->removeOldest());
         prompt_box->removePopupButtons(removed);
         add_history_row(entry);
-    }
+    };
 
     tl::timer const timing("AI: Start generating or editing image", false, 0, tl::timer::hierarchy_mode_default(),
                            true);
@@ -202,16 +214,24 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
     active_ai_button = button;
     set_ai_processing_locked(true);
     bool const true_size = button_true_size && button_true_size->isChecked();
-    if (synchronous)
-        return ai_generate_or_edit_image_inner(create, enabled, replace, true_size, &MainWindow::variant_tab_name,
-                                               multi_image);
-    // A cancel before the deferred start means this start never sends.
+    if (synchronous) {
+        bool const sent = ai_generate_or_edit_image_inner(create, enabled, replace, true_size,
+                                                          &MainWindow::variant_tab_name, multi_image);
+        enter_history();
+        return sent;
+    }
+    // A cancel before the deferred start means this start never sends; until
+    // it had its turn, jobs of cancelled requests leaving do not unlock.
+    auto sending = std::make_shared<ai_sending_guard>(*this);
     QTimer::singleShot(1, Qt::PreciseTimer, this,
-                       [this, create, enabled, replace, true_size, multi_image, cancels = ai_cancel_count] {
-        if (cancels != ai_cancel_count)
-            return;
-        ai_generate_or_edit_image_inner(create, enabled, replace, true_size, &MainWindow::variant_tab_name,
-                                        multi_image);
+                       [this, create, enabled, replace, true_size, multi_image, cancels = ai_cancel_count, sending,
+                        enter_history]() mutable {
+        if (cancels == ai_cancel_count) {
+            ai_generate_or_edit_image_inner(create, enabled, replace, true_size, &MainWindow::variant_tab_name,
+                                            multi_image);
+            enter_history();
+        }
+        sending.reset();
     });
     return true;
 }
@@ -221,16 +241,16 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                                                  std::function<QString(tl::PromptVariant const&, int)> tab_name,
                                                  bool multi_image)
 {
+    std::optional<ai_sending_guard> sending;
+    sending.emplace(*this);
     // Requests sent before (other tiles of a batch) keep the lock until they end.
-    auto fail = [this](QString const& title, QString const& text) {
-        unlock_ai_unless_outstanding();
+    auto fail = [this, &sending](QString const& title, QString const& text) {
+        sending.reset();
         tl::message_box::critical(this, title, text, QMessageBox::Ok, QMessageBox::NoButton);
         return false;
     };
-    if (variants.isEmpty()) {
-        unlock_ai_unless_outstanding();
+    if (variants.isEmpty())
         return true;
-    }
     try {
         QMap<QString, tl::api_proxy::ai_model_info> const models =
             proxy.get_available_models(tl::api_proxy::ai_model_type::image);
@@ -265,7 +285,6 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
         if (!create && !image_current)
             return fail(tr("No image loaded"), tr("You have to load a main image to edit."));
 
-        ai_batch_counter const counter = ai_batch_counter::create(0);
         tl::image_access<tl::pixel_argb> const input = get_input_image();
         QRectF const n = selection_rect.rect;
         QRectF const selection(n.x() * input.width, n.y() * input.height, n.width() * input.width,
@@ -306,7 +325,6 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
             ai_job_context context;
             context.window = this;
             context.create = create;
-            context.batch_counter = counter;
             context.variant_count = variants.size();
             context.replace = replace;
             context.true_size = true_size;
@@ -429,8 +447,7 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
         }
         for (std::size_t i = 0; i < prepared.size(); ++i) {
             if (!send_ai_request(prepared[i].context, prepared[i].call)) {
-                // The tabs never sent count as answered, so the sent ones still end the lock.
-                *counter += int(prepared.size() - i);
+                // The tabs sent before keep the lock until they end.
                 return fail(tr("AI Processing Error"), tr("The request for %1 could not be sent.").arg(prepared[i].name));
             }
         }

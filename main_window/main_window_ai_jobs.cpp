@@ -43,8 +43,22 @@ void MainWindow::set_ai_processing_locked(bool locked)
 
 void MainWindow::unlock_ai_unless_outstanding()
 {
-    if (!ai_batch_sending && !ai_jobs.awaiting_replies())
+    if (ai_processing && ai_sending == 0 && !ai_jobs.awaiting_replies())
         set_ai_processing_locked(false);
+}
+
+MainWindow::ai_sending_guard::ai_sending_guard(MainWindow& window)
+    : window_(&window)
+{
+    ++window.ai_sending;
+}
+
+MainWindow::ai_sending_guard::~ai_sending_guard()
+{
+    if (!window_)
+        return;
+    --window_->ai_sending;
+    window_->unlock_ai_unless_outstanding();
 }
 
 void MainWindow::ai_cancel_jobs()
@@ -71,6 +85,7 @@ bool MainWindow::send_ai_request(ai_job_context context, std::function<QPointer<
     ai_jobs.watch(job, handle, this, [this, context](quint64 job_id, QPointer<tl::api_proxy::handle> h) {
         hand_off_ai_reply(job_id, context, h);
     });
+    ++ai_requests_sent;
     return true;
 }
 
@@ -99,14 +114,6 @@ ai_result_environment MainWindow::ai_result_env()
     env.save_model = settings.value(keys::metadata_save_ai_model.name, keys::metadata_save_ai_model_default).toBool();
     QPointer<MainWindow> self(this);
     env.model_name = [self](QString const& id) { return self ? self->ai_models.value(id).name : QString(); };
-    // Another batch's requests may still run, or a new one may have started
-    // meanwhile: those keep the lock.
-    env.unlock_later = [self] {
-        QTimer::singleShot(10, self, [self] {
-            if (self)
-                self->unlock_ai_unless_outstanding();
-        });
-    };
     env.critical = [self](QString const& title, QString const& text) {
         tl::message_box::critical(self, title, text, QMessageBox::Ok, QMessageBox::NoButton);
     };

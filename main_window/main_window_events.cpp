@@ -63,7 +63,7 @@ bool MainWindow::event(QEvent* e)
             qCInfo(log_events, "Open file requested: %s", qUtf8Printable(file));
             // The normal load, so that Edit and Save name the file shown;
             // refused while requests run, as drops are.
-            if (ai_processing)
+            if (ai_busy())
                 warn_folder_change_during_ai_processing();
             else
                 do_load_image(file, false);

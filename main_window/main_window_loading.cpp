@@ -114,6 +114,22 @@ void MainWindow::clear_shown_image()
     }
 }
 
+bool MainWindow::refuse_load_while_ai_busy()
+{
+    if (!ai_busy())
+        return false;
+    tl::message_box::warning(this, tr("AI processing in progress"),
+                             tr("Please wait for the AI processing to finish before loading another image."));
+    return true;
+}
+
+void MainWindow::reset_selection()
+{
+    selection_rect.rect_unclipped = QRectF(0, 0, 1, 1);
+    selection_rect.rect = QRectF(0, 0, 1, 1);
+    selection_rect.rect_extra = QRectF(0, 0, 1, 1);
+}
+
 void MainWindow::load_image(QString const& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile() || !image_area)
@@ -232,7 +248,7 @@ void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifier
 {
     if (!mime)
         return;
-    if (ai_processing) {
+    if (ai_busy()) {
         warn_folder_change_during_ai_processing();
         return;
     }

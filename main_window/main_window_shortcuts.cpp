@@ -110,7 +110,7 @@ void MainWindow::step_image(int direction)
 {
     // Without an image on screen there is no folder to step through: the
     // neighbour of an empty path would come from the working directory.
-    if (image_current_path.isEmpty())
+    if (image_current_path.isEmpty() || refuse_load_while_ai_busy())
         return;
     QString const sorting = settings.value(keys::thumbnail_sorting.name, keys::thumbnail_sorting_default).toString();
     QFileInfo const next =

@@ -199,6 +199,8 @@ void MainWindow::thumbnail_clicked(QString const& path, Qt::KeyboardModifiers mo
         update_gen_edit_warning_icon();
         return;
     }
+    if (refuse_load_while_ai_busy())
+        return;
     anchor = clicked;
     for (widget_thumbnail* tile : tiles) {
         tile->marked = false;

@@ -312,6 +312,8 @@ void MainWindow::draw_stroke(QPoint from, QPoint to, QPoint preceding, bool eras
 
 void MainWindow::adopt_area_image()
 {
+    // Every picture arrives here, from a file or not.
+    reset_selection();
     image_current = image_area->image;
     // An sRGB display (no profile) needs no transform: the table stays the identity.
     if (display_profile) {

@@ -1177,6 +1177,10 @@ Es wurde gespeichert unter:
 
 %2</translation>
     </message>
+    <message>
+        <source>Please wait for the AI processing to finish before loading another image.</source>
+        <translation>Bitte warten Sie, bis die KI-Verarbeitung abgeschlossen ist, bevor Sie ein anderes Bild laden.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -29,7 +29,6 @@ namespace {
 struct ResultStep : ::testing::Test
 {
     QTemporaryDir dir;
-    int unlocks = 0;
     QStringList boxes;
     int tag_writes = 0;
     ai_result_environment env;
@@ -38,7 +37,6 @@ struct ResultStep : ::testing::Test
     void SetUp() override
     {
         env.model_name = [](QString const& id) { return id == "m1" ? QStringLiteral("Model One") : QString(); };
-        env.unlock_later = [this] { ++unlocks; };
         env.critical = [this](QString const& title, QString const& text) { boxes << title + "|" + text; };
         env.write_tags = [this](QString const& path, tl::exif_tag_map const& tags) {
             ++tag_writes;
@@ -46,11 +44,10 @@ struct ResultStep : ::testing::Test
         };
     }
 
-    ai_job_context context(bool create, int count = 1, ai_batch_counter counter = {})
+    ai_job_context context(bool create, int count = 1)
     {
         ai_job_context c;
         c.create = create;
-        c.batch_counter = counter ? counter : ai_batch_counter::create(0);
         c.variant_count = count;
         c.prompt = "a red fox";
         c.label = "A";
@@ -79,7 +76,6 @@ TEST_F(ResultStep, create_writes_the_served_bytes_with_the_prompt_and_model)
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith("a red fox 20"));
     EXPECT_TRUE(path.endsWith(".png"));
     EXPECT_EQ(exif_description(path), R"({"model":"Model One","prompt":"a red fox"})");
-    EXPECT_EQ(unlocks, 1);
     EXPECT_EQ(files(), QStringList{QFileInfo(path).fileName()});
     EXPECT_TRUE(boxes.isEmpty());
 
@@ -98,29 +94,24 @@ TEST_F(ResultStep, with_both_metadata_settings_off_the_bytes_go_in_unchanged)
     EXPECT_EQ(tag_writes, 0);
 }
 
-TEST_F(ResultStep, a_batch_unlocks_after_its_last_reply_also_when_one_failed)
+TEST_F(ResultStep, failed_and_cancelled_replies_write_nothing)
 {
-    ai_batch_counter const counter = ai_batch_counter::create(0);
     ai_reply failed;
     failed.ok = false;
     failed.error = 7;
     failed.error_text = "boom";
-    EXPECT_TRUE(run_ai_result_step(*jobs.add(), context(true, 2, counter), failed, env).isEmpty());
-    EXPECT_EQ(unlocks, 0);
+    EXPECT_TRUE(run_ai_result_step(*jobs.add(), context(true, 2), failed, env).isEmpty());
     EXPECT_EQ(boxes, QStringList{"AI Processing Error|The server returned an error:\n\nboom"});
     failed.error_text.clear();
-    run_ai_result_step(*jobs.add(), context(true, 2, counter), failed, env);
-    EXPECT_EQ(unlocks, 1);
+    run_ai_result_step(*jobs.add(), context(true, 2), failed, env);
     EXPECT_EQ(boxes.last(), "AI Processing Error|An unknown error occurred during AI processing.");
     EXPECT_TRUE(files().isEmpty());
 
-    // A cancelled job neither counts nor writes.
     job_ai_processing* cancelled = jobs.add();
     cancelled->cancelled = true;
-    ai_batch_counter const other = ai_batch_counter::create(0);
-    run_ai_result_step(*cancelled, context(true, 1, other), image_reply(QImage(8, 8, QImage::Format_RGB32), "PNG"), env);
-    EXPECT_EQ(*other, 0);
+    run_ai_result_step(*cancelled, context(true), image_reply(QImage(8, 8, QImage::Format_RGB32), "PNG"), env);
     EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(boxes.size(), 2);
 
     ai_reply empty;
     run_ai_result_step(*jobs.add(), context(true), empty, env);
@@ -220,7 +211,6 @@ TEST_F(ResultStep, a_result_whose_project_folder_is_gone_is_kept_in_the_recovery
         EXPECT_TRUE(boxes[0].contains(QDir::toNativeSeparators(gone))) << qPrintable(boxes[0]);
         EXPECT_TRUE(boxes[0].endsWith(QDir::toNativeSeparators(path))) << qPrintable(boxes[0]);
     }
-    EXPECT_EQ(unlocks, 2);
 }
 
 // The proxy's decode of bytes written unchanged goes to the window for the
@@ -288,7 +278,6 @@ TEST_F(ResultStep, events_run_during_the_step_do_not_run_it_again)
     jobs.hand_off(id, [&](job_ai_processing& j) { run_ai_result_step(j, context(true), reply, env); });
     EXPECT_EQ(inner_runs, 0);
     EXPECT_EQ(files().size(), 1);
-    EXPECT_EQ(unlocks, 1);
     EXPECT_TRUE(jobs.empty());
 }
 
@@ -297,7 +286,8 @@ struct JobList : ::testing::Test
 {
     tl::api_proxy::api_proxy service;
     QObject window;
-    ai_job_list jobs;
+    int left = 0; // jobs reported as gone from the list
+    ai_job_list jobs{[this] { ++left; }};
     QList<quint64> replies;
 
     tl::api_proxy::handle* watched(job_ai_processing* job)
@@ -344,6 +334,36 @@ TEST_F(JobList, cancel_flags_every_job_and_aborts_its_request)
     EXPECT_TRUE(hb.isNull());
     QCoreApplication::processEvents();
     EXPECT_TRUE(replies.isEmpty());
+}
+
+// The window's lock is checked whenever a job leaves the list, whichever
+// way it leaves; a job is awaited until it has left, unless cancelled.
+TEST_F(JobList, every_way_out_of_the_list_is_reported)
+{
+    job_ai_processing* replied = jobs.add();
+    job_ai_processing* dropped = jobs.add();
+    job_ai_processing* cancelled = jobs.add();
+    watched(replied);
+    tl::api_proxy::handle* gone = watched(dropped);
+    watched(cancelled);
+    EXPECT_TRUE(jobs.awaiting_replies());
+
+    bool awaited_during_step = false;
+    jobs.hand_off(replied->id, [&](job_ai_processing&) { awaited_during_step = jobs.awaiting_replies() && left == 0; });
+    EXPECT_TRUE(awaited_during_step);
+    EXPECT_EQ(left, 1);
+
+    delete gone; // its request ended without a reply
+    EXPECT_EQ(left, 2);
+    EXPECT_TRUE(jobs.awaiting_replies());
+
+    jobs.cancel_all();
+    EXPECT_FALSE(jobs.awaiting_replies());
+    ASSERT_EVENTUALLY(jobs.empty(), 5000);
+    EXPECT_EQ(left, 3);
+
+    jobs.remove(jobs.add()->id); // never sent
+    EXPECT_EQ(left, 4);
 }
 
 TEST_F(JobList, removal_during_the_result_step_waits_for_its_end)

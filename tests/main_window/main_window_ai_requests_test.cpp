@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -41,11 +42,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include "wait_until.h"
 
+#include <functional>
 #include <memory>
 
 namespace keys = vireo::settings;
@@ -57,8 +60,8 @@ namespace {
 
 char const* const gpt_fast = "672330f93bd5053f658f33478c74c27edf85f4f8"; // GPT Image 1.5 Fast: 1:1, 2:3, 3:2
 
-// A successful proxy answer with the image, sent delay_ms late.
-vireo_test::fake_http_response late_image(QImage const& image, int delay_ms)
+// A successful proxy answer with the image, held until the test releases it.
+vireo_test::fake_http_response held_image(QImage const& image)
 {
     QJsonObject const body{{"ok", true},
                            {"token_used", 12},
@@ -66,7 +69,7 @@ vireo_test::fake_http_response late_image(QImage const& image, int delay_ms)
                            {"data", QJsonObject{{"images", QJsonArray{QString::fromLatin1(file_bytes(image, "PNG").toBase64())}},
                                                 {"texts", QJsonArray{}}}}};
     vireo_test::fake_http_response r = vireo_test::fake_http_response::json(QJsonDocument(body).toJson());
-    r.delay_ms = delay_ms;
+    r.held = true;
     return r;
 }
 
@@ -312,13 +315,15 @@ TEST_F(AiRequests, replace_blends_into_the_image_it_was_made_from)
     win.button_selection->setChecked(true);
     win.selection_rect.rect = QRectF(0.25, 0.25, 0.5, 0.5);
     // A white result that comes late; meanwhile another image is shown.
-    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(512, 512, qRgb(255, 255, 255)), 400));
+    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, held_image(solid_image(512, 512, qRgb(255, 255, 255))));
     answer = QMessageBox::Yes; // "Ignore" the model recommendation
     win.button_edit->click();
-    ASSERT_TRUE(fake.http.wait_for_requests(fake.http.request_count() + 1, 10000));
+    ASSERT_EVENTUALLY(fake.http.held_count() == 1, 20000);
     EXPECT_EQ(boxes.value(0).section('|', 0, 0), "Nano Banana Pro or Flux.3 recommended");
     answer = QMessageBox::Ok;
     load("other.png", solid_image(300, 300, qRgb(0, 0, 255)), "PNG");
+    EXPECT_TRUE(win.ai_processing);
+    ASSERT_TRUE(fake.http.release_held(0));
 
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
     ASSERT_TRUE(results().first().startsWith("street 20") && results().first().endsWith(".jpg"))
@@ -413,8 +418,7 @@ TEST_F(AiRequests, cancel_unlocks_at_once_and_writes_nothing)
 {
     MainWindow& win = window();
     prompts({tab("A", "a fox"), tab("B", "a cat")});
-    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 1500));
-    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 1500));
+    fake.hold_proxy_replies = true;
     int const before = fake.http.request_count();
     win.button_create->click();
     ASSERT_TRUE(fake.http.wait_for_requests(before + 2, 10000));
@@ -430,18 +434,25 @@ TEST_F(AiRequests, cancel_unlocks_at_once_and_writes_nothing)
     EXPECT_TRUE(win.button_edit->isEnabled());
     EXPECT_TRUE(win.button_create->text().startsWith("Create ("));
     ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
+    fake.http.release_held(0);
+    fake.http.release_held(1);
     EXPECT_TRUE(results().isEmpty());
 
-    // A cancel before the deferred start: nothing is sent at all.
+    // A cancel before the deferred start: nothing is sent at all. The start
+    // after it is due later than the cancelled one, so once its request is
+    // in, the cancelled one had its turn.
     int const sent_before = sent().size();
     answer = QMessageBox::Yes;
     win.button_create->click();
     win.button_create->click();
-    QSignalSpy received(&fake.http, &vireo_test::fake_http_server::request_received);
-    EXPECT_FALSE(received.wait(300));
-    EXPECT_EQ(sent().size(), sent_before);
     EXPECT_FALSE(win.ai_processing);
-    EXPECT_TRUE(results().isEmpty());
+    prompts({tab("A", "a fox")});
+    win.button_create->click();
+    ASSERT_EVENTUALLY(sent().size() > sent_before && fake.http.held_waiting() == 1, 20000);
+    EXPECT_EQ(sent().size(), sent_before + 1);
+    EXPECT_TRUE(win.ai_processing);
+    ASSERT_TRUE(fake.http.release_held(fake.http.held_count() - 1));
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
 }
 
 TEST_F(AiRequests, failed_checks_never_leave_the_window_locked)
@@ -590,6 +601,7 @@ TEST_F(AiRequests, marked_thumbnails_run_as_a_batch_that_stops_at_the_first_fail
     ASSERT_EVENTUALLY(!win.ai_processing, 5000);
     EXPECT_EQ(sent().size(), 1) << "c is never sent";
     EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(marked(), 0);
 }
 
 } // namespace
@@ -722,20 +734,22 @@ TEST_F(AiRequests, a_tab_made_under_another_model_sends_that_model)
 
 namespace {
 
-// Three tiles whose replies come 1, 2 and 3 s late: the first result leaves
-// the window locked, so Cancel still reaches the other two.
+// Three tiles whose replies the test lets through one at a time: the first
+// result leaves the window locked, so Cancel still reaches the other two.
 TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_every_tile)
 {
     MainWindow& win = window();
     prompts({tab("A", "at night")});
     ASSERT_NO_FATAL_FAILURE(three_tiles_b_marked_c_marked(1024));
-    fake.proxy_reply_delays_ms << 1000 << 2000 << 3000;
+    fake.hold_proxy_replies = true;
 
     win.button_edit->click();
-    ASSERT_EVENTUALLY(results().size() == 4, 20000);
-    EXPECT_EQ(sent().size(), 3);
+    ASSERT_EVENTUALLY(sent().size() == 3 && fake.http.held_waiting() == 3, 20000);
+    EXPECT_TRUE(win.ai_processing);
+    ASSERT_TRUE(fake.http.release_held(0));
+    ASSERT_EVENTUALLY(results().size() == 4 && win.ai_jobs.size() == 2, 20000);
     EXPECT_TRUE(results().filter(QRegularExpression("^a \\d{4}-")).size() == 1) << qPrintable(results().join(", "));
-    EXPECT_FALSE(QTest::qWaitFor([&win] { return !win.ai_processing; }, 300)) << "b and c still run";
+    EXPECT_TRUE(win.ai_processing) << "b and c still run";
     EXPECT_EQ(win.button_edit->text(), "Cancel");
 
     answer = QMessageBox::Yes;
@@ -743,9 +757,16 @@ TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_
     EXPECT_EQ(boxes.value(0), "Cancel Processing?|Do you really want to ignore the result of the AI processing?");
     EXPECT_FALSE(win.ai_processing);
     ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
+    // Replies to the cancelled requests find no job.
+    fake.http.release_held(1);
+    fake.http.release_held(2);
+    QCoreApplication::processEvents();
     EXPECT_EQ(results().size(), 4);
     EXPECT_EQ(sent().size(), 3);
     EXPECT_TRUE(win.newcomer_detection_enabled);
+    // The batch used the marks up: no other set is left marked for the next Edit.
+    EXPECT_EQ(marked(), 0);
+    EXPECT_EQ(win.get_selected_thumbnails().size(), 1u);
 }
 
 // Loading the next tile lets events run; a cancel then ends the batch.
@@ -754,7 +775,7 @@ TEST_F(AiRequests, a_cancel_while_a_batch_is_sending_sends_no_further_tile)
     MainWindow& win = window();
     prompts({tab("A", "at night")});
     ASSERT_NO_FATAL_FAILURE(three_tiles_b_marked_c_marked(1024));
-    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(9, 9, 9)), 500));
+    fake.hold_proxy_replies = true;
 
     bool cancelled_while_sending = false;
     QTimer user;
@@ -773,6 +794,8 @@ TEST_F(AiRequests, a_cancel_while_a_batch_is_sending_sends_no_further_tile)
     EXPECT_FALSE(win.ai_processing);
     ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
     EXPECT_LE(sent().size(), 1) << "a's request may have left before the cancel aborted it";
+    for (int i = 0; i < fake.http.held_count(); ++i)
+        fake.http.release_held(i);
     EXPECT_EQ(results().size(), 3);
     EXPECT_TRUE(win.newcomer_detection_enabled);
 }
@@ -813,20 +836,21 @@ TEST_F(AiRequests, a_result_follows_the_folder_of_its_request_and_survives_its_r
     win.dir_save = folder.path() + "/"; // as a folder switch stores it
     prompts({tab("A", "a fox")});
     QTemporaryDir other;
-    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 300));
+    fake.hold_proxy_replies = true;
     win.button_create->click();
-    ASSERT_TRUE(fake.http.wait_for_requests(fake.http.request_count() + 1, 10000));
+    ASSERT_EVENTUALLY(fake.http.held_waiting() == 1, 20000);
     win.dir_save = other.path();
+    ASSERT_TRUE(fake.http.release_held(0));
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
     EXPECT_TRUE(QDir(other.path()).isEmpty());
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
 
     QString const renamed = folder.path() + "-renamed";
-    fake.push_response(QStringLiteral("/proxy/") + gpt_fast, late_image(solid_image(64, 64, qRgb(1, 2, 3)), 300));
     win.dir_save = folder.path();
     win.button_create->click();
-    ASSERT_TRUE(fake.http.wait_for_requests(fake.http.request_count() + 1, 10000));
+    ASSERT_EVENTUALLY(fake.http.held_waiting() == 1, 20000);
     ASSERT_TRUE(QDir().rename(folder.path(), renamed));
+    ASSERT_TRUE(fake.http.release_held(1));
     ASSERT_EVENTUALLY(!boxes.isEmpty(), 20000);
     ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
     EXPECT_FALSE(QFileInfo::exists(folder.path()));
@@ -840,6 +864,169 @@ TEST_F(AiRequests, a_result_follows_the_folder_of_its_request_and_survives_its_r
                                       QDir::toNativeSeparators(recovered.filePath(kept.first()))));
     ASSERT_TRUE(QDir().rename(renamed, folder.path()));
     QDir(vireo::recovery_folder()).removeRecursively();
+}
+
+} // namespace
+
+namespace {
+
+// Whichever way another picture arrives, a selection drawn on the one before
+// is the whole new picture: Crop, Replace, Save and Copy act on what is shown.
+TEST_F(AiRequests, a_selection_is_the_whole_picture_again_whenever_another_arrives)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a fox")});
+    QDir const dir(folder.path());
+    for (char const* name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(solid_image(120, 90, qRgb(60, 60, 60)).save(dir.filePath(name)));
+    win.do_load_image(dir.filePath("a.png"), false);
+    ASSERT_EVENTUALLY(win.thumbnails().size() == 3, 20000);
+    int loads = 0;
+    QObject::connect(win.image_area, &tl::widget_image_area::signal_image_load, [&loads] { ++loads; });
+
+    QString const picture = QDir(sources.path()).filePath("dropped.png");
+    ASSERT_TRUE(solid_image(80, 60, qRgb(200, 0, 0)).save(picture));
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(picture)});
+    QMimeData pasted;
+    pasted.setImageData(solid_image(70, 50, qRgb(0, 200, 0)));
+    QByteArray const fetched = file_bytes(solid_image(64, 48, qRgb(0, 0, 200)), "PNG");
+
+    struct Case
+    {
+        char const* way;
+        std::function<void()> bring;
+    };
+    // The drop last: it opens another folder.
+    Case const cases[] = {
+        {"tile", [&] { win.thumbnail_clicked(dir.filePath("b.png"), Qt::NoModifier); }},
+        {"stepping", [&] { win.step_image(1); }},
+        {"paste", [&] { win.load_mime(&pasted, Qt::NoModifier); }},
+        {"Get Image", [&] { win.visualizer_save_full_image(fetched, "entry-1"); }},
+        // Without the selection's Crop, which this small picture would fail.
+        {"a result", [&] {
+             win.button_selection->setChecked(false);
+             win.button_create->click();
+         }},
+        {"drop", [&] { win.load_mime(&dropped, Qt::NoModifier); }},
+    };
+    for (Case const& c : cases) {
+        QRectF const part(0.25, 0.3, 0.4, 0.5);
+        win.button_selection->setChecked(true);
+        win.selection_rect.rect_unclipped = win.selection_rect.rect = win.selection_rect.rect_extra = part;
+        int const before = loads;
+        c.bring();
+        ASSERT_EVENTUALLY(loads > before && !win.ai_processing, 20000) << c.way;
+        EXPECT_EQ(win.selection_rect.rect, QRectF(0, 0, 1, 1)) << c.way;
+        EXPECT_EQ(win.selection_rect.rect_unclipped, QRectF(0, 0, 1, 1)) << c.way;
+        EXPECT_EQ(win.selection_rect.rect_extra, QRectF(0, 0, 1, 1)) << c.way;
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+}
+
+// A tile clicked or an arrow key pressed while a batch is being sent would
+// put another picture in place of the tile being sent: both are refused, and
+// every marked tile goes with its own pixels and name.
+TEST_F(AiRequests, loading_another_picture_is_refused_while_a_batch_is_sent)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "at night")});
+    QDir const dir(folder.path());
+    QMap<QString, QRgb> const colours{{"a", qRgb(200, 40, 40)},
+                                      {"b", qRgb(40, 200, 40)},
+                                      {"c", qRgb(40, 40, 200)},
+                                      {"x", qRgb(220, 220, 40)}};
+    for (auto it = colours.begin(); it != colours.end(); ++it)
+        ASSERT_TRUE(solid_image(1024, 1024, it.value()).save(dir.filePath(it.key() + ".png")));
+    win.do_load_image(dir.filePath("a.png"), false);
+    ASSERT_EVENTUALLY(win.thumbnails().size() == 4 && widget_thumbnail::widget_thumbnail_selected, 20000);
+    mark_b_and_c();
+    widget_thumbnail* x = nullptr;
+    for (widget_thumbnail* tile : win.thumbnails())
+        if (QFileInfo(tile->path).fileName() == "x.png")
+            x = tile;
+    ASSERT_NE(x, nullptr);
+
+    // The user, as soon as events run during the batch.
+    bool tried = false;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (win.newcomer_detection_enabled)
+            return;
+        user.stop();
+        tried = true;
+        x->click();
+        win.step_image(1);
+    });
+    user.start();
+    win.button_edit->click();
+    ASSERT_TRUE(tried);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 4 + 3, 30000);
+    EXPECT_EQ(boxes.filter("AI processing in progress|").size(), 2) << qPrintable(boxes.join("\n"));
+
+    ASSERT_EQ(sent().size(), 3);
+    QStringList const names{"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+        QImage const pixels =
+            QImage::fromData(QByteArray::fromBase64(sent()[i].value("base_image").toString().toLatin1()));
+        ASSERT_FALSE(pixels.isNull()) << i;
+        QRgb const got = pixels.pixel(pixels.width() / 2, pixels.height() / 2);
+        QRgb const want = colours.value(names[i]);
+        EXPECT_NEAR(qRed(got), qRed(want), 8) << qPrintable(names[i]);
+        EXPECT_NEAR(qGreen(got), qGreen(want), 8) << qPrintable(names[i]);
+        EXPECT_NEAR(qBlue(got), qBlue(want), 8) << qPrintable(names[i]);
+        EXPECT_EQ(results().filter(QRegularExpression("^" + names[i] + " \\d{4}-")).size(), 1)
+            << qPrintable(results().join(", "));
+    }
+}
+
+// The lock ends when the last job that was not cancelled leaves the list,
+// however it leaves; cancelled jobs leaving do not end a newer lock.
+TEST_F(AiRequests, the_lock_ends_when_the_last_job_leaves_however_it_leaves)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a fox")});
+    fake.hold_proxy_replies = true;
+
+    // A request whose handle goes without a reply.
+    win.button_create->click();
+    ASSERT_EVENTUALLY(fake.http.held_count() == 1 && win.ai_jobs.size() == 1, 20000);
+    EXPECT_TRUE(win.ai_processing);
+    win.ai_jobs.jobs().front()->handle->deleteLater();
+    EXPECT_EVENTUALLY(win.ai_jobs.empty() && !win.ai_processing, 5000);
+
+    // Cancelled, then started again before the cancelled job has gone.
+    win.button_create->click();
+    ASSERT_EVENTUALLY(fake.http.held_count() == 2 && win.ai_jobs.size() == 1, 20000);
+    answer = QMessageBox::Yes;
+    win.button_create->click();
+    EXPECT_FALSE(win.ai_processing);
+    EXPECT_EQ(win.ai_jobs.size(), 1u) << "the cancelled job goes with its handle, later";
+    win.button_create->click();
+    EXPECT_TRUE(win.ai_processing);
+    ASSERT_EVENTUALLY(fake.http.held_count() == 3 && win.ai_jobs.size() == 1 && !win.ai_jobs.jobs().front()->cancelled,
+                      20000);
+    EXPECT_TRUE(win.ai_processing) << "the cancelled job leaving ended the new request's lock";
+    ASSERT_TRUE(fake.http.release_held(2));
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
+}
+
+// Only what was sent goes into the history: an Edit refused before sending
+// leaves no entry.
+TEST_F(AiRequests, only_a_request_that_was_sent_enters_the_history)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a lighthouse in fog")});
+    int const before = win.history_collection->size();
+    win.button_edit->click(); // no picture loaded
+    ASSERT_EVENTUALLY(!boxes.isEmpty() && !win.ai_processing, 20000);
+    EXPECT_EQ(boxes.first(), "No image loaded|You have to load a main image to edit.");
+    EXPECT_EQ(win.history_collection->size(), before);
+
+    win.button_create->click();
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
+    EXPECT_EQ(win.history_collection->size(), before + 1);
 }
 
 } // namespace

@@ -113,6 +113,7 @@ fake_http_response fake_ai_proxy::answer(fake_http_request const& request)
         }
         if (!proxy_reply_delays_ms.isEmpty())
             r.delay_ms = proxy_reply_delays_ms.dequeue();
+        r.held = hold_proxy_replies;
         return r;
     }
     return fake_http_response::json(to_json({{"ok", false}, {"message_id", 201}, {"message_text", "unknown path"}}), 404);

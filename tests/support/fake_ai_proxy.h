@@ -51,8 +51,12 @@ public:
     // the sent picture tinted for an edit, a text that repeats the prompt.
     bool draw_pictures = false;
     // The next "/proxy/<model id>" answers come this many milliseconds late,
-    // one entry per request, in order; then at once.
+    // one entry per request, in order; then at once. For the stand-in
+    // services: tests hold the answers instead.
     QQueue<int> proxy_reply_delays_ms;
+    // While set, every "/proxy/<model id>" answer waits until the test
+    // releases it (http.release_held, in the order the requests arrived).
+    bool hold_proxy_replies = false;
 
     // The visualizer under "<root>/vis"; ids arrive percent-encoded in the path
     // and are looked up decoded.

@@ -115,6 +115,26 @@ bool fake_http_server::wait_for_requests(int count, int timeout_ms)
     return true;
 }
 
+int fake_http_server::held_waiting() const
+{
+    int n = 0;
+    for (held_answer const& h : held_)
+        n += !h.released && h.socket && h.socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return n;
+}
+
+bool fake_http_server::release_held(int index)
+{
+    if (index < 0 || index >= held_.size() || held_[index].released)
+        return false;
+    held_answer& h = held_[index];
+    h.released = true;
+    if (!h.socket || h.socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    answer(h.socket, h.response);
+    return true;
+}
+
 void fake_http_server::on_new_connection()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -162,7 +182,9 @@ void fake_http_server::on_ready_read(QTcpSocket* socket)
         requests_.append(request);
         emit request_received(requests_.size() - 1);
 
-        if (response.delay_ms > 0) {
+        if (response.held) {
+            held_.append({QPointer<QTcpSocket>(socket), response, false});
+        } else if (response.delay_ms > 0) {
             QPointer<QTcpSocket> guarded(socket);
             QTimer::singleShot(response.delay_ms, this, [this, guarded, response] {
                 if (guarded)

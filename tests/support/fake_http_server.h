@@ -4,12 +4,13 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QQueue>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <functional>
 
-class QTcpSocket;
 
 namespace vireo_test {
 
@@ -36,6 +37,9 @@ struct fake_http_response
     header_list headers;
     QByteArray body;
     int delay_ms = 0;          // answer this much later
+    // Kept unanswered until the test calls release_held(): the test, not the
+    // clock, decides when the client sees the answer.
+    bool held = false;
     // Close the connection without a byte of answer. Qt itself sends such a
     // request again (twice) before it reports an error.
     bool drop = false;
@@ -73,6 +77,14 @@ public:
     // Waits (event loop running) until at least count requests were received.
     bool wait_for_requests(int count, int timeout_ms = 5000);
 
+    // Held answers in the order their requests arrived, released ones
+    // included; an answer to a request the client gave up counts as released.
+    int held_count() const { return held_.size(); }
+    int held_waiting() const;
+    // Sends the index-th held answer (arrival order); false when it was sent
+    // already, its client is gone, or there is no such answer.
+    bool release_held(int index);
+
 signals:
     void request_received(int index);
 
@@ -87,6 +99,13 @@ private:
     fake_http_response default_response_;
     QList<fake_http_request> requests_;
     qint64 started_ms_ = 0;
+    struct held_answer
+    {
+        QPointer<QTcpSocket> socket;
+        fake_http_response response;
+        bool released = false;
+    };
+    QList<held_answer> held_;
 };
 
 } // namespace vireo_test
