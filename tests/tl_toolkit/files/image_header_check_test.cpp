@@ -221,8 +221,10 @@ TEST(ImageHeaderCheck, TiffFitsTheFileAndEveryPictureTheBound)
         {"uncompressed", plain, true},
         {"uncompressed claiming 4000 rows", tiff_sized(plain, 13, 4000), false},
         {"deflated", deflated, true},
-        {"deflated within the bound", tiff_sized(deflated, 16384, 16384), true},
-        {"deflated beyond the bound", tiff_sized(deflated, 16385, 16384), false},
+        // 16384 x 16384 grey needs at least 16384 * 16385 / 1032 bytes of deflated data.
+        {"deflated within the bound", tiff_sized(deflated, 16384, 16384) + QByteArray(270000, '\0'), true},
+        {"deflated beyond the bound", tiff_sized(deflated, 16385, 16384) + QByteArray(270000, '\0'), false},
+        {"deflated from a few bytes", tiff_sized(deflated, 16384, 16384), false},
         {"directory past the end", plain.left(6) + QByteArray("\xff\xff", 2) + plain.mid(8), false},
     });
     expect_decodes(plain, 13);
@@ -255,6 +257,9 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-ico-81gb.ico", FIF_ICO},
         {"/data/hostile/freeimage-pfm-31gb.pfm", FIF_PFM},
         {"/data/hostile/freeimage-tiff-400-megapixels.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-slong-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-rgba16-slong-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-bigtiff-rgba16-16384-square.tif", FIF_TIFF},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
@@ -285,5 +290,123 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         ASSERT_NE(dib, nullptr);
         EXPECT_EQ(FreeImage_GetWidth(dib), 5u);
         FreeImage_Unload(dib);
+    }
+}
+
+namespace {
+
+// One directory entry: tag, type, count and the value field's bytes (in the
+// file's byte order, or an offset the builder fills in for data it appends).
+struct tiff_entry
+{
+    quint16 tag, type;
+    quint32 count;
+    QByteArray value;     // held in the entry when it fits, else appended
+};
+
+// An uncompressed grey TIFF of the given entries and pixel bytes, classic or
+// BigTIFF, in either byte order.
+QByteArray tiff_file(bool little, bool big, std::initializer_list<tiff_entry> entries, int pixel_bytes)
+{
+    auto put = [little](QByteArray& out, quint64 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char(v >> (8 * (little ? i : bytes - 1 - i)));
+    };
+    const int field = big ? 8 : 4, entry = big ? 20 : 12;
+    QByteArray out = little ? "II" : "MM";
+    put(out, big ? 43 : 42, 2);
+    if (big)
+        put(out, 8, 2), put(out, 0, 2);
+    const quint64 ifd = big ? 16 : 8;
+    put(out, ifd, field);
+    const quint64 after = ifd + (big ? 8 : 2) + entries.size() * entry + field;
+    QByteArray extra;
+    put(out, entries.size(), big ? 8 : 2);
+    for (const tiff_entry& e : entries) {
+        put(out, e.tag, 2), put(out, e.type, 2), put(out, e.count, big ? 8 : 4);
+        if (e.value.size() <= field) {
+            out += e.value + QByteArray(field - e.value.size(), '\0');
+        } else {
+            put(out, after + extra.size(), field);
+            extra += e.value;
+        }
+    }
+    put(out, 0, field);
+    return out + extra + QByteArray(pixel_bytes, char(0x80));
+}
+
+} // namespace
+
+// Width and height are read in every integer type and byte order, out of
+// the entry or from where it points, classic or BigTIFF; a size that cannot
+// be read refuses the file.
+TEST(ImageHeaderCheck, TiffSizesAreReadAsTheFormatAllows)
+{
+    for (const bool little : {true, false})
+        for (const bool big : {false, true}) {
+            SCOPED_TRACE(std::string(little ? "II" : "MM") + (big ? " BigTIFF" : ""));
+            auto num = [little](quint64 v, int bytes) {
+                QByteArray b;
+                for (int i = 0; i < bytes; ++i)
+                    b += char(v >> (8 * (little ? i : bytes - 1 - i)));
+                return b;
+            };
+            // 30 x 20 grey, 600 bytes of pixels; the size entries as given. The
+            // check counts the header in, so a file short of a few bytes passes.
+            auto file = [&](tiff_entry width, tiff_entry height, int pixels = 600) {
+                return tiff_file(little, big, {width, height, {258, 3, 1, num(8, 2)}, {259, 3, 1, num(1, 2)},
+                                               {262, 3, 1, num(1, 2)}, {277, 3, 1, num(1, 2)}}, pixels);
+            };
+            const tiff_entry w_short{256, 3, 1, num(30, 2)}, h_short{257, 3, 1, num(20, 2)};
+            const tiff_entry h_many{257, 9, 1, num(20000, 4)};
+            expect_fits({FIF_TIFF}, {
+                {"SHORT", file(w_short, h_short), true},
+                {"LONG", file({256, 4, 1, num(30, 4)}, {257, 4, 1, num(20, 4)}), true},
+                {"SSHORT", file({256, 8, 1, num(30, 2)}, {257, 8, 1, num(20, 2)}), true},
+                {"SLONG", file({256, 9, 1, num(30, 4)}, {257, 9, 1, num(20, 4)}), true},
+                {"BYTE", file({256, 1, 1, num(30, 1)}, h_short), true},
+                {"LONG8", file({256, 16, 1, num(30, 8)}, h_short), true},
+                {"SLONG claiming 20000 rows", file(w_short, h_many), false},
+                {"SSHORT claiming 20000 rows", file(w_short, {257, 8, 1, num(20000, 2)}), false},
+                {"LONG8 claiming 2^40 rows", file(w_short, {257, 16, 1, num(quint64(1) << 40, 8)}), false},
+                {"height out of the entry", file(w_short, {257, 4, 3, num(20, 4) + num(1, 4) + num(1, 4)}), true},
+                {"rows out of the entry", file(w_short, {257, 4, 3, num(20000, 4) + num(1, 4) + num(1, 4)}),
+                 false},
+                {"negative SLONG", file(w_short, {257, 9, 1, num(quint64(-20) & 0xffffffffu, 4)}), false},
+                {"RATIONAL", file(w_short, {257, 5, 1, num(20, 4) + num(1, 4)}), false},
+                {"no height", tiff_file(little, big, {w_short, {258, 3, 1, num(8, 2)}}, 600), false},
+                {"a third of the pixels missing", file(w_short, h_short, 400), false},
+            });
+            // A value field pointing past the end of the file.
+            QByteArray outside = file(w_short, {257, 4, 3, num(20, 4) + num(1, 4) + num(1, 4)});
+            outside.chop(600 + 12);
+            EXPECT_FALSE(tl::image_header_fits(FIF_TIFF, outside));
+        }
+}
+
+// Several samples a pixel: the bits per sample sit apart from the entry.
+TEST(ImageHeaderCheck, TiffSamplesAreCountedAtTheirDepth)
+{
+    for (const bool little : {true, false}) {
+        auto num = [little](quint64 v, int bytes) {
+            QByteArray b;
+            for (int i = 0; i < bytes; ++i)
+                b += char(v >> (8 * (little ? i : bytes - 1 - i)));
+            return b;
+        };
+        auto rgb = [&](int bits, int planar, int pixels) {
+            const QByteArray depth = num(bits, 2) + num(bits, 2) + num(bits, 2);
+            return tiff_file(little, false, {{256, 3, 1, num(30, 2)}, {257, 3, 1, num(20, 2)},
+                                             {258, 3, 3, depth}, {259, 3, 1, num(1, 2)}, {262, 3, 1, num(2, 2)},
+                                             {277, 3, 1, num(3, 2)}, {284, 3, 1, num(planar, 2)}}, pixels);
+        };
+        SCOPED_TRACE(little ? "II" : "MM");
+        expect_fits({FIF_TIFF}, {
+            {"RGB 8", rgb(8, 1, 1800), true},
+            {"RGB 8 without its last 200 bytes", rgb(8, 1, 1600), false},
+            {"RGB 16", rgb(16, 1, 3600), true},
+            {"RGB 16 at 8 bits' size", rgb(16, 1, 1800), false},
+            {"RGB 16 planar", rgb(16, 2, 3600), true},
+        });
     }
 }
