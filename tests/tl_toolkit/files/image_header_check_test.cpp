@@ -185,12 +185,13 @@ QByteArray png_chunk(const char* type, QByteArray const& data)
     return be32(quint32(data.size())) + body + be32(quint32(crc));
 }
 
-// A grey PNG's header declaring w x h, its pixel data not there.
-QByteArray png_header(quint32 w, quint32 h)
+// A grey PNG's header declaring w x h, with data_bytes of image data (not
+// a valid stream: enough for the header check, not for a decoder).
+QByteArray png_header(quint32 w, quint32 h, int data_bytes = 0)
 {
     const QByteArray ihdr = be32(w) + be32(h) + QByteArray("\x08\x00\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", QByteArray()) +
-           png_chunk("IEND", QByteArray());
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) +
+           png_chunk("IDAT", QByteArray(data_bytes, '\0')) + png_chunk("IEND", QByteArray());
 }
 
 // The first directory's width and height of a little-endian TIFF, set in place.
@@ -237,7 +238,7 @@ TEST(ImageHeaderCheck, TiffFitsTheFileAndEveryPictureTheBound)
     EXPECT_FALSE(tl::image_header_fits(FIF_JPEG, jpeg));
 
     EXPECT_FALSE(tl::image_header_fits(FIF_PNG, png_header(20000, 20000)));
-    EXPECT_TRUE(tl::image_header_fits(FIF_PNG, png_header(16384, 16384)));
+    EXPECT_TRUE(tl::image_header_fits(FIF_PNG, png_header(16384, 16384, 270000)));
     EXPECT_TRUE(tl::image_header_fits(FIF_PNG, encoded(FIF_PNG, 13, 7, 24)));
 }
 
@@ -260,6 +261,9 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-tiff-slong-16384-square.tif", FIF_TIFF},
         {"/data/hostile/freeimage-tiff-rgba16-slong-16384-square.tif", FIF_TIFF},
         {"/data/hostile/freeimage-bigtiff-rgba16-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-png-16384-square-one-row.png", FIF_PNG},
+        {"/data/hostile/freeimage-jpeg-16384-square-empty-scan.jpg", FIF_JPEG},
+        {"/data/hostile/freeimage-hdr-16384-square.hdr", FIF_HDR},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
@@ -409,4 +413,84 @@ TEST(ImageHeaderCheck, TiffSamplesAreCountedAtTheirDepth)
             {"RGB 16 planar", rgb(16, 2, 3600), true},
         });
     }
+}
+
+// Compressed pictures against their coding's best case: whole files pass,
+// headers declaring far more than the data can hold do not.
+TEST(ImageHeaderCheck, CompressedDataMustHoldThePicture)
+{
+    const QByteArray png = encoded(FIF_PNG, 13, 7, 24);
+    QByteArray jpeg = encoded(FIF_JPEG, 64, 48, 24, 90);
+    QByteArray progressive = encoded(FIF_JPEG, 64, 48, 24, 90 | JPEG_PROGRESSIVE);
+    auto jpeg_sized = [](QByteArray bytes, quint16 w, quint16 h) {
+        int frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+        if (frame < 0)
+            frame = bytes.indexOf(QByteArray("\xff\xc2", 2));
+        const char size[4] = {char(h >> 8), char(h), char(w >> 8), char(w)};
+        return bytes.replace(frame + 5, 4, QByteArray(size, 4));
+    };
+    expect_fits({FIF_PNG}, {
+        {"png", png, true},
+        {"png declaring 4000 square", png_header(4000, 4000, 100), false},
+        {"png with enough data for 4000 square", png_header(4000, 4000, 4000 * 4001 / 1032 + 1), true},
+    });
+    expect_fits({FIF_JPEG}, {
+        {"baseline", jpeg, true},
+        {"progressive", progressive, true},
+        {"baseline declaring 4000 square", jpeg_sized(jpeg, 4000, 4000), false},
+        {"progressive declaring 4000 square", jpeg_sized(progressive, 4000, 4000), false},
+    });
+    const QByteArray hdr_head = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+    expect_fits({FIF_HDR}, {
+        {"flat rows", hdr_head + "-Y 2 +X 8\n" + QByteArray(2 * 8 * 4, '\x40'), true},
+        {"run-length rows of their least", hdr_head + "-Y 2 +X 127\n" + QByteArray(2 * (4 + 8), '\x40'), true},
+        {"a byte short", hdr_head + "-Y 2 +X 127\n" + QByteArray(2 * (4 + 8) - 1, '\x40'), false},
+        {"another size line", hdr_head + "+X 8 -Y 2\n" + QByteArray(64, '\x40'), false},
+        {"no size line", hdr_head, false},
+    });
+    const QByteArray gif = encoded(FIF_GIF, 13, 7, 8);
+    QByteArray tall_gif = gif;
+    // The first image descriptor: after the colour table and any extensions.
+    int image = 13 + ((quint8(gif[10]) & 0x80) ? 3 << ((quint8(gif[10]) & 7) + 1) : 0);
+    while (image < gif.size() && gif[image] == 0x21) {
+        image += 2;
+        while (image < gif.size() && gif[image] != 0)
+            image += 1 + quint8(gif[image]);
+        ++image;
+    }
+    ASSERT_LT(image + 9, gif.size());
+    ASSERT_EQ(gif[image], ',');
+    tall_gif[image + 5] = char(0xff), tall_gif[image + 6] = char(0x3f); // 16383 x 16383
+    tall_gif[image + 7] = char(0xff), tall_gif[image + 8] = char(0x3f);
+    const QByteArray psd = encoded(FIF_PSD, 13, 7, 24);
+    QByteArray tall_psd = psd;
+    tall_psd[14] = 0, tall_psd[15] = 0x01; // 65536 + 7 rows
+    const QByteArray bmp = encoded(FIF_BMP, 13, 7, 24);
+    expect_fits({FIF_GIF}, {{"gif", gif, true}, {"gif declaring 16383 square", tall_gif, false}});
+    expect_fits({FIF_PSD}, {{"psd", psd, true}, {"psd declaring 65543 rows", tall_psd, false}});
+    expect_fits({FIF_BMP}, {
+        {"bmp", bmp, true},
+        {"bmp without its last row's padding", bmp.left(bmp.size() - 1), true},
+        {"bmp cut short", bmp.left(bmp.size() - 40), false},
+    });
+    expect_decodes(gif, 13);
+    expect_decodes(psd, 13);
+}
+
+// A real picture that compresses close to deflate's best case still opens.
+TEST(ImageHeaderCheck, WellCompressedPicturesOpen)
+{
+    const QString path = QStringLiteral(VIREO_TEST_DIR "/data/pictures/compressed/plain-rgb-2000-square.png");
+    int error = 0;
+    FIBITMAP* dib = tl::freeimage_decode_file(path, false, error);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(dib), 2000u);
+    FreeImage_Unload(dib);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    expect_decodes(file.readAll(), 2000);
+    // Plain-colour JPEG, baseline and progressive, and deflated TIFF.
+    expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75), 2000);
+    expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75 | JPEG_PROGRESSIVE), 2000);
+    expect_decodes(encoded(FIF_TIFF, 2000, 2000, 24, TIFF_DEFLATE), 2000);
 }

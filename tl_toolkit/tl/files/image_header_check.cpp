@@ -222,6 +222,12 @@ bool format_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
         {FIF_PGMRAW, pnm_fits}, {FIF_PPM, pnm_fits}, {FIF_PPMRAW, pnm_fits},
         {FIF_PFM, pfm_fits},
         {FIF_TIFF, header_check::tiff_fits},
+        {FIF_PNG, header_check::png_fits},
+        {FIF_JPEG, header_check::jpeg_fits},
+        {FIF_HDR, header_check::hdr_fits},
+        {FIF_GIF, header_check::gif_fits},
+        {FIF_PSD, header_check::psd_fits},
+        {FIF_BMP, header_check::bmp_fits},
     };
     for (const auto& check : checks)
         if (check.fif == fif)

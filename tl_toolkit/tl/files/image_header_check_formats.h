@@ -25,4 +25,12 @@ inline constexpr double deflate_ratio = 258 * 8 / 2.0;
 // TIFF reader takes.
 bool tiff_fits(QIODevice& in);
 
+// Compressed formats, against their coding's best case.
+bool png_fits(QIODevice& in);
+bool jpeg_fits(QIODevice& in);
+bool hdr_fits(QIODevice& in);
+bool gif_fits(QIODevice& in);
+bool psd_fits(QIODevice& in);
+bool bmp_fits(QIODevice& in);
+
 } // namespace tl::header_check
