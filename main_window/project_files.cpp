@@ -2,6 +2,7 @@
 
 #include "generated_file_names.h"
 
+#include "tl/files/checked_image_read.h"
 #include "tl/files/file_sorting.h"
 #include "tl/files/freeimage_file_extensions.h"
 #include "tl/files/new_file.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace vireo {
 
@@ -126,12 +126,8 @@ bool detect_image_bytes_format(QByteArray const& bytes, QString* format)
     QBuffer buffer(&copy);
     if (!buffer.open(QIODevice::ReadOnly))
         return false;
-    QByteArray const guessed = QImageReader::imageFormat(&buffer);
-    if (guessed.isEmpty())
-        return false;
-    buffer.seek(0);
-    QImageReader reader(&buffer);
-    if (!reader.canRead())
+    QByteArray guessed;
+    if (!tl::checked_image_header(buffer, &guessed))
         return false;
     if (format)
         *format = QString::fromLatin1(guessed).toLower();

@@ -6,6 +6,8 @@
 #include "popup_combos.h"
 #include "prompt_box.h"
 
+#include "tl/files/checked_image_read.h"
+
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -59,7 +61,7 @@ QImage decodePicture(const QString& base64)
     const int marker = data.indexOf(QLatin1String("base64,"));
     if (marker >= 0)
         data = data.mid(marker + 7);
-    return QImage::fromData(QByteArray::fromBase64(data.toLatin1()));
+    return tl::read_image_checked(QByteArray::fromBase64(data.toLatin1()));
 }
 
 void setOpacity(QWidget* w, double opacity)

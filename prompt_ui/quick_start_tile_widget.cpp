@@ -2,7 +2,8 @@
 
 #include "quick_start_card_text.h"
 
-#include <QFileInfo>
+#include "tl/files/checked_image_read.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -128,10 +129,9 @@ QPixmap pixmapFromImagePath(const QString& path)
     if (path.startsWith(QLatin1String("data:image/"))) {
         const int comma = path.indexOf(QLatin1Char(','));
         if (comma >= 0)
-            pixmap.loadFromData(QByteArray::fromBase64(path.mid(comma + 1).toLatin1()));
-    } else if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        // Only a regular file: opening a FIFO or a device would block the window.
-        pixmap = QPixmap(path);
+            pixmap = QPixmap::fromImage(tl::read_image_checked(QByteArray::fromBase64(path.mid(comma + 1).toLatin1())));
+    } else if (!path.isEmpty()) {
+        pixmap = QPixmap::fromImage(tl::read_image_checked(path));
     }
     return pixmap;
 }

@@ -7,12 +7,12 @@
 #include "visualizer_thumbnail_cache.h"
 
 #include "tl/app/message_box.h"
+#include "tl/files/checked_image_read.h"
 #include "tl/files/freeimage_file_extensions.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QListWidget>
 #include <QSettings>
 #include <QStandardPaths>
@@ -457,7 +457,7 @@ void VisualizerWidget::onUploadImageClicked()
     QString const folder = QFileInfo(path).absolutePath();
     if (!folder.isEmpty())
         QSettings().setValue(keys::kLastOpenPath, folder);
-    QImage const picture = QImageReader(path).read();
+    QImage const picture = tl::read_image_checked(path);
     if (picture.isNull()) {
         tl::message_box::warning(this, tr("Picture Not Usable"),
                                  tr("The file could not be read as a picture:\n\n%1").arg(QDir::toNativeSeparators(path)));

@@ -155,7 +155,10 @@ TEST(DetectImageBytesFormat, names_readable_images_only)
     QString format = "stale";
     EXPECT_TRUE(vireo::detect_image_bytes_format(png_bytes(), &format));
     EXPECT_EQ(format, "png");
-    for (QByteArray const& bad : {QByteArray(), QByteArray("not an image at all")}) {
+    // A header declaring a 16384 x 16384 picture over one row of data.
+    QFile hostile(QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-png-16384-square-one-row.png"));
+    ASSERT_TRUE(hostile.open(QIODevice::ReadOnly));
+    for (QByteArray const& bad : {QByteArray(), QByteArray("not an image at all"), hostile.readAll()}) {
         format = "stale";
         EXPECT_FALSE(vireo::detect_image_bytes_format(bad, &format));
         EXPECT_TRUE(format.isEmpty());

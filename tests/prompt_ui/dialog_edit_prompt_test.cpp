@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -256,6 +257,24 @@ TEST(DialogEditPrompt, ModelAndRatioBelongToTheActiveTab)
     choose(dialog.modelCombo(), "Not saved");
     EXPECT_TRUE(dialog.getAllVariants()[1].aiModelId.isEmpty());
     EXPECT_EQ(dialog.getAllVariants()[1].aspectRatioW, 16);
+}
+
+// A prompt file's picture whose header declares more than its bytes hold
+// is not decoded: it shows as a picture that does not load.
+TEST(DialogEditPrompt, ReferencePicturesThatCannotHoldTheirSizeAreNotDecoded)
+{
+    DialogEditPrompt dialog({"A"}, "A", false, kModels, kRatios);
+    dialog.setVariants({variant("one")});
+    QFile jpeg(QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-jpeg-16384-square-empty-scan.jpg"));
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
+    QMap<QString, tl::SnippetPicture> pictures;
+    pictures["ref1"].base64image = "data:image/jpeg;base64," + QString::fromLatin1(jpeg.readAll().toBase64());
+    pictures["ref2"].base64image = pngBase64(Qt::blue, {20, 40});
+    dialog.setReferencePicturesForPreview(pictures);
+    const QMap<QString, QLabel*> thumbs = dialog.referenceThumbnails();
+    ASSERT_EQ(thumbs.keys(), (QStringList{"ref1", "ref2"}));
+    EXPECT_EQ(thumbs["ref1"]->text(), QString(QChar(0x2026)));
+    EXPECT_EQ(thumbs["ref2"]->pixmap(Qt::ReturnByValue).size(), QSize(26, 52));
 }
 
 TEST(DialogEditPrompt, ReferenceThumbnailsShowAndToggleEachTabsVisibility)

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -84,9 +85,15 @@ TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
     for (QPoint p : {QPoint(0, 0), QPoint(283, 0), QPoint(0, 158), QPoint(283, 158), QPoint(142, 80)})
         EXPECT_EQ(QColor(cut.pixel(p)), QColor(0, 255, 0)) << p.x() << "," << p.y();
 
-    // Sources that do not load leave the thumbnail empty.
+    // Sources that do not load leave the thumbnail empty; so do headers that
+    // declare a picture their bytes cannot hold, file or data.
+    const QString hostile = QStringLiteral(VIREO_TEST_DIR "/data/hostile/");
+    QFile png(hostile + "freeimage-png-16384-square-one-row.png");
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QString png_data = "data:image/png;base64," + QString::fromLatin1(png.readAll().toBase64());
     for (const QString& bad : {QString("data:image/png;base64"), QString("data:image/png;base64,!!!!"),
-                               dir.filePath("missing.png"), QString()}) {
+                               dir.filePath("missing.png"), QString(), png_data,
+                               hostile + "freeimage-jpeg-16384-square-empty-scan.jpg"}) {
         c.card.setImagePath(bad);
         EXPECT_TRUE(thumbnailOf(c.card).isNull()) << bad.toStdString();
     }

@@ -576,9 +576,10 @@ TEST_F(Visualizer, UploadReplacesTheExampleImageAndSlidersRepeatTheSearchForIt)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("no picture");
     f.close();
+    QString refused = junk;
     VisualizerWidget::choose_file = [&](QWidget*, QString const& caption, QString const& start, QString const& filter) {
         asked << caption << start << filter;
-        return junk;
+        return refused;
     };
     QStringList boxes;
     tl::scoped_message_box_answerer const answerer([&](QMessageBox& box) {
@@ -589,6 +590,13 @@ TEST_F(Visualizer, UploadReplacesTheExampleImageAndSlidersRepeatTheSearchForIt)
     EXPECT_EQ(asked[4], QFileInfo(path).absolutePath());
     EXPECT_EQ(boxes, QStringList{"Picture Not Usable|The file could not be read as a picture:\n\n" +
                                  QDir::toNativeSeparators(junk)});
+    // So is a small file whose header declares a picture it cannot hold,
+    // before Qt's reader sizes anything from it.
+    refused = QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-jpeg-16384-square-empty-scan.jpg");
+    boxes.clear();
+    p.uploadImageButton()->click();
+    EXPECT_EQ(boxes, QStringList{"Picture Not Usable|The file could not be read as a picture:\n\n" +
+                                 QDir::toNativeSeparators(refused)});
     EXPECT_EQ(p.customerImage().size(), QSize(1036, 518));
     EXPECT_EQ(centre_colour(p.currentPicture()), QColor(20, 120, 220));
 }

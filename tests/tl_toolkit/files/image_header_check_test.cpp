@@ -185,12 +185,13 @@ QByteArray png_chunk(const char* type, QByteArray const& data)
     return be32(quint32(data.size())) + body + be32(quint32(crc));
 }
 
-// A grey PNG's header declaring w x h, its pixel data not there.
-QByteArray png_header(quint32 w, quint32 h)
+// A grey PNG's header declaring w x h, with data_bytes of image data (not
+// a valid stream: enough for the header check, not for a decoder).
+QByteArray png_header(quint32 w, quint32 h, int data_bytes = 0)
 {
     const QByteArray ihdr = be32(w) + be32(h) + QByteArray("\x08\x00\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", QByteArray()) +
-           png_chunk("IEND", QByteArray());
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) +
+           png_chunk("IDAT", QByteArray(data_bytes, '\0')) + png_chunk("IEND", QByteArray());
 }
 
 // The first directory's width and height of a little-endian TIFF, set in place.
@@ -221,8 +222,10 @@ TEST(ImageHeaderCheck, TiffFitsTheFileAndEveryPictureTheBound)
         {"uncompressed", plain, true},
         {"uncompressed claiming 4000 rows", tiff_sized(plain, 13, 4000), false},
         {"deflated", deflated, true},
-        {"deflated within the bound", tiff_sized(deflated, 16384, 16384), true},
-        {"deflated beyond the bound", tiff_sized(deflated, 16385, 16384), false},
+        // 16384 x 16384 grey needs at least 16384 * 16385 / 1032 bytes of deflated data.
+        {"deflated within the bound", tiff_sized(deflated, 16384, 16384) + QByteArray(270000, '\0'), true},
+        {"deflated beyond the bound", tiff_sized(deflated, 16385, 16384) + QByteArray(270000, '\0'), false},
+        {"deflated from a few bytes", tiff_sized(deflated, 16384, 16384), false},
         {"directory past the end", plain.left(6) + QByteArray("\xff\xff", 2) + plain.mid(8), false},
     });
     expect_decodes(plain, 13);
@@ -235,7 +238,7 @@ TEST(ImageHeaderCheck, TiffFitsTheFileAndEveryPictureTheBound)
     EXPECT_FALSE(tl::image_header_fits(FIF_JPEG, jpeg));
 
     EXPECT_FALSE(tl::image_header_fits(FIF_PNG, png_header(20000, 20000)));
-    EXPECT_TRUE(tl::image_header_fits(FIF_PNG, png_header(16384, 16384)));
+    EXPECT_TRUE(tl::image_header_fits(FIF_PNG, png_header(16384, 16384, 270000)));
     EXPECT_TRUE(tl::image_header_fits(FIF_PNG, encoded(FIF_PNG, 13, 7, 24)));
 }
 
@@ -255,6 +258,12 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-ico-81gb.ico", FIF_ICO},
         {"/data/hostile/freeimage-pfm-31gb.pfm", FIF_PFM},
         {"/data/hostile/freeimage-tiff-400-megapixels.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-slong-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-rgba16-slong-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-bigtiff-rgba16-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-png-16384-square-one-row.png", FIF_PNG},
+        {"/data/hostile/freeimage-jpeg-16384-square-empty-scan.jpg", FIF_JPEG},
+        {"/data/hostile/freeimage-hdr-16384-square.hdr", FIF_HDR},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
@@ -286,4 +295,202 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         EXPECT_EQ(FreeImage_GetWidth(dib), 5u);
         FreeImage_Unload(dib);
     }
+}
+
+namespace {
+
+// One directory entry: tag, type, count and the value field's bytes (in the
+// file's byte order, or an offset the builder fills in for data it appends).
+struct tiff_entry
+{
+    quint16 tag, type;
+    quint32 count;
+    QByteArray value;     // held in the entry when it fits, else appended
+};
+
+// An uncompressed grey TIFF of the given entries and pixel bytes, classic or
+// BigTIFF, in either byte order.
+QByteArray tiff_file(bool little, bool big, std::initializer_list<tiff_entry> entries, int pixel_bytes)
+{
+    auto put = [little](QByteArray& out, quint64 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char(v >> (8 * (little ? i : bytes - 1 - i)));
+    };
+    const int field = big ? 8 : 4, entry = big ? 20 : 12;
+    QByteArray out = little ? "II" : "MM";
+    put(out, big ? 43 : 42, 2);
+    if (big)
+        put(out, 8, 2), put(out, 0, 2);
+    const quint64 ifd = big ? 16 : 8;
+    put(out, ifd, field);
+    const quint64 after = ifd + (big ? 8 : 2) + entries.size() * entry + field;
+    QByteArray extra;
+    put(out, entries.size(), big ? 8 : 2);
+    for (const tiff_entry& e : entries) {
+        put(out, e.tag, 2), put(out, e.type, 2), put(out, e.count, big ? 8 : 4);
+        if (e.value.size() <= field) {
+            out += e.value + QByteArray(field - e.value.size(), '\0');
+        } else {
+            put(out, after + extra.size(), field);
+            extra += e.value;
+        }
+    }
+    put(out, 0, field);
+    return out + extra + QByteArray(pixel_bytes, char(0x80));
+}
+
+} // namespace
+
+// Width and height are read in every integer type and byte order, out of
+// the entry or from where it points, classic or BigTIFF; a size that cannot
+// be read refuses the file.
+TEST(ImageHeaderCheck, TiffSizesAreReadAsTheFormatAllows)
+{
+    for (const bool little : {true, false})
+        for (const bool big : {false, true}) {
+            SCOPED_TRACE(std::string(little ? "II" : "MM") + (big ? " BigTIFF" : ""));
+            auto num = [little](quint64 v, int bytes) {
+                QByteArray b;
+                for (int i = 0; i < bytes; ++i)
+                    b += char(v >> (8 * (little ? i : bytes - 1 - i)));
+                return b;
+            };
+            // 30 x 20 grey, 600 bytes of pixels; the size entries as given. The
+            // check counts the header in, so a file short of a few bytes passes.
+            auto file = [&](tiff_entry width, tiff_entry height, int pixels = 600) {
+                return tiff_file(little, big, {width, height, {258, 3, 1, num(8, 2)}, {259, 3, 1, num(1, 2)},
+                                               {262, 3, 1, num(1, 2)}, {277, 3, 1, num(1, 2)}}, pixels);
+            };
+            const tiff_entry w_short{256, 3, 1, num(30, 2)}, h_short{257, 3, 1, num(20, 2)};
+            const tiff_entry h_many{257, 9, 1, num(20000, 4)};
+            expect_fits({FIF_TIFF}, {
+                {"SHORT", file(w_short, h_short), true},
+                {"LONG", file({256, 4, 1, num(30, 4)}, {257, 4, 1, num(20, 4)}), true},
+                {"SSHORT", file({256, 8, 1, num(30, 2)}, {257, 8, 1, num(20, 2)}), true},
+                {"SLONG", file({256, 9, 1, num(30, 4)}, {257, 9, 1, num(20, 4)}), true},
+                {"BYTE", file({256, 1, 1, num(30, 1)}, h_short), true},
+                {"LONG8", file({256, 16, 1, num(30, 8)}, h_short), true},
+                {"SLONG claiming 20000 rows", file(w_short, h_many), false},
+                {"SSHORT claiming 20000 rows", file(w_short, {257, 8, 1, num(20000, 2)}), false},
+                {"LONG8 claiming 2^40 rows", file(w_short, {257, 16, 1, num(quint64(1) << 40, 8)}), false},
+                {"height out of the entry", file(w_short, {257, 4, 3, num(20, 4) + num(1, 4) + num(1, 4)}), true},
+                {"rows out of the entry", file(w_short, {257, 4, 3, num(20000, 4) + num(1, 4) + num(1, 4)}),
+                 false},
+                {"negative SLONG", file(w_short, {257, 9, 1, num(quint64(-20) & 0xffffffffu, 4)}), false},
+                {"RATIONAL", file(w_short, {257, 5, 1, num(20, 4) + num(1, 4)}), false},
+                {"no height", tiff_file(little, big, {w_short, {258, 3, 1, num(8, 2)}}, 600), false},
+                {"a third of the pixels missing", file(w_short, h_short, 400), false},
+            });
+            // A value field pointing past the end of the file.
+            QByteArray outside = file(w_short, {257, 4, 3, num(20, 4) + num(1, 4) + num(1, 4)});
+            outside.chop(600 + 12);
+            EXPECT_FALSE(tl::image_header_fits(FIF_TIFF, outside));
+        }
+}
+
+// Several samples a pixel: the bits per sample sit apart from the entry.
+TEST(ImageHeaderCheck, TiffSamplesAreCountedAtTheirDepth)
+{
+    for (const bool little : {true, false}) {
+        auto num = [little](quint64 v, int bytes) {
+            QByteArray b;
+            for (int i = 0; i < bytes; ++i)
+                b += char(v >> (8 * (little ? i : bytes - 1 - i)));
+            return b;
+        };
+        auto rgb = [&](int bits, int planar, int pixels) {
+            const QByteArray depth = num(bits, 2) + num(bits, 2) + num(bits, 2);
+            return tiff_file(little, false, {{256, 3, 1, num(30, 2)}, {257, 3, 1, num(20, 2)},
+                                             {258, 3, 3, depth}, {259, 3, 1, num(1, 2)}, {262, 3, 1, num(2, 2)},
+                                             {277, 3, 1, num(3, 2)}, {284, 3, 1, num(planar, 2)}}, pixels);
+        };
+        SCOPED_TRACE(little ? "II" : "MM");
+        expect_fits({FIF_TIFF}, {
+            {"RGB 8", rgb(8, 1, 1800), true},
+            {"RGB 8 without its last 200 bytes", rgb(8, 1, 1600), false},
+            {"RGB 16", rgb(16, 1, 3600), true},
+            {"RGB 16 at 8 bits' size", rgb(16, 1, 1800), false},
+            {"RGB 16 planar", rgb(16, 2, 3600), true},
+        });
+    }
+}
+
+// Compressed pictures against their coding's best case: whole files pass,
+// headers declaring far more than the data can hold do not.
+TEST(ImageHeaderCheck, CompressedDataMustHoldThePicture)
+{
+    const QByteArray png = encoded(FIF_PNG, 13, 7, 24);
+    QByteArray jpeg = encoded(FIF_JPEG, 64, 48, 24, 90);
+    QByteArray progressive = encoded(FIF_JPEG, 64, 48, 24, 90 | JPEG_PROGRESSIVE);
+    auto jpeg_sized = [](QByteArray bytes, quint16 w, quint16 h) {
+        int frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+        if (frame < 0)
+            frame = bytes.indexOf(QByteArray("\xff\xc2", 2));
+        const char size[4] = {char(h >> 8), char(h), char(w >> 8), char(w)};
+        return bytes.replace(frame + 5, 4, QByteArray(size, 4));
+    };
+    expect_fits({FIF_PNG}, {
+        {"png", png, true},
+        {"png declaring 4000 square", png_header(4000, 4000, 100), false},
+        {"png with enough data for 4000 square", png_header(4000, 4000, 4000 * 4001 / 1032 + 1), true},
+    });
+    expect_fits({FIF_JPEG}, {
+        {"baseline", jpeg, true},
+        {"progressive", progressive, true},
+        {"baseline declaring 4000 square", jpeg_sized(jpeg, 4000, 4000), false},
+        {"progressive declaring 4000 square", jpeg_sized(progressive, 4000, 4000), false},
+    });
+    const QByteArray hdr_head = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+    expect_fits({FIF_HDR}, {
+        {"flat rows", hdr_head + "-Y 2 +X 8\n" + QByteArray(2 * 8 * 4, '\x40'), true},
+        {"run-length rows of their least", hdr_head + "-Y 2 +X 127\n" + QByteArray(2 * (4 + 8), '\x40'), true},
+        {"a byte short", hdr_head + "-Y 2 +X 127\n" + QByteArray(2 * (4 + 8) - 1, '\x40'), false},
+        {"another size line", hdr_head + "+X 8 -Y 2\n" + QByteArray(64, '\x40'), false},
+        {"no size line", hdr_head, false},
+    });
+    const QByteArray gif = encoded(FIF_GIF, 13, 7, 8);
+    QByteArray tall_gif = gif;
+    // The first image descriptor: after the colour table and any extensions.
+    int image = 13 + ((quint8(gif[10]) & 0x80) ? 3 << ((quint8(gif[10]) & 7) + 1) : 0);
+    while (image < gif.size() && gif[image] == 0x21) {
+        image += 2;
+        while (image < gif.size() && gif[image] != 0)
+            image += 1 + quint8(gif[image]);
+        ++image;
+    }
+    ASSERT_LT(image + 9, gif.size());
+    ASSERT_EQ(gif[image], ',');
+    tall_gif[image + 5] = char(0xff), tall_gif[image + 6] = char(0x3f); // 16383 x 16383
+    tall_gif[image + 7] = char(0xff), tall_gif[image + 8] = char(0x3f);
+    const QByteArray psd = encoded(FIF_PSD, 13, 7, 24);
+    QByteArray tall_psd = psd;
+    tall_psd[14] = 0, tall_psd[15] = 0x01; // 65536 + 7 rows
+    const QByteArray bmp = encoded(FIF_BMP, 13, 7, 24);
+    expect_fits({FIF_GIF}, {{"gif", gif, true}, {"gif declaring 16383 square", tall_gif, false}});
+    expect_fits({FIF_PSD}, {{"psd", psd, true}, {"psd declaring 65543 rows", tall_psd, false}});
+    expect_fits({FIF_BMP}, {
+        {"bmp", bmp, true},
+        {"bmp without its last row's padding", bmp.left(bmp.size() - 1), true},
+        {"bmp cut short", bmp.left(bmp.size() - 40), false},
+    });
+    expect_decodes(gif, 13);
+    expect_decodes(psd, 13);
+}
+
+// A real picture that compresses close to deflate's best case still opens.
+TEST(ImageHeaderCheck, WellCompressedPicturesOpen)
+{
+    const QString path = QStringLiteral(VIREO_TEST_DIR "/data/pictures/compressed/plain-rgb-2000-square.png");
+    int error = 0;
+    FIBITMAP* dib = tl::freeimage_decode_file(path, false, error);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(dib), 2000u);
+    FreeImage_Unload(dib);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    expect_decodes(file.readAll(), 2000);
+    // Plain-colour JPEG, baseline and progressive, and deflated TIFF.
+    expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75), 2000);
+    expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75 | JPEG_PROGRESSIVE), 2000);
+    expect_decodes(encoded(FIF_TIFF, 2000, 2000, 24, TIFF_DEFLATE), 2000);
 }

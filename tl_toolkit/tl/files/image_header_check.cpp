@@ -1,6 +1,7 @@
 #include "tl/files/image_header_check.h"
 
 #include "tl/files/freeimage_codec.h"
+#include "tl/files/image_header_check_formats.h"
 #include "tl/files/jpeg_segments.h"
 
 #include <QBuffer>
@@ -151,63 +152,6 @@ bool pfm_fits(QIODevice& in)
     return width * height <= (in.size() - in.pos()) / (channels * 4);
 }
 
-// The first directory's entries a TIFF reader sizes the picture from.
-struct tiff_header
-{
-    quint64 width = 0, height = 0, bits = 1, samples = 1, compression = 1;
-};
-
-// Uncompressed TIFF: every pixel is in the file. Other compressions pass.
-bool tiff_fits(QIODevice& in)
-{
-    const QByteArray head = in.read(8);
-    if (head.size() < 8 || (!head.startsWith("II*\0") && !head.startsWith(QByteArray("MM\0*", 4))))
-        return true; // not a classic TIFF: FreeImage judges it
-    const bool little = head[0] == 'I';
-    auto number = [little](const char* p, int bytes) {
-        quint64 v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= quint64(quint8(p[little ? i : bytes - 1 - i])) << (8 * (little ? i : bytes - 1 - i));
-        return v;
-    };
-    const qint64 size = in.size();
-    const qint64 ifd = qint64(number(head.constData() + 4, 4));
-    if (ifd < 8 || ifd + 2 > size || !in.seek(ifd))
-        return false;
-    const QByteArray count_bytes = in.read(2);
-    const quint64 count = number(count_bytes.constData(), 2);
-    const QByteArray entries = in.read(qint64(count) * 12);
-    if (count_bytes.size() < 2 || entries.size() < qint64(count) * 12)
-        return false;
-    tiff_header t;
-    for (quint64 i = 0; i < count; ++i) {
-        const char* e = entries.constData() + i * 12;
-        const quint64 tag = number(e, 2), type = number(e + 2, 2), n = number(e + 4, 4);
-        // A SHORT or LONG value held in the entry; for several SHORTs the first.
-        quint64 value = 0;
-        if (type == 3)
-            value = number(e + 8, 2);
-        else if (type == 4 && n == 1)
-            value = number(e + 8, 4);
-        else
-            continue;
-        switch (tag) {
-        case 256: t.width = value; break;
-        case 257: t.height = value; break;
-        case 258: t.bits = qMax<quint64>(value, 1); break;
-        case 259: t.compression = value; break;
-        case 277: t.samples = qMax<quint64>(value, 1); break;
-        default: break;
-        }
-    }
-    if (t.compression != 1)
-        return true;
-    // Rows of whole bytes, in double: the product of the header's numbers can
-    // pass 64 bits.
-    const double least = double(t.height) * std::ceil(double(t.width) * double(t.bits) * double(t.samples) / 8);
-    return least <= double(size);
-}
-
 // The size in the first frame header of a JPEG; 0 when none is found.
 qint64 jpeg_declared_pixels(QIODevice& in)
 {
@@ -277,7 +221,13 @@ bool format_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
         {FIF_PBM, pnm_fits}, {FIF_PBMRAW, pnm_fits}, {FIF_PGM, pnm_fits},
         {FIF_PGMRAW, pnm_fits}, {FIF_PPM, pnm_fits}, {FIF_PPMRAW, pnm_fits},
         {FIF_PFM, pfm_fits},
-        {FIF_TIFF, tiff_fits},
+        {FIF_TIFF, header_check::tiff_fits},
+        {FIF_PNG, header_check::png_fits},
+        {FIF_JPEG, header_check::jpeg_fits},
+        {FIF_HDR, header_check::hdr_fits},
+        {FIF_GIF, header_check::gif_fits},
+        {FIF_PSD, header_check::psd_fits},
+        {FIF_BMP, header_check::bmp_fits},
     };
     for (const auto& check : checks)
         if (check.fif == fif)

@@ -15,10 +15,14 @@ inline constexpr qint64 image_pixels_max = qint64(1) << 28;
 
 // Whether an image file that FreeImage would read as format fif can hold the
 // pixels its header claims, and claims no more than image_pixels_max.
-// FreeImage's readers of uncompressed formats size their bitmap from the
-// header alone: a few bytes claiming a large picture cost gigabytes, and some
-// such headers crash them. Formats without a check here, and headers a check
-// cannot tell, pass: FreeImage judges those. Reads the device from its start.
+// FreeImage's readers size their bitmap from the header alone and fill what
+// the data lacks: a few bytes claiming a large picture cost gigabytes, and
+// some such headers crash them. Uncompressed data must hold every pixel,
+// compressed data at least what its coding's best case needs (TIFF, PNG,
+// JPEG, Radiance HDR, GIF, PSD, BMP, Targa); a size the header does not let
+// be read refuses the file. Codings without a stated best case (WebP,
+// arithmetic JPEG, JPEG 2000, OpenEXR, run-length BMP) and formats without a
+// check here pass: FreeImage judges those. Reads the device from its start.
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in);
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data);
 

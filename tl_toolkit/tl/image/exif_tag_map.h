@@ -15,18 +15,49 @@ inline QString exif_tag_bare_name(QString const& key)
     return key.mid(key.lastIndexOf(QLatin1Char(':')) + 1);
 }
 
-// The entry of a tag whatever group it was read with, the exact name first;
-// end() when there is none.
+// The rank of a family 1 group for a tag read by its plain name, lowest
+// first, as a photo tool takes them: the main picture's EXIF, then the other
+// EXIF directories, the thumbnail's, XMP, IPTC, PNG text, and last anything
+// else (File, Composite, maker notes).
+inline int exif_tag_group_rank(QString const& group)
+{
+    if (group == QLatin1String("IFD0"))
+        return 0;
+    if (group == QLatin1String("ExifIFD"))
+        return 1;
+    if (group == QLatin1String("GPS") || group == QLatin1String("InteropIFD") ||
+        group.startsWith(QLatin1String("SubIFD")))
+        return 2;
+    if (group == QLatin1String("IFD1"))
+        return 3;
+    if (group.startsWith(QLatin1String("XMP")))
+        return 4;
+    if (group == QLatin1String("IPTC"))
+        return 5;
+    if (group == QLatin1String("PNG") || group.startsWith(QLatin1String("PNG-")))
+        return 6;
+    return 7;
+}
+
+// The entry of a tag whatever group it was read with: the exact name first,
+// else the group of lowest rank (in name order within a rank); end() when
+// there is none.
 inline exif_tag_map::const_iterator exif_tag_find(exif_tag_map const& tags, QString const& name)
 {
     auto it = tags.constFind(name);
     if (it != tags.cend())
         return it;
     QString const suffix = QLatin1Char(':') + name;
-    for (it = tags.cbegin(); it != tags.cend(); ++it)
-        if (it.key().endsWith(suffix))
-            return it;
-    return tags.cend();
+    auto best = tags.cend();
+    int best_rank = 0;
+    for (it = tags.cbegin(); it != tags.cend(); ++it) {
+        if (!it.key().endsWith(suffix))
+            continue;
+        const int rank = exif_tag_group_rank(it.key().left(it.key().size() - suffix.size()));
+        if (best == tags.cend() || rank < best_rank)
+            best = it, best_rank = rank;
+    }
+    return best;
 }
 
 inline bool exif_tag_contains(exif_tag_map const& tags, QString const& name)

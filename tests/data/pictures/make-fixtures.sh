@@ -1,0 +1,75 @@
+#!/bin/sh
+# Remakes the picture fixtures from nothing, with ImageMagick 6 and libtiff's
+# and libwebp's tools (Debian 12: imagemagick, libtiff-tools, webp). The
+# files are committed; the tests never run this.
+set -eu
+cd "$(dirname "$0")"
+C=/usr/bin/convert
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# 20 x 12 sources of 241 colours: red by column, green by row, blue mixed.
+$C -size 20x12 xc:black -channel R -fx 'i*13/255' -channel G -fx 'j*21/255' \
+   -channel B -fx '((i*7+j*11)%256)/255' +channel -depth 8 source-rgb.png
+$C source-rgb.png \( -size 20x12 xc:black -fx '(255-j*15-i)/255' \) -alpha off \
+   -compose CopyOpacity -composite -depth 8 source-rgba.png
+$C source-rgb.png -colorspace Gray -depth 8 source-grey.png
+
+# TIFF: ImageMagick writes one uncompressed strip of each kind; tiffcp lays
+# it out. Byte order alternates so that each kind, compression and layout
+# comes in both orders.
+$C source-grey.png -type Grayscale -depth 8 -compress None "$tmp/grey8.tif"
+$C source-rgb.png -type TrueColor -depth 8 -compress None "$tmp/rgb8.tif"
+$C source-rgba.png -type TrueColorAlpha -depth 8 -compress None "$tmp/rgba8.tif"
+$C source-rgb.png -type TrueColor -depth 16 -compress None "$tmp/rgb16.tif"
+# tiffcp separates the planes of 8-bit samples only: planar bases come planar.
+for kind in grey8 rgb8 rgba8 rgb16; do
+  $C "$tmp/$kind.tif" -interlace plane -compress None "$tmp/$kind-planar.tif"
+done
+mkdir -p tiff
+n=0
+for kind in grey8 rgb8 rgba8 rgb16; do
+  for compression in none lzw zip; do
+    for layout in strip1 strips5 tiles planar; do
+      case $layout in
+        strip1) opts="-s -r 1" ;;
+        strips5) opts="-s -r 5" ;;
+        tiles) opts="-t -w 16 -l 16" ;;
+        planar) opts="-p separate -s -r 5" ;;
+      esac
+      base=$kind
+      [ $layout = planar ] && base=$kind-planar
+      if [ $((n % 2)) = 0 ]; then order=le; flag=-L; else order=be; flag=-B; fi
+      # shellcheck disable=SC2086
+      tiffcp $flag -c $compression $opts "$tmp/$base.tif" "tiff/$order-$kind-$compression-$layout.tif"
+      n=$((n + 1))
+    done
+    n=$((n + 1))
+  done
+done
+
+# The other formats people drop into a project folder.
+mkdir -p other
+$C source-rgb.png -type TrueColor BMP3:other/rgb8.bmp
+$C source-rgb.png -depth 8 other/rgb8.ppm
+$C source-rgb.png -depth 16 other/rgb16.ppm
+$C source-rgb.png other/rgb8.gif
+cwebp -quiet -lossless -exact source-rgba.png -o other/rgba8-lossless.webp
+$C source-rgba.png other/rgba8.psd
+$C source-rgb.png -quality 92 -interlace JPEG other/rgb8-progressive.jpg
+$C other/rgb8-progressive.jpg -depth 8 other/rgb8-progressive-decoded.png
+$C source-rgba.png -depth 16 other/rgba16.png
+
+# The same tag in two groups, written by ExifTool.
+mkdir -p metadata
+$C -size 8x8 xc:gray60 metadata/description-png-and-xmp.png
+exiftool -q -overwrite_original -PNG:Description="PNG text" -XMP-dc:Description="XMP" \
+  metadata/description-png-and-xmp.png
+$C -size 8x8 xc:gray60 metadata/city-iptc-and-xmp.jpg
+exiftool -q -overwrite_original -IPTC:City="IPTC" -XMP-photoshop:City="XMP" -EXIF:Artist="EXIF" \
+  -XMP-tiff:Artist="XMP" metadata/city-iptc-and-xmp.jpg
+
+# Pictures that compress close to deflate's best case, which must still open.
+mkdir -p compressed
+$C -size 2000x2000 xc:'#3a6ea5' -define png:color-type=2 -depth 8 -define png:compression-level=9 \
+  compressed/plain-rgb-2000-square.png

@@ -1,0 +1,259 @@
+// The fewest bytes a compressed picture of the declared size can take: no
+// coding packs pixels tighter than its best case, so a file far smaller is
+// refused before a reader sizes its bitmap from the header.
+#include "tl/files/image_header_check_formats.h"
+
+#include "tl/files/jpeg_segments.h"
+
+#include <QIODevice>
+
+#include <cmath>
+#include <cstdio>
+
+namespace tl::header_check {
+
+namespace {
+
+quint32 be32_at(const QByteArray& b, int at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData()) + at;
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+quint32 le16_at(const QByteArray& b, int at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData()) + at;
+    return quint32(p[0]) | quint32(p[1]) << 8;
+}
+
+} // namespace
+
+bool png_fits(QIODevice& in)
+{
+    const QByteArray head = in.read(8 + 8 + 13);
+    if (!head.startsWith("\x89PNG\r\n\x1a\n"))
+        return true; // not PNG: FreeImage refuses it itself
+    if (head.size() < 8 + 8 + 13 || head.mid(12, 4) != "IHDR")
+        return false;
+    const double width = be32_at(head, 16), height = be32_at(head, 20);
+    const int depth = quint8(head[24]), colour = quint8(head[25]);
+    const int channels = colour == 0 || colour == 3 ? 1 : colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 0;
+    if (channels == 0 || depth == 0)
+        return false;
+    // The image data: every IDAT chunk's bytes, up to the end.
+    qint64 data = 0;
+    qint64 at = 8;
+    for (;;) {
+        if (!in.seek(at))
+            break;
+        const QByteArray chunk = in.read(8);
+        if (chunk.size() < 8)
+            break;
+        const qint64 length = be32_at(chunk, 0);
+        const QByteArray type = chunk.mid(4);
+        if (type == "IDAT")
+            data += qMin(length, in.size() - at - 8);
+        if (type == "IEND")
+            break;
+        at += 12 + length;
+    }
+    // Each row: its filter byte and whole bytes of samples.
+    const double raw = height * (1 + std::ceil(width * depth * channels / 8));
+    return least_bytes(raw, deflate_ratio) <= double(data);
+}
+
+bool jpeg_fits(QIODevice& in)
+{
+    unsigned frame = 0;
+    double width = 0, height = 0;
+    walk_jpeg_segments(in, [&](unsigned marker, qint64, qint64 size) {
+        const bool is_frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (!is_frame || frame || size < 5)
+            return;
+        const QByteArray f = in.read(5);
+        if (f.size() < 5)
+            return;
+        frame = marker;
+        height = quint8(f[1]) << 8 | quint8(f[2]);
+        width = quint8(f[3]) << 8 | quint8(f[4]);
+    });
+    if (!frame)
+        return true; // no frame: the reader refuses it itself
+    // The walk stops at the first scan's marker; its data runs to the end.
+    qint64 scan = in.size();
+    if (in.pos() >= 2 && in.seek(in.pos() - 2) && in.read(2) == QByteArray("\xff\xda", 2))
+        scan = in.pos();
+    const double data = double(in.size() - scan);
+    const double blocks = std::ceil(width / 8) * std::ceil(height / 8);
+    switch (frame) {
+    case 0xc0: case 0xc1: // sequential Huffman: a DC and an end-of-block code a block, a bit each at least
+        return blocks * 2 / 8 <= data;
+    case 0xc2: // progressive Huffman: the DC scans, a bit a block at least
+        return blocks / 8 <= data;
+    case 0xc3: // lossless Huffman: a bit a sample at least
+        return width * height / 8 <= data;
+    default: // arithmetic coding has no stated best case; hierarchical is not read
+        return true;
+    }
+}
+
+bool hdr_fits(QIODevice& in)
+{
+    // "#?" line, header lines up to an empty one, then the size line.
+    const QByteArray head = in.read(64 * 1024);
+    if (!head.startsWith("#?"))
+        return true; // not Radiance: FreeImage refuses it itself
+    const int blank = head.indexOf("\n\n");
+    const int end = blank < 0 ? -1 : head.indexOf('\n', blank + 2);
+    if (end < 0)
+        return false;
+    // FreeImage's reader knows this orientation only.
+    int rows = 0, columns = 0;
+    const QByteArray line = head.mid(blank + 2, end - blank - 2);
+    if (std::sscanf(line.constData(), "-Y %d +X %d", &rows, &columns) != 2 || rows <= 0 || columns <= 0)
+        return false;
+    const double data = double(in.size() - (end + 1));
+    // Run-length scanlines (8 to 32767 pixels long): a 4-byte start, then
+    // each of the four components in runs of at most 127 bytes, two bytes a
+    // run. Other scanlines are flat, four bytes a pixel.
+    const double scanline = columns >= 8 && columns <= 0x7fff ? 4 + 4 * 2 * std::ceil(columns / 127.0) : 4.0 * columns;
+    return double(rows) * scanline <= data;
+}
+
+bool gif_fits(QIODevice& in)
+{
+    const QByteArray head = in.read(13);
+    if (!head.startsWith("GIF"))
+        return true; // not GIF: FreeImage refuses it itself
+    if (head.size() < 13)
+        return false;
+    qint64 at = 13;
+    if (quint8(head[10]) & 0x80)
+        at += 3 << ((quint8(head[10]) & 7) + 1);
+    // Skips extensions up to the first image; sums its data sub-blocks.
+    for (;;) {
+        if (!in.seek(at))
+            return false;
+        char kind = 0;
+        if (!in.getChar(&kind))
+            return false;
+        if (kind == 0x21) {
+            at += 2;
+            for (;;) {
+                char size = 0;
+                if (!in.seek(at) || !in.getChar(&size))
+                    return false;
+                at += 1 + quint8(size);
+                if (size == 0)
+                    break;
+            }
+            continue;
+        }
+        if (kind != 0x2c)
+            return false;
+        const QByteArray image = in.read(9 + 1);
+        if (image.size() < 10)
+            return false;
+        const double width = le16_at(image, 4), height = le16_at(image, 6);
+        at += 1 + 9;
+        if (quint8(image[8]) & 0x80)
+            at += 3 << ((quint8(image[8]) & 7) + 1);
+        char code_size = 0;
+        if (!in.seek(at) || !in.getChar(&code_size))
+            return false;
+        ++at;
+        qint64 data = 0;
+        for (;;) {
+            char size = 0;
+            if (!in.seek(at) || !in.getChar(&size) || size == 0)
+                break;
+            data += quint8(size);
+            at += 1 + quint8(size);
+        }
+        // LZW: a code of at least code_size + 1 bits stands for at most 4096 pixels.
+        const double bits = qMax(int(quint8(code_size)), 2) + 1;
+        return least_bytes(width * height, 4096 * 8 / bits) <= double(data);
+    }
+}
+
+bool psd_fits(QIODevice& in)
+{
+    const QByteArray head = in.read(26);
+    if (!head.startsWith("8BPS"))
+        return true; // not Photoshop: FreeImage refuses it itself
+    if (head.size() < 26)
+        return false;
+    const quint32 version = quint32(quint8(head[4])) << 8 | quint8(head[5]);
+    const double channels = quint32(quint8(head[12])) << 8 | quint8(head[13]);
+    const double height = be32_at(head, 14), width = be32_at(head, 18);
+    const double depth = quint32(quint8(head[22])) << 8 | quint8(head[23]);
+    // Colour mode data, image resources, layer and mask information, then
+    // the merged picture's compression.
+    qint64 at = 26;
+    for (int section = 0; section < 3; ++section) {
+        const int length_bytes = section == 2 && version == 2 ? 8 : 4;
+        if (!in.seek(at))
+            return false;
+        const QByteArray length = in.read(length_bytes);
+        if (length.size() < length_bytes)
+            return false;
+        quint64 n = 0;
+        for (char c : length)
+            n = n << 8 | quint8(c);
+        if (n > quint64(in.size()))
+            return false;
+        at += length_bytes + qint64(n);
+    }
+    const QByteArray compression = in.seek(at) ? in.read(2) : QByteArray();
+    if (compression.size() < 2)
+        return false;
+    const double rows = channels * height;
+    const double row_bytes = std::ceil(width * depth / 8);
+    const double data = double(in.size() - at - 2);
+    switch (quint8(compression[1])) {
+    case 0:
+        return rows * row_bytes <= data;
+    case 1: // a byte count a row, then PackBits: two bytes for at most 128
+        return rows * ((version == 2 ? 4 : 2) + 2 * std::ceil(row_bytes / 128)) <= data;
+    case 2: case 3:
+        return least_bytes(rows * row_bytes, deflate_ratio) <= data;
+    default:
+        return false;
+    }
+}
+
+bool bmp_fits(QIODevice& in)
+{
+    const QByteArray head = in.read(14 + 40);
+    if (!head.startsWith("BM"))
+        return true; // not a bitmap: FreeImage refuses it itself
+    if (head.size() < 14 + 16)
+        return false;
+    const qint64 offset = le16_at(head, 10) | qint64(le16_at(head, 12)) << 16;
+    const quint32 info = le16_at(head, 14) | le16_at(head, 16) << 16;
+    double width = 0, height = 0, bits = 0;
+    quint32 compression = 0;
+    if (info == 12) {
+        width = le16_at(head, 18), height = le16_at(head, 20), bits = le16_at(head, 24);
+    } else if (info >= 40 && head.size() >= 14 + 40) {
+        width = qint32(le16_at(head, 18) | le16_at(head, 20) << 16);
+        height = std::abs(double(qint32(le16_at(head, 22) | le16_at(head, 24) << 16)));
+        bits = le16_at(head, 28);
+        compression = le16_at(head, 30) | le16_at(head, 32) << 16;
+    } else {
+        return false;
+    }
+    if (width < 0 || offset > in.size())
+        return false;
+    // Uncompressed and bit-field rows are padded to four bytes (some
+    // writers leave the last row's padding out). Run-length coding can end
+    // the picture early by a code, its pixels left unset: no least size.
+    if (compression != 0 && compression != 3)
+        return true;
+    if (height == 0)
+        return true;
+    const double row = std::ceil(width * bits / 32) * 4;
+    return row * (height - 1) + std::ceil(width * bits / 8) <= double(in.size() - offset);
+}
+
+} // namespace tl::header_check

@@ -1,0 +1,189 @@
+#include "tl/files/image_header_check_formats.h"
+
+#include <QIODevice>
+
+#include <cmath>
+#include <optional>
+
+namespace tl::header_check {
+
+namespace {
+
+// A TIFF's first directory, read in the file's byte order. Classic entries
+// are 12 bytes with a 4-byte value field, BigTIFF's 20 with an 8-byte one;
+// a value that does not fit the field lies at the offset the field holds.
+class tiff_directory
+{
+public:
+    explicit tiff_directory(QIODevice& in) : in_(in) {}
+
+    // Reads the header and the first directory's entries; false when either
+    // is cut off or points outside the file.
+    bool read()
+    {
+        const QByteArray head = in_.read(16);
+        if (head.size() < 8 || (head[0] != head[1]) || (head[0] != 'I' && head[0] != 'M'))
+            return false;
+        little_ = head[0] == 'I';
+        const quint64 version = number(head.constData() + 2, 2);
+        big_ = version == 43;
+        if (!big_ && version != 42)
+            return false;
+        if (big_ && (head.size() < 16 || number(head.constData() + 4, 2) != 8 || number(head.constData() + 6, 2)))
+            return false;
+        const quint64 size = quint64(in_.size());
+        const quint64 ifd = big_ ? number(head.constData() + 8, 8) : number(head.constData() + 4, 4);
+        const int count_bytes = big_ ? 8 : 2;
+        if (ifd < 8 || ifd > size || size - ifd < quint64(count_bytes) || !in_.seek(qint64(ifd)))
+            return false;
+        const QByteArray count_field = in_.read(count_bytes);
+        if (count_field.size() != count_bytes)
+            return false;
+        const quint64 count = number(count_field.constData(), count_bytes);
+        const quint64 entry_bytes = big_ ? 20 : 12;
+        if (count > (size - ifd - quint64(count_bytes)) / entry_bytes)
+            return false;
+        entries_ = in_.read(qint64(count * entry_bytes));
+        return entries_.size() == qint64(count * entry_bytes);
+    }
+
+    // Value index of the entry with tag: a whole number of any integer type
+    // the format has. Empty when the tag is missing; unreadable (a negative,
+    // a non-integer type, a value outside the file) sets broken.
+    std::optional<quint64> value(quint64 tag, quint64 index = 0)
+    {
+        const int entry_bytes = big_ ? 20 : 12;
+        const int field_bytes = big_ ? 8 : 4;
+        for (int at = 0; at + entry_bytes <= entries_.size(); at += entry_bytes) {
+            const char* e = entries_.constData() + at;
+            if (number(e, 2) != tag)
+                continue;
+            const quint64 type = number(e + 2, 2);
+            const quint64 count = number(e + 4, big_ ? 8 : 4);
+            const int bytes = type_bytes(type);
+            if (bytes == 0 || index >= count) {
+                broken = true;
+                return std::nullopt;
+            }
+            QByteArray held;
+            const char* p = nullptr;
+            if (count <= quint64(field_bytes / bytes)) {
+                p = e + 4 + (big_ ? 8 : 4) + index * quint64(bytes);
+            } else {
+                const quint64 offset = number(e + 4 + (big_ ? 8 : 4), field_bytes);
+                const quint64 size = quint64(in_.size());
+                const quint64 at_value = offset + index * quint64(bytes);
+                if (offset > size || index > size / quint64(bytes) || at_value > size - quint64(bytes) ||
+                    !in_.seek(qint64(at_value))) {
+                    broken = true;
+                    return std::nullopt;
+                }
+                held = in_.read(bytes);
+                if (held.size() != bytes) {
+                    broken = true;
+                    return std::nullopt;
+                }
+                p = held.constData();
+            }
+            const quint64 v = number(p, bytes);
+            const bool is_signed = type == 6 || type == 8 || type == 9 || type == 17;
+            if (is_signed && (v >> (8 * bytes - 1)) & 1) {
+                broken = true;
+                return std::nullopt;
+            }
+            return v;
+        }
+        return std::nullopt;
+    }
+
+    bool broken = false;
+
+private:
+    // Bytes of one value of the integer types: BYTE, SHORT, LONG, SBYTE,
+    // SSHORT, SLONG, IFD, LONG8, SLONG8, IFD8. 0 for every other type.
+    static int type_bytes(quint64 type)
+    {
+        switch (type) {
+        case 1: case 6: return 1;
+        case 3: case 8: return 2;
+        case 4: case 9: case 13: return 4;
+        case 16: case 17: case 18: return 8;
+        default: return 0;
+        }
+    }
+
+    quint64 number(const char* p, int bytes) const
+    {
+        quint64 v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const quint64 b = quint8(p[i]);
+            if (little_)
+                v |= b << (8 * i);
+            else
+                v = v << 8 | b;
+        }
+        return v;
+    }
+
+    QIODevice& in_;
+    QByteArray entries_;
+    bool little_ = true;
+    bool big_ = false;
+};
+
+// The most bytes of pixels one byte of a compression's data can stand for;
+// 0 when no bound can be stated.
+double tiff_ratio(quint64 compression)
+{
+    switch (compression) {
+    case 1: // none
+        return 1;
+    case 32773: // PackBits: a two-byte packet repeats a byte at most 128 times
+        return 64;
+    case 5: // LZW: a code of at least 9 bits stands for at most 4096 bytes
+        return 4096 * 8 / 9.0;
+    case 8: case 32946: // deflate
+        return deflate_ratio;
+    case 50000: // zstd: an RLE block of at most 128 KiB in 4 bytes
+        return 32768;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool tiff_fits(QIODevice& in)
+{
+    const QByteArray magic = in.peek(4);
+    if (magic != QByteArray("II*\0", 4) && magic != QByteArray("MM\0*", 4) && magic != QByteArray("II+\0", 4) &&
+        magic != QByteArray("MM\0+", 4))
+        return true; // not TIFF: FreeImage refuses it itself
+    tiff_directory dir(in);
+    if (!dir.read())
+        return false;
+    const auto width = dir.value(256), height = dir.value(257);
+    const quint64 bits = dir.value(258).value_or(1);
+    const quint64 samples = dir.value(277).value_or(1);
+    const quint64 compression = dir.value(259).value_or(1);
+    const quint64 planar = dir.value(284).value_or(1);
+    if (dir.broken || !width || !height || *width == 0 || *height == 0 || bits == 0 || samples == 0)
+        return false;
+    const double w = double(*width), h = double(*height), b = double(bits), s = double(samples);
+    const double size = double(in.size());
+    // Bilevel fax codings pay at least a bit a row.
+    if (compression >= 2 && compression <= 4)
+        return h / 8 <= size;
+    // JPEG pays at least two bits for every 8 x 8 block.
+    if (compression == 6 || compression == 7)
+        return std::ceil(w / 8) * std::ceil(h / 8) * 2 / 8 <= size;
+    const double ratio = tiff_ratio(compression);
+    if (ratio == 0)
+        return true; // codings without a stated best case: FreeImage judges them
+    // Rows of whole bytes, each plane its own rows; in double, as the
+    // product of the header's numbers can pass 64 bits.
+    const double raw = planar == 2 ? s * h * std::ceil(w * b / 8) : h * std::ceil(w * b * s / 8);
+    return least_bytes(raw, ratio) <= size;
+}
+
+} // namespace tl::header_check
