@@ -1577,6 +1577,17 @@ Möchten Sie fortfahren?</translation>
     </message>
 </context>
 <context>
+    <name>vireo::start_up</name>
+    <message>
+        <source>%1 is already running with the same prompts and history (process %2).
+
+Switch to that window, or quit it before starting %1 again.</source>
+        <translation>%1 läuft bereits mit denselben Prompts und demselben Verlauf (Prozess %2).
+
+Wechseln Sie zu jenem Fenster oder beenden Sie es, bevor Sie %1 erneut starten.</translation>
+    </message>
+</context>
+<context>
     <name>widget_reference</name>
     <message>
         <source>Too many reference images for this AI. Deactivate another image or choose a different AI.</source>
