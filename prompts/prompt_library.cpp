@@ -283,8 +283,9 @@ QSet<QString> pruneHistoryAfterAppend(SnippetCollection* history, const Snippet&
     if (!history)
         return {};
     QSet<QString> removed = history->removeDuplicatesOf(appended);
-    if (history->size() > limit)
-        removed += history->removeOldest();
+    // Trimmed to the limit, not by one: a history left longer (a crash between
+    // append and trim, a lowered limit) comes back to it.
+    removed += history->removeOldestBeyond(limit);
     return removed;
 }
 

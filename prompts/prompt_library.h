@@ -65,8 +65,8 @@ constexpr const char* kPromptHistoryLimitSetting = "prompt_history_limit";
 constexpr int kPromptHistoryLimitDefault = 200;
 int promptHistoryLimitFromSettings(const QSettings& settings);
 
-// After a prompt was appended to the history: its duplicates go and, when the
-// history holds more than limit prompts, the oldest one. Returns the removed seeds.
+// After a prompt was appended to the history: its duplicates go and, while the
+// history holds more than limit prompts, the oldest ones. Returns the removed seeds.
 QSet<QString> pruneHistoryAfterAppend(SnippetCollection* history, const Snippet& appended, int limit);
 
 } // namespace tl

@@ -94,6 +94,9 @@ public:
     // Ordering and history pruning.
     QList<Snippet> getSortedItems(bool alphabetical) const;
     QSet<QString> removeOldest();
+    // Removes the oldest prompts until at most limit are held; a prompt whose
+    // file cannot be deleted stays and the next oldest goes instead.
+    QSet<QString> removeOldestBeyond(int limit);
     QSet<QString> removeDuplicatesOf(const Snippet& prompt);
     static bool compareEqualIncludingPictures(const Snippet& a, const Snippet& b);
 

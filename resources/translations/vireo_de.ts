@@ -1177,6 +1177,16 @@ Es wurde gespeichert unter:
 
 %2</translation>
     </message>
+    <message>
+        <source>Prompt History</source>
+        <translation>Prompt-Verlauf</translation>
+    </message>
+    <message>
+        <source>Could not delete the history entry&apos;s file:
+%1</source>
+        <translation>Die Datei des Verlaufseintrags konnte nicht gelöscht werden:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
