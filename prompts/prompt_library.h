@@ -27,6 +27,9 @@ struct PromptSaveResult
 {
     bool success = false;
     Snippet snippet;
+    // Refused: the stored file changed on disk since it was read. It has been
+    // read again, so saving once more replaces that version knowingly.
+    bool changedOnDisk = false;
 };
 
 struct SnippetUuidInfo
@@ -43,6 +46,12 @@ PromptSaveResult savePromptRequest(SnippetCollection* collection, PromptSaveRequ
 // version replaces the old one only once it is complete, so a failed write
 // keeps the stored prompt as it was.
 PromptSaveResult replacePromptRequest(SnippetCollection* collection, const QString& seed, PromptSaveRequest&& request);
+// A moved or renamed prompt: the request written over the stored prompt of
+// seed in home (as replacePromptRequest), then its file given the new name in
+// target's folder by one rename, so that no moment holds two copies of it nor
+// none. When only that rename fails the prompt stays saved under its old name.
+PromptSaveResult movePromptRequest(SnippetCollection* home, const QString& seed, SnippetCollection* target,
+                                   PromptSaveRequest&& request);
 Snippet writePromptToCollection(SnippetCollection* collection, const QString& category, const QString& name,
                                 const QString& uuid, QList<PromptVariant> variants, const QString& fallbackText,
                                 SnippetPictures&& pictures, const QDateTime& datetime);
