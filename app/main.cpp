@@ -11,6 +11,7 @@ int main(int argc, char** argv)
     if (!vireo::refused_service_root_variables().isEmpty())
         return 2;
     tl::application<MainWindow> app(argc, argv);
-    vireo::start_up_with_application(app, [&app](MainWindow* window) { app.set_main_window(window); });
+    if (!vireo::start_up_with_application(app, [&app](MainWindow* window) { app.set_main_window(window); }))
+        return 1;
     return app.exec();
 }

@@ -4,21 +4,84 @@
 #include "local_file_url_mime.h"
 #include "account_environment.h"
 #include "main_window.h"
+#include "storage_paths.h"
 
 #include "tl/app/application_log.h"
 #include "tl/core/global_storage.h"
 #include "tl/app/languages.h"
 #include "tl/app/proxy_style.h"
+#include "tl/app/message_box.h"
 #include "tl/app/qt_message_handler.h"
 #include "tl/widgets/look.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLockFile>
+
+#include <memory>
 
 namespace vireo {
 
 namespace config = build_config;
+
+namespace {
+
+// Keeps the data folder locked while its parent lives.
+class data_folder_lock_holder : public QObject
+{
+public:
+    data_folder_lock_holder(std::unique_ptr<QLockFile> lock, QObject* parent)
+        : QObject(parent)
+        , lock_(std::move(lock))
+    {
+    }
+
+private:
+    std::unique_ptr<QLockFile> lock_;
+};
+
+} // namespace
+
+QString data_folder_lock_path()
+{
+    return QDir(tl::storage_paths::appDataRoot()).filePath(QStringLiteral("vireo.lock"));
+}
+
+bool lock_data_folder(QString const& lock_path, QObject* owner)
+{
+    QDir().mkpath(QFileInfo(lock_path).absolutePath());
+    auto lock = std::make_unique<QLockFile>(lock_path);
+    // Held for the whole run: only a lock whose process is gone is stale, never an old one.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        new data_folder_lock_holder(std::move(lock), owner);
+        return true;
+    }
+    if (lock->error() != QLockFile::LockFailedError) {
+        // Nothing can be saved in a folder that takes no lock file either: the
+        // program starts and reports each failed save.
+        qWarning() << "Cannot create the lock file of the data folder" << lock_path;
+        return true;
+    }
+    // Two copies would each keep their own list of the same files and
+    // silently overwrite each other's saves.
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    lock->getLockInfo(&pid, &host, &application);
+    tl::message_box::critical(
+        nullptr, QString::fromLatin1(config::application_name),
+        QCoreApplication::translate("vireo::start_up",
+                                    "%1 is already running with the same prompts and history (process %2).\n\n"
+                                    "Switch to that window, or quit it before starting %1 again.")
+            .arg(QString::fromLatin1(config::application_name))
+            .arg(pid));
+    return false;
+}
 
 void start_up_before_application()
 {
@@ -51,6 +114,9 @@ MainWindow* start_up_with_application(QApplication& app, std::function<void(Main
     tl::install_translator(&app, QStringLiteral(":/translations/toolkit_") + language);
 
     tl::application_log::init(&app);
+
+    if (!lock_data_folder(data_folder_lock_path(), &app))
+        return nullptr;
 
     tl::install_translator(&app, QStringLiteral(":/translations/loomhub_%1").arg(tl::get_language_suffix(language_key)));
     loomhub::set_up_account_layer(loomhub::default_production_environment(), QStringLiteral(":/images/Logo_loomhub.png"));

@@ -4,6 +4,8 @@
 
 class MainWindow;
 class QApplication;
+class QObject;
+class QString;
 
 namespace vireo {
 
@@ -13,10 +15,20 @@ namespace vireo {
 void start_up_before_application();
 
 // Everything between the application object and the event loop: style,
-// translations, in-app log, account layer and the shown main window, which
-// then checks the stored sign-in (or asks for one).
+// translations, in-app log, the data folder's lock, account layer and the
+// shown main window, which then checks the stored sign-in (or asks for one).
 // keep_window gets the window before it is shown, so the application object
 // can hand its events on from the first one.
+// Null, after telling the user, when another copy of the program holds the
+// data folder: then no window is made and the program should end.
 MainWindow* start_up_with_application(QApplication& app, std::function<void(MainWindow*)> const& keep_window);
+
+// The lock file in the application data folder that one running copy holds.
+QString data_folder_lock_path();
+
+// Locks the data folder at lock_path for as long as owner lives. False, after
+// telling the user, when another running copy of the program holds it; a lock
+// left by a copy that is gone is taken over.
+bool lock_data_folder(QString const& lock_path, QObject* owner);
 
 } // namespace vireo

@@ -546,6 +546,8 @@ public:
     // A row for entry at the top of the pop-up.
     void add_history_row(tl::Snippet const& entry);
     void restorePromptFromHistory(tl::Snippet const& entry);
+    // The setting "prompt_history_limit".
+    int history_limit() const;
 
     // System prompt and prompt assistant pop-ups (main_window_prompt_popups.cpp).
     void show_image_system_prompt_dialog();

@@ -1,6 +1,6 @@
 // Editing a stored prompt of the library or of Quick Start, and duplicating a
-// library prompt. An edit keeps the prompt's uuid and date; the stored prompt
-// stays on disk until its new version has been written.
+// library prompt. An edit keeps the prompt's uuid, date and card texts; the
+// stored prompt stays on disk until its new version has been written.
 #include "main_window.h"
 
 #include "dialog_edit_prompt.h"
@@ -106,13 +106,19 @@ void MainWindow::editSavedPromptFromGui(tl::Snippet const& snippet, QString cons
         PromptNameConflictResolution record;
         if (!preparePromptNameReplacement(target, name.trimmed(), stored.seed, &record))
             continue;
-        // Same place and name: the new version is written over the stored
-        // file, which stays as it was when that fails.
+        // The new version, card texts included, is written over the stored
+        // file, which stays as it was when that fails; a moved or renamed
+        // prompt's file then gets its new name by one rename, so a crash
+        // leaves one copy of the prompt, never two.
         bool const in_place = home && home == target && same_name;
         prompt_writer write;
         if (in_place)
             write = [target, seed = stored.seed](tl::PromptSaveRequest&& request) {
                 return tl::replacePromptRequest(target, seed, std::move(request));
+            };
+        else if (home)
+            write = [home, target, seed = stored.seed](tl::PromptSaveRequest&& request) {
+                return tl::movePromptRequest(home, seed, target, std::move(request));
             };
         QString const error = quickStart ? tr("Saving edited quick start prompt failed. Original prompt was kept.")
                                          : tr("Saving edited prompt failed. Original prompt was kept.");
@@ -121,15 +127,7 @@ void MainWindow::editSavedPromptFromGui(tl::Snippet const& snippet, QString cons
                                              save_request(chosen, name, stored.uuid, dialog, pictures, stored.datetime),
                                              area, error, &written, &record, write))
             continue;
-        // Moved or renamed: the old file goes only now that the new one exists.
-        if (!in_place && home && written.seed != stored.seed && !home->removeSnippetWithSeed(stored.seed))
-            tl::message_box::warning(
-                this, area, tr("Prompt saved, but the old prompt file could not be deleted:\n%1").arg(stored.filePath));
         if (quickStart) {
-            if (!tl::SnippetCollection::updateTileMetadata(written.filePath, stored.titleDescription,
-                                                           stored.titlePicture))
-                tl::message_box::warning(
-                    this, area, tr("Prompt saved, but tile metadata could not be preserved for:\n%1").arg(written.filePath));
             quick_start_collection.reloadCategoryFromDirectoryLayout(
                 data_folder_quick_start, chosen, tl::SnippetCollectionOptionListZip, tl::SnippetLoadDepth::Full);
             if (category != chosen)

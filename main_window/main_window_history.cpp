@@ -35,6 +35,9 @@ void MainWindow::populatePromptHistory()
     if (!history_collection || !prompt_box)
         return;
     history_collection->loadSnippets(tl::SnippetLoadDepth::IndexMetadata);
+    // A history left over its limit (a crash between a request's entry and its
+    // trimming) is trimmed before it is shown.
+    history_collection->removeOldestBeyond(history_limit());
     // Oldest first, each inserted at the top: the newest ends up first.
     for (tl::Snippet const& entry : history_collection->getSortedItems(false))
         add_history_row(entry);
@@ -46,18 +49,18 @@ void MainWindow::restorePromptFromHistory(tl::Snippet const& entry)
         prompt_box->combo()->hidePopup();
 }
 
+int MainWindow::history_limit() const
+{
+    return settings.value(vireo::settings::prompt_history_limit.name, vireo::settings::prompt_history_limit_default)
+        .toInt();
+}
+
 void MainWindow::onPromptHistorySettingsChanged()
 {
     if (!history_collection)
         return;
-    int const limit =
-        settings.value(vireo::settings::prompt_history_limit.name, vireo::settings::prompt_history_limit_default)
-            .toInt();
-    if (history_collection->size() <= limit)
-        return;
-    QSet<QString> removed;
-    while (history_collection->size() > limit && history_collection->size() > 0)
-        removed.unite(history_collection->removeOldest());
-    if (prompt_box)
+    // An entry whose file cannot be deleted is passed over, never tried forever.
+    QSet<QString> const removed = history_collection->removeOldestBeyond(history_limit());
+    if (prompt_box && !removed.isEmpty())
         prompt_box->removePopupButtons(removed);
 }

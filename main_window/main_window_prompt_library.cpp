@@ -251,8 +251,15 @@ void MainWindow::removeSavedPromptFromGui(tl::Snippet const& snippet, QString co
                                           QHBoxLayout* row)
 {
     if (category.isEmpty()) {
-        if (history_collection)
-            history_collection->removeSnippetWithSeed(snippet.seed);
+        // A file that stays would bring the entry back at the next start: the row stays too.
+        tl::Snippet const* held = history_collection ? history_collection->findSnippetWithSeed(snippet.seed) : nullptr;
+        QString const path = held ? held->filePath : QString();
+        if (held && !history_collection->removeSnippetWithSeed(snippet.seed)) {
+            tl::message_box::critical(this, tr("Prompt History"),
+                                      tr("Could not delete the history entry's file:\n%1")
+                                          .arg(QDir::toNativeSeparators(path)));
+            return;
+        }
         if (row && prompt_box && prompt_box->combo()) {
             tl::clear_layout(row);
             prompt_box->combo()->remove_and_delete_item(row);

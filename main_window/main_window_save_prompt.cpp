@@ -127,7 +127,12 @@ bool MainWindow::savePromptWithConflictResolution(QString const& name, QString c
     tl::PromptSaveResult const result =
         write ? write(std::move(request)) : tl::savePromptRequest(collection, std::move(request));
     if (!tl::savePromptRequestSucceeded(result)) {
-        tl::message_box::critical(this, errorTitle, errorText);
+        tl::message_box::critical(
+            this, errorTitle,
+            result.changedOnDisk
+                ? tr("The prompt file was changed by another program since it was opened, so your changes were not "
+                     "saved over it. Save again to replace that version with yours.")
+                : errorText);
         return true;
     }
     if (written)

@@ -188,8 +188,14 @@ bool SystemPromptWidget::saveEditorToStore(bool showErrors)
     }
     const tl::SystemPromptRecord record{m_editingId.isEmpty() ? makeId() : m_editingId, name.left(kMaxNameLength),
                                         text.left(kMaxTextLength)};
-    if (!m_store || !m_store->upsert(record))
+    if (!m_store || !m_store->upsert(record)) {
+        if (showErrors && m_store) {
+            const QString why = m_store->lastError();
+            m_error->setText(why.isEmpty() ? tr("The system prompt could not be saved.") : why);
+            m_error->show();
+        }
         return false;
+    }
     loadItemsFromStore();
     // Set before the rebuild: the save selects without announcing a change.
     m_selectedId = record.id;

@@ -3,6 +3,7 @@
 #include "snippet_collection.h"
 #include "snippet_multi_collection.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -123,6 +124,11 @@ PromptSaveResult savePromptRequest(SnippetCollection* collection, PromptSaveRequ
 PromptSaveResult replacePromptRequest(SnippetCollection* collection, const QString& seed, PromptSaveRequest&& request)
 {
     PromptSaveResult result;
+    if (collection && collection->changedOnDiskSinceRead(seed)) {
+        result.changedOnDisk = true;
+        collection->ensureSnippetFullyLoaded(seed);
+        return result;
+    }
     if (!collection || !collection->ensureSnippetFullyLoaded(seed))
         return result;
     const Snippet* held = collection->findSnippetWithSeed(seed);
@@ -149,6 +155,20 @@ PromptSaveResult replacePromptRequest(SnippetCollection* collection, const QStri
     replacement.variants = toSnippetVariants(variants);
     result.snippet = collection->replaceSnippet(seed, replacement, std::move(pictures));
     result.success = !result.snippet.filePath.isEmpty() && !result.snippet.seed.isEmpty();
+    return result;
+}
+
+PromptSaveResult movePromptRequest(SnippetCollection* home, const QString& seed, SnippetCollection* target,
+                                   PromptSaveRequest&& request)
+{
+    PromptSaveResult result = replacePromptRequest(home, seed, std::move(request));
+    if (!savePromptRequestSucceeded(result) || !target)
+        return result;
+    const Snippet moved = home->moveSnippetFileInto(result.snippet.seed, target);
+    if (!moved.seed.isEmpty())
+        result.snippet = moved;
+    else
+        qWarning() << "Prompt saved under its old file name; it could not be renamed:" << result.snippet.filePath;
     return result;
 }
 
@@ -283,8 +303,9 @@ QSet<QString> pruneHistoryAfterAppend(SnippetCollection* history, const Snippet&
     if (!history)
         return {};
     QSet<QString> removed = history->removeDuplicatesOf(appended);
-    if (history->size() > limit)
-        removed += history->removeOldest();
+    // Trimmed to the limit, not by one: a history left longer (a crash between
+    // append and trim, a lowered limit) comes back to it.
+    removed += history->removeOldestBeyond(limit);
     return removed;
 }
 

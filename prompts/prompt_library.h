@@ -27,6 +27,9 @@ struct PromptSaveResult
 {
     bool success = false;
     Snippet snippet;
+    // Refused: the stored file changed on disk since it was read. It has been
+    // read again, so saving once more replaces that version knowingly.
+    bool changedOnDisk = false;
 };
 
 struct SnippetUuidInfo
@@ -43,6 +46,12 @@ PromptSaveResult savePromptRequest(SnippetCollection* collection, PromptSaveRequ
 // version replaces the old one only once it is complete, so a failed write
 // keeps the stored prompt as it was.
 PromptSaveResult replacePromptRequest(SnippetCollection* collection, const QString& seed, PromptSaveRequest&& request);
+// A moved or renamed prompt: the request written over the stored prompt of
+// seed in home (as replacePromptRequest), then its file given the new name in
+// target's folder by one rename, so that no moment holds two copies of it nor
+// none. When only that rename fails the prompt stays saved under its old name.
+PromptSaveResult movePromptRequest(SnippetCollection* home, const QString& seed, SnippetCollection* target,
+                                   PromptSaveRequest&& request);
 Snippet writePromptToCollection(SnippetCollection* collection, const QString& category, const QString& name,
                                 const QString& uuid, QList<PromptVariant> variants, const QString& fallbackText,
                                 SnippetPictures&& pictures, const QDateTime& datetime);
@@ -65,8 +74,8 @@ constexpr const char* kPromptHistoryLimitSetting = "prompt_history_limit";
 constexpr int kPromptHistoryLimitDefault = 200;
 int promptHistoryLimitFromSettings(const QSettings& settings);
 
-// After a prompt was appended to the history: its duplicates go and, when the
-// history holds more than limit prompts, the oldest one. Returns the removed seeds.
+// After a prompt was appended to the history: its duplicates go and, while the
+// history holds more than limit prompts, the oldest ones. Returns the removed seeds.
 QSet<QString> pruneHistoryAfterAppend(SnippetCollection* history, const Snippet& appended, int limit);
 
 } // namespace tl

@@ -172,6 +172,7 @@ Snippet SnippetCollection::addSnippet(const QString& text, SnippetPictures&& pic
         return Snippet();
     }
     prompt.filePath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    m_readStamps.insert(prompt.seed, FileStamp::of(prompt.filePath));
     m_seedToRow.insert(prompt.seed, m_items.size());
     m_items.append(prompt);
     m_fullyLoadedSeeds.insert(prompt.seed);
@@ -224,6 +225,7 @@ bool SnippetCollection::removeSnippetWithSeed(const QString& seed)
     removeIndexEntryForSnippet(prompt);
     s_cachedPictures.remove(seed);
     m_fullyLoadedSeeds.remove(seed);
+    m_readStamps.remove(seed);
     m_items.removeAt(row);
     rebuildSeedIndex();
     emit snippetRemoved(row);
@@ -259,9 +261,11 @@ bool SnippetCollection::ensureSnippetFullyLoaded(const QString& seed)
 {
     if (seed.isEmpty())
         return false;
-    if (m_fullyLoadedSeeds.contains(seed))
-        return true;
     const int row = rowOfSeed(seed);
+    // A file another program changed since is read again: an edit starts from what is on disk.
+    if (m_fullyLoadedSeeds.contains(seed)
+        && (row < 0 || !changedOnDiskSinceRead(seed) || !QFileInfo::exists(m_items[row].filePath)))
+        return true;
     if (row < 0)
         return false;
     const Snippet& held = m_items[row];
@@ -269,6 +273,7 @@ bool SnippetCollection::ensureSnippetFullyLoaded(const QString& seed)
         qWarning() << "ensureSnippetFullyLoaded: missing file for seed" << seed;
         return false;
     }
+    const FileStamp stamp = FileStamp::of(held.filePath);
     Snippet full;
     QString version;
     if (!loadSnippetFromFile(held.filePath, full, version)) {
@@ -279,8 +284,16 @@ bool SnippetCollection::ensureSnippetFullyLoaded(const QString& seed)
     full.seed = held.seed;
     m_items[row] = full;
     m_fullyLoadedSeeds.insert(seed);
+    m_readStamps.insert(seed, stamp);
     upsertIndexEntryForSnippet(full);
     return true;
+}
+
+bool SnippetCollection::changedOnDiskSinceRead(const QString& seed) const
+{
+    const auto stamp = m_readStamps.constFind(seed);
+    const Snippet* held = findSnippetWithSeed(seed);
+    return stamp != m_readStamps.cend() && held && FileStamp::of(held->filePath) != *stamp;
 }
 
 bool SnippetCollection::tryGetFullyLoadedSnippet(const QString& seed, Snippet* out)
@@ -317,6 +330,7 @@ bool SnippetCollection::updateSnippetVariants(const QString& seed, QList<Snippet
     const bool zip = copy.filePath.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
     if (!writeSnippetFile(copy, std::move(pictures), copy.filePath, zip))
         return false;
+    m_readStamps.insert(seed, FileStamp::of(copy.filePath));
     Snippet& held = m_items[row];
     held.variants = variants;
     if (!variants.isEmpty())
@@ -327,6 +341,9 @@ bool SnippetCollection::updateSnippetVariants(const QString& seed, QList<Snippet
 
 Snippet SnippetCollection::replaceSnippet(const QString& seed, Snippet replacement, SnippetPictures&& pictures)
 {
+    // Another program's change would be lost without a word.
+    if (changedOnDiskSinceRead(seed))
+        return Snippet();
     if (!ensureSnippetFullyLoaded(seed))
         return Snippet();
     const int row = rowOfSeed(seed);
@@ -340,6 +357,7 @@ Snippet SnippetCollection::replaceSnippet(const QString& seed, Snippet replaceme
     const bool zip = replacement.filePath.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
     if (!writeSnippetFile(replacement, std::move(pictures), replacement.filePath, zip))
         return Snippet();
+    m_readStamps.insert(seed, FileStamp::of(replacement.filePath));
     s_cachedPictures.remove(seed);
     if (!cached.isEmpty())
         s_cachedPictures.insert(seed, cached);
@@ -347,6 +365,50 @@ Snippet SnippetCollection::replaceSnippet(const QString& seed, Snippet replaceme
     upsertIndexEntryForSnippet(replacement);
     emit collectionChanged();
     return replacement;
+}
+
+Snippet SnippetCollection::moveSnippetFileInto(const QString& seed, SnippetCollection* target)
+{
+    const Snippet* held = findSnippetWithSeed(seed);
+    if (!target || !held || held->filePath.isEmpty())
+        return Snippet();
+    Snippet moved = *held;
+    const QFileInfo from(moved.filePath);
+    const QString extension = QStringLiteral(".") + from.suffix();
+    const QString stem = target->getBaseFileName(moved);
+    const bool sameFolder = QDir::cleanPath(from.absolutePath())
+                            == QDir::cleanPath(QFileInfo(target->getStoragePath()).absoluteFilePath());
+    // A name that already fits stays.
+    if (sameFolder && from.completeBaseName() == stem)
+        return target == this ? moved : Snippet();
+    const QString path = freePromptFilePath(target->getStoragePath(), stem, extension, target->m_maximumFileNumber);
+    if (path.isEmpty() || !renameWithoutReplacing(moved.filePath, path))
+        return Snippet();
+
+    // Nothing is deleted here: the file has its new name already.
+    const int row = rowOfSeed(seed);
+    const bool full = m_fullyLoadedSeeds.contains(seed);
+    removeIndexEntryForSnippet(moved);
+    m_fullyLoadedSeeds.remove(seed);
+    m_readStamps.remove(seed);
+    m_items.removeAt(row);
+    rebuildSeedIndex();
+    emit snippetRemoved(row);
+    emit collectionChanged();
+
+    moved.filePath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    moved.seed = seedFromFilePath(moved.filePath);
+    moved.options = int(target->m_defaultSnippetOptions);
+    if (s_cachedPictures.contains(seed))
+        s_cachedPictures.insert(moved.seed, s_cachedPictures.take(seed));
+    target->m_seedToRow.insert(moved.seed, target->m_items.size());
+    target->m_items.append(moved);
+    if (full)
+        target->m_fullyLoadedSeeds.insert(moved.seed);
+    target->m_readStamps.insert(moved.seed, FileStamp::of(moved.filePath));
+    target->upsertIndexEntryForSnippet(moved);
+    emit target->collectionChanged();
+    return moved;
 }
 
 bool SnippetCollection::updateSnippetCategory(const QString& seed, const QString& category)
@@ -364,6 +426,7 @@ bool SnippetCollection::updateSnippetCategory(const QString& seed, const QString
     });
     if (!ok)
         return false;
+    m_readStamps.insert(seed, FileStamp::of(m_items[row].filePath));
     m_items[row].category = category;
     upsertIndexEntryForSnippet(m_items[row]);
     return true;

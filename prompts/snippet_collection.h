@@ -1,8 +1,10 @@
 #pragma once
 
+#include "file_stamp.h"
 #include "snippet.h"
 #include "snippet_index.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
@@ -61,14 +63,25 @@ public:
     const Snippet* findSnippetWithSeed(const QString& seed) const;
     void rebuildSeedIndex();
     bool isSnippetFullyLoaded(const QString& seed) const;
+    // Reads the prompt's file unless it was read already and is unchanged on disk since.
     bool ensureSnippetFullyLoaded(const QString& seed);
+    // Whether the prompt's file is not what this collection last read or
+    // wrote of it (changed by another program); false when it was never read.
+    bool changedOnDiskSinceRead(const QString& seed) const;
     bool tryGetFullyLoadedSnippet(const QString& seed, Snippet* out);
     bool updateSnippetVariants(const QString& seed, QList<SnippetVariant> variants);
     bool updateSnippetCategory(const QString& seed, const QString& category);
     // Writes replacement over the file of the held prompt of seed, which keeps
     // its path, seed and options; a failed write leaves file and entry as they
-    // were. Returns the stored prompt, or an empty one on failure.
+    // were. Returns the stored prompt, or an empty one on failure, which it
+    // is, with nothing written, when the file changed on disk since it was read.
     Snippet replaceSnippet(const QString& seed, Snippet replacement, SnippetPictures&& pictures);
+    // Gives the held prompt of seed the file name of its name in target's
+    // folder (this collection's own included) by one rename, which never
+    // replaces a file, and hands the entry to target. Returns the prompt as
+    // target holds it; an empty one, with nothing changed, when no free name
+    // was found or the rename failed.
+    Snippet moveSnippetFileInto(const QString& seed, SnippetCollection* target);
     void upsertIndexEntryForSnippet(const Snippet& snippet);
     void removeIndexEntryForSnippet(const Snippet& snippet);
 
@@ -94,6 +107,9 @@ public:
     // Ordering and history pruning.
     QList<Snippet> getSortedItems(bool alphabetical) const;
     QSet<QString> removeOldest();
+    // Removes the oldest prompts until at most limit are held; a prompt whose
+    // file cannot be deleted stays and the next oldest goes instead.
+    QSet<QString> removeOldestBeyond(int limit);
     QSet<QString> removeDuplicatesOf(const Snippet& prompt);
     static bool compareEqualIncludingPictures(const Snippet& a, const Snippet& b);
 
@@ -152,6 +168,7 @@ private:
     QList<Snippet> m_items;
     QMap<QString, int> m_seedToRow;
     QSet<QString> m_fullyLoadedSeeds;
+    QHash<QString, FileStamp> m_readStamps; // by seed: the file as last read or written
     QString m_storagePath;
     unsigned int m_defaultSnippetOptions = 0;
     unsigned int m_collectionOptions = 0;

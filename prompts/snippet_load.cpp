@@ -48,6 +48,7 @@ bool SnippetCollection::loadSnippets(SnippetLoadDepth depth)
     m_items.clear();
     m_seedToRow.clear();
     m_fullyLoadedSeeds.clear();
+    m_readStamps.clear();
 
     SnippetIndex index;
     bool dirty = !index.loadFromDirectory(m_storagePath);
@@ -65,14 +66,17 @@ bool SnippetCollection::loadSnippets(SnippetLoadDepth depth)
         const QString path = dir.absoluteFilePath(fileName);
         Snippet prompt;
         bool fromIndex = false;
+        const FileStamp stamp = FileStamp::of(path);
         if (!loadOneSnippetFile(path, depth, prompt, &fromIndex, &index)) {
             qWarning() << "Failed to load snippet from:" << path;
             return false;
         }
         prompt.options = int(m_defaultSnippetOptions);
         m_items.append(prompt);
-        if (depth == SnippetLoadDepth::Full || !fromIndex)
+        if (depth == SnippetLoadDepth::Full || !fromIndex) {
             m_fullyLoadedSeeds.insert(prompt.seed);
+            m_readStamps.insert(prompt.seed, stamp);
+        }
         if (fromIndex) {
             const SnippetIndexEntry* entry = index.findByRelativePath(fileName);
             // Entries matched by CRC only get size and time for a quicker next

@@ -80,6 +80,19 @@ QSet<QString> SnippetCollection::removeOldest()
     return {seed};
 }
 
+QSet<QString> SnippetCollection::removeOldestBeyond(int limit)
+{
+    QSet<QString> removed;
+    const QList<Snippet> oldestFirst = getSortedItems(false);
+    for (const Snippet& prompt : oldestFirst) {
+        if (m_items.size() <= std::max(limit, 0))
+            break;
+        if (removeSnippetWithSeed(prompt.seed))
+            removed.insert(prompt.seed);
+    }
+    return removed;
+}
+
 QSet<QString> SnippetCollection::removeDuplicatesOf(const Snippet& prompt)
 {
     QSet<QString> removed;

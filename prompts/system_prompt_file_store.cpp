@@ -118,8 +118,10 @@ void SystemPromptFileStore::normalizeFileNames()
             ok = true;
             QFile::remove(oldPath);
         }
-        if (ok)
+        if (ok) {
             m_pathById.insert(record.id, newPath);
+            m_stampById.insert(record.id, FileStamp::of(newPath));
+        }
         else
             qWarning() << "SystemPromptFileStore: failed to normalize filename" << oldPath << "->" << newPath;
     }
@@ -137,6 +139,7 @@ bool SystemPromptFileStore::load()
     m_items.clear();
     m_indexById.clear();
     m_pathById.clear();
+    m_stampById.clear();
     if (!ensureStorageDirectory())
         return false;
 
@@ -145,15 +148,35 @@ bool SystemPromptFileStore::load()
     // the rename below gives them names that are listed.
     const QFileInfoList files =
         dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList stale;
     for (const QFileInfo& info : files) {
         SystemPromptRecord record;
+        const FileStamp stamp = FileStamp::of(info.filePath());
         if (!deserializeFromFile(info.filePath(), record))
             continue;
-        if (m_indexById.contains(record.id))
-            continue;
-        m_indexById.insert(record.id, m_items.size());
-        m_items.append(record);
-        m_pathById.insert(record.id, storage_paths::cleanAbsolute(info.filePath()));
+        const QString path = storage_paths::cleanAbsolute(info.filePath());
+        const auto seen = m_indexById.constFind(record.id);
+        if (seen != m_indexById.cend()) {
+            // Two files of one record, as an older version left them when it
+            // was stopped in the middle of a rename: the newer one holds the edit.
+            const FileStamp held = m_stampById.value(record.id);
+            if (stamp.modifiedNs <= held.modifiedNs) {
+                stale << path;
+                continue;
+            }
+            stale << m_pathById.value(record.id);
+            m_items[*seen] = record;
+        } else {
+            m_indexById.insert(record.id, m_items.size());
+            m_items.append(record);
+        }
+        m_pathById.insert(record.id, path);
+        m_stampById.insert(record.id, stamp);
+    }
+    // To the trash, not deleted: they are the user's files.
+    for (const QString& path : qAsConst(stale)) {
+        if (!move_to_trash(path, nullptr))
+            qWarning() << "SystemPromptFileStore: could not move an older copy to the trash" << path;
     }
     normalizeFileNames();
     return true;
@@ -161,17 +184,38 @@ bool SystemPromptFileStore::load()
 
 bool SystemPromptFileStore::upsert(const SystemPromptRecord& record)
 {
+    m_lastError.clear();
     if (!complete(record) || !ensureStorageDirectory())
         return false;
     const QString oldPath = m_pathById.value(record.id);
+    const auto stamp = m_stampById.constFind(record.id);
+    if (!oldPath.isEmpty() && stamp != m_stampById.cend() && FileStamp::of(oldPath) != *stamp) {
+        // Another program (or another copy) changed the file: its version
+        // would be lost without a word.
+        m_lastError = tr("The system prompt \"%1\" was changed by another program since it was loaded, so your "
+                         "changes were not saved over it. Save again to replace that version with yours.")
+                          .arg(record.name);
+        // What is on disk now, the record renamed or removed there included.
+        load();
+        emit itemsChanged();
+        return false;
+    }
     const QString newPath = chooseFilePathForRecord(record, oldPath, record.id);
     if (newPath.isEmpty())
         return false;
-    if (!serializeToFile(record, newPath))
-        return false;
+    QString writtenPath = newPath;
     if (!oldPath.isEmpty() && !samePath(oldPath, newPath) && QFileInfo::exists(oldPath)) {
-        if (!QFile::remove(oldPath))
-            qWarning() << "SystemPromptFileStore: failed to remove replaced file" << oldPath;
+        // Renamed: the new version replaces the old file under its old name,
+        // then one rename gives it the new name; no moment holds two copies.
+        if (!serializeToFile(record, oldPath))
+            return false;
+        writtenPath = oldPath;
+        if (renameWithoutReplacing(oldPath, newPath))
+            writtenPath = newPath;
+        else
+            qWarning() << "SystemPromptFileStore: saved under the old name, rename failed" << oldPath << newPath;
+    } else if (!serializeToFile(record, newPath)) {
+        return false;
     }
     const auto it = m_indexById.constFind(record.id);
     if (it != m_indexById.cend()) {
@@ -180,7 +224,8 @@ bool SystemPromptFileStore::upsert(const SystemPromptRecord& record)
         m_indexById.insert(record.id, m_items.size());
         m_items.append(record);
     }
-    m_pathById.insert(record.id, newPath);
+    m_pathById.insert(record.id, writtenPath);
+    m_stampById.insert(record.id, FileStamp::of(writtenPath));
     emit itemsChanged();
     return true;
 }
@@ -207,6 +252,7 @@ bool SystemPromptFileStore::removeWith(const QString& id, bool (*removeFile)(con
     }
     m_items.removeAt(*it);
     m_pathById.remove(id);
+    m_stampById.remove(id);
     rebuildIndex();
     emit itemsChanged();
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_stamp.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -35,7 +37,13 @@ public:
     // Path of the record's file, empty for an unknown id.
     QString filePathForId(const QString& id) const { return m_pathById.value(id); }
 
+    // Writes the record's file; a renamed record's file is renamed in the same
+    // step. Refused, with lastError() telling why, when the record's file was
+    // changed on disk since it was read: the record is then read again, so a
+    // second upsert replaces that version knowingly.
     bool upsert(const SystemPromptRecord& record);
+    // Why the last upsert failed, for the user; empty when it gives no reason.
+    QString lastError() const { return m_lastError; }
     // Deletes the record's file for good.
     bool remove(const QString& id);
     // Moves the record's file to the desktop trash, so a deletion can be undone there.
@@ -66,6 +74,8 @@ private:
     QList<SystemPromptRecord> m_items;
     QHash<QString, int> m_indexById;
     QHash<QString, QString> m_pathById;
+    QHash<QString, FileStamp> m_stampById; // the file as last read or written
+    QString m_lastError;
 };
 
 } // namespace tl

@@ -405,12 +405,6 @@ Tastenkürzel: Q</translation>
         <translation>Der bearbeitete Prompt konnte nicht gespeichert werden. Der ursprüngliche Prompt bleibt erhalten.</translation>
     </message>
     <message>
-        <source>Prompt saved, but tile metadata could not be preserved for:
-%1</source>
-        <translation>Prompt gespeichert, aber die Metadaten der Kachel konnten nicht erhalten werden für:
-%1</translation>
-    </message>
-    <message>
         <source>AI processing is running</source>
         <translation>KI-Verarbeitung läuft</translation>
     </message>
@@ -1112,12 +1106,6 @@ finden Sie im Verlauf.</translation>
         <translation>Token: %1/%2</translation>
     </message>
     <message>
-        <source>Prompt saved, but the old prompt file could not be deleted:
-%1</source>
-        <translation>Der Prompt wurde gespeichert, aber die alte Prompt-Datei konnte nicht gelöscht werden:
-%1</translation>
-    </message>
-    <message>
         <source>Image not loaded</source>
         <translation>Bild nicht geladen</translation>
     </message>
@@ -1180,6 +1168,20 @@ Es wurde gespeichert unter:
     <message>
         <source>Please wait for the AI processing to finish before loading another image.</source>
         <translation>Bitte warten Sie, bis die KI-Verarbeitung abgeschlossen ist, bevor Sie ein anderes Bild laden.</translation>
+    </message>
+    <message>
+        <source>Prompt History</source>
+        <translation>Prompt-Verlauf</translation>
+    </message>
+    <message>
+        <source>Could not delete the history entry&apos;s file:
+%1</source>
+        <translation>Die Datei des Verlaufseintrags konnte nicht gelöscht werden:
+%1</translation>
+    </message>
+    <message>
+        <source>The prompt file was changed by another program since it was opened, so your changes were not saved over it. Save again to replace that version with yours.</source>
+        <translation>Die Prompt-Datei wurde seit dem Öffnen von einem anderen Programm geändert, daher wurden Ihre Änderungen nicht darüber gespeichert. Speichern Sie erneut, um jene Fassung durch Ihre zu ersetzen.</translation>
     </message>
 </context>
 <context>
@@ -1289,6 +1291,10 @@ Es wurde gespeichert unter:
     <message>
         <source>Delete System Prompt</source>
         <translation>System-Prompt löschen</translation>
+    </message>
+    <message>
+        <source>The system prompt could not be saved.</source>
+        <translation>Der System-Prompt konnte nicht gespeichert werden.</translation>
     </message>
 </context>
 <context>
@@ -1562,6 +1568,13 @@ Möchten Sie fortfahren?</translation>
     </message>
 </context>
 <context>
+    <name>tl::SystemPromptFileStore</name>
+    <message>
+        <source>The system prompt &quot;%1&quot; was changed by another program since it was loaded, so your changes were not saved over it. Save again to replace that version with yours.</source>
+        <translation>Der System-Prompt „%1“ wurde seit dem Laden von einem anderen Programm geändert, daher wurden Ihre Änderungen nicht darüber gespeichert. Speichern Sie erneut, um jene Fassung durch Ihre zu ersetzen.</translation>
+    </message>
+</context>
+<context>
     <name>tl::photoshop_version_selector</name>
     <message>
         <source>System Default</source>
@@ -1578,6 +1591,17 @@ Möchten Sie fortfahren?</translation>
     <message>
         <source>Photoshop Version</source>
         <translation>Photoshop-Version</translation>
+    </message>
+</context>
+<context>
+    <name>vireo::start_up</name>
+    <message>
+        <source>%1 is already running with the same prompts and history (process %2).
+
+Switch to that window, or quit it before starting %1 again.</source>
+        <translation>%1 läuft bereits mit denselben Prompts und demselben Verlauf (Prozess %2).
+
+Wechseln Sie zu jenem Fenster oder beenden Sie es, bevor Sie %1 erneut starten.</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include "sign_in_dialog.h"
 
 #include "tl/app/application_log.h"
+#include "tl/app/message_box.h"
 #include "tl/core/global_storage.h"
 #include "tl/app/proxy_style.h"
 #include "tl/app/qt_message_handler.h"
@@ -15,6 +16,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QLibraryInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
@@ -191,11 +194,116 @@ TEST_F(StartUp, installs_every_translator)
         EXPECT_TRUE(QCoreApplication::removeTranslator(t)) << t->filePath().toStdString();
 }
 
+TEST_F(StartUp, holds_the_data_folder_while_it_runs)
+{
+    QLockFile second(vireo::data_folder_lock_path());
+    second.setStaleLockTime(0);
+    EXPECT_FALSE(second.tryLock(0));
+    EXPECT_EQ(second.error(), QLockFile::LockFailedError);
+}
+
 TEST_F(StartUp, closing_the_window_deletes_it)
 {
     ASSERT_TRUE(window);
     window->close();
     EXPECT_TRUE(QTest::qWaitFor([] { return window.isNull(); }, 5000));
+}
+
+// A second copy of the program on the same data: refused with a message,
+// whatever holds the lock in this process already.
+struct seen_box
+{
+    QString title;
+    QString text;
+};
+
+class DataFolderLock : public ::testing::Test
+{
+protected:
+    QList<seen_box> boxes;
+    tl::scoped_message_box_answerer answerer{[this](QMessageBox& box) {
+        boxes.append({box.windowTitle(), box.text()});
+        return QMessageBox::Ok;
+    }};
+    QTemporaryDir dir;
+    QString lock_path() const { return dir.filePath("data/vireo.lock"); }
+};
+
+TEST_F(DataFolderLock, another_running_copy_is_refused_with_a_message)
+{
+    QLockFile other(lock_path());
+    QDir().mkpath(dir.filePath("data"));
+    ASSERT_TRUE(other.tryLock(0));
+    QObject owner;
+    EXPECT_FALSE(vireo::lock_data_folder(lock_path(), &owner));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, "Vireo");
+    EXPECT_EQ(boxes[0].text, QString("Vireo is already running with the same prompts and history (process %1).\n\n"
+                                     "Switch to that window, or quit it before starting Vireo again.")
+                                 .arg(QCoreApplication::applicationPid()));
+
+    // Once the other copy has quit the folder is free, and held again.
+    other.unlock();
+    EXPECT_TRUE(vireo::lock_data_folder(lock_path(), &owner));
+    QLockFile third(lock_path());
+    EXPECT_FALSE(third.tryLock(0));
+    EXPECT_EQ(boxes.size(), 1);
+}
+
+TEST_F(DataFolderLock, a_lock_left_by_a_copy_that_is_gone_is_taken_over)
+{
+    // The lock file as a killed copy leaves it: a real lock's contents with
+    // the id of a process that has ended.
+    QByteArray contents;
+    {
+        QLockFile model(lock_path());
+        QDir().mkpath(dir.filePath("data"));
+        ASSERT_TRUE(model.tryLock(0));
+        QFile file(lock_path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        contents = file.readAll();
+    }
+    QProcess ended;
+    ended.start("true", QStringList());
+    ASSERT_TRUE(ended.waitForStarted(30000));
+    qint64 const dead = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(30000));
+    contents = QByteArray::number(dead) + contents.mid(contents.indexOf('\n'));
+    {
+        QFile file(lock_path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        file.write(contents);
+    }
+    QObject owner;
+    EXPECT_TRUE(vireo::lock_data_folder(lock_path(), &owner));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(DataFolderLock, start_up_makes_no_window_while_another_copy_runs)
+{
+    QList<QTranslator*> const before = qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
+    // This process may hold the lock already from another start-up test: held either way.
+    QLockFile other(vireo::data_folder_lock_path());
+    other.setStaleLockTime(0);
+    QDir().mkpath(QFileInfo(vireo::data_folder_lock_path()).absolutePath());
+    bool const mine = other.tryLock(0);
+    ASSERT_TRUE(mine || other.error() == QLockFile::LockFailedError);
+
+    bool kept = false;
+    MainWindow* window = vireo::start_up_with_application(*qApp, [&kept](MainWindow*) { kept = true; });
+    EXPECT_EQ(window, nullptr);
+    EXPECT_FALSE(kept);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<MainWindow*>(w), nullptr);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, "Vireo");
+
+    for (QTranslator* t : qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!before.contains(t)) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    }
 }
 
 } // namespace

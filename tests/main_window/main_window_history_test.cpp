@@ -101,4 +101,45 @@ TEST_F(HistoryTest, a_row_opens_its_entry_and_its_trash_button_deletes_only_that
     EXPECT_TRUE(boxes.isEmpty());
 }
 
+TEST_F(HistoryTest, a_history_over_its_limit_is_trimmed_to_it_when_shown)
+{
+    // Left so by a crash between a request's entry and its trimming, or by
+    // another copy of the program: three over the limit.
+    w->settings.setValue(vireo::settings::prompt_history_limit.name, 10);
+    for (int i = 1; i <= 13; ++i)
+        entry(QString("e%1").arg(i, 2, 10, QChar('0')), QString("2024-03-%1T10:00:00").arg(i, 2, 10, QChar('0')));
+    w->populatePromptHistory();
+    QStringList expected;
+    for (int i = 13; i >= 4; --i)
+        expected << QString("e%1").arg(i, 2, 10, QChar('0'));
+    EXPECT_EQ(history_rows(), expected);
+    EXPECT_EQ(w->history_collection->size(), 10);
+    for (QString const gone : {"e01", "e02", "e03"})
+        EXPECT_FALSE(QFileInfo::exists(w->data_folder_history + "/" + gone + ".json")) << gone.toStdString();
+}
+
+TEST_F(HistoryTest, an_entry_whose_file_cannot_be_deleted_stays_and_the_user_is_told)
+{
+    entry("a heron at dawn", "2024-03-01T10:00:00");
+    entry("a fox in snow", "2024-03-02T10:00:00");
+    w->populatePromptHistory();
+    ASSERT_EQ(history_rows(), (QStringList{"a fox in snow", "a heron at dawn"}));
+    // Something the program cannot delete where the entry's file was.
+    QString const path = w->data_folder_history + "/a fox in snow.json";
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + "/held"));
+
+    history_button("a fox in snow", 1)->click();
+    EXPECT_EQ(history_rows(), (QStringList{"a fox in snow", "a heron at dawn"}));
+    EXPECT_EQ(w->history_collection->size(), 2);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], "Prompt History|Could not delete the history entry's file:\n" + path);
+
+    // Trimming passes over it, rather than trying it for ever, and takes the next oldest.
+    w->settings.setValue(vireo::settings::prompt_history_limit.name, 1);
+    w->onPromptHistorySettingsChanged();
+    EXPECT_EQ(history_rows(), QStringList{"a fox in snow"});
+    QDir(path).removeRecursively();
+}
+
 } // namespace

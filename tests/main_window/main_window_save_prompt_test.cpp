@@ -178,7 +178,7 @@ TEST_F(SavePromptTest, a_name_conflict_asks_and_replace_removes_the_old_prompts_
 
 // A moved prompt whose old file cannot be deleted would come back at the next
 // load: the user is told. (A replaced prompt goes to the trash instead.)
-TEST_F(SavePromptTest, an_old_prompt_file_that_cannot_be_deleted_is_reported)
+TEST_F(SavePromptTest, an_old_prompt_file_replaced_by_something_undeletable_is_reported_and_listed_once)
 {
     auto undeletable = [](QString const& path) {
         ASSERT_TRUE(QFile::remove(path));
@@ -186,15 +186,20 @@ TEST_F(SavePromptTest, an_old_prompt_file_that_cannot_be_deleted_is_reported)
     };
     tl::Snippet const stored = save("Portraits", "portrait", "a face");
     vireo_test::modal_driver driver;
-    driver.then([&](QDialog& d) {
-        undeletable(stored.filePath);
-        fill("Landscapes", "portrait")(d);
-    });
+    driver
+        .then([&](QDialog& d) {
+            undeletable(stored.filePath);
+            fill("Landscapes", "portrait")(d);
+        })
+        .then([](QDialog& d) { d.reject(); });
     edit(stored, "Portraits");
-    EXPECT_EQ(names_in("Landscapes"), QStringList{"portrait"});
+    // A move writes the stored file first: what is there now is not what was opened.
+    EXPECT_EQ(names_in("Landscapes"), QStringList{});
     EXPECT_EQ(names_in("Portraits"), QStringList{"portrait"}) << "still on the disk, still listed";
-    EXPECT_EQ(boxes, QStringList{"My Prompt Library|Prompt saved, but the old prompt file could not be deleted:\n"
-                                 + stored.filePath});
+    EXPECT_EQ(boxes, QStringList{"My Prompt Library|The prompt file was changed by another program since it was "
+                                 "opened, so your changes were not saved over it. Save again to replace that version "
+                                 "with yours."});
+    EXPECT_TRUE(QFileInfo(stored.filePath).isDir());
 }
 
 TEST_F(SavePromptTest, an_edit_keeps_uuid_date_and_file_and_a_case_change_stays_in_place)

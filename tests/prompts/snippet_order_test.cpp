@@ -281,3 +281,26 @@ TEST(SnippetOrder, HistoryPrunedToLimit)
     EXPECT_EQ(texts, (QStringList{"two", "four", "five"}));
     EXPECT_EQ(QDir(dir.filePath("history")).entryList({"*.json"}, QDir::Files).size(), 4); // three prompts and the index
 }
+
+TEST(SnippetOrder, a_history_over_its_limit_is_trimmed_to_it_by_the_next_prompt)
+{
+    // Over its limit as a crash between append and trim, or a lowered limit, leaves it.
+    QTemporaryDir dir;
+    tl::SnippetCollection history;
+    history.setStoragePath(dir.filePath("history"));
+    for (int i = 1; i <= 6; ++i)
+        ASSERT_FALSE(history
+                         .addSnippet(QString("old %1").arg(i), QString(), QString(),
+                                     QDateTime(QDate(2024, 3, i), QTime(10, 0)), tl::Snippet::UUID_NONE)
+                         .seed.isEmpty());
+    tl::PromptVariant a;
+    a.label = "A";
+    a.text = "new";
+    const tl::Snippet added = tl::appendPromptToHistoryCollection(&history, "new", {a}, {});
+    ASSERT_FALSE(added.seed.isEmpty());
+    EXPECT_EQ(tl::pruneHistoryAfterAppend(&history, added, 3).size(), 4);
+    QStringList texts;
+    for (const tl::Snippet& s : history.getSortedItems(false))
+        texts << s.text;
+    EXPECT_EQ(texts, (QStringList{"old 5", "old 6", "new"}));
+}

@@ -22,7 +22,8 @@
 using tl::SystemPromptFileStore;
 using tl::SystemPromptRecord;
 
-namespace {
+// Named, not anonymous: test sources are compiled together in batches.
+namespace system_prompt_file_store_test {
 
 class SystemPromptStore : public ::testing::Test
 {
@@ -52,7 +53,9 @@ protected:
     SystemPromptFileStore store;
 };
 
-} // namespace
+} // namespace system_prompt_file_store_test
+
+using system_prompt_file_store_test::SystemPromptStore;
 
 TEST(SystemPromptFileNames, SanitisedStemFromName)
 {
@@ -364,4 +367,81 @@ TEST(SystemPromptFileStorePaths, EmptyFolderIsRefused)
     EXPECT_FALSE(store.setStoragePath(""));
     EXPECT_FALSE(store.load());
     EXPECT_FALSE(store.upsert({"a", "b", "c"}));
+}
+
+TEST_F(SystemPromptStore, AReplacingWriteRefusesAFileChangedOnDiskSinceItWasRead)
+{
+    ASSERT_TRUE(store.upsert({"s1", "Style", "Use warm colours."}));
+    ASSERT_TRUE(store.upsert({"s2", "Mood", "Quiet evening."}));
+    QSignalSpy changed(&store, &SystemPromptFileStore::itemsChanged);
+    // Another copy of the program on the same folder edits a record: in
+    // place, or renamed.
+    const struct
+    {
+        SystemPromptRecord theirs;
+        SystemPromptRecord mine;
+    } cases[] = {{{"s1", "Style", "Use cold colours."}, {"s1", "Style", "Use soft colours."}},
+                 {{"s2", "Evening", "Loud evening."}, {"s2", "Mood", "Still evening."}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mine.id.toStdString());
+        SystemPromptFileStore other;
+        ASSERT_TRUE(other.setStoragePath(folder));
+        ASSERT_TRUE(other.load());
+        ASSERT_TRUE(other.upsert(c.theirs));
+
+        EXPECT_FALSE(store.upsert(c.mine));
+        EXPECT_TRUE(store.lastError().contains("was changed by another program")) << store.lastError().toStdString();
+        EXPECT_EQ(store.itemById(c.mine.id).name, c.theirs.name) << "read again";
+        EXPECT_EQ(store.itemById(c.mine.id).text, c.theirs.text) << "read again";
+        SystemPromptRecord onDisk;
+        ASSERT_TRUE(SystemPromptFileStore::deserializeFromFile(store.filePathForId(c.mine.id), onDisk));
+        EXPECT_EQ(onDisk.text, c.theirs.text);
+        // Saved again, knowing: the user's version replaces theirs.
+        EXPECT_TRUE(store.upsert(c.mine));
+        EXPECT_TRUE(store.lastError().isEmpty());
+        EXPECT_EQ(store.itemById(c.mine.id).text, c.mine.text);
+    }
+    EXPECT_EQ(files(), (QStringList{"Mood.json", "Style.json"}));
+    EXPECT_EQ(changed.count(), 4);
+
+    // Its own writes never count as another's.
+    EXPECT_TRUE(store.upsert({"s1", "Style", "Use soft, warm colours."}));
+    EXPECT_TRUE(store.upsert({"s1", "Palette", "Use soft, warm colours."}));
+    EXPECT_TRUE(store.upsert({"s1", "Palette", "Use soft colours."}));
+}
+
+TEST_F(SystemPromptStore, TwoFilesOfOneRecordLoadAsTheNewerOne)
+{
+    // What an older version left when it was stopped between writing the
+    // renamed record and removing its old file; the old name sorts first.
+    ASSERT_TRUE(store.upsert({"z1", "Alpha", "the old text"}));
+    ASSERT_TRUE(store.upsert({"z2", "Other", "stays"}));
+    SystemPromptFileStore::serializeToFile({"z1", "Zeta", "the new text"}, folder + "/Zeta.json");
+    const QDateTime base = QDateTime::currentDateTimeUtc();
+    for (const auto& [name, age] : {std::pair{"Alpha.json", 60}, {"Zeta.json", 1}}) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(base.addSecs(-age), QFileDevice::FileModificationTime));
+    }
+    const QStringList trashedBefore = vireo_test::trashed_files();
+
+    ASSERT_TRUE(store.load());
+    ASSERT_EQ(store.items().size(), 2);
+    EXPECT_EQ(store.itemById("z1").name, "Zeta");
+    EXPECT_EQ(store.itemById("z1").text, "the new text");
+    EXPECT_EQ(files(), (QStringList{"Other.json", "Zeta.json"}));
+    // The older copy is in the trash, not gone.
+    QStringList added = vireo_test::trashed_files();
+    for (const QString& path : trashedBefore)
+        added.removeAll(path);
+    ASSERT_EQ(added.size(), 1);
+    SystemPromptRecord trashed;
+    ASSERT_TRUE(SystemPromptFileStore::deserializeFromFile(added.first(), trashed));
+    EXPECT_EQ(trashed.text, "the old text");
+
+    // A later rename keeps the plain name: no "Zeta_2.json" whose edits are never shown.
+    ASSERT_TRUE(store.upsert({"z1", "Zeta", "edited again"}));
+    ASSERT_TRUE(store.load());
+    EXPECT_EQ(store.itemById("z1").text, "edited again");
+    EXPECT_EQ(files(), (QStringList{"Other.json", "Zeta.json"}));
 }
