@@ -258,6 +258,31 @@ TEST(DialogEditPrompt, ModelAndRatioBelongToTheActiveTab)
     EXPECT_EQ(dialog.getAllVariants()[1].aspectRatioW, 16);
 }
 
+// Model names that share their first words: the drop-down shows both ends of
+// a name too long for it, never a name cut mid-word, and the whole name in its
+// tool tip.
+TEST(DialogEditPrompt, ModelNameTooLongForItsBoxIsElidedInTheMiddle)
+{
+    const Models models{{"id-1k", "Nano Banana Pro Ultra Preview Edition 2 1K"}, {"id-4k", "Nano Banana Pro Ultra Preview Edition 2 4K"}};
+    DialogEditPrompt dialog({"A"}, "A", false, models, kRatios);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QStringList shown;
+    for (const QString& name : {QStringLiteral("Nano Banana Pro Ultra Preview Edition 2 1K"), QStringLiteral("Nano Banana Pro Ultra Preview Edition 2 4K")}) {
+        choose(dialog.modelCombo(), name);
+        tl::PromptChoiceCombo* combo = dialog.modelCombo();
+        EXPECT_EQ(combo->toolTip(), name);
+        const QString caption = dialog.shownCaption(combo);
+        EXPECT_LE(combo->fontMetrics().horizontalAdvance(caption), combo->width() - 51) << caption.toStdString();
+        if (combo->fontMetrics().horizontalAdvance(name) > combo->width() - 51) {
+            EXPECT_TRUE(caption.contains(QChar(0x2026))) << caption.toStdString();
+            EXPECT_TRUE(caption.startsWith("Nano") && caption.endsWith(name.right(4))) << caption.toStdString();
+        }
+        shown << caption;
+    }
+    EXPECT_NE(shown[0], shown[1]);
+}
+
 TEST(DialogEditPrompt, ReferenceThumbnailsShowAndToggleEachTabsVisibility)
 {
     DialogEditPrompt dialog({"A"}, "A", false, kModels, kRatios);
