@@ -257,16 +257,6 @@ Wenn Sie fortfahren, werden Ihre Markierungen im Bild gelöscht. Fortfahren?</tr
         <translation>Nano Banana Pro oder Flux.3 empfohlen</translation>
     </message>
     <message>
-        <source>Currently, only the Nano Banana Pro and Flux.3 models deliver results consistent enough
-that, once the result is adjusted, there is usually no visible transition.
-We recommend choosing a Nano Banana Pro or Flux.3 model for this feature.
-</source>
-        <translation>Derzeit liefern nur die Modelle Nano Banana Pro und Flux.3 so einheitliche Ergebnisse,
-dass nach dem Einpassen des Ergebnisses meist kein Übergang zu sehen ist.
-Wir empfehlen, für diese Funktion ein Modell Nano Banana Pro oder Flux.3 zu wählen.
-</translation>
-    </message>
-    <message>
         <source>Ignore</source>
         <translation>Ignorieren</translation>
     </message>
@@ -386,7 +376,7 @@ Tastenkürzel: Q</translation>
     </message>
     <message>
         <source>My Prompt Library</source>
-        <translation>Prompt-Bibliothek</translation>
+        <translation>Meine Prompts</translation>
     </message>
     <message>
         <source>Could not load the full prompt for editing.</source>
@@ -556,11 +546,11 @@ Tastenkürzel: Q</translation>
     </message>
     <message>
         <source>Send to %1</source>
-        <translation>An %1 senden</translation>
+        <translation>An %1</translation>
     </message>
     <message>
         <source>Add from %1</source>
-        <translation>Aus %1 holen</translation>
+        <translation>Aus %1</translation>
     </message>
     <message>
         <source>Sending image to %1</source>
@@ -1176,6 +1166,10 @@ It was saved to:
 Es wurde gespeichert unter:
 
 %2</translation>
+    </message>
+    <message>
+        <source>Currently, only the %1 and %2 models deliver results consistent enough that, once the result is adjusted, there is usually no visible transition. We recommend choosing a %1 or %2 model for this feature.</source>
+        <translation>Derzeit liefern nur die Modelle %1 und %2 so einheitliche Ergebnisse, dass nach dem Einpassen des Ergebnisses meist kein Übergang zu sehen ist. Wir empfehlen, für diese Funktion ein Modell %1 oder %2 zu wählen.</translation>
     </message>
 </context>
 <context>

@@ -208,7 +208,10 @@ TEST(DialogEditPrompt, CategoryModesAndEditModeButtons)
         duplicates += b->text() == "Duplicate instead of Edit";
     EXPECT_EQ(duplicates, 1);
     QPushButton* duplicate = button(dialog, "Duplicate instead of Edit");
-    EXPECT_EQ(duplicate->size(), QSize(180, 30));
+    // At least 180 wide; wider where the caption needs it to stay clear of the rounded ends.
+    EXPECT_EQ(duplicate->height(), 30);
+    EXPECT_GE(duplicate->width(), 180);
+    EXPECT_LE(duplicate->fontMetrics().horizontalAdvance(duplicate->text()), duplicate->width() - 28);
     QTimer::singleShot(0, duplicate, &QPushButton::click);
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_TRUE(dialog.duplicateRequested());
