@@ -342,6 +342,29 @@ TEST_F(Visualizer, ARestoredIdSelectsItsRowWithoutASecondRequest)
         << "its row tile and its current picture";
 }
 
+// A category's cover picture has no prompt: "Get Prompt" is off while one is
+// current, also when the current id was restored before the categories came.
+TEST_F(Visualizer, GetPromptIsOffWhileACategoryCoverIsCurrent)
+{
+    QSettings().setValue("visualizer_last_current_id", "c2");
+    VisualizerWidget& p = shown();
+    EXPECT_EVENTUALLY(p.categoryList()->count() == 3 && p.currentId() == "c2", 5000);
+    EXPECT_TRUE(p.getImageButton()->isEnabled());
+    EXPECT_FALSE(p.getPromptButton()->isEnabled());
+
+    p.setCurrentId("e1");
+    EXPECT_TRUE(p.getImageButton()->isEnabled());
+    EXPECT_TRUE(p.getPromptButton()->isEnabled());
+
+    p.categoryList()->setCurrentRow(0);
+    EXPECT_EQ(p.currentId(), "c1");
+    EXPECT_FALSE(p.getPromptButton()->isEnabled());
+    int const before = requests("/prompt");
+    p.getPromptButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests("/prompt"), before);
+}
+
 TEST_F(Visualizer, FallbackIdsAndChoosingACategoryRow)
 {
     QSettings().setValue("visualizer_category_id", "c3");
