@@ -1289,11 +1289,11 @@ Es wurde gespeichert unter:
     </message>
     <message>
         <source>Upload Image</source>
-        <translation>Bild laden</translation>
+        <translation>Bild hochladen</translation>
     </message>
     <message>
         <source>Take Main Image</source>
-        <translation>Hauptbild laden</translation>
+        <translation>Mit Hauptbild</translation>
     </message>
     <message>
         <source>Get Image</source>
