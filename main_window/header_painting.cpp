@@ -3,6 +3,7 @@
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/native_button_combobox.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -37,7 +38,23 @@ QSize fitted_size(double aspect, int longer)
     return {int(longer * aspect), longer};
 }
 
+// The box has a fixed width: a caption too long for it (a long model name, a
+// translated text) is elided instead of being cut mid-letter.
+QRect caption_rect(QSize size)
+{
+    return {QPoint(20, 0), QPoint(size.width() - 31, size.height() - 1)};
+}
+
 } // namespace
+
+char const* const dropdown_elide_middle = "dropdown_elide_middle";
+
+QString dropdown_caption(tl::native_button_combobox const* dropdown, QFontMetrics const& metrics)
+{
+    Qt::TextElideMode const mode =
+        dropdown->property(dropdown_elide_middle).toBool() ? Qt::ElideMiddle : Qt::ElideRight;
+    return metrics.elidedText(dropdown->text, mode, caption_rect(dropdown->size()).width());
+}
 
 void draw_button_combobox(QPainter& painter, tl::native_button_combobox* dropdown)
 {
@@ -52,11 +69,8 @@ void draw_button_combobox(QPainter& painter, tl::native_button_combobox* dropdow
     painter.drawRoundedRect(QRectF(1, 1, w - 3, h - 3), 5, 5, Qt::AbsoluteSize);
 
     painter.setPen(QColor(255, 255, 255));
-    // The box has a fixed width: a caption too long for it (a long model name, a
-    // translated text) ends in an ellipsis instead of being cut mid-letter.
-    QRect const caption(QPoint(20, 0), QPoint(w - 31, h - 1));
-    painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(dropdown->text, Qt::ElideRight, caption.width()));
+    painter.drawText(caption_rect(dropdown->size()), Qt::AlignLeft | Qt::AlignVCenter,
+                     dropdown_caption(dropdown, painter.fontMetrics()));
 
     static QImage const arrow(QStringLiteral(":/images/dropdown_icon.png"));
     if (arrow.isNull())

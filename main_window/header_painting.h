@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+class QFontMetrics;
 class QImage;
 class QPainter;
 class QWidget;
@@ -33,6 +34,11 @@ dropdown_face dropdown_face_for(bool enabled, bool hovered, bool popup_open);
 
 // Fill, outline, caption and arrow of a closed drop-down.
 void draw_button_combobox(QPainter& painter, tl::native_button_combobox* dropdown);
+// The caption as the closed drop-down shows it: whole when it fits, else
+// elided at the end, or in the middle when the drop-down's property
+// dropdown_elide_middle is set (names that differ only in their ends).
+QString dropdown_caption(tl::native_button_combobox const* dropdown, QFontMetrics const& metrics);
+extern char const* const dropdown_elide_middle;
 
 // The fold button as a picture: folded_image while checked (folded).
 void draw_button_fold(tl::button_dark* button, QPainter& painter, QImage const& open_image,

@@ -392,6 +392,8 @@ public:
                                          bool multi_image);
     // The label trimmed, else "Tab n".
     static QString variant_tab_name(tl::PromptVariant const& variant, int index);
+    // The question before a Replace with a model other than the two recommended.
+    static QString model_recommendation_text();
 
     // System prompts (main_window_system_prompts.cpp): the selected image
     // system prompt that every request appends; empty for none.

@@ -57,6 +57,20 @@ QStringList thumbnail_paths(std::vector<widget_thumbnail*> const& tiles)
 
 } // namespace
 
+QString MainWindow::model_recommendation_text()
+{
+    // One paragraph that the box wraps; a model name is never split across
+    // lines (Qt breaks "Flux.3" after the dot).
+    auto whole = [](QString name) {
+        QString const joined_dot = QStringLiteral(".") + QChar(0x2060);
+        return name.replace(QLatin1Char(' '), QChar(0x00A0)).replace(QLatin1Char('.'), joined_dot);
+    };
+    return tr("Currently, only the %1 and %2 models deliver results consistent enough that, once the result is "
+              "adjusted, there is usually no visible transition. We recommend choosing a %1 or %2 model for this "
+              "feature.")
+        .arg(whole(QStringLiteral("Nano Banana Pro")), whole(QStringLiteral("Flux.3")));
+}
+
 QString MainWindow::variant_tab_name(tl::PromptVariant const& variant, int index)
 {
     QString const label = variant.label.trimmed();
@@ -202,9 +216,7 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
                 continue;
             if (tl::message_box::question(
                     this, tr("Nano Banana Pro or Flux.3 recommended"),
-                    tr("Currently, only the Nano Banana Pro and Flux.3 models deliver results consistent enough\n"
-                       "that, once the result is adjusted, there is usually no visible transition.\n"
-                       "We recommend choosing a Nano Banana Pro or Flux.3 model for this feature.\n"),
+                    model_recommendation_text(),
                     tr("Ignore"), tr("Cancel"), QMessageBox::NoButton) != QMessageBox::Yes)
                 return false;
             break;

@@ -136,6 +136,8 @@ QWidget* MainWindow::setup_layout_header()
         column->addLayout(r);
     };
     request_row(QStringLiteral("Nano Banana"), tr("Create (★8)"), combo_ai_model, button_create);
+    // Many model names share their first words: the end tells them apart.
+    combo_ai_model->setProperty(dropdown_elide_middle, true);
     request_row(tr("Select Aspect Ratio"), tr("Edit (★12)"), combo_aspect_ratio, button_edit);
 
     int const button_width = getMaxGenCreateEditReplaceCropButtonWidth();

@@ -94,6 +94,8 @@ void MainWindow::set_ai_model(QString const& id, QString const& name)
     tl::api_proxy::ai_model_info const model = ai_models.value(chosen);
     if (combo_ai_model) {
         combo_ai_model->text = chosen_name;
+        // The box is narrower than many names: the whole name is its tool tip.
+        combo_ai_model->setToolTip(chosen_name);
         combo_ai_model->update();
     }
     model_reference_limit = model.max_reference_images;

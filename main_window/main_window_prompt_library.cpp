@@ -61,14 +61,16 @@ tl::SnippetCollection* collection_for_category(tl::SnippetMultiCollection& store
 void MainWindow::setup_layout_selects(QVBoxLayout* layout)
 {
     auto* inner = new QVBoxLayout;
-    inner->setContentsMargins(20, 20, 20, 20);
+    // Less on the right, where the home button brings its own margin: the
+    // header row fits the bar beside a scroll bar in both languages.
+    inner->setContentsMargins(20, 20, 8, 20);
     inner->setSpacing(10);
     prompt_library_panel = new tl::panel(inner, false);
     layout->addWidget(prompt_library_panel);
 
     auto* header_row = new QHBoxLayout;
     header_row->setContentsMargins(0, 0, 0, 0);
-    header_row->setSpacing(8);
+    header_row->setSpacing(6);
     auto* folder_button = vireo::make_popup_icon_button<tl::button_dark>(
         QStringLiteral(":/images/icon_folder.png"), tr("Open prompt library folder"), QSize(14, 14));
     connect(folder_button, &QPushButton::clicked, this, [this] {
@@ -81,6 +83,8 @@ void MainWindow::setup_layout_selects(QVBoxLayout* layout)
     auto* inspiration =
         new button_round_vireo(tr("Visual Inspiration"), QStringLiteral(":/images/icon_visual_inspiration.png"));
     inspiration->setFixedHeight(24);
+    inspiration->ensurePolished();
+    inspiration->setMinimumWidth(inspiration->caption_width_needed());
     connect(inspiration, &QPushButton::clicked, this, [this] { open_visualizer(); });
     header_row->addWidget(inspiration);
     auto* home_holder = new QWidget;

@@ -78,7 +78,9 @@ QWidget* MainWindow::setup_sidebar_right()
 
     // Navigation panel.
     auto* nav_layout = new QVBoxLayout;
-    nav_layout->setContentsMargins(10, 10, 10, 10);
+    // A narrow right margin: the navigator and the exchange buttons fit the
+    // bar beside a scroll bar.
+    nav_layout->setContentsMargins(10, 10, 4, 10);
     nav_layout->setSpacing(10);
     label_tokens = new tl::label(QString(), nullptr);
     label_tokens->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -99,8 +101,13 @@ QWidget* MainWindow::setup_sidebar_right()
         new button_round_vireo(tr("Send to %1").arg(editor_short_name), QStringLiteral(":/images/button_send_to_ps.png"));
     button_add_from_editor = new button_round_vireo(tr("Add from %1").arg(editor_short_name),
                                                     QStringLiteral(":/images/button_add_from_ps.png"));
-    exchange->addWidget(button_send_to_editor);
-    exchange->addWidget(button_add_from_editor);
+    // The bar has a fixed width, less a scroll bar in a low window: the
+    // buttons take no more than their captions need.
+    for (button_round_vireo* b : {button_send_to_editor, button_add_from_editor}) {
+        b->ensurePolished();
+        b->setMinimumWidth(b->caption_width_needed());
+        exchange->addWidget(b);
+    }
     exchange->addStretch();
     nav_row->addLayout(exchange, 1);
     nav_layout->addLayout(nav_row);

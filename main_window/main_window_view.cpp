@@ -11,6 +11,7 @@
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/button_round_vireo.h"
 #include "tl/widgets/graphics_view.h"
+#include "tl/widgets/lambda_event_filter.h"
 #include "tl/widgets/navigator_zoom_widget.h"
 #include "tl/widgets/scene_image.h"
 #include "tl/widgets/text_fields.h"
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -156,6 +158,22 @@ QWidget* MainWindow::setup_layout_view()
             });
     };
     image_area->viewer->on_zoom = [this](float) { view_fitted = true; };
+
+    // A fitted picture stays fitted when the view changes size: the window
+    // shrinks or grows, a bar folds, the last session's geometry arrives
+    // after the first fit. One fit after a burst of resizes.
+    auto* refit = new QTimer(this);
+    refit->setSingleShot(true);
+    refit->setInterval(0);
+    connect(refit, &QTimer::timeout, this, [this] {
+        if (view_fitted)
+            zoom_to_fit();
+    });
+    view->viewport()->installEventFilter(new lambda_event_filter(this, [this, refit](QObject*, QEvent* e) {
+        if (e->type() == QEvent::Resize && view_fitted)
+            refit->start();
+        return false;
+    }));
 
     view->on_paint_background = [this, view](QPainter& p) {
         // A new view size (a side bar folded, the page switched) also needs

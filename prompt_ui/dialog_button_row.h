@@ -17,4 +17,8 @@ struct DialogButtonRow
 };
 DialogButtonRow addCancelOkRow(QBoxLayout* layout, QWidget* dialog);
 
+// The width a round button without icon of the given height needs to show its
+// caption clear of its rounded ends, at least minimum.
+int roundButtonWidth(const button_round_vireo* button, int height, int minimum);
+
 } // namespace tl

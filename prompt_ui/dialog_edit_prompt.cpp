@@ -304,7 +304,7 @@ void DialogEditPrompt::setWindowTitleForEdit()
         if (auto* b = qobject_cast<QPushButton*>(row->itemAt(i)->widget()); b && b->text() == text)
             return;
     auto* duplicate = new button_round_vireo(text, this);
-    duplicate->setFixedSize(180, 30);
+    duplicate->setFixedSize(tl::roundButtonWidth(duplicate, 30, 180), 30);
     connect(duplicate, &QPushButton::clicked, this, [this] {
         m_duplicateRequested = true;
         reject();

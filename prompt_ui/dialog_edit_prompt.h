@@ -88,6 +88,10 @@ public:
     AnimatedPlusButton* toggleButton() const { return m_toggleButton; }
     QMap<QString, QLabel*> referenceThumbnails() const { return m_thumbnails; }
     bool isNewCategoryMode() const { return m_newCategoryMode; }
+    // A drop-down's caption as its face shows it: whole when it fits, else
+    // elided (a model name in the middle, where names that share their first
+    // words keep the part that tells them apart).
+    QString shownCaption(const tl::PromptChoiceCombo* combo) const;
 
 public slots:
     void onCategoryTextChanged(const QString& text);
@@ -116,6 +120,7 @@ private:
     void disconnectRefPreviewVariantLink();
     void setCounter(QLabel* counter, int length);
     void showCategory(const QString& category);
+    void showModelName(const QString& name);
 
     QStringList m_categories;
     QString m_initialCategory;

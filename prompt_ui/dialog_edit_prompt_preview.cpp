@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -116,7 +117,7 @@ void DialogEditPrompt::setupMetadataCombos(QGridLayout* grid)
     m_modelCombo->add_button(tr(kNotSaved), [this, store](const QString&) {
         m_currentModelId.clear();
         m_currentModelLabel.clear();
-        m_modelCombo->text = tr(kNotSaved);
+        showModelName(tr(kNotSaved));
         store();
     });
     for (const ModelOption& option : qAsConst(m_modelOptions)) {
@@ -124,7 +125,7 @@ void DialogEditPrompt::setupMetadataCombos(QGridLayout* grid)
         m_modelCombo->add_button(label, [this, store, option, label](const QString&) {
             m_currentModelId = option.id;
             m_currentModelLabel = label;
-            m_modelCombo->text = label;
+            showModelName(label);
             store();
         });
     }
@@ -159,6 +160,20 @@ void DialogEditPrompt::setupMetadataCombos(QGridLayout* grid)
     grid->addWidget(m_ratioCombo, 1, 1);
 }
 
+QString DialogEditPrompt::shownCaption(const tl::PromptChoiceCombo* combo) const
+{
+    const Qt::TextElideMode mode = combo == m_modelCombo ? Qt::ElideMiddle : Qt::ElideRight;
+    return combo->fontMetrics().elidedText(combo->text, mode, std::max(0, combo->width() - 31 - 20));
+}
+
+void DialogEditPrompt::showModelName(const QString& name)
+{
+    m_modelCombo->text = name;
+    // The box is narrower than many names: the whole name is its tool tip.
+    m_modelCombo->setToolTip(name);
+    m_modelCombo->update();
+}
+
 void DialogEditPrompt::paintChoiceCombo(QPainter& p, tl::PromptChoiceCombo* combo) const
 {
     static const QImage arrow(QStringLiteral(":/images/dropdown_icon.png"));
@@ -175,7 +190,7 @@ void DialogEditPrompt::paintChoiceCombo(QPainter& p, tl::PromptChoiceCombo* comb
     p.drawRoundedRect(r, 5, 5);
     p.setPen(QColor(255, 255, 255));
     p.drawText(QRectF(20, r.top(), combo->width() - 31 - 20, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               combo->text);
+               shownCaption(combo));
     if (!arrow.isNull()) {
         const QSize size = arrow.size().scaled(12, 12, Qt::KeepAspectRatio);
         const QRectF target(combo->width() - 12 - size.width(), (combo->height() - size.height()) / 2.0,
@@ -202,7 +217,7 @@ void DialogEditPrompt::updateMetadataEditorsFromActiveVariant()
                                      v.aiModelId.trimmed(), tr(kNotSaved)})
         if (model.isEmpty())
             model = candidate;
-    m_modelCombo->text = model;
+    showModelName(model);
     const QString ratio = aspectRatioLabel(v.aspectRatioW, v.aspectRatioH);
     m_ratioCombo->text = ratio.isEmpty() ? tr(kNotSaved) : ratio;
     m_modelCombo->update();

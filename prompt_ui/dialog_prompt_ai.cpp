@@ -142,7 +142,8 @@ void DialogPromptAI::setupUi()
         "QPushButton:hover { background-color:rgb(62,62,62); }"
         "QPushButton:pressed { background-color:rgb(72,72,72); }"));
     m_copy->ensurePolished();
-    m_copy->setMinimumWidth(widestCaption(m_copy->fontMetrics(), {m_copy->text(), QStringLiteral("Kopieren")}, 10));
+    // Padding and border take 12 pixels; a little air keeps the caption off the border.
+    m_copy->setMinimumWidth(widestCaption(m_copy->fontMetrics(), {m_copy->text(), QStringLiteral("Kopieren")}, 18));
     resultRow->addWidget(m_copy);
     middle->addLayout(resultRow);
     layout->addLayout(middle);
@@ -166,11 +167,14 @@ void DialogPromptAI::setupUi()
 
     const QFontMetrics fm(font());
     const QString star = QStringLiteral(" (★1)");
-    m_newPrompt->setMinimumWidth(widestCaption(fm, {"New Prompt" + star, "Neuer Prompt" + star}, 24));
-    m_editPrompt->setMinimumWidth(widestCaption(fm, {"Edit Prompt" + star, "Prompt bearbeiten" + star}, 24));
-    m_cancel->setMinimumWidth(widestCaption(fm, {"Cancel", "Abbrechen"}, 24));
-    m_apply->setMinimumWidth(widestCaption(fm, {"Apply", "Anwenden"}, 24));
-    m_applyAndClose->setMinimumWidth(widestCaption(fm, {"Apply & Close", QStringLiteral("Anwenden & Schließen")}, 24));
+    // The rounded ends of a 30-pixel button are half circles: the caption
+    // needs their 30 pixels and a little air beside it.
+    const int ends = 36;
+    m_newPrompt->setMinimumWidth(widestCaption(fm, {"New Prompt" + star, "Neuer Prompt" + star}, ends));
+    m_editPrompt->setMinimumWidth(widestCaption(fm, {"Edit Prompt" + star, "Prompt bearbeiten" + star}, ends));
+    m_cancel->setMinimumWidth(widestCaption(fm, {"Cancel", "Abbrechen"}, ends));
+    m_apply->setMinimumWidth(widestCaption(fm, {"Apply", "Anwenden"}, ends));
+    m_applyAndClose->setMinimumWidth(widestCaption(fm, {"Apply & Close", QStringLiteral("Anwenden & Schließen")}, ends));
 
     connect(m_newPrompt, &QPushButton::clicked, this, &DialogPromptAI::onNewPromptClicked);
     connect(m_editPrompt, &QPushButton::clicked, this, &DialogPromptAI::onEditPromptClicked);

@@ -394,7 +394,24 @@ void TaggableTextEdit::paintPlaceholder(QPainter& painter)
     c.setAlpha(130);
     painter.setPen(c);
     painter.setFont(font());
-    painter.drawText(QPointF(2, QFontMetrics(font()).ascent() + 4), m_placeholder);
+    painter.drawText(placeholderRect(), kPlaceholderFlags, shownPlaceholder());
+}
+
+QRect TaggableTextEdit::placeholderRect() const
+{
+    return viewport()->rect().adjusted(2, 4, -2, 0);
+}
+
+QString TaggableTextEdit::shownPlaceholder() const
+{
+    // A narrow box (a small window, a longer translation) must not cut the
+    // text at its edge.
+    const QRect room = placeholderRect();
+    const QFontMetrics metrics(font());
+    const QRect needed = metrics.boundingRect(room, kPlaceholderFlags, m_placeholder);
+    if (needed.width() <= room.width() && needed.height() <= room.height())
+        return m_placeholder;
+    return metrics.elidedText(m_placeholder, Qt::ElideRight, room.width());
 }
 
 void TaggableTextEdit::insertFromMimeData(const QMimeData* source)

@@ -35,6 +35,11 @@ public:
     void setPlainText(const QString& text);
     void setPlaceholderText(const QString& text);
     QString placeholderText() const { return m_placeholder; }
+    // Where the placeholder is drawn in the viewport, and its text as drawn
+    // there: wrapped at words, on one elided line when the lines do not fit.
+    QRect placeholderRect() const;
+    QString shownPlaceholder() const;
+    static constexpr int kPlaceholderFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
     void setTaggingRegex(const QRegularExpression& re);
     void setReferences(const QStringList& references);
     QStringList references() const { return m_references; }

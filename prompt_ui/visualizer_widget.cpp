@@ -347,7 +347,19 @@ void VisualizerWidget::updateButtonsEnabled()
 {
     bool const has_id = !currentId_.isEmpty();
     getImageButton_->setEnabled(has_id);
-    getPromptButton_->setEnabled(has_id);
+    // A category's cover picture has no prompt of its own: the service would
+    // only answer that the request was invalid.
+    getPromptButton_->setEnabled(has_id && !isCategoryCover(currentId_));
+}
+
+bool VisualizerWidget::isCategoryCover(QString const& id) const
+{
+    if (!categoryList_)
+        return false;
+    for (int row = 0; row < categoryList_->count(); ++row)
+        if (categoryList_->item(row)->data(Qt::UserRole).toString() == id)
+            return true;
+    return false;
 }
 
 QSize VisualizerWidget::contentBoxSize(QWidget* frame) const

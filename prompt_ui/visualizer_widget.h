@@ -54,6 +54,8 @@ public:
     void setRandomness(float value);
     void setCurrentGridIndex(int index);
     void updateButtonsEnabled();
+    // The id is one of the category list's cover pictures.
+    bool isCategoryCover(QString const& id) const;
 
     // An outside picture as the starting point (a null picture drops it).
     void loadCustomerImage(QImage const& image);

@@ -322,6 +322,7 @@ void VisualizerWidget::onCategoriesFinished(prompt_visualizer_handle* h)
     for (auto const& category : categories)
         requestCategoryThumbnail(category.second);
     updateCategoryListPaneWidth();
+    updateButtonsEnabled();
 }
 
 void VisualizerWidget::restoreSelectedListImageId(QString const& id)

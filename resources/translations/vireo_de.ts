@@ -257,16 +257,6 @@ Wenn Sie fortfahren, werden Ihre Markierungen im Bild gelöscht. Fortfahren?</tr
         <translation>Nano Banana Pro oder Flux.3 empfohlen</translation>
     </message>
     <message>
-        <source>Currently, only the Nano Banana Pro and Flux.3 models deliver results consistent enough
-that, once the result is adjusted, there is usually no visible transition.
-We recommend choosing a Nano Banana Pro or Flux.3 model for this feature.
-</source>
-        <translation>Derzeit liefern nur die Modelle Nano Banana Pro und Flux.3 so einheitliche Ergebnisse,
-dass nach dem Einpassen des Ergebnisses meist kein Übergang zu sehen ist.
-Wir empfehlen, für diese Funktion ein Modell Nano Banana Pro oder Flux.3 zu wählen.
-</translation>
-    </message>
-    <message>
         <source>Ignore</source>
         <translation>Ignorieren</translation>
     </message>
@@ -1182,6 +1172,10 @@ Es wurde gespeichert unter:
     <message>
         <source>The prompt file was changed by another program since it was opened, so your changes were not saved over it. Save again to replace that version with yours.</source>
         <translation>Die Prompt-Datei wurde seit dem Öffnen von einem anderen Programm geändert, daher wurden Ihre Änderungen nicht darüber gespeichert. Speichern Sie erneut, um jene Fassung durch Ihre zu ersetzen.</translation>
+    </message>
+    <message>
+        <source>Currently, only the %1 and %2 models deliver results consistent enough that, once the result is adjusted, there is usually no visible transition. We recommend choosing a %1 or %2 model for this feature.</source>
+        <translation>Derzeit liefern nur die Modelle %1 und %2 so einheitliche Ergebnisse, dass nach dem Einpassen des Ergebnisses meist kein Übergang zu sehen ist. Wir empfehlen, für diese Funktion ein Modell %1 oder %2 zu wählen.</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "header_painting.h"
 #include "model_catalogue.h"
 #include "settings_keys.h"
 #include "signed_in_proxy.h"
@@ -203,6 +204,31 @@ TEST_F(HeaderTest, ModelListOffersSwitchedOnModelsByName)
     EXPECT_EQ(w.combo_ai_model->text, w.ai_models[first].name);
     EXPECT_EQ(w.prompt_box->variants().at(0).aiModelId, first);
     EXPECT_EQ(w.max_reference_slots, 12);
+}
+
+// More than ten models begin with the same words: the closed drop-down keeps
+// its 160 pixels and shows each chosen model's distinct end, the whole name in
+// its tool tip.
+TEST_F(HeaderTest, ModelDropdownShowsTheEndThatTellsModelsApart)
+{
+    MainWindow& w = signed_in_window();
+    for (QString const& id : w.ai_models_enabled().keys()) {
+        QString const name = w.ai_models[id].name;
+        w.set_ai_model(id, name);
+        EXPECT_EQ(w.combo_ai_model->size(), QSize(160, 30));
+        EXPECT_EQ(w.combo_ai_model->toolTip(), name);
+        QString const caption = dropdown_caption(w.combo_ai_model, w.combo_ai_model->fontMetrics());
+        EXPECT_TRUE(caption.endsWith(name.right(2))) << caption.toStdString() << " for " << name.toStdString();
+    }
+    QStringList shown;
+    for (QString const& name : {QStringLiteral("Nano Banana Pro Ultra 2 1K"), QStringLiteral("Nano Banana Pro Ultra 2 4K")}) {
+        w.set_ai_model(w.current_ai_model_id, name);
+        QString const caption = dropdown_caption(w.combo_ai_model, w.combo_ai_model->fontMetrics());
+        EXPECT_TRUE(caption.contains(QChar(0x2026))) << caption.toStdString();
+        EXPECT_TRUE(caption.startsWith("Nano") && caption.endsWith(name.right(4))) << caption.toStdString();
+        shown << caption;
+    }
+    EXPECT_NE(shown[0], shown[1]);
 }
 
 TEST_F(HeaderTest, SwitchedOffModelNeverBecomesCurrent)

@@ -65,6 +65,30 @@ TEST_F(TourTest, first_start_points_at_the_project_folder_and_closing_ends_it_fo
     EXPECT_FALSE(QTest::qWaitFor([&] { return again.tour.current_step >= 0; }, 100));
 }
 
+// The first tip's arrow ends on the folder button it names, in the first
+// start's window and at full screen, and leaves the button free.
+TEST_F(TourTest, first_tips_arrow_ends_at_the_folder_button)
+{
+    for (QSize const size : {QSize(900, 530), QSize(1920, 1080)}) {
+        QSettings().clear();
+        window = std::make_unique<MainWindow>();
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        MainWindow& w = *window;
+        ASSERT_EVENTUALLY(w.tour.current_step == 0 && w.tour.steps[0]->isVisible(), 2000);
+        QCoreApplication::processEvents();
+        tl::guided_tour_widget* tip = w.tour.steps[0];
+        QPoint const end = tip->mapTo(&w, tip->arrow_tip());
+        QRect const folder(w.button_folder->mapTo(&w, QPoint(0, 0)), w.button_folder->size());
+        EXPECT_TRUE(folder.adjusted(-3, -3, 3, 3).contains(end))
+            << size.width() << "x" << size.height() << ": arrow ends at " << end.x() << "," << end.y()
+            << ", button at " << folder.x() << "," << folder.y() << " " << folder.width() << "x" << folder.height();
+        QRect const tip_rect(tip->mapTo(&w, QPoint(0, 0)), tip->size());
+        EXPECT_FALSE(tip_rect.contains(folder.center())) << size.width() << "x" << size.height();
+    }
+}
+
 TEST_F(TourTest, steps_open_collapsed_panels_and_scroll_the_right_bar)
 {
     QSettings().setValue(keys::start_tour.name, false);

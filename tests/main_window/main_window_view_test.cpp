@@ -155,6 +155,43 @@ TEST_F(ViewTest, wheel_ends_the_fitted_state_and_a_fit_restores_it)
     EXPECT_TRUE(window->view_fitted);
 }
 
+// A fitted picture is fitted again whenever the view changes size (a smaller
+// window, the last session's geometry arriving after the first fit); after
+// the user zoomed, a new size keeps the zoom.
+TEST_F(ViewTest, a_fitted_picture_is_fitted_again_when_the_view_changes_size)
+{
+    QImage big(3000, 2000, QImage::Format_ARGB32);
+    big.fill(Qt::darkGreen);
+    QString const path_big = dir.filePath("big.png");
+    ASSERT_TRUE(big.save(path_big));
+    window->resize(1600, 1000);
+    window->load_image(path_big);
+    window->zoom_to_fit();
+    auto fitted = [&] {
+        QRect const shown = view()->mapFromScene(QRectF(0, 0, 3000, 2000)).boundingRect();
+        QRect const room = viewport()->rect();
+        return room.adjusted(-2, -2, 2, 2).contains(shown) &&
+               (shown.width() >= room.width() - 4 || shown.height() >= room.height() - 4);
+    };
+    ASSERT_EVENTUALLY(fitted(), 3000);
+    for (QSize const size : {QSize(900, 530), QSize(1300, 800), QSize(900, 530)}) {
+        window->resize(size);
+        EXPECT_EVENTUALLY(window->size() == size && fitted(), 3000) << size.width() << "x" << size.height();
+        EXPECT_TRUE(window->view_fitted);
+    }
+
+    QPoint const at = viewport()->rect().center();
+    QWheelEvent wheel(QPointF(at), QPointF(viewport()->mapToGlobal(at)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport(), &wheel);
+    float const zoom = window->image_area->viewer->get_zoom_level();
+    window->resize(1300, 800);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->view_fitted);
+    EXPECT_NEAR(window->image_area->viewer->get_zoom_level(), zoom, 1e-4);
+}
+
 TEST_F(ViewTest, reset_drawing_asks_and_clears_the_markings)
 {
     window->button_pen->setChecked(true);

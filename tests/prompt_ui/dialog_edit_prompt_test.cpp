@@ -209,7 +209,10 @@ TEST(DialogEditPrompt, CategoryModesAndEditModeButtons)
         duplicates += b->text() == "Duplicate instead of Edit";
     EXPECT_EQ(duplicates, 1);
     QPushButton* duplicate = button(dialog, "Duplicate instead of Edit");
-    EXPECT_EQ(duplicate->size(), QSize(180, 30));
+    // At least 180 wide; wider where the caption needs it to stay clear of the rounded ends.
+    EXPECT_EQ(duplicate->height(), 30);
+    EXPECT_GE(duplicate->width(), 180);
+    EXPECT_LE(duplicate->fontMetrics().horizontalAdvance(duplicate->text()), duplicate->width() - 28);
     QTimer::singleShot(0, duplicate, &QPushButton::click);
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_TRUE(dialog.duplicateRequested());
@@ -275,6 +278,31 @@ TEST(DialogEditPrompt, ReferencePicturesThatCannotHoldTheirSizeAreNotDecoded)
     ASSERT_EQ(thumbs.keys(), (QStringList{"ref1", "ref2"}));
     EXPECT_EQ(thumbs["ref1"]->text(), QString(QChar(0x2026)));
     EXPECT_EQ(thumbs["ref2"]->pixmap(Qt::ReturnByValue).size(), QSize(26, 52));
+}
+
+// Model names that share their first words: the drop-down shows both ends of
+// a name too long for it, never a name cut mid-word, and the whole name in its
+// tool tip.
+TEST(DialogEditPrompt, ModelNameTooLongForItsBoxIsElidedInTheMiddle)
+{
+    const Models models{{"id-1k", "Nano Banana Pro Ultra Preview Edition 2 1K"}, {"id-4k", "Nano Banana Pro Ultra Preview Edition 2 4K"}};
+    DialogEditPrompt dialog({"A"}, "A", false, models, kRatios);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QStringList shown;
+    for (const QString& name : {QStringLiteral("Nano Banana Pro Ultra Preview Edition 2 1K"), QStringLiteral("Nano Banana Pro Ultra Preview Edition 2 4K")}) {
+        choose(dialog.modelCombo(), name);
+        tl::PromptChoiceCombo* combo = dialog.modelCombo();
+        EXPECT_EQ(combo->toolTip(), name);
+        const QString caption = dialog.shownCaption(combo);
+        EXPECT_LE(combo->fontMetrics().horizontalAdvance(caption), combo->width() - 51) << caption.toStdString();
+        if (combo->fontMetrics().horizontalAdvance(name) > combo->width() - 51) {
+            EXPECT_TRUE(caption.contains(QChar(0x2026))) << caption.toStdString();
+            EXPECT_TRUE(caption.startsWith("Nano") && caption.endsWith(name.right(4))) << caption.toStdString();
+        }
+        shown << caption;
+    }
+    EXPECT_NE(shown[0], shown[1]);
 }
 
 TEST(DialogEditPrompt, ReferenceThumbnailsShowAndToggleEachTabsVisibility)

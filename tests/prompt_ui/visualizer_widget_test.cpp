@@ -219,6 +219,36 @@ TEST_F(Visualizer, GermanActionButtonsFitWhereTheEnglishOnesDo)
     }
 }
 
+// In German the buttons that bring a picture into the search ("Upload Image",
+// "Take Main Image") and the one that takes the example out ("Get Image") say
+// different things: no verb of one is a verb of another, and taking the main
+// image does not read as loading one into the main window.
+TEST_F(Visualizer, GermanCaptionsTellTheActionsApart)
+{
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral(":/translations/de")));
+    QCoreApplication::installTranslator(&german);
+    auto const uninstall = qScopeGuard([&german] { QCoreApplication::removeTranslator(&german); });
+    VisualizerWidget& p = make(nullptr, false);
+    QStringList const nouns{"Bild", "Hauptbild", "Prompt", "Mit", "Vom", "Aus"};
+    auto words = [&](button_round_vireo* b) {
+        QStringList w = b->text().split(' ', Qt::SkipEmptyParts);
+        for (QString const& noun : nouns)
+            w.removeAll(noun);
+        return w;
+    };
+    button_round_vireo* const buttons[] = {p.uploadImageButton(), p.takeMainImageButton(), p.getImageButton()};
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            for (QString const& word : words(buttons[i]))
+                EXPECT_FALSE(words(buttons[j]).contains(word))
+                    << buttons[i]->text().toStdString() << " / " << buttons[j]->text().toStdString();
+    EXPECT_FALSE(p.takeMainImageButton()->text().contains("laden")) << p.takeMainImageButton()->text().toStdString();
+    QStringList const all{p.uploadImageButton()->text(), p.takeMainImageButton()->text(), p.getImageButton()->text(),
+                          p.getPromptButton()->text()};
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 4);
+}
+
 TEST_F(Visualizer, ThePreviewAndGridAreEqual3To2BoxesCappedByTheScreen)
 {
     VisualizerWidget::screen_height = [](QWidget const*) { return 1000; };
@@ -340,6 +370,29 @@ TEST_F(Visualizer, ARestoredIdSelectsItsRowWithoutASecondRequest)
     EXPECT_DOUBLE_EQ(sent.first().value("randomness").toDouble(), 1.0);
     EXPECT_EVENTUALLY(requests("/c2/thumb/135") == 1 && requests("/c2/thumb/540") == 1, 5000)
         << "its row tile and its current picture";
+}
+
+// A category's cover picture has no prompt: "Get Prompt" is off while one is
+// current, also when the current id was restored before the categories came.
+TEST_F(Visualizer, GetPromptIsOffWhileACategoryCoverIsCurrent)
+{
+    QSettings().setValue("visualizer_last_current_id", "c2");
+    VisualizerWidget& p = shown();
+    EXPECT_EVENTUALLY(p.categoryList()->count() == 3 && p.currentId() == "c2", 5000);
+    EXPECT_TRUE(p.getImageButton()->isEnabled());
+    EXPECT_FALSE(p.getPromptButton()->isEnabled());
+
+    p.setCurrentId("e1");
+    EXPECT_TRUE(p.getImageButton()->isEnabled());
+    EXPECT_TRUE(p.getPromptButton()->isEnabled());
+
+    p.categoryList()->setCurrentRow(0);
+    EXPECT_EQ(p.currentId(), "c1");
+    EXPECT_FALSE(p.getPromptButton()->isEnabled());
+    int const before = requests("/prompt");
+    p.getPromptButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests("/prompt"), before);
 }
 
 TEST_F(Visualizer, FallbackIdsAndChoosingACategoryRow)

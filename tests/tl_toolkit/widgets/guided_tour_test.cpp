@@ -221,4 +221,33 @@ TEST(GuidedTour, TextTipIsTranslucentBoxWithWhiteArrowAtHalfSize)
     EXPECT_TRUE(tip->layout->itemAt(0)->alignment() & Qt::AlignRight);
 }
 
+// The tip's buttons lie over sliders and pictures: none of them shows through.
+TEST(GuidedTour, TipButtonsAreOpaque)
+{
+    QWidget under;
+    under.resize(200, 60);
+    under.setAutoFillBackground(true);
+    QPalette red = under.palette();
+    red.setColor(QPalette::Window, QColor(200, 0, 0));
+    under.setPalette(red);
+    auto* button = new tl::guided_tour_button(QStringLiteral("Next Tip"), &under);
+    button->setGeometry(0, 0, 200, 60);
+    const QImage shown = under.grab().toImage();
+    // Inside the rounded face, clear of the centred caption.
+    EXPECT_EQ(shown.pixelColor(9, 30), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(190, 12), QColor(Qt::white));
+}
+
+// A text tip told to sit on its arrow's end puts that end on the target's anchor.
+TEST(GuidedTour, TextTipCanSitOnItsArrowsEnd)
+{
+    tour_fixture f(0);
+    auto* tip = f.tour.add(f.target, QPointF(1.0, 0.5), QPointF(0, 1), "Tip", false, false, 80, 5, {75, 70},
+                           {5, 140});
+    tip->anchor_at_arrow_tip();
+    const QPoint end = tip->mapTo(&f.window, tip->arrow_tip());
+    const QPoint wanted = f.target->geometry().topLeft() + QPoint(f.target->width(), f.target->height() / 2);
+    EXPECT_LE((end - wanted).manhattanLength(), 2) << end.x() << "," << end.y();
+}
+
 } // namespace

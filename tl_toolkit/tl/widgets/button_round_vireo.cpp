@@ -143,6 +143,16 @@ QString button_round_vireo::shown_text(QRect const& box) const
     return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, box.width() + 2));
 }
 
+int button_round_vireo::caption_width_needed() const
+{
+    int const h = maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : sizeHint().height();
+    int const caption = fontMetrics().horizontalAdvance(text());
+    // The ends are arcs of radius h / 2 - 2 inside a 1-pixel outline.
+    int const end = h / 2 - 1;
+    int const left = icon.isNull() ? end : icon_size + 16;
+    return left + caption + end;
+}
+
 AnimatedPlusButton::AnimatedPlusButton(QWidget* parent)
     : button_round_vireo(QString(), QStringLiteral(":/images/icon_plus.png"), parent)
 {

@@ -31,6 +31,9 @@ public:
     QSize sizeHint() const override;
     // The caption as painted into box: whole when it fits, else elided.
     QString shown_text(QRect const& box) const;
+    // The narrowest width that shows the caption whole, beside the icon and
+    // clear of the rounded ends (half circles of the button's height).
+    int caption_width_needed() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

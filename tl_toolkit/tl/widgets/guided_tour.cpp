@@ -16,7 +16,8 @@ void guided_tour_button::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::HighQualityAntialiasing);
     p.setPen(QPen(QColor(0, 0, 0), 1));
-    p.setBrush(QColor(255, 255, 255, 192));
+    // Opaque: a tip lies over sliders and pictures that must not show through.
+    p.setBrush(QColor(255, 255, 255));
     p.drawRoundedRect(QRect(5, 5, width() - 10, height() - 10), 5, 5);
     p.drawText(QRect(QPoint(5, 5), QPoint(width() - 6, height() - 6)), Qt::AlignCenter, text());
 }
@@ -60,6 +61,21 @@ guided_tour_widget::guided_tour_widget(QWidget* parent, QWidget* target, QPointF
     setLayout(layout);
     update_position();
     setFixedSize(layout->sizeHint());
+    layout->activate();
+}
+
+QPoint guided_tour_widget::arrow_tip() const
+{
+    if (!image_label)
+        return {};
+    return image_label->geometry().topLeft() + arrow_tip_in_image;
+}
+
+void guided_tour_widget::anchor_at_arrow_tip()
+{
+    const QPoint tip = arrow_tip();
+    own_anchor = QPointF(double(tip.x()) / std::max(1, width()), double(tip.y()) / std::max(1, height()));
+    update_position();
 }
 
 guided_tour_widget::guided_tour_widget(QWidget* parent, QWidget* target, QPointF target_anchor, QPointF own_anchor,
@@ -126,7 +142,14 @@ guided_tour_widget* guided_tour::add(QWidget* target, QPointF target_anchor, QPo
 {
     const QImage image = draw_guided_tour_text_tip(
         text, right_aligned, mirrored, text_x, text_y, arrow_from, arrow_to, second_from, second_to);
-    return add(target, target_anchor, own_anchor, image, right_aligned);
+    guided_tour_widget* tip = add(target, target_anchor, own_anchor, image, right_aligned);
+    // The picture is drawn at twice its shown size and shown at half of that.
+    const guided_tour_text_tip_layout l = layout_guided_tour_text_tip(
+        text, right_aligned, mirrored, text_x, text_y, arrow_from, arrow_to, second_from, second_to);
+    if (tip->image_label && l.canvas.width() > 0)
+        tip->arrow_tip_in_image = QPoint(l.to.x() * tip->image_label->width() / l.canvas.width(),
+                                         l.to.y() * tip->image_label->height() / l.canvas.height());
+    return tip;
 }
 
 guided_tour_widget* guided_tour::append(guided_tour_widget* tip)

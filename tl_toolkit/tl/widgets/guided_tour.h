@@ -46,6 +46,11 @@ public:
     void update_position();
     // The tip was made for a target that has been destroyed since.
     bool target_lost() const { return had_target && !target; }
+    // Where the arrow of a text tip ends, in the tip's coordinates; the
+    // tip's origin for a tip without one.
+    QPoint arrow_tip() const;
+    // Puts the tip so that its arrow ends on the target's anchor point.
+    void anchor_at_arrow_tip();
 
     QPointer<QWidget> target;
     QPointF target_anchor;
@@ -64,6 +69,8 @@ protected:
 
 private:
     bool had_target = false;
+    QPoint arrow_tip_in_image; // in the shown picture's coordinates
+    friend class guided_tour;
 };
 
 // Where the parts of a text tip go, in image pixels (the image is shown at
