@@ -38,8 +38,9 @@ function(vireo_folder_library target)
         set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()
-    # Sources are compiled together, eight to a batch (build time).
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # With VIREO_UNITY_BUILD the sources are compiled together, eight to a
+    # batch (build time).
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${VIREO_BATCHED} UNITY_BUILD_BATCH_SIZE 8)
     get_property(pch_target GLOBAL PROPERTY vireo_pch_target)
     if(ARG_PRECOMPILE_HEADERS)
       target_precompile_headers(${target} PRIVATE ${VIREO_LIBRARY_PCH})
