@@ -8,6 +8,9 @@ set -euo pipefail
 mode=${1:-test}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VIREO_BUILD_DIR:-$root/build}
+# Sources compiled in batches and line tables only: a clean build and test
+# run much faster (README, "Build options").
+build_options="-DVIREO_UNITY_BUILD=ON -DVIREO_SHORT_DEBUG_INFO=ON"
 
 install_packages() {
     local wanted missing=()
@@ -33,7 +36,7 @@ ensure_test_locale() {
 case "$mode" in
     run)
         install_packages "$root/scripts/debian-packages.txt"
-        cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_TESTS=OFF
+        cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_TESTS=OFF $build_options
         cmake --build "$build" --target vireo vireo-stand-in-services
         if [ -n "${VIREO_ACCOUNT_ROOT:-}${VIREO_PROXY_ROOT:-}" ]; then
             exec "$build/app/vireo"
@@ -71,7 +74,7 @@ case "$mode" in
         # The test build also compiles the benchmarks (OpenCV not needed for that).
         install_packages "$root/scripts/debian-packages.txt" "$root/scripts/bench-packages.txt"
         ensure_test_locale
-        cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_TESTS=ON
+        cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_TESTS=ON $build_options
         cmake --build "$build"
         cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
         ;;
@@ -80,7 +83,8 @@ case "$mode" in
             "$root/scripts/bench-peer-packages.txt"
         # A Release build of its own, without the test suites.
         build=${VIREO_BUILD_DIR:-$root/build-bench}
-        cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_BENCH=ON -DVIREO_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+        cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_BENCH=ON -DVIREO_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+            -DVIREO_UNITY_BUILD=ON
         cmake --build "$build"
         # Only the programs: the folder also holds the bench_*_autogen folders.
         failed=0

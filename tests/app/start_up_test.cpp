@@ -31,7 +31,7 @@
 
 #include <functional>
 
-namespace {
+namespace start_up_test {
 
 QString yes_no(bool value)
 {
@@ -306,4 +306,5 @@ TEST_F(DataFolderLock, start_up_makes_no_window_while_another_copy_runs)
     }
 }
 
-} // namespace
+
+} // namespace start_up_test

@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
+namespace main_window_history_test {
 
 // A window over a history folder written before the pop-up is filled.
 struct HistoryTest : PromptLibraryTest
@@ -142,4 +142,5 @@ TEST_F(HistoryTest, an_entry_whose_file_cannot_be_deleted_stays_and_the_user_is_
     QDir(path).removeRecursively();
 }
 
-} // namespace
+
+} // namespace main_window_history_test

@@ -23,7 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace quick_start_tile_widget_test {
 
 QString dataUrl(const QImage& image)
 {
@@ -53,11 +53,8 @@ struct Card
 
 QImage thumbnailOf(const QuickStartTileWidget& card)
 {
-    const QPixmap* pixmap = card.thumbnailLabel()->pixmap();
-    return pixmap ? pixmap->toImage() : QImage();
+    return card.thumbnailLabel()->pixmap(Qt::ReturnByValue).toImage();
 }
-
-} // namespace
 
 TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
 {
@@ -320,3 +317,5 @@ TEST(QuickStartTile, DropsTakePicturesByCaseInsensitiveSuffix)
     QApplication::sendEvent(&v.card, &refused);
     EXPECT_FALSE(refused.isAccepted());
 }
+
+} // namespace quick_start_tile_widget_test

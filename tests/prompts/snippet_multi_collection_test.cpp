@@ -13,16 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace snippet_multi_collection_test {
 using namespace prompt_test;
-
-namespace {
-
-QByteArray prompt(const char* text, const char* category)
-{
-    return QByteArray(R"({"formatVersion":"2.8","text":")") + text + R"(","category":")" + category + "\"}";
-}
-
-} // namespace
 
 TEST(SnippetMultiCollection, EmptyAndMergedSignal)
 {
@@ -294,3 +286,5 @@ TEST(StoragePaths, OneRuleForTheSameFolder)
     ASSERT_TRUE(store.upsert({"s1", "Style", "two"}));
     EXPECT_EQ(QDir(dir.filePath("system/prompts")).entryList(QDir::Files), QStringList{"Style.json"});
 }
+
+} // namespace snippet_multi_collection_test

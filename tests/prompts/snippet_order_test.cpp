@@ -10,9 +10,8 @@
 
 #include <functional>
 
+namespace snippet_order_test {
 using namespace prompt_test;
-
-namespace {
 
 QDateTime day(int d)
 {
@@ -26,8 +25,6 @@ QStringList names(const QList<tl::Snippet>& list)
         out << s.name;
     return out;
 }
-
-} // namespace
 
 TEST(SnippetOrder, SortedCopies)
 {
@@ -304,3 +301,5 @@ TEST(SnippetOrder, a_history_over_its_limit_is_trimmed_to_it_by_the_next_prompt)
         texts << s.text;
     EXPECT_EQ(texts, (QStringList{"old 5", "old 6", "new"}));
 }
+
+} // namespace snippet_order_test

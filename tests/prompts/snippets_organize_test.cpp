@@ -9,18 +9,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace prompt_test;
-
 // Named, not anonymous: test sources are compiled together in batches.
 namespace snippets_organize_test {
-
-QByteArray prompt(const char* text, const char* category = nullptr)
-{
-    QByteArray bytes = QByteArray(R"({"formatVersion":"2.8","text":")") + text + "\"";
-    if (category)
-        bytes += QByteArray(R"(,"category":")") + category + "\"";
-    return bytes + "}";
-}
+using namespace prompt_test;
 
 
 TEST(SnippetsOrganize, MissingRootIsCreated)

@@ -22,7 +22,6 @@
 using tl::SystemPromptFileStore;
 using tl::SystemPromptRecord;
 
-// Named, not anonymous: test sources are compiled together in batches.
 namespace system_prompt_file_store_test {
 
 class SystemPromptStore : public ::testing::Test
@@ -52,10 +51,6 @@ protected:
     QString folder;
     SystemPromptFileStore store;
 };
-
-} // namespace system_prompt_file_store_test
-
-using system_prompt_file_store_test::SystemPromptStore;
 
 TEST(SystemPromptFileNames, SanitisedStemFromName)
 {
@@ -445,3 +440,5 @@ TEST_F(SystemPromptStore, TwoFilesOfOneRecordLoadAsTheNewerOne)
     EXPECT_EQ(store.itemById("z1").text, "edited again");
     EXPECT_EQ(files(), (QStringList{"Other.json", "Zeta.json"}));
 }
+
+} // namespace system_prompt_file_store_test

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <sstream>
 
-namespace {
+namespace exception_test {
 
 struct CerrCapture
 {
@@ -16,8 +16,6 @@ struct CerrCapture
 };
 
 void guarded(int bpp) { TL_ASSERT(bpp == 4); }
-
-} // namespace
 
 TEST(Exception, PrintsOnConstructionAndKeepsMessage)
 {
@@ -57,3 +55,5 @@ TEST(GlobalStorage, InsertKeepsFirstValueEraseAndDefault)
     tl::global_bools::erase("lc_dont_save_settings");
     EXPECT_FALSE(tl::global_bools::value("lc_dont_save_settings", false));
 }
+
+} // namespace exception_test

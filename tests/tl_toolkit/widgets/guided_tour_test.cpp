@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace {
+namespace guided_tour_test {
 
 // A window with a target and a tour of tips made from plain images.
 struct tour_fixture
@@ -250,4 +250,5 @@ TEST(GuidedTour, TextTipCanSitOnItsArrowsEnd)
     EXPECT_LE((end - wanted).manhattanLength(), 2) << end.x() << "," << end.y();
 }
 
-} // namespace
+
+} // namespace guided_tour_test

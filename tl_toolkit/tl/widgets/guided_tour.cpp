@@ -14,7 +14,7 @@ namespace tl {
 void guided_tour_button::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::HighQualityAntialiasing);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     p.setPen(QPen(QColor(0, 0, 0), 1));
     // Opaque: a tip lies over sliders and pictures that must not show through.
     p.setBrush(QColor(255, 255, 255));
@@ -115,7 +115,7 @@ void guided_tour_widget::paintEvent(QPaintEvent* e)
     if (!on_paint)
         return;
     QPainter p(this);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::HighQualityAntialiasing);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     on_paint(*this, p);
 }
 
