@@ -31,9 +31,9 @@ void MainWindow::setup_guided_tour()
     QWidget* history = prompt_box ? prompt_box->actionButton(tl::PromptBox::History) : nullptr;
     QWidget* tabs = prompt_box ? prompt_box->variantTabRow() : nullptr;
 
-    // The arrow ends at the folder button's right end; the tip beside it
-    // leaves the button free to click.
-    tour.add(button_folder, {1.0, 0.5}, {0, 1.0}, tr("Choose\nWorkspace"), false, false, 80, 5, {75, 70}, {5, 140})
+    // The arrow ends right of the folder icon, the part of the button that
+    // shows while no folder is chosen; the icon stays free to click.
+    tour.add(button_folder, {0.16, 0.5}, {0, 1.0}, tr("Choose\nWorkspace"), false, false, 80, 5, {75, 70}, {5, 140})
         ->anchor_at_arrow_tip();
     tour.add(combo_aspect_ratio, {0.05, 1.0}, {1.0, 0}, tr("Choose\nAI Model and\nAspect Ratio"), true, true, 0, 100,
              {5, 95}, {95, 5});

@@ -66,7 +66,7 @@ TEST_F(TourTest, first_start_points_at_the_project_folder_and_closing_ends_it_fo
 }
 
 // The first tip's arrow ends on the folder button it names, in the first
-// start's window and at full screen, and leaves the button free.
+// start's window and at full screen, and leaves its icon free.
 TEST_F(TourTest, first_tips_arrow_ends_at_the_folder_button)
 {
     for (QSize const size : {QSize(900, 530), QSize(1920, 1080)}) {
@@ -84,8 +84,10 @@ TEST_F(TourTest, first_tips_arrow_ends_at_the_folder_button)
         EXPECT_TRUE(folder.adjusted(-3, -3, 3, 3).contains(end))
             << size.width() << "x" << size.height() << ": arrow ends at " << end.x() << "," << end.y()
             << ", button at " << folder.x() << "," << folder.y() << " " << folder.width() << "x" << folder.height();
+        // The folder icon at the button's left end stays free to click.
         QRect const tip_rect(tip->mapTo(&w, QPoint(0, 0)), tip->size());
-        EXPECT_FALSE(tip_rect.contains(folder.center())) << size.width() << "x" << size.height();
+        EXPECT_FALSE(tip_rect.contains(QPoint(folder.left() + 18, folder.center().y())))
+            << size.width() << "x" << size.height();
     }
 }
 
