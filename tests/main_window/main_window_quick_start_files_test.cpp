@@ -75,6 +75,12 @@ TEST_F(QuickStartFiles, imports_get_free_names_in_their_category_folder_and_reac
     EXPECT_EQ(files("Uncategorized"), (QStringList{"plain", "plain_1"}));
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
 
+    // The library's rule for names: a hidden name would never be listed.
+    chosen = source(".dotted.json", "Portraits");
+    w->importQuickStartPromptFromGui();
+    EXPECT_TRUE(files("Portraits").contains("_dotted.json")) << qPrintable(files("Portraits").join(" "));
+    EXPECT_EQ(w->quick_start_collection["Portraits"]->size(), 6);
+
     chosen.clear(); // cancelled
     w->importQuickStartPromptFromGui();
     EXPECT_TRUE(boxes.isEmpty());
