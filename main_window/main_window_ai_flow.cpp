@@ -188,14 +188,7 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
             return;
         tl::Snippet const entry = tl::appendPromptToHistoryCollection(
             history_collection, history_text, history_variants, tl::SnippetPictures(history_pictures));
-        QSet<QString> removed = history_collection->removeDuplicatesOf(entry);
-        int const limit = settings
-                              .value(vireo::settings::prompt_history_limit.name,
-                                     vireo::settings::prompt_history_limit_default)
-                              .toInt();
-        if (history_collection->size() > limit)
-            removed.unite(history_collection->removeOldest());
-        prompt_box->removePopupButtons(removed);
+        prompt_box->removePopupButtons(tl::pruneHistoryAfterAppend(history_collection, entry, history_limit()));
         add_history_row(entry);
     };
 
