@@ -4,6 +4,7 @@
 #include "ai_model_info.h"
 #include "api_proxy.h"
 #include "job_ai_processing.h"
+#include "project_files.h"
 #include "prompt_library.h"
 #include "prompt_visualizer_service.h"
 #include "ref_image_host.h"
@@ -30,6 +31,7 @@
 #include <QMap>
 #include <QPair>
 #include <QPoint>
+#include <QPointer>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -598,12 +600,26 @@ public:
     // The image files taken as arrived: listed by a folder switch, or seen
     // unchanged by two scans in a row.
     QSet<QString> newcomer_snapshot;
-    // Size and modification time of every non-empty image file the last scan listed.
-    QHash<QString, QPair<qint64, QDateTime>> newcomer_states;
+    // Size and modification time of every image file the last scan listed:
+    // the one record of whether a file was written since. The detector takes
+    // an arrival once it holds still, the bar remakes a rewritten file's preview.
+    vireo::file_states newcomer_states;
+    // A scan that takes this long or longer is not repeated every second.
+    float newcomer_slow_scan_seconds = 0.2f;
 
     // Thumbnail bar (main_window_thumbnails.cpp).
     QWidget* setup_layout_thumbnail_bar();
     void update_thumbnail_bar();
+    // The same with the project folder's listing in hand (any order).
+    void update_thumbnail_bar(QFileInfoList listing);
+    // Previews of files written again since their tile was made are made anew.
+    void remake_thumbnail_previews(QStringList const& paths);
+    // Asks for the previews of the tiles in view (or of the view centred on
+    // the tile at index centre) and of their neighbours, nearest first; the
+    // others wait until they come into view.
+    void request_visible_thumbnail_previews(int centre = -1);
+    // After the thumbnail loader's cancel: what was on its way is asked for again when in view.
+    void forget_pending_thumbnail_previews();
     // picture: the tile's drawing of the preview, made where it was decoded (may be null).
     void handle_loaded_thumbnail(tl::image_unified<tl::image_freeimage> const& image, QString const& path,
                                  QSize original_size, QImage const& picture = QImage());
@@ -616,8 +632,18 @@ public:
     QWidget* thumbnail_bar = nullptr;
     QHBoxLayout* thumbnail_layout = nullptr;
     tl::button_dark_flat* button_collapse_thumbnails = nullptr;
-    // The listing the tiles were last brought in line with.
-    QFileInfoList thumbnail_listing_last;
+    // The paths, in bar order, the tiles were last brought in line with.
+    QStringList thumbnail_paths_last;
+    // Each tile by its path, so that nothing walks the bar to find one.
+    QHash<QString, QPointer<widget_thumbnail>> thumbnail_tiles;
+    // The first rebuild waits for the window's first paint.
+    bool thumbnail_bar_started = false;
+    bool thumbnail_bar_deferred = false;
+    // Each path's place in the bar.
+    QHash<QString, int> thumbnail_index;
+    // Paths whose preview was asked for, and those of them not yet delivered.
+    QSet<QString> thumbnail_previews_asked;
+    QSet<QString> thumbnail_previews_pending;
 
     // Loading (main_window_loading.cpp).
     void do_load_image(QString const& path, bool);

@@ -204,23 +204,33 @@ void MainWindow::newcomer_detector(bool snapshot_only)
     QElapsedTimer clock;
     clock.start();
 
-    QHash<QString, QPair<qint64, QDateTime>> states;
+    vireo::file_states states;
+    // The project folder's listing serves the thumbnail bar as well.
+    QFileInfoList project_listing;
+    QString project_listed;
     for (QString const& folder : watched) {
         if (!QFileInfo(folder).isDir()) {
             folder_watcher.removePath(folder);
             continue;
         }
-        for (QFileInfo const& info : vireo::image_listing(folder))
-            if (info.size() > 0)
-                states.insert(info.absoluteFilePath(), {info.size(), info.lastModified()});
+        QFileInfoList const listing = vireo::image_listing(folder);
+        vireo::add_file_states(states, listing);
+        if (!dir_save.isEmpty() && QDir::cleanPath(folder) == QDir::cleanPath(dir_save)) {
+            project_listing = listing;
+            project_listed = dir_save;
+        }
     }
     // A file still being copied in changes between scans: it counts once
-    // two scans in a row found the same size and time.
+    // two scans in a row found the same size and time. Empty files do not count yet.
     QSet<QString> files;
-    for (auto it = states.cbegin(); it != states.cend(); ++it)
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        if (it->size <= 0)
+            continue;
         if (snapshot_only || newcomer_snapshot.contains(it.key()) || newcomer_states.value(it.key()) == it.value())
             files.insert(it.key());
+    }
     bool const changed = states != newcomer_states;
+    QStringList const rewritten = vireo::rewritten_files(newcomer_states, states);
     newcomer_states = states;
     float const elapsed = float(clock.nsecsElapsed() / 1000) / 1000000.f;
 
@@ -240,13 +250,22 @@ void MainWindow::newcomer_detector(bool snapshot_only)
                 view_stack->setCurrentIndex(0);
         }
     }
-    // A file rewritten in place changes only its state: its tile is made again.
+    // A file rewritten in place changes only its state: its preview is made again.
     if (files != newcomer_snapshot || changed) {
         newcomer_snapshot = files;
-        update_thumbnail_bar();
+        // The load above may have moved to another folder.
+        if (!project_listed.isEmpty() && project_listed == dir_save)
+            update_thumbnail_bar(project_listing);
+        else
+            update_thumbnail_bar();
     }
-    // A folder too slow to list is left to the watcher.
-    if (elapsed < 0.2f)
+    remake_thumbnail_previews(rewritten);
+    // A folder too slow to list is left to the watcher, except for the scan
+    // that confirms an arrival: the watcher does not report a file's writes.
+    bool waiting = false;
+    for (auto it = states.cbegin(); it != states.cend() && !waiting; ++it)
+        waiting = it->size > 0 && !files.contains(it.key());
+    if (elapsed < newcomer_slow_scan_seconds || waiting)
         newcomer_timer.start(1000);
 }
 
@@ -255,6 +274,7 @@ void MainWindow::switch_project_folder(QString const& folder, QString const& pat
     if (!dir_save.isEmpty() && QFileInfo(QFileInfo(dir_save).absoluteFilePath()) != QFileInfo(folder)) {
         image_loader.cancel_pending();
         thumbnail_loader.cancel_pending();
+        forget_pending_thumbnail_previews();
     }
     if (!folder_watcher.directories().isEmpty())
         folder_watcher.removePaths(folder_watcher.directories());

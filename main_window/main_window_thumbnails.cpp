@@ -14,6 +14,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace keys = vireo::settings;
 
@@ -21,6 +23,25 @@ namespace {
 
 constexpr int bar_height = 120;
 constexpr int bar_collapsed_height = 12;
+
+// Runs a function once, at the first paint of the object it filters.
+class on_first_paint : public QObject
+{
+public:
+    on_first_paint(QObject* parent, std::function<void()> run) : QObject(parent), run(std::move(run)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Paint && run) {
+            // After this paint has reached the screen.
+            QTimer::singleShot(0, parent(), std::exchange(run, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> run;
+};
 
 } // namespace
 
@@ -56,6 +77,12 @@ QWidget* MainWindow::setup_layout_thumbnail_bar()
         p.drawImage(button_collapse_thumbnails->rect(),
                     button_collapse_thumbnails->isChecked() ? image_arrow_up : image_arrow_down);
     };
+    // Previews are made for what the bar shows, as it comes into view.
+    connect(&thumbnail_loader, &tl::background_image_loader_freeimage::signal_image_load_failed, this,
+            [this](QString const& path) { thumbnail_previews_pending.remove(path); });
+    connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { request_visible_thumbnail_previews(); });
+    area->on_resize = [this](QResizeEvent*) { request_visible_thumbnail_previews(); };
     area->on_move = [this, area](QMoveEvent*) {
         button_collapse_thumbnails->move(area->x() + area->width() / 2 - button_collapse_thumbnails->width() / 2,
                                          area->y());
@@ -89,80 +116,162 @@ void MainWindow::update_thumbnail_bar()
 {
     if (dir_save.isEmpty() || !thumbnail_layout)
         return;
-    QString const sorting = settings.value(keys::thumbnail_sorting.name, keys::thumbnail_sorting_default).toString();
-    QFileInfoList const listing = vireo::thumbnail_listing(dir_save, sorting);
+    update_thumbnail_bar(vireo::image_listing(dir_save));
+}
 
-    // A file written again since the tiles were made (a copy that was still
-    // arriving, a file rewritten in place) gets its preview made again.
-    QHash<QString, QFileInfo> before;
-    for (QFileInfo const& info : thumbnail_listing_last)
-        before.insert(info.absoluteFilePath(), info);
-    for (QFileInfo const& info : listing) {
-        // Read now, so the listing kept below holds this moment's values.
-        qint64 const size = info.size();
-        QDateTime const modified = info.lastModified();
-        auto const old = before.constFind(info.absoluteFilePath());
-        if (old != before.cend() && (old->size() != size || old->lastModified() != modified))
-            thumbnail_loader.queue_image_load(info.absoluteFilePath(), 150, 100);
+void MainWindow::update_thumbnail_bar(QFileInfoList listing)
+{
+    if (dir_save.isEmpty() || !thumbnail_layout)
+        return;
+    // While the window is being made, the window and its picture come first:
+    // the tiles follow its first paint (or the next event-loop turn when it
+    // is not shown).
+    if (!first_show_done && !thumbnail_bar_started) {
+        if (!thumbnail_bar_deferred) {
+            thumbnail_bar_deferred = true;
+            QTimer::singleShot(0, this, [this] {
+                auto start = [this] {
+                    if (thumbnail_bar_started)
+                        return;
+                    thumbnail_bar_started = true;
+                    update_thumbnail_bar();
+                };
+                if (!isVisible()) {
+                    start();
+                    return;
+                }
+                installEventFilter(new on_first_paint(this, start));
+                // A window shown but not exposed (minimised) does not wait for ever.
+                QTimer::singleShot(2000, this, start);
+            });
+        }
+        return;
     }
+    thumbnail_bar_started = true;
+    vireo::sort_thumbnail_listing(
+        listing, settings.value(keys::thumbnail_sorting.name, keys::thumbnail_sorting_default).toString());
+    // Compared by path: QFileInfo's own equality resolves both files on disk
+    // whenever the names differ.
+    QStringList paths;
+    paths.reserve(listing.size());
+    for (QFileInfo const& info : listing)
+        paths.append(info.absoluteFilePath());
 
-    if (listing != thumbnail_listing_last) {
-        // Tiles of files that left the folder go; the trailing stretch ends the walk.
-        for (int i = 0; i < thumbnail_layout->count();) {
-            QLayoutItem* item = thumbnail_layout->itemAt(i);
+    if (paths != thumbnail_paths_last) {
+        QSet<QString> const listed(paths.cbegin(), paths.cend());
+        // Every item leaves the layout; tiles that stay come back below as
+        // their layout items, in listing order. Adding the widgets again
+        // would make the layout search itself for each one.
+        QHash<QString, QLayoutItem*> kept;
+        kept.reserve(thumbnail_tiles.size());
+        while (thumbnail_layout->count() > 0) {
+            QLayoutItem* item = thumbnail_layout->takeAt(thumbnail_layout->count() - 1);
             auto* tile = qobject_cast<widget_thumbnail*>(item->widget());
-            if (!item->widget() && !item->layout() && item->spacerItem())
-                break;
-            if (tile && !listing.contains(QFileInfo(tile->path))) {
-                delete thumbnail_layout->takeAt(i);
-                tile->hide();
-                tile->deleteLater();
+            if (tile && listed.contains(tile->path) && !kept.contains(tile->path)) {
+                kept.insert(tile->path, item);
                 continue;
             }
-            ++i;
-        }
-
-        QStringList paths;
-        for (int j = 0; j < listing.size(); ++j) {
-            QFileInfo const& info = listing.at(j);
-            paths.append(info.absoluteFilePath());
-            if (thumbnail_listing_last.contains(info))
-                continue;
-            auto* tile = new widget_thumbnail(info.absoluteFilePath(), this);
-            tile->on_click = [this](QString const& path) {
-                thumbnail_clicked(path, QApplication::keyboardModifiers());
-            };
-            thumbnail_layout->insertWidget(j, tile);
-            thumbnail_loader.queue_image_load(info.absoluteFilePath(), 150, 100);
-        }
-
-        std::vector<std::pair<int, widget_thumbnail*>> order;
-        while (QLayoutItem* item = thumbnail_layout->takeAt(0)) {
-            if (auto* tile = qobject_cast<widget_thumbnail*>(item->widget()))
-                order.emplace_back(paths.indexOf(tile->path), tile);
             delete item;
+            // Tiles of files that left the folder go.
+            if (tile) {
+                thumbnail_tiles.remove(tile->path);
+                thumbnail_previews_asked.remove(tile->path);
+                thumbnail_previews_pending.remove(tile->path);
+                tile->hide();
+                tile->deleteLater();
+            }
         }
-        std::stable_sort(order.begin(), order.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
-        for (auto const& [index, tile] : order)
+        for (QString const& path : paths) {
+            if (QLayoutItem* item = kept.value(path)) {
+                thumbnail_layout->addItem(item);
+                continue;
+            }
+            auto* tile = new widget_thumbnail(path, this);
+            tile->on_click = [this](QString const& clicked) {
+                thumbnail_clicked(clicked, QApplication::keyboardModifiers());
+            };
             thumbnail_layout->addWidget(tile);
+            thumbnail_tiles.insert(path, tile);
+        }
         thumbnail_layout->addStretch(1);
+        thumbnail_paths_last = paths;
+        thumbnail_index.clear();
+        thumbnail_index.reserve(paths.size());
+        for (int i = 0; i < paths.size(); ++i)
+            thumbnail_index.insert(paths.at(i), i);
+        // The bar is about to reveal the tile on screen: its row comes first.
+        request_visible_thumbnail_previews(thumbnail_index.value(image_current_path, -1));
     }
-    thumbnail_listing_last = listing;
 
     QTimer::singleShot(1, this, [this] {
-        for (widget_thumbnail* tile : thumbnails()) {
-            if (tile->path != image_current_path)
-                continue;
+        if (widget_thumbnail* tile = thumbnail_tiles.value(image_current_path)) {
             widget_thumbnail::widget_thumbnail_selected = tile;
             if (auto* area = qobject_cast<QScrollArea*>(thumbnail_bar))
                 area->ensureWidgetVisible(tile, 10000, 10000);
-            break;
         }
-        if (thumbnail_bar)
-            thumbnail_bar->update();
-        for (widget_thumbnail* tile : thumbnails())
-            tile->update();
+        if (auto* area = qobject_cast<QScrollArea*>(thumbnail_bar); area && area->widget())
+            area->widget()->update();
+        request_visible_thumbnail_previews();
     });
+}
+
+void MainWindow::remake_thumbnail_previews(QStringList const& paths)
+{
+    // Only previews already made or on their way; the others come in view first.
+    for (QString const& path : paths) {
+        if (thumbnail_tiles.value(path) && thumbnail_previews_asked.contains(path)) {
+            thumbnail_previews_pending.insert(path);
+            thumbnail_loader.queue_image_load(path, 150, 100);
+        }
+    }
+}
+
+void MainWindow::forget_pending_thumbnail_previews()
+{
+    for (QString const& path : std::as_const(thumbnail_previews_pending))
+        thumbnail_previews_asked.remove(path);
+    thumbnail_previews_pending.clear();
+}
+
+void MainWindow::request_visible_thumbnail_previews(int centre)
+{
+    auto* area = qobject_cast<QScrollArea*>(thumbnail_bar);
+    if (!area || thumbnail_paths_last.isEmpty())
+        return;
+    // Tiles are fixed in size and spacing: their places follow from their indexes.
+    int const pitch = widget_thumbnail::tile_size.width() + thumbnail_layout->spacing();
+    int const margin = thumbnail_layout->contentsMargins().left();
+    int const width = std::max(area->viewport()->width(), pitch);
+    int const count = thumbnail_paths_last.size();
+    int const shown = width / pitch + 1;
+    int first = centre >= 0 ? centre - shown / 2 : (area->horizontalScrollBar()->value() - margin) / pitch;
+    first = std::clamp(first, 0, std::max(0, count - shown));
+    int const last = std::min(count - 1, first + shown);
+
+    // The loader takes requests in order: after a long scroll, what is still
+    // waiting for tiles out of sight would hold up the row now in view.
+    if (thumbnail_previews_pending.size() > 4 * shown) {
+        thumbnail_loader.cancel_pending();
+        forget_pending_thumbnail_previews();
+    }
+    auto ask = [this](int index) {
+        QString const& path = thumbnail_paths_last.at(index);
+        if (thumbnail_previews_asked.contains(path))
+            return;
+        thumbnail_previews_asked.insert(path);
+        thumbnail_previews_pending.insert(path);
+        thumbnail_loader.queue_image_load(path, 150, 100);
+    };
+    // The row in view from left to right, then its neighbours on both sides,
+    // nearest first, one view's width each way.
+    for (int i = first; i <= last; ++i)
+        ask(i);
+    for (int step = 1; step <= shown; ++step) {
+        if (last + step < count)
+            ask(last + step);
+        if (first - step >= 0)
+            ask(first - step);
+    }
 }
 
 void MainWindow::thumbnail_clicked(QString const& path, Qt::KeyboardModifiers mods)
@@ -212,21 +321,19 @@ void MainWindow::thumbnail_clicked(QString const& path, Qt::KeyboardModifiers mo
 void MainWindow::handle_loaded_thumbnail(tl::image_unified<tl::image_freeimage> const& image, QString const& path,
                                          QSize original_size, QImage const& picture)
 {
-    for (widget_thumbnail* tile : thumbnails()) {
-        if (tile->path != path)
-            continue;
-        tile->preview = image.to_crossbreed();
-        tile->preview.tags = image.tags;
-        tile->preview.is_jpeg = image.is_jpeg;
-        tile->preview.is_tiff = image.is_tiff;
-        tile->preview.is_raw = image.is_raw;
-        tile->original_size = original_size;
-        tile->picture = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
-        tile->update();
-        if (thumbnail_bar)
-            thumbnail_bar->update();
+    thumbnail_previews_pending.remove(path);
+    // A preview whose tile has gone is dropped.
+    widget_thumbnail* tile = thumbnail_tiles.value(path);
+    if (!tile)
         return;
-    }
+    tile->preview = image.to_crossbreed();
+    tile->preview.tags = image.tags;
+    tile->preview.is_jpeg = image.is_jpeg;
+    tile->preview.is_tiff = image.is_tiff;
+    tile->preview.is_raw = image.is_raw;
+    tile->original_size = original_size;
+    tile->picture = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+    tile->update();
 }
 
 std::vector<widget_thumbnail*> MainWindow::get_selected_thumbnails() const

@@ -26,8 +26,31 @@ QFileInfoList image_listing(QString const& folder)
 QFileInfoList thumbnail_listing(QString const& folder, QString const& sorting)
 {
     QFileInfoList list = image_listing(folder);
-    tl::sort_files(list, tl::file_sorting_from_string(sorting.toStdString()));
+    sort_thumbnail_listing(list, sorting);
     return list;
+}
+
+void sort_thumbnail_listing(QFileInfoList& listing, QString const& sorting)
+{
+    tl::sort_files(listing, tl::file_sorting_from_string(sorting.toStdString()));
+}
+
+void add_file_states(file_states& states, QFileInfoList const& listing)
+{
+    states.reserve(states.size() + listing.size());
+    for (QFileInfo const& info : listing)
+        states.insert(info.absoluteFilePath(), {info.size(), info.lastModified()});
+}
+
+QStringList rewritten_files(file_states const& before, file_states const& after)
+{
+    QStringList paths;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        auto const old = before.constFind(it.key());
+        if (old != before.cend() && *old != it.value())
+            paths.append(it.key());
+    }
+    return paths;
 }
 
 QString neighbour_image_file(QString const& path, int step)

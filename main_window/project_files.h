@@ -4,7 +4,9 @@
 // previous-folders list, names for renames and saves, and safe writes.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFileInfoList>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,22 @@ namespace vireo {
 QFileInfoList image_listing(QString const& folder);
 // The same, re-sorted by the "thumbnail_sorting" text.
 QFileInfoList thumbnail_listing(QString const& folder, QString const& sorting);
+// A listing re-sorted by the "thumbnail_sorting" text.
+void sort_thumbnail_listing(QFileInfoList& listing, QString const& sorting);
+
+// What tells that a file was written: its size and modification time.
+struct file_state
+{
+    qint64 size = -1;
+    QDateTime modified;
+    bool operator==(file_state const& other) const { return size == other.size && modified == other.modified; }
+    bool operator!=(file_state const& other) const { return !(*this == other); }
+};
+// The state of every file of a listing, by absolute path.
+using file_states = QHash<QString, file_state>;
+void add_file_states(file_states& states, QFileInfoList const& listing);
+// The files of both that were written in between: same path, other state.
+QStringList rewritten_files(file_states const& before, file_states const& after);
 
 // The image file step places after path in name order without wrapping;
 // a folder path starts before its first file. Empty when there is none.

@@ -68,7 +68,7 @@ widget_thumbnail::widget_thumbnail(QString path_, QWidget* parent)
         icon_waiting.load(QStringLiteral(":/images/preview_waiting.png"));
         icon_waiting.setDevicePixelRatio(2);
     }
-    setFixedSize(85, 76);
+    setFixedSize(tile_size);
     setToolTip(tl::shortcut_text_for_platform(
         tr("Load %1\nHold Ctrl to select multiple files for the multi image edit mode.\nHold Shift to select all "
            "files from the last selected file to the clicked one.\nHold both to additionally select a range without "

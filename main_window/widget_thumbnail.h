@@ -33,6 +33,7 @@ public:
     static QPointer<widget_thumbnail> widget_thumbnail_selected;
     static QPointer<widget_thumbnail> widget_thumbnail_newest_selected;
     static QImage icon_waiting;
+    static constexpr QSize tile_size{85, 76};
 
     // Seams for tests: the name question of a rename (parent, title, label,
     // default text, ok) and the blocking run of a drag.

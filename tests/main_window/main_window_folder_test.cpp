@@ -176,6 +176,28 @@ TEST_F(FolderTest, a_file_still_being_written_is_taken_once_it_holds_still)
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
 }
 
+TEST_F(FolderTest, an_arrival_in_a_folder_too_slow_to_poll_is_confirmed_and_shown)
+{
+    window->do_load_image(picture("a.png"), false);
+    // Every scan counts as slow, and the watcher stays quiet: the scans below
+    // stand for its notifications.
+    window->newcomer_slow_scan_seconds = 0;
+    window->folder_watcher.blockSignals(true);
+    window->newcomer_timer.stop();
+    window->newcomer_detector(false);
+    EXPECT_FALSE(window->newcomer_timer.isActive()); // nothing new: no poll
+
+    QString const arrival = picture("b.png");
+    window->newcomer_detector(false); // the notification of its arrival
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+    EXPECT_TRUE(window->newcomer_timer.isActive());
+    EXPECT_EVENTUALLY((window->image_current_path) == (arrival), 10000);
+    EXPECT_EQ(tile_names(*window), (QStringList{"a.png", "b.png"}));
+    // Confirmed: the slow folder is left to the watcher again.
+    EXPECT_EVENTUALLY(!window->newcomer_timer.isActive(), 10000);
+    window->folder_watcher.blockSignals(false);
+}
+
 TEST_F(FolderTest, a_file_rewritten_in_place_gets_its_tile_made_again)
 {
     window->do_load_image(picture("a.png"), false);

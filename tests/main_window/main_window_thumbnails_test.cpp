@@ -15,8 +15,11 @@
 #include <QPainter>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace main_window_thumbnails_test {
@@ -354,5 +357,51 @@ TEST(ThumbnailPicture, fitted_picture_draws_what_the_tile_draws_from_the_preview
         EXPECT_EQ(blitted, direct);
     }
 }
+
+using ThumbnailPreviewOrderTest = ProjectWindowTest;
+
+TEST_F(ThumbnailPreviewOrderTest, previews_are_made_for_the_tiles_in_view_first_and_the_others_as_they_come_into_view)
+{
+    constexpr int files = 150, shown_picture = 75;
+    for (int i = 0; i < files; ++i)
+        picture(QString("p%1.png").arg(i, 3, 10, QChar('0')));
+    std::vector<int> delivered;
+    QObject::connect(&window->thumbnail_loader, &tl::background_image_loader_freeimage::signal_preview_loaded,
+                     window.get(), [&](auto const&, QString const& path, QSize, QImage const&) {
+                         delivered.push_back(QFileInfo(path).completeBaseName().mid(1).toInt());
+                     });
+    window->do_load_image(dir.filePath(QString("p%1.png").arg(shown_picture, 3, 10, QChar('0'))), false);
+    std::vector<widget_thumbnail*> const all = window->thumbnails();
+    ASSERT_EQ(int(all.size()), files);
+    auto* area = qobject_cast<QScrollArea*>(window->thumbnail_bar);
+    ASSERT_TRUE(area);
+    int const in_view = area->viewport()->width() / 95 + 1;
+    ASSERT_LT(3 * in_view, files - shown_picture) << "the bar shows too much of the folder for this test";
+
+    // The row around the picture on screen comes first.
+    EXPECT_EVENTUALLY(!all[shown_picture]->preview.isNull(), 10000);
+    ASSERT_FALSE(delivered.empty());
+    EXPECT_LE(std::abs(delivered.front() - shown_picture), in_view) << delivered.front();
+
+    // Once the loader has served everything asked before a last request of
+    // its own, the tiles far out of view are still waiting.
+    QTemporaryDir elsewhere;
+    QString const last = picture("last.png", Qt::red, elsewhere.path());
+    QSignalSpy served(&window->thumbnail_loader, &tl::background_image_loader_freeimage::signal_image_loaded);
+    window->thumbnail_loader.queue_image_load(last, 150, 100);
+    EXPECT_EVENTUALLY(std::any_of(served.begin(), served.end(),
+                                  [&](QList<QVariant> const& args) { return args.value(1).toString() == last; }),
+                      10000);
+    for (int far : {0, files - 1})
+        EXPECT_TRUE(all[std::size_t(far)]->preview.isNull()) << far;
+    for (int near = shown_picture - in_view / 2; near <= shown_picture + in_view / 2; ++near)
+        EXPECT_FALSE(all[std::size_t(near)]->preview.isNull()) << near;
+
+    // Scrolled to the end, the last tiles get theirs.
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    EXPECT_EVENTUALLY(!all[files - 1]->preview.isNull(), 10000);
+    EXPECT_TRUE(all[0]->preview.isNull());
+}
+
 
 } // namespace main_window_thumbnails_test

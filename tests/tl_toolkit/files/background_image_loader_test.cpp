@@ -249,6 +249,42 @@ TEST_F(BackgroundLoader, PictureKeptForTheNextLoadIsTakenOnce)
     }
 }
 
+// The cache is bounded by the bytes of its pictures, not only by their
+// count: large pictures push older ones out, and one larger than the whole
+// bound is not kept beside the copy its owner holds.
+TEST_F(BackgroundLoader, CacheIsBoundedByPixelBytes)
+{
+    using crossbreed_loader = tl::background_image_loader_crossbreed;
+    crossbreed_loader loader(10);
+    constexpr qint64 mib = qint64(1) << 20;
+    loader.set_buffer_bytes(40 * mib);
+    // Four bytes a pixel, left uncleared.
+    auto large = [](int side) { return tl::image_unified<tl::image_crossbreed>(side, side, false); };
+    std::vector<QString> files;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(png(QString("big%1.png").arg(i), 2, 2));
+        loader.store_buffered_image(large(2048), files.back(), QFileInfo(files.back()).lastModified()); // 16 MiB
+    }
+    QDateTime when;
+    EXPECT_TRUE(loader.load_buffered_image(files[0], when).isNull()); // pushed out by the third
+    EXPECT_FALSE(loader.load_buffered_image(files[1], when).isNull());
+    EXPECT_FALSE(loader.load_buffered_image(files[2], when).isNull());
+    EXPECT_EQ(loader.buffered_bytes(), 32 * mib);
+
+    // Larger than the bound: not kept, and the pictures already there stay.
+    const QString huge = png("huge.png", 2, 2);
+    loader.store_buffered_image(large(4096), huge, QFileInfo(huge).lastModified()); // 64 MiB
+    EXPECT_TRUE(loader.load_buffered_image(huge, when).isNull());
+    EXPECT_EQ(loader.buffered_bytes(), 32 * mib);
+
+    // Small pictures are still kept by the count alone.
+    for (int i = 0; i < 12; ++i) {
+        const QString path = png(QString("small%1.png").arg(i), 2, 2);
+        loader.store_buffered_image(large(16), path, QFileInfo(path).lastModified());
+    }
+    EXPECT_EQ(loader.buffered_bytes(), 11 * 16 * 16 * 4); // ten kept before each one added
+}
+
 TEST_F(BackgroundLoader, WithoutBufferCountNothingIsCached)
 {
     freeimage_loader loader(0);

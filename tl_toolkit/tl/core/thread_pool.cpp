@@ -1,6 +1,5 @@
 #include "tl/core/thread_pool.h"
 
-#include <chrono>
 #include <iostream>
 #include <exception>
 #include <string>
@@ -18,12 +17,12 @@ thread_pool<void>::thread_pool(int count)
 
 thread_pool<void>::~thread_pool()
 {
-    stopping_ = true;
     {
-        // Wake sleeping workers now rather than at the end of their timed wait.
+        // Set under the mutex: a worker between its test and its wait cannot miss it.
         std::lock_guard<std::mutex> guard(tasks_mutex_);
-        tasks_condition_.notify_all();
+        stopping_ = true;
     }
+    tasks_condition_.notify_all();
     while (!workers_.empty())
         workers_.pop_back();
 }
@@ -81,7 +80,8 @@ void thread_pool<void>::worker_loop(tl::thread& self)
         }
         if (stopping_)
             return;
-        tasks_condition_.wait_for(lock, std::chrono::seconds(1), [this] { return !tasks_.empty() || stopping_; });
+        // No time-out: an idle worker sleeps until there is work or the pool stops.
+        tasks_condition_.wait(lock, [this] { return !tasks_.empty() || stopping_; });
     }
 }
 

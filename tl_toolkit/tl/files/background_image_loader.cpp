@@ -86,6 +86,14 @@ image_unified<image_freeimage> load_preview(QString const& path, int max_width, 
     return img;
 }
 
+// The pixel bytes an image holds.
+qint64 pixel_bytes(background_image_loader::image_variant const& image)
+{
+    if (auto const* img = std::get_if<image_unified<image_freeimage>>(&image))
+        return img->bitmap ? qint64(FreeImage_GetPitch(img->bitmap)) * FreeImage_GetHeight(img->bitmap) : 0;
+    return qint64(std::get<image_unified<image_crossbreed>>(image).sizeInBytes());
+}
+
 } // namespace
 
 background_image_loader::background_image_loader(mode m, int count, QObject* /*parent*/)
@@ -279,7 +287,29 @@ void background_image_loader::store_locked(image_variant&& image, QString const&
     auto same = std::find_if(cache_.begin(), cache_.end(), [&](auto const& e) { return e.filepath == filepath; });
     if (same != cache_.end())
         cache_.erase(same);
-    cache_.push_back({std::move(image), filepath, last_modified, taken_by_load});
+    // A picture that would fill the cache alone is not kept beside the copies
+    // its owner holds; a picture kept for the next load only is, for that load.
+    const qint64 bytes = pixel_bytes(image);
+    const qint64 budget = buffer_bytes.load();
+    if (bytes > budget && !taken_by_load)
+        return;
+    qint64 held = 0;
+    for (const buffered_image& e : cache_)
+        held += e.bytes;
+    while (!cache_.empty() && held + bytes > budget) {
+        held -= cache_.front().bytes;
+        cache_.erase(cache_.begin());
+    }
+    cache_.push_back({std::move(image), filepath, last_modified, taken_by_load, bytes});
+}
+
+qint64 background_image_loader::buffered_bytes()
+{
+    QMutexLocker lock(&mutex_);
+    qint64 held = 0;
+    for (const buffered_image& e : cache_)
+        held += e.bytes;
+    return held;
 }
 
 void background_image_loader::store_buffered_image(image_variant&& image, QString const& filepath,
@@ -391,6 +421,16 @@ void background_image_loader_frontend::queue_images_load(std::vector<QString> co
 void background_image_loader_frontend::set_preview_picture(std::function<QImage(QImage const& preview)> make)
 {
     loader->preview_picture = std::move(make);
+}
+
+void background_image_loader_frontend::set_buffer_bytes(qint64 bytes)
+{
+    loader->buffer_bytes = bytes;
+}
+
+qint64 background_image_loader_frontend::buffered_bytes()
+{
+    return loader->buffered_bytes();
 }
 
 void background_image_loader_frontend::cancel_pending()

@@ -59,6 +59,12 @@ public:
 
     mode const loader_mode;
     std::atomic<int> buffer_count;
+    // What the cache may hold in pixel bytes, besides its count: a few large
+    // pictures fill it, and one larger than all of it is not kept at all.
+    static constexpr qint64 default_buffer_bytes = qint64(512) << 20;
+    std::atomic<qint64> buffer_bytes{default_buffer_bytes};
+    // The pixel bytes the cache holds now; any thread.
+    qint64 buffered_bytes();
 
     // The generation requests are taken in under; any thread.
     qint64 current_generation() const { return generation_.load(); }
@@ -99,6 +105,7 @@ private:
         QString filepath;
         QDateTime last_modified;
         bool taken_by_load = false;
+        qint64 bytes = 0;
     };
 
     void process_freeimage();
@@ -143,6 +150,9 @@ public:
     void queue_image_load(QString const& filepath, int max_width, int max_height);
     void queue_images_load(std::vector<QString> const& filepaths, int max_width, int max_height);
     void cancel_pending();
+    // See background_image_loader::buffer_bytes.
+    void set_buffer_bytes(qint64 bytes);
+    qint64 buffered_bytes();
     // See background_image_loader::preview_picture; before the first request.
     void set_preview_picture(std::function<QImage(QImage const& preview)> make);
 
