@@ -4,7 +4,6 @@
 
 #include "tl/files/file_sorting.h"
 #include "tl/files/freeimage_file_extensions.h"
-#include "tl/files/new_file.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -135,38 +134,6 @@ bool detect_image_bytes_format(QByteArray const& bytes, QString* format)
         return false;
     if (format)
         *format = QString::fromLatin1(guessed).toLower();
-    return true;
-}
-
-bool write_file_via_part(QString const& path, QByteArray const& bytes, QString* failed_path)
-{
-    if (failed_path)
-        failed_path->clear();
-    auto fail = [failed_path](QString const& which) {
-        if (failed_path)
-            *failed_path = which;
-        return false;
-    };
-    if (path.trimmed().isEmpty() || bytes.isEmpty())
-        return fail(path);
-    QString const part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    QFile file(part);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(part);
-    if (file.write(bytes) != bytes.size()) {
-        file.close();
-        QFile::remove(part);
-        return fail(part);
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        QFile::remove(part);
-        return fail(part);
-    }
-    // One rename replaces path: there is no moment without it.
-    if (!tl::move_into_place(part, path, true))
-        return fail(QFileInfo::exists(path) ? path : part);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // File work of the project folder that needs no widgets: listings, the
-// previous-folders list, names for renames and saves, and safe writes.
+// previous-folders list and names for renames and saves.
 
 #include <QByteArray>
 #include <QFileInfoList>
@@ -44,10 +44,5 @@ QString save_filter_string(bool with_png);
 // Whether the bytes are an image Qt can read; format receives its format name
 // in lower case ("png", "jpeg").
 bool detect_image_bytes_format(QByteArray const& bytes, QString* format);
-
-// Writes bytes to path through path + ".part", which then replaces path in one
-// rename, so path is never missing or half written. On failure failed_path
-// names the file that could not be written or moved.
-bool write_file_via_part(QString const& path, QByteArray const& bytes, QString* failed_path);
 
 } // namespace vireo

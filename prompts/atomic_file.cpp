@@ -1,8 +1,8 @@
 #include "atomic_file.h"
 
-#include <QDir>
+#include "tl/files/new_file.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tl {
 
@@ -26,24 +26,19 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
             *error = text;
         return false;
     };
-    QSaveFile file(path);
-    // Never fall back to writing the target directly: that is what loses files.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString text = file.errorString();
-        file.cancelWriting();
-        file.commit(); // discards the temporary file
-        return fail(text);
-    }
-    if (hookSlot() && !hookSlot()(path)) {
-        file.cancelWriting();
-        file.commit();
+    // Written through the descriptor and synced before the rename: a buffered
+    // write can report success while the disk is full.
+    const QFileInfo info(path);
+    new_file file(info.absolutePath(), info.suffix().isEmpty() ? QStringLiteral("tmp") : info.suffix());
+    if (!file.is_open())
+        return fail(file.error());
+    file.keep_mode_of(info.absoluteFilePath());
+    if (!file.write(bytes))
+        return fail(file.error());
+    if (hookSlot() && !hookSlot()(path))
         return fail(QStringLiteral("write interrupted"));
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    if (!file.publish(info.absoluteFilePath(), true))
+        return fail(file.error());
     if (error)
         error->clear();
     return true;

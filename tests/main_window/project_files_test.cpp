@@ -162,33 +162,4 @@ TEST(DetectImageBytesFormat, names_readable_images_only)
     }
 }
 
-TEST(WriteFileViaPart, replaces_in_one_rename_and_reports_the_failing_file)
-{
-    QTemporaryDir dir;
-    QString const target = write(dir.filePath("result.png"), "old");
-    write(target + ".part", "left over");
-    QString failed = "stale";
-    ASSERT_TRUE(vireo::write_file_via_part(target, "new bytes", &failed));
-    EXPECT_TRUE(failed.isEmpty());
-    QFile f(target);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "new bytes");
-    EXPECT_FALSE(QFileInfo::exists(target + ".part"));
-
-    EXPECT_FALSE(vireo::write_file_via_part(target, QByteArray(), &failed));
-    EXPECT_EQ(failed, target);
-    EXPECT_FALSE(vireo::write_file_via_part("  ", "x", &failed));
-
-    // A folder in the target's place: the part file stays, the folder too.
-    QString const blocked = dir.filePath("blocked.png");
-    QDir().mkpath(blocked + "/inside");
-    EXPECT_FALSE(vireo::write_file_via_part(blocked, "x", &failed));
-    EXPECT_EQ(failed, blocked);
-    EXPECT_TRUE(QFileInfo(blocked + "/inside").isDir());
-
-    // A folder that cannot take the part file.
-    EXPECT_FALSE(vireo::write_file_via_part(dir.filePath("missing/x.png"), "x", &failed));
-    EXPECT_EQ(failed, dir.filePath("missing/x.png.part"));
-}
-
 } // namespace

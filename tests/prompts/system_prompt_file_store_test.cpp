@@ -1,3 +1,4 @@
+#include "atomic_file.h"
 #include "prompt_zip.h"
 #include "system_prompt_file_store.h"
 #include "trash_files.h"
@@ -295,8 +296,9 @@ TEST_F(SystemPromptStore, LegacySettingsAreTakenOverOnce)
 // every complete record has its file, and a repeated id overwrites nothing.
 TEST(SystemPromptMigration, NoRecordIsLost)
 {
-    // The file of this name is a link into a folder that does not exist: its write fails.
+    // The write of this name fails once its bytes are in the temporary file.
     const QString blocked = "Blocked";
+    tl::setAtomicWriteHookForTests([](const QString& path) { return !path.endsWith("/Blocked.json"); });
     const struct {
         const char* label;
         QVariantList legacy;
@@ -327,7 +329,6 @@ TEST(SystemPromptMigration, NoRecordIsLost)
         settings.setValue(key, c.legacy);
         SystemPromptFileStore store;
         ASSERT_TRUE(store.setStoragePath(tmp.path() + "/general"));
-        ASSERT_TRUE(QFile::link(tmp.path() + "/missing/Blocked.json", tmp.path() + "/general/Blocked.json"));
         ASSERT_TRUE(store.load());
         EXPECT_EQ(store.migrateFromLegacyQSettings(&settings, key), c.migrated);
         EXPECT_EQ(settings.contains(key), c.keyKept);
@@ -346,6 +347,7 @@ TEST(SystemPromptMigration, NoRecordIsLost)
         EXPECT_EQ(reread, texts);
         EXPECT_EQ(reread.size(), c.migrated);
     }
+    tl::setAtomicWriteHookForTests({});
 }
 
 TEST(SystemPromptFileStorePaths, EmptyFolderIsRefused)
