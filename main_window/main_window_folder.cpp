@@ -261,6 +261,8 @@ void MainWindow::switch_project_folder(QString const& folder, QString const& pat
         folder_watcher.removePaths(folder_watcher.directories());
     settings.setValue(keys::path_image_loaded.name, folder);
     folder_watcher.addPath(folder);
+    // What a crash left while a picture was written goes before the listing.
+    tl::remove_stale_temporary_files(folder);
     newcomer_detector(true);
     settings.setValue(keys::image_loaded.name, path);
 

@@ -183,4 +183,18 @@ TEST_F(WritersOnAFullDisk, every_writer_reports_the_failure_and_keeps_the_old_fi
     EXPECT_EQ(boxes.size(), 4) << boxes.join(", ").toStdString();
 }
 
+// A project folder opened is tidied of what a crash left while a picture was
+// written there; a write still going on keeps its file.
+TEST_F(WritersOnAFullDisk, opening_a_folder_removes_temporary_files_a_crash_left)
+{
+    QString const other = QDir(folder()).filePath("other");
+    put(QDir(other).filePath(".0123456789ab.png.part"), "left by a crash");
+    put(QDir(other).filePath("kept.png.part"), "not a name of ours");
+    tl::new_file held(other, "jpeg");
+    ASSERT_TRUE(held.write("being written"));
+    window->set_project_folder(other, QString());
+    EXPECT_EQ(QDir(other).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QFileInfo(held.path()).fileName(), "kept.png.part"}));
+}
+
 } // namespace

@@ -178,6 +178,33 @@ TEST(NewFile, NewFilesTakeTheNextFreeNameWhenOneIsTakenMeanwhile)
               (QStringList{"shot 2.png", "shot 3.png", "shot.png"}));
 }
 
+// What a crash leaves goes at the next open; a file a writer still holds,
+// links and other names stay.
+TEST(NewFile, StaleTemporaryFilesGoButHeldOnesStay)
+{
+    QTemporaryDir dir, outside;
+    QString const victim = outside.filePath("victim.png");
+    ASSERT_TRUE(write(victim, "outside"));
+    QStringList const kept{"photo.png", "notes.part", ".hidden.png", ".0123456789ab", "photo.png.part"};
+    for (QString const& name : kept)
+        ASSERT_TRUE(write(dir.filePath(name), "x"));
+    ASSERT_TRUE(write(dir.filePath(".0123456789ab.png"), "left by a crash"));
+    ASSERT_TRUE(write(dir.filePath(".0123456789ab.png_exiftool_tmp"), "left by ExifTool"));
+    ASSERT_TRUE(QFile::link(victim, dir.filePath(".00000000000a.png")));
+    tl::new_file held(dir.path(), "jpeg");
+    ASSERT_TRUE(held.write("being written"));
+
+    EXPECT_EQ(tl::remove_stale_temporary_files(dir.path()), 2);
+    QStringList expected = kept;
+    expected << ".00000000000a.png" << QFileInfo(held.path()).fileName();
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              expected);
+    EXPECT_EQ(read_all(victim), "outside");
+    EXPECT_TRUE(held.publish(dir.filePath("done.jpeg"), false));
+    EXPECT_EQ(read_all(dir.filePath("done.jpeg")), "being written");
+}
+
 namespace {
 
 // Another program sharing the folder: the moment a temporary file of ours

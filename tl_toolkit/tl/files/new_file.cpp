@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,9 @@ new_file::new_file(QString const& folder, QString const& suffix)
             ::unlink(QFile::encodeName(path).constData());
             return;
         }
+        // Held while the file is written: a temporary file nobody holds is
+        // left over from a crash.
+        ::flock(fd, LOCK_EX | LOCK_NB);
         fd_ = fd;
         device_ = st.st_dev;
         inode_ = st.st_ino;
@@ -240,6 +244,52 @@ bool is_temporary_file_name(QString const& name)
 {
     static QRegularExpression const pattern(QStringLiteral("^\\.[0-9a-f]{12}\\.[^/]+$"));
     return pattern.match(name).hasMatch() && !name.endsWith(QLatin1String("_exiftool_tmp"));
+}
+
+namespace {
+
+// Removes a temporary file of ours that no writer holds.
+bool remove_unheld(QByteArray const& path)
+{
+    // Never through a link, never blocking on a FIFO. A second link is the
+    // published name when the crash came between link and unlink: only the
+    // temporary name goes.
+    int const fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat st, now;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        removed = ::unlink(path.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+} // namespace
+
+int remove_stale_temporary_files(QString const& folder)
+{
+    if (folder.isEmpty())
+        return 0;
+    QDir const dir(folder);
+    QLatin1String const exiftool_suffix("_exiftool_tmp");
+    int removed = 0;
+    QStringList const names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (QString const& name : names) {
+        if (!is_temporary_file_name(name))
+            continue;
+        QByteArray const path = QFile::encodeName(dir.absoluteFilePath(name));
+        if (remove_unheld(path)) {
+            ++removed;
+            // ExifTool's own temporary file beside it, from a write cut short.
+            QByteArray const beside = path + QByteArray(exiftool_suffix.data(), exiftool_suffix.size());
+            struct stat st;
+            if (::lstat(beside.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(beside.constData()) == 0)
+                ++removed;
+        }
+    }
+    return removed;
 }
 
 bool write_file_checked(QString const& path, char const* data, qint64 size, QString* error)

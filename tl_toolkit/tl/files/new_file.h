@@ -67,6 +67,11 @@ private:
 
 // Whether name has the form of new_file's temporary names.
 bool is_temporary_file_name(QString const& name);
+// Removes the temporary files of new_files in folder that a crash left: a
+// new_file holds a lock on its file while it is written (by any copy of the
+// program), so a file nobody holds is no write's any more. The number of
+// files removed.
+int remove_stale_temporary_files(QString const& folder);
 
 // Writes data as the whole content of path and reports success only when the
 // bytes are on the disk. A path of a live new_file is written through its
