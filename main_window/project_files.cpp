@@ -89,8 +89,12 @@ QString saved_image_path(QString const& folder, QString const& base, QString con
 {
     QString const extension =
         suffix.toLower() == QLatin1String("png") ? QStringLiteral(".png") : QStringLiteral(".jpeg");
-    return tl::uniqueNumberedFilePath(folder,
-                                      tl::stripGeneratedImageTimestampAndVariantSuffix(base) + timestamp + extension);
+    // Shortened between whole characters, so the name with a number for a
+    // taken one (" 999") stays within the 255 bytes a name may have.
+    int const room = 255 - int(timestamp.toUtf8().size()) - int(extension.size()) - 4;
+    QString const stem =
+        tl::leftWithinUtf8Bytes(tl::stripGeneratedImageTimestampAndVariantSuffix(base), qMax(1, room));
+    return tl::uniqueNumberedFilePath(folder, stem + timestamp + extension);
 }
 
 QString save_filter_string(bool with_png)

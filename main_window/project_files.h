@@ -33,9 +33,9 @@ QStringList previous_folders_after_switch(QStringList folders, QString const& fo
 QString rename_target(QString const& folder, QString const& name, QString const& suffix, QString* error);
 
 // Where Save Image writes beside a file of base name base and suffix: the
-// base without its generated timestamps, then timestamp, then ".png" for PNG
-// files and ".jpeg" for all others; a name that is taken gets a number, so
-// no file is ever replaced.
+// base without its generated timestamps (shortened to fit a name), then
+// timestamp, then ".png" for PNG files and ".jpeg" for all others; a name that
+// is taken gets a number, so no file is ever replaced.
 QString saved_image_path(QString const& folder, QString const& base, QString const& suffix, QString const& timestamp);
 
 // The file-dialog filter of the formats Save Image writes; PNG only when asked.

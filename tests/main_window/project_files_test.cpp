@@ -142,6 +142,27 @@ TEST(SavedImagePath, new_timestamp_png_or_jpeg_and_never_a_taken_name)
     EXPECT_NE(next, taken);
 }
 
+// A long stem is shortened between whole characters, so the name, with a
+// number for a taken one, stays a name the file system takes.
+TEST(SavedImagePath, long_stems_are_shortened_to_a_name_that_can_be_written)
+{
+    QTemporaryDir dir;
+    QString const ts = " 2030-01-02 03-04-05-006";
+    for (QString const& base : {QString(228, QLatin1Char('s')), QString(300, QChar(0x00e9)),
+                                QString(120, QLatin1Char('x')) + QString::fromUtf8("\xf0\x9f\x98\x80").repeated(40)}) {
+        for (int copy = 0; copy < 2; ++copy) {
+            QString const path = vireo::saved_image_path(dir.path(), base, "png", ts);
+            QString const name = QFileInfo(path).fileName();
+            EXPECT_LE(name.toUtf8().size(), 255) << name.toStdString();
+            EXPECT_TRUE(name.endsWith(ts + (copy ? " 2.png" : ".png"))) << name.toStdString();
+            EXPECT_TRUE(base.startsWith(name.left(name.indexOf(ts)))) << name.toStdString();
+            EXPECT_FALSE(name.contains(QChar(0xfffd))) << name.toStdString();
+            write(path, "x");
+            EXPECT_TRUE(QFileInfo::exists(path)) << name.toStdString();
+        }
+    }
+}
+
 TEST(SaveFilter, lists_the_formats_with_and_without_png)
 {
     EXPECT_EQ(vireo::save_filter_string(true),
