@@ -64,86 +64,41 @@ QString free_result_path(QString const& folder, QString const& base, QString con
     return candidate;
 }
 
-QString commit_new_file(QString const& temp_path, QString const& folder, QString const& base, QString const& ext,
-                        QString* error)
-{
-    // The move refuses an existing target, so a file that appears between the
-    // look-up and the rename is never replaced: take the next name.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString const target = free_result_path(folder, base, ext);
-        if (tl::move_into_place(temp_path, target, false))
-            return target;
-        if (!QFileInfo::exists(target)) {
-            if (error)
-                *error = target;
-            break;
-        }
-    }
-    QFile::remove(temp_path);
-    if (error && error->isEmpty())
-        *error = temp_path;
-    return {};
-}
-
-namespace {
-
-// A new short temporary file in the folder, whatever the length of the final
-// name (ExifTool writes through a longer name beside it).
-QString temp_path_for(QString const& folder, QString const& ext)
-{
-    return tl::create_temporary_file(folder, ext + QStringLiteral(".part"));
-}
-
-} // namespace
-
 QString write_new_file(QString const& folder, QString const& base, QString const& ext, QByteArray const& bytes,
                        std::function<bool(QString const& temp_path)> const& tag_step, QString* error)
 {
-    if (error)
-        error->clear();
-    QString const temp = temp_path_for(folder, ext);
-    {
-        QFile file(temp);
-        if (temp.isEmpty() || !file.open(QIODevice::WriteOnly)) {
-            QFile::remove(temp);
-            if (error)
-                *error = temp.isEmpty() ? QDir(folder).filePath(base + QLatin1Char('.') + ext) : temp;
-            return {};
-        }
-        bool const written = file.write(bytes) == bytes.size() && file.flush();
-        file.close();
-        if (!written || file.error() != QFileDevice::NoError) {
-            QFile::remove(temp);
-            if (error)
-                *error = temp;
-            return {};
-        }
-    }
-    if (tag_step && !tag_step(temp)) {
-        QFile::remove(temp);
-        if (error)
-            *error = QStringLiteral("metadata");
-        return {};
-    }
-    return commit_new_file(temp, folder, base, ext, error);
+    bool tags_refused = false;
+    QString const path = tl::write_new_file_under_free_name(
+        folder, base, ext,
+        [&](tl::new_file& temp) {
+            if (!temp.write(bytes))
+                return false;
+            // The tag step writes by name: only into the file created.
+            tags_refused = tag_step && !(temp.still_ours() && tag_step(temp.path()));
+            return !tags_refused;
+        },
+        error);
+    if (path.isEmpty() && error)
+        *error = tags_refused ? QStringLiteral("metadata") : QDir(folder).filePath(base + QLatin1Char('.') + ext) +
+                                                                 QStringLiteral(": ") + *error;
+    return path;
 }
 
 QString save_new_image(result_image const& image, QString const& folder, QString const& base, QString const& ext,
                        int quality, QString* error, bool* metadata_failed)
 {
-    if (error)
-        error->clear();
     if (metadata_failed)
         *metadata_failed = false;
-    QString const temp = temp_path_for(folder, ext);
-    if (temp.isEmpty() ||
-        !image.save(temp, ext, quality, tl::save_libraries::freeimage, true, true, false, metadata_failed)) {
-        QFile::remove(temp);
-        if (error)
-            *error = temp.isEmpty() ? QDir(folder).filePath(base + QLatin1Char('.') + ext) : temp;
-        return {};
-    }
-    return commit_new_file(temp, folder, base, ext, error);
+    QString const path = tl::write_new_file_under_free_name(
+        folder, base, ext,
+        [&](tl::new_file& temp) {
+            return image.save(temp.path(), ext, quality, tl::save_libraries::freeimage, true, true, false,
+                              metadata_failed);
+        },
+        error);
+    if (path.isEmpty() && error)
+        *error = QDir(folder).filePath(base + QLatin1Char('.') + ext) + QStringLiteral(": ") + *error;
+    return path;
 }
 
 void image_replace_area_blend(result_image& destination, result_image const& source, QPoint position, QRect area)

@@ -37,15 +37,11 @@ QString recovery_folder();
 // folder/base.ext, or "base n.ext" with the first n from 2 that is free.
 QString free_result_path(QString const& folder, QString const& base, QString const& ext);
 
-// Moves a finished temporary file into the folder under the first free name
-// of base and ext with one rename that never replaces an existing file; the
-// temporary file is gone afterwards either way. Gives the path, or empty.
-QString commit_new_file(QString const& temp_path, QString const& folder, QString const& base, QString const& ext,
-                        QString* error);
-
-// Writes bytes unchanged to a new short temporary file in the folder.
-// tag_step, when given, runs on the complete temporary file and may refuse it.
-// The path written, or empty with error set.
+// Writes bytes unchanged to a new short temporary file in the folder, then
+// moves it under the first free name of base and ext with a move that never
+// replaces an existing file. tag_step, when given, runs on the complete
+// temporary file and may refuse it ("metadata" in error then). The path
+// written, or empty with error set.
 QString write_new_file(QString const& folder, QString const& base, QString const& ext, QByteArray const& bytes,
                        std::function<bool(QString const& temp_path)> const& tag_step, QString* error);
 

@@ -16,6 +16,7 @@
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/style_scrollbars.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -280,6 +281,8 @@ void MainWindow::switch_project_folder(QString const& folder, QString const& pat
         folder_watcher.removePaths(folder_watcher.directories());
     settings.setValue(keys::path_image_loaded.name, folder);
     folder_watcher.addPath(folder);
+    // What a crash left while a picture was written goes before the listing.
+    tl::remove_stale_temporary_files(folder);
     newcomer_detector(true);
     settings.setValue(keys::image_loaded.name, path);
 
@@ -338,13 +341,18 @@ void MainWindow::set_project_folder(QString const& folder, QString const& path)
 QString MainWindow::write_screenshot(QImage const& image, QString const& folder)
 {
     // A new file of its own: never through whatever already has the name.
-    QString const name = QStringLiteral("Screenshot") + tl::generatedImageTimestampSuffix() + QStringLiteral(".png");
-    QString const path = tl::uniqueNumberedFilePath(folder, name);
-    if (tl::write_through_temporary(path, false, [&image](QString const& temp) { return image.save(temp, "PNG"); }))
-        return path;
-    tl::message_box::critical(this, tr("Save Image Failed"),
-                              tr("The image could not be saved to:\n\n%1").arg(QDir::toNativeSeparators(path)));
-    return {};
+    QString const base = QStringLiteral("Screenshot") + tl::generatedImageTimestampSuffix();
+    QString const path =
+        tl::write_new_file_under_free_name(folder, base, QStringLiteral("png"), [&image](tl::new_file& temp) {
+            QBuffer buffer;
+            return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG") && temp.write(buffer.data());
+        });
+    if (path.isEmpty())
+        tl::message_box::critical(
+            this, tr("Save Image Failed"),
+            tr("The image could not be saved to:\n\n%1")
+                .arg(QDir::toNativeSeparators(QDir(folder).filePath(base + QStringLiteral(".png")))));
+    return path;
 }
 
 void MainWindow::warn_folder_change_during_ai_processing()

@@ -261,9 +261,20 @@ void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifier
         if (path.isEmpty())
             return;
         if (alt && !dir_save.isEmpty() && QFileInfo(path).isFile()) {
-            QString const copy = tl::uniqueNumberedFilePath(dir_save, QFileInfo(path).fileName());
-            if (QFile::copy(path, copy))
+            // A copy under a free name of its own, checked on the disk.
+            QFileInfo const source(path);
+            QString const copy = tl::write_new_file_under_free_name(
+                dir_save, source.baseName(), source.completeSuffix(), [&path](tl::new_file& file) {
+                    QFile in(path);
+                    return in.open(QIODevice::ReadOnly) && file.write(in.readAll());
+                });
+            if (!copy.isEmpty())
                 path = copy;
+            else
+                tl::message_box::critical(
+                    this, tr("Save Image Failed"),
+                    tr("The image could not be saved to:\n\n%1")
+                        .arg(QDir::toNativeSeparators(QDir(dir_save).filePath(source.fileName()))));
         }
         do_load_image(path, false);
         return;

@@ -3,6 +3,7 @@
 // card's texts or thumbnail.
 #include "main_window.h"
 
+#include "atomic_file.h"
 #include "bundle_resources.h"
 #include "prompt_library.h"
 #include "quick_start_import.h"
@@ -16,7 +17,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 namespace {
 Q_LOGGING_CATEGORY(log_quick_start_files, "vireo.main_window.quick_start")
@@ -91,15 +91,10 @@ void MainWindow::importQuickStartPromptFromGui()
     QDir().mkpath(destination_folder.path());
     QString const destination = free_destination(destination_folder, QFileInfo(chosen));
 
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return critical(tr("Could not open destination for writing:\n%1").arg(destination));
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return critical(tr("Could not write destination file:\n%1").arg(destination));
-    }
-    if (!out.commit())
-        return critical(tr("Could not save file:\n%1").arg(destination));
+    QString write_error;
+    if (!tl::writeFileAtomically(destination, bytes, &write_error))
+        return critical(tr("Could not write destination file:\n%1").arg(destination) + QStringLiteral("\n\n") +
+                        write_error);
     // The category is the key the Quick Start page lists the folder under,
     // as loading names it; the folder name differs for names such as "A/B".
     QString key = category.trimmed();

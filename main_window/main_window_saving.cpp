@@ -98,8 +98,8 @@ void MainWindow::save_image()
     // it) and moved onto it when complete, tags included. Only a name the
     // user chose replaces what is there.
     bool metadata_failed = false;
-    bool const saved = tl::write_through_temporary(target, chosen, [&](QString const& temporary) {
-        return out.save(temporary, QString(), quality, tl::save_libraries::freeimage, true, true, false,
+    bool const saved = tl::write_through_temporary(target, chosen, [&](tl::new_file& temporary) {
+        return out.save(temporary.path(), QString(), quality, tl::save_libraries::freeimage, true, true, false,
                         &metadata_failed);
     });
     t.step("save image");
@@ -147,10 +147,9 @@ bool MainWindow::save_raw_image_bytes_to_workspace(QByteArray const& bytes, QStr
         base.remove(0, 1);
     QString const name = tl::buildGeneratedImageBasename(base, tl::generatedImageTimestampSuffix(), QString(), 0, 1);
     QString const path = QDir(dir_save).filePath(name + QLatin1Char('.') + format);
-    QString failed;
-    if (!vireo::write_file_via_part(path, bytes, &failed))
-        return fail(tr("The image from the visual inspiration tool could not be saved to:\n\n%1")
-                        .arg(failed.isEmpty() ? path : failed));
+    // Replaces a file of the same name in one rename, once on the disk.
+    if (!tl::write_through_temporary(path, true, [&bytes](tl::new_file& temp) { return temp.write(bytes); }))
+        return fail(tr("The image from the visual inspiration tool could not be saved to:\n\n%1").arg(path));
     if (saved_path)
         *saved_path = path;
     return true;

@@ -5,7 +5,6 @@
 #include "tl/files/checked_image_read.h"
 #include "tl/files/file_sorting.h"
 #include "tl/files/freeimage_file_extensions.h"
-#include "tl/files/new_file.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -113,8 +112,12 @@ QString saved_image_path(QString const& folder, QString const& base, QString con
 {
     QString const extension =
         suffix.toLower() == QLatin1String("png") ? QStringLiteral(".png") : QStringLiteral(".jpeg");
-    return tl::uniqueNumberedFilePath(folder,
-                                      tl::stripGeneratedImageTimestampAndVariantSuffix(base) + timestamp + extension);
+    // Shortened between whole characters, so the name with a number for a
+    // taken one (" 999") stays within the 255 bytes a name may have.
+    int const room = 255 - int(timestamp.toUtf8().size()) - int(extension.size()) - 4;
+    QString const stem =
+        tl::leftWithinUtf8Bytes(tl::stripGeneratedImageTimestampAndVariantSuffix(base), qMax(1, room));
+    return tl::uniqueNumberedFilePath(folder, stem + timestamp + extension);
 }
 
 QString save_filter_string(bool with_png)
@@ -154,38 +157,6 @@ bool detect_image_bytes_format(QByteArray const& bytes, QString* format)
         return false;
     if (format)
         *format = QString::fromLatin1(guessed).toLower();
-    return true;
-}
-
-bool write_file_via_part(QString const& path, QByteArray const& bytes, QString* failed_path)
-{
-    if (failed_path)
-        failed_path->clear();
-    auto fail = [failed_path](QString const& which) {
-        if (failed_path)
-            *failed_path = which;
-        return false;
-    };
-    if (path.trimmed().isEmpty() || bytes.isEmpty())
-        return fail(path);
-    QString const part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    QFile file(part);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(part);
-    if (file.write(bytes) != bytes.size()) {
-        file.close();
-        QFile::remove(part);
-        return fail(part);
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        QFile::remove(part);
-        return fail(part);
-    }
-    // One rename replaces path: there is no moment without it.
-    if (!tl::move_into_place(part, path, true))
-        return fail(QFileInfo::exists(path) ? path : part);
     return true;
 }
 

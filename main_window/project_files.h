@@ -1,7 +1,7 @@
 #pragma once
 
 // File work of the project folder that needs no widgets: listings, the
-// previous-folders list, names for renames and saves, and safe writes.
+// previous-folders list and names for renames and saves.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -51,9 +51,9 @@ QStringList previous_folders_after_switch(QStringList folders, QString const& fo
 QString rename_target(QString const& folder, QString const& name, QString const& suffix, QString* error);
 
 // Where Save Image writes beside a file of base name base and suffix: the
-// base without its generated timestamps, then timestamp, then ".png" for PNG
-// files and ".jpeg" for all others; a name that is taken gets a number, so
-// no file is ever replaced.
+// base without its generated timestamps (shortened to fit a name), then
+// timestamp, then ".png" for PNG files and ".jpeg" for all others; a name that
+// is taken gets a number, so no file is ever replaced.
 QString saved_image_path(QString const& folder, QString const& base, QString const& suffix, QString const& timestamp);
 
 // The file-dialog filter of the formats Save Image writes; PNG only when asked.
@@ -62,10 +62,5 @@ QString save_filter_string(bool with_png);
 // Whether the bytes are an image Qt can read; format receives its format name
 // in lower case ("png", "jpeg").
 bool detect_image_bytes_format(QByteArray const& bytes, QString* format);
-
-// Writes bytes to path through path + ".part", which then replaces path in one
-// rename, so path is never missing or half written. On failure failed_path
-// names the file that could not be written or moved.
-bool write_file_via_part(QString const& path, QByteArray const& bytes, QString* failed_path);
 
 } // namespace vireo

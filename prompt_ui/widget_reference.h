@@ -73,7 +73,9 @@ public:
     void toggle_button_eye_checked();
 
     void show_in_view() const;
-    void save_to_project_folder() const;
+    // Writes the slot's picture as a new file into the project folder; the
+    // path, or empty (a failure is shown to the user).
+    QString save_to_project_folder() const;
     void adjust_widget_to_loaded_image();
     // The load dialog of a click on the slot.
     void openLoadDialog();

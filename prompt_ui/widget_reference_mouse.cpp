@@ -5,12 +5,14 @@
 #include "file_browser.h"
 #include "generated_file_names.h"
 #include "ref_image_host.h"
+#include "tl/app/message_box.h"
 #include "tl/files/new_file.h"
 #include "tl/image/save_libraries.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDrag>
@@ -192,34 +194,42 @@ void widget_reference::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
-void widget_reference::save_to_project_folder() const
+QString widget_reference::save_to_project_folder() const
 {
     ref_image_host* h = host();
     const QString folder = h ? h->reference_project_folder() : QString();
     if (folder.isEmpty() || !hasImage())
-        return;
+        return {};
+    // A file the slot was loaded from is copied unchanged, under its own name.
     const QFileInfo file(filePath_);
-    if (!filePath_.isEmpty() && file.exists()) {
-        QFile::copy(filePath_, tl::uniqueNumberedFilePath(folder, file.fileName()));
-        return;
-    }
-    // Only the name part of the remembered name is used, inside the folder.
     QString base = QStringLiteral("ref%1").arg(index_);
     QString extension = QStringLiteral("jpg");
-    const QString name = originalFileName();
-    if (!name.isEmpty()) {
-        const QFileInfo named(QFileInfo(name).fileName());
-        if (!named.baseName().isEmpty()) {
-            base = named.baseName();
-            if (!named.completeSuffix().isEmpty())
-                extension = named.completeSuffix();
-        }
+    const bool copy = !filePath_.isEmpty() && file.isFile();
+    const QFileInfo named(copy ? file.fileName() : QFileInfo(originalFileName()).fileName());
+    // Only the name part of the remembered name is used, inside the folder.
+    if (!named.fileName().isEmpty() && !named.baseName().isEmpty()) {
+        base = named.baseName();
+        if (!named.completeSuffix().isEmpty())
+            extension = named.completeSuffix();
     }
-    const tl::image_unified<tl::image_freeimage> image = getImageAsFreeimage();
-    if (image)
-        tl::write_through_temporary(tl::uniqueNumberedFilePath(folder, base + QLatin1Char('.') + extension), false,
-                                    [&image](const QString& temp) {
-                                        return image.save(temp, QString(), -1, tl::save_libraries::freeimage, true,
-                                                          true, false);
-                                    });
+    const tl::image_unified<tl::image_freeimage> image = copy ? tl::image_unified<tl::image_freeimage>()
+                                                               : getImageAsFreeimage();
+    QString error;
+    const QString path = tl::write_new_file_under_free_name(
+        folder, base, extension,
+        [&](tl::new_file& temp) {
+            if (copy) {
+                QFile in(filePath_);
+                return in.open(QIODevice::ReadOnly) && temp.write(in.readAll());
+            }
+            const QString format = QFileInfo(QStringLiteral("x.") + extension).suffix();
+            return image && image.save(temp.path(), format, -1, tl::save_libraries::freeimage, true, true, false);
+        },
+        &error);
+    if (path.isEmpty())
+        tl::message_box::critical(window(), QCoreApplication::translate("MainWindow", "Save Image Failed"),
+                                  QCoreApplication::translate("MainWindow", "The image could not be saved to:\n\n%1")
+                                      .arg(QDir::toNativeSeparators(
+                                          QDir(folder).filePath(base + QLatin1Char('.') + extension))));
+    return path;
 }

@@ -1,5 +1,6 @@
 #include "quick_start_import.h"
 
+#include "atomic_file.h"
 #include "prompt_library.h"
 #include "prompt_zip.h"
 #include "regular_file.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <map>
@@ -190,9 +190,7 @@ public:
         for (auto it = m_crcs.cbegin(); it != m_crcs.cend(); ++it)
             files.insert(it.key(), QString::number(it.value(), 16));
         QJsonObject root{{"formatVersion", "1.0"}, {"files", files}};
-        QSaveFile file(m_path);
-        const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!writeFileAtomically(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented)))
             qWarning("Quick Start extract: failed to write '%s'.", qUtf8Printable(m_path));
     }
 
@@ -414,11 +412,9 @@ bool extractQuickStartPromptsFromDirectory(const QString& sourceRootIn, const QS
         }
 
         QDir().mkpath(QFileInfo(target).absolutePath());
-        if (targetExists && !QFile::remove(target)) {
-            qWarning("Quick Start extract: failed to remove '%s'.", qUtf8Printable(target));
-            return fail();
-        }
-        if (!QFile::copy(sourcePath, target)) {
+        // Replaced in one checked write: a failed one leaves the old file.
+        QFile in(sourcePath);
+        if (!in.open(QIODevice::ReadOnly) || !writeFileAtomically(target, in.readAll())) {
             qWarning("Quick Start extract: failed to copy '%s' -> '%s'.", qUtf8Printable(sourcePath),
                      qUtf8Printable(target));
             return fail();

@@ -1,5 +1,6 @@
 #include "system_prompt_file_store.h"
 
+#include "atomic_file.h"
 #include "move_to_trash.h"
 #include "prompt_zip.h"
 #include "regular_file.h"
@@ -12,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QSettings>
 #include <QUuid>
 #include <QVariant>
@@ -297,17 +297,12 @@ bool SystemPromptFileStore::serializeToFile(const SystemPromptRecord& record, co
     root.insert(QStringLiteral("text"), record.text);
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning() << "SystemPromptFileStore: cannot open for writing" << path;
+    QString error;
+    if (!writeFileAtomically(path, bytes, &error)) {
+        qWarning() << "SystemPromptFileStore: cannot write" << path << error;
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        qWarning() << "SystemPromptFileStore: short write" << path;
-        return false;
-    }
-    return file.commit();
+    return true;
 }
 
 bool SystemPromptFileStore::deserializeFromFile(const QString& path, SystemPromptRecord& record)

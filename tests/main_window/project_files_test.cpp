@@ -142,6 +142,27 @@ TEST(SavedImagePath, new_timestamp_png_or_jpeg_and_never_a_taken_name)
     EXPECT_NE(next, taken);
 }
 
+// A long stem is shortened between whole characters, so the name, with a
+// number for a taken one, stays a name the file system takes.
+TEST(SavedImagePath, long_stems_are_shortened_to_a_name_that_can_be_written)
+{
+    QTemporaryDir dir;
+    QString const ts = " 2030-01-02 03-04-05-006";
+    for (QString const& base : {QString(228, QLatin1Char('s')), QString(300, QChar(0x00e9)),
+                                QString(120, QLatin1Char('x')) + QString::fromUtf8("\xf0\x9f\x98\x80").repeated(40)}) {
+        for (int copy = 0; copy < 2; ++copy) {
+            QString const path = vireo::saved_image_path(dir.path(), base, "png", ts);
+            QString const name = QFileInfo(path).fileName();
+            EXPECT_LE(name.toUtf8().size(), 255) << name.toStdString();
+            EXPECT_TRUE(name.endsWith(ts + (copy ? " 2.png" : ".png"))) << name.toStdString();
+            EXPECT_TRUE(base.startsWith(name.left(name.indexOf(ts)))) << name.toStdString();
+            EXPECT_FALSE(name.contains(QChar(0xfffd))) << name.toStdString();
+            write(path, "x");
+            EXPECT_TRUE(QFileInfo::exists(path)) << name.toStdString();
+        }
+    }
+}
+
 TEST(SaveFilter, lists_the_formats_with_and_without_png)
 {
     EXPECT_EQ(vireo::save_filter_string(true),
@@ -163,35 +184,6 @@ TEST(DetectImageBytesFormat, names_readable_images_only)
         EXPECT_FALSE(vireo::detect_image_bytes_format(bad, &format));
         EXPECT_TRUE(format.isEmpty());
     }
-}
-
-TEST(WriteFileViaPart, replaces_in_one_rename_and_reports_the_failing_file)
-{
-    QTemporaryDir dir;
-    QString const target = write(dir.filePath("result.png"), "old");
-    write(target + ".part", "left over");
-    QString failed = "stale";
-    ASSERT_TRUE(vireo::write_file_via_part(target, "new bytes", &failed));
-    EXPECT_TRUE(failed.isEmpty());
-    QFile f(target);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "new bytes");
-    EXPECT_FALSE(QFileInfo::exists(target + ".part"));
-
-    EXPECT_FALSE(vireo::write_file_via_part(target, QByteArray(), &failed));
-    EXPECT_EQ(failed, target);
-    EXPECT_FALSE(vireo::write_file_via_part("  ", "x", &failed));
-
-    // A folder in the target's place: the part file stays, the folder too.
-    QString const blocked = dir.filePath("blocked.png");
-    QDir().mkpath(blocked + "/inside");
-    EXPECT_FALSE(vireo::write_file_via_part(blocked, "x", &failed));
-    EXPECT_EQ(failed, blocked);
-    EXPECT_TRUE(QFileInfo(blocked + "/inside").isDir());
-
-    // A folder that cannot take the part file.
-    EXPECT_FALSE(vireo::write_file_via_part(dir.filePath("missing/x.png"), "x", &failed));
-    EXPECT_EQ(failed, dir.filePath("missing/x.png.part"));
 }
 
 } // namespace project_files_test

@@ -1,3 +1,4 @@
+#include "atomic_file.h"
 #include "prompt_zip.h"
 #include "system_prompt_file_store.h"
 #include "trash_files.h"

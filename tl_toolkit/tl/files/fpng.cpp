@@ -3,9 +3,9 @@
 #include "tl/files/fpng.h"
 #include "tl/files/fpng_internal.h"
 #include "tl/core/simd_availability.h"
+#include "tl/files/new_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <zlib.h>
 
 #include <algorithm>
@@ -203,18 +203,10 @@ bool fpng_encode_image_to_file(const char* path, const void* pixels, uint32_t wi
         return false;
     if (!path)
         return false;
-    // Written under a temporary name and renamed when complete, so a failed
-    // or short write leaves an existing file as it was.
-    QSaveFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const qint64 size = static_cast<qint64>(data.size());
-    if (file.write(reinterpret_cast<const char*>(data.data()), size) != size)
-    {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Renamed over an existing file only once on the disk, so a failed or
+    // short write leaves it as it was.
+    return tl::write_file_checked(QFile::decodeName(path), reinterpret_cast<const char*>(data.data()),
+                                  static_cast<qint64>(data.size()));
 }
 
 } // namespace fpng

@@ -4,11 +4,11 @@
 #include "tl/files/freeimage_raw_plugin.h"
 #include "tl/files/image_header_check.h"
 #include "tl/files/jpeg_exif_guard.h"
+#include "tl/files/new_file.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -406,18 +406,10 @@ void copy_icc(FIBITMAP* from, FIBITMAP* to)
         FreeImage_CreateICCProfile(to, icc->data, icc->size);
 }
 
-// User files are written under a temporary name and renamed when complete.
+// User files are written under a temporary name and renamed once on the disk.
 bool write_file(QString const& path, const char* data, qint64 size)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data, size) != size)
-    {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return write_file_checked(path, data, size);
 }
 
 } // namespace

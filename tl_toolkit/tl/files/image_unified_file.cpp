@@ -2,12 +2,13 @@
 // through ExifTool.
 #include "tl/files/exiftool.h"
 #include "tl/files/freeimage_file_extensions.h"
+#include "tl/files/new_file.h"
 #include "tl/image/image_unified.h"
 #include "tl/image/shared_qimage.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <cstring>
 #include <type_traits>
@@ -54,22 +55,17 @@ bool holds_image(image_unified<Impl> const& image)
         return std::int64_t(image.width()) * image.height() >= 1;
 }
 
-// Writes through a temporary file that replaces path only when complete.
+// Encoded in memory, then written as write_file_checked does.
 bool save_qimage(QImage const& image, QString const& path, QString const& format, int quality)
 {
     QByteArray fmt = format.toUtf8();
     if (fmt.isEmpty())
         fmt = QFileInfo(path).suffix().toLower().toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, fmt);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, fmt);
     writer.setQuality(quality);
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writer.write(image) && write_file_checked(path, buffer.data());
 }
 
 template <typename Impl>
@@ -168,6 +164,9 @@ bool image_unified<Impl>::save(QString const& path, QString const& format, int q
     if (this->width() < 1 && this->height() < 1)
         return false;
     if (!encode(*this, path, format, quality, library))
+        return false;
+    // ExifTool writes by name: never through an entry swapped in there.
+    if (temporary_file_replaced(path))
         return false;
     if (!skip_exif) {
         const bool written = exiftool::write_tags(path,

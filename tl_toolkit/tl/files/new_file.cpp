@@ -3,17 +3,73 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tl {
 
-QString create_temporary_file(QString const& folder, QString const& suffix)
+namespace {
+
+// The live new_files by path, so path-only encoders write through them.
+std::mutex& registry_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QHash<QString, new_file*>& registry()
+{
+    static QHash<QString, new_file*> files;
+    return files;
+}
+
+QString system_text(int error_number) { return QString::fromLocal8Bit(std::strerror(error_number)); }
+
+// Syncs a folder's entries; file systems that cannot are left as they are.
+void sync_folder(QString const& folder)
+{
+    int const fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QString folder_of(QString const& path) { return QFileInfo(path).absolutePath(); }
+
+// Whether an entry is at path, a dangling link included.
+bool entry_exists(QByteArray const& path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 || errno != ENOENT;
+}
+
+// rename(2) that never replaces an entry; ENOSYS/EINVAL where the system or
+// file system cannot.
+int rename_no_replace(QByteArray const& from, QByteArray const& to)
+{
+#ifdef RENAME_NOREPLACE
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+} // namespace
+
+new_file::new_file(QString const& folder, QString const& suffix)
 {
     QDir const dir(folder);
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -21,15 +77,254 @@ QString create_temporary_file(QString const& folder, QString const& suffix)
                                  .arg(QRandomGenerator::global()->generate64() & 0xffffffffffffull, 12, 16,
                                       QLatin1Char('0'))
                                  .arg(suffix);
-        QFile file(dir.filePath(name));
+        QString const path = dir.absoluteFilePath(name);
         // O_EXCL: fails on any entry at the name, a dangling link included.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return file.fileName();
-        if (QFileInfo(file.fileName()).isSymLink() || QFileInfo::exists(file.fileName()))
-            continue;
-        break;
+        int const fd =
+            ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            error_ = system_text(errno);
+            return;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            error_ = system_text(errno);
+            ::close(fd);
+            ::unlink(QFile::encodeName(path).constData());
+            return;
+        }
+        // Held while the file is written: a temporary file nobody holds is
+        // left over from a crash.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        fd_ = fd;
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+        path_ = path;
+        std::lock_guard<std::mutex> lock(registry_mutex());
+        registry().insert(path_, this);
+        return;
     }
-    return {};
+    error_ = system_text(EEXIST);
+}
+
+new_file::~new_file() { discard(); }
+
+void new_file::discard()
+{
+    if (fd_ < 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(registry_mutex());
+        registry().remove(path_);
+    }
+    // Only the file created goes; an entry swapped in is not ours to delete.
+    if (still_ours())
+        ::unlink(QFile::encodeName(path_).constData());
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool new_file::fail(int error_number)
+{
+    error_ = system_text(error_number);
+    return false;
+}
+
+bool new_file::write(char const* data, qint64 size)
+{
+    if (fd_ < 0)
+        return fail(EBADF);
+    if (::ftruncate(fd_, 0) != 0)
+        return fail(errno);
+    qint64 done = 0;
+    while (done < size) {
+        ssize_t const n = ::pwrite(fd_, data + done, size_t(size - done), off_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (n == 0)
+            return fail(ENOSPC);
+        done += n;
+    }
+    return true;
+}
+
+void new_file::keep_mode_of(QString const& path)
+{
+    struct stat st;
+    if (fd_ >= 0 && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd_, st.st_mode & 07777);
+}
+
+bool new_file::still_ours() const
+{
+    if (fd_ < 0)
+        return false;
+    struct stat st;
+    return ::lstat(QFile::encodeName(path_).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+           st.st_dev == device_ && st.st_ino == inode_;
+}
+
+bool new_file::publish(QString const& target, bool replace, bool* target_taken)
+{
+    if (target_taken)
+        *target_taken = false;
+    if (fd_ < 0)
+        return fail(EBADF);
+    if (!still_ours())
+        return fail(ESTALE);
+    // The bytes reach the disk before the name is published.
+    if (::fdatasync(fd_) != 0)
+        return fail(errno);
+    QByteArray const from = QFile::encodeName(path_);
+    QByteArray const to = QFile::encodeName(target);
+    bool moved = false;
+    if (replace) {
+        // rename(2) replaces the entry itself, never what a link points to.
+        if (::rename(from.constData(), to.constData()) != 0)
+            return fail(errno);
+        struct stat st;
+        moved = ::lstat(to.constData(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+        if (!moved)
+            return fail(ESTALE);
+    } else {
+        // A link of the descriptor's own file: whatever is at the temporary
+        // name now, only what was written is published; link(2) refuses any
+        // entry at target.
+        QByteArray const self = QByteArray("/proc/self/fd/") + QByteArray::number(fd_);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            struct stat st;
+            if (::lstat(from.constData(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
+                ::unlink(from.constData());
+            moved = true;
+        } else if (errno == EEXIST) {
+            if (target_taken)
+                *target_taken = true;
+            return fail(EEXIST);
+        } else if (rename_no_replace(from, to) == 0) {
+            moved = true; // no /proc or no hard links
+        } else if (errno == EEXIST) {
+            if (target_taken)
+                *target_taken = true;
+            return fail(EEXIST);
+        } else if (errno != ENOSYS && errno != EINVAL) {
+            return fail(errno);
+        } else if (entry_exists(to)) {
+            if (target_taken)
+                *target_taken = true;
+            return fail(EEXIST);
+        } else if (::rename(from.constData(), to.constData()) == 0) {
+            moved = true;
+        } else {
+            return fail(errno);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(registry_mutex());
+        registry().remove(path_);
+    }
+    int const closed = ::close(fd_);
+    int const close_error = errno;
+    fd_ = -1;
+    if (closed != 0 && close_error != EINTR) {
+        // The file may not hold what was written: take back what was published.
+        if (!replace)
+            ::unlink(to.constData());
+        return fail(close_error);
+    }
+    sync_folder(folder_of(target));
+    error_.clear();
+    return moved;
+}
+
+bool is_temporary_file_name(QString const& name)
+{
+    static QRegularExpression const pattern(QStringLiteral("^\\.[0-9a-f]{12}\\.[^/]+$"));
+    return pattern.match(name).hasMatch() && !name.endsWith(QLatin1String("_exiftool_tmp"));
+}
+
+namespace {
+
+// Removes a temporary file of ours that no writer holds.
+bool remove_unheld(QByteArray const& path)
+{
+    // Never through a link, never blocking on a FIFO. A second link is the
+    // published name when the crash came between link and unlink: only the
+    // temporary name goes.
+    int const fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat st, now;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        removed = ::unlink(path.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+} // namespace
+
+int remove_stale_temporary_files(QString const& folder)
+{
+    if (folder.isEmpty())
+        return 0;
+    QDir const dir(folder);
+    QLatin1String const exiftool_suffix("_exiftool_tmp");
+    int removed = 0;
+    QStringList const names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (QString const& name : names) {
+        if (!is_temporary_file_name(name))
+            continue;
+        QByteArray const path = QFile::encodeName(dir.absoluteFilePath(name));
+        if (remove_unheld(path)) {
+            ++removed;
+            // ExifTool's own temporary file beside it, from a write cut short.
+            QByteArray const beside = path + QByteArray(exiftool_suffix.data(), exiftool_suffix.size());
+            struct stat st;
+            if (::lstat(beside.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(beside.constData()) == 0)
+                ++removed;
+        }
+    }
+    return removed;
+}
+
+bool write_file_checked(QString const& path, char const* data, qint64 size, QString* error)
+{
+    auto done = [error](bool ok, QString const& text) {
+        if (error)
+            *error = ok ? QString() : text;
+        return ok;
+    };
+    QString const absolute = QFileInfo(path).absoluteFilePath();
+    {
+        std::unique_lock<std::mutex> lock(registry_mutex());
+        auto const it = registry().constFind(absolute);
+        if (it != registry().cend()) {
+            new_file* const file = it.value();
+            lock.unlock();
+            bool const ok = file->write(data, size);
+            return done(ok, file->error());
+        }
+    }
+    QFileInfo const info(absolute);
+    new_file file(info.absolutePath(), info.suffix().isEmpty() ? QStringLiteral("tmp") : info.suffix());
+    if (!file.is_open())
+        return done(false, file.error());
+    file.keep_mode_of(absolute);
+    if (!file.write(data, size) || !file.publish(absolute, true))
+        return done(false, file.error());
+    return done(true, {});
+}
+
+bool temporary_file_replaced(QString const& path)
+{
+    std::lock_guard<std::mutex> lock(registry_mutex());
+    auto const it = registry().constFind(QFileInfo(path).absoluteFilePath());
+    return it != registry().cend() && !it.value()->still_ours();
 }
 
 bool move_into_place(QString const& from, QString const& target, bool replace)
@@ -39,34 +334,73 @@ bool move_into_place(QString const& from, QString const& target, bool replace)
     if (replace)
         // rename(2) replaces the entry itself (never what a link points to).
         return std::rename(source.constData(), destination.constData()) == 0;
-    // link(2) refuses any existing entry; the rename fallback is for file
-    // systems without hard links.
+    // Never replaces any entry; link(2) stands in where renameat2 is missing,
+    // and lstat then rename on file systems with neither.
+    if (rename_no_replace(source, destination) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
     if (::link(source.constData(), destination.constData()) == 0) {
         ::unlink(source.constData());
         return true;
     }
-    if (errno == EEXIST)
-        return false;
-    struct stat st;
-    if (::lstat(destination.constData(), &st) == 0 || errno != ENOENT)
+    if (errno == EEXIST || entry_exists(destination))
         return false;
     return std::rename(source.constData(), destination.constData()) == 0;
 }
 
-bool write_through_temporary(QString const& target, bool replace, std::function<bool(QString const& temp)> const& write,
+bool write_through_temporary(QString const& target, bool replace, std::function<bool(new_file& temp)> const& write,
     QString* failed_path)
 {
     if (failed_path)
         failed_path->clear();
     QFileInfo const info(target);
-    QString const temp = create_temporary_file(info.absolutePath(), info.suffix());
-    if (!temp.isEmpty() && write(temp) && move_into_place(temp, target, replace))
+    new_file temp(info.absolutePath(), info.suffix());
+    if (replace)
+        temp.keep_mode_of(info.absoluteFilePath());
+    if (temp.is_open() && write(temp) && temp.publish(info.absoluteFilePath(), replace))
         return true;
-    if (!temp.isEmpty())
-        QFile::remove(temp);
     if (failed_path)
         *failed_path = target;
     return false;
+}
+
+QString write_new_file_under_free_name(QString const& folder, QString const& base, QString const& ext,
+    std::function<bool(new_file& temp)> const& fill, QString* error)
+{
+    auto failed = [error](QString const& text) {
+        if (error)
+            *error = text;
+        return QString();
+    };
+    if (error)
+        error->clear();
+    QDir const dir(folder);
+    QString const dot_ext = ext.isEmpty() ? QString() : QStringLiteral(".") + ext;
+    // ".part" marks it unfinished for programs that sync the folder.
+    new_file temp(dir.absolutePath(), (ext.isEmpty() ? QStringLiteral("tmp") : ext) + QStringLiteral(".part"));
+    if (!temp.is_open())
+        return failed(temp.error());
+    if (!fill(temp))
+        return failed(temp.error().isEmpty() ? QStringLiteral("the file could not be written") : temp.error());
+    // A name taken between the look-up and the move is never replaced: the
+    // next free one is tried.
+    qint64 n = 1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString candidate;
+        for (;; ++n) {
+            QString const name = n == 1 ? base + dot_ext : QStringLiteral("%1 %2").arg(base).arg(n) + dot_ext;
+            candidate = dir.absoluteFilePath(name);
+            if (!entry_exists(QFile::encodeName(candidate)))
+                break;
+        }
+        bool taken = false;
+        if (temp.publish(candidate, false, &taken))
+            return candidate;
+        if (!taken)
+            return failed(temp.error());
+    }
+    return failed(temp.error());
 }
 
 } // namespace tl
