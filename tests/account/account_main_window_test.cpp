@@ -15,7 +15,7 @@
 using vireo_test::AccountTest;
 using vireo_test::fake_http_response;
 
-namespace {
+namespace account_main_window_test {
 
 // Counts the account notifications and what they could hand on.
 class counting_window : public loomhub::main_window
@@ -142,4 +142,4 @@ TEST_F(AccountMainWindow, a_later_check_that_fails_otherwise_changes_nothing)
     EXPECT_EQ(dialog(), nullptr);
 }
 
-} // namespace
+} // namespace account_main_window_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace account_settings_test {
 
 constexpr QFile::Permissions owner_read_write = QFile::ReadOwner | QFile::WriteOwner;
 
@@ -45,4 +45,4 @@ TEST(AccountSettings, the_file_with_the_token_is_private)
     EXPECT_EQ(QFile::permissions(file) & others, QFile::Permissions());
 }
 
-} // namespace
+} // namespace account_settings_test

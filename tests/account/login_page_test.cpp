@@ -21,7 +21,7 @@ using loomhub::sign_in_dialog;
 using vireo_test::AccountTest;
 using vireo_test::fake_http_response;
 
-namespace {
+namespace login_page_test {
 
 // A shown dialog on its Login step.
 class LoginPage : public AccountTest
@@ -222,4 +222,4 @@ TEST_F(LoginPage, a_token_check_that_times_out_offers_a_retry)
     EXPECT_EQ(server.http.requests()[1].header("Authentication-Token"), server.http.requests()[0].header("Authentication-Token"));
 }
 
-} // namespace
+} // namespace login_page_test

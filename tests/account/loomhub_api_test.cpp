@@ -15,7 +15,7 @@
 
 using vireo_test::fake_http_response;
 
-namespace {
+namespace loomhub_api_test {
 
 TEST(LoomhubApi, init_creates_one_client_with_defaults)
 {
@@ -294,4 +294,4 @@ TEST_F(LoomhubApiRequests, token_check)
     EXPECT_EQ(valid.count(), 1);
 }
 
-} // namespace
+} // namespace loomhub_api_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace service_roots_test {
 
 // Sets the root variables for one test and clears them again.
 struct root_variables
@@ -94,4 +94,4 @@ TEST(ServiceRoots, a_refused_variable_leaves_no_root_and_is_reported)
     EXPECT_TRUE(vireo::refused_service_root_variables().isEmpty());
 }
 
-} // namespace
+} // namespace service_roots_test

@@ -17,7 +17,7 @@
 using loomhub::sign_in_dialog;
 using vireo_test::AccountTest;
 
-namespace {
+namespace sign_in_dialog_test {
 
 class SignInDialog : public AccountTest
 {
@@ -174,4 +174,4 @@ TEST_F(SignInDialog, choosing_the_language_in_use_offers_no_restart)
     QSettings().remove("lang");
 }
 
-} // namespace
+} // namespace sign_in_dialog_test

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace wait_overlay_test {
 
 using loomhub::wait_overlay;
 
@@ -113,4 +113,4 @@ TEST(Pages, error_label_and_action_button)
     EXPECT_EQ(clicked.count(), 1);
 }
 
-} // namespace
+} // namespace wait_overlay_test

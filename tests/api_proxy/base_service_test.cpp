@@ -12,6 +12,8 @@
 using tl::api_proxy::ApiError;
 using tl::api_proxy::base_service;
 using tl::api_proxy::handle;
+
+namespace base_service_test {
 using namespace vireo_test;
 
 TEST_F(ProxyTest, InitKeepsTheFirstRootWithATrailingSlash)
@@ -118,13 +120,11 @@ TEST_F(ProxyTest, ServiceBusyResendsTheIdenticalRequestAfterItsDelay)
     EXPECT_EQ(proxy.bodies(path)[0], proxy.bodies(path)[1]);
 }
 
-namespace {
 class reply_checking_proxy : public tl::api_proxy::api_proxy
 {
 public:
     using base_service::check_reply;
 };
-} // namespace
 
 TEST_F(ProxyTest, ServiceBusyReplyKeepsTheDelayTheResendWaitsFor)
 {
@@ -329,3 +329,5 @@ TEST_F(ProxyTest, TokenInformationFailuresChangeNothingAndA700Resends)
     EXPECT_EQ(proxy.count("/token-info"), 4); // first, schema failure, 700, its resend
     EXPECT_TRUE(service.token_refresh_pending());
 }
+
+} // namespace base_service_test

@@ -13,9 +13,9 @@
 using tl::api_proxy::ai_model_info;
 using tl::api_proxy::ai_model_type;
 using tl::api_proxy::base_service;
-using namespace vireo_test;
 
-namespace {
+namespace catalogue_test {
+using namespace vireo_test;
 
 struct catalogue_row
 {
@@ -113,8 +113,6 @@ QVector<QSize> const& edit_list(int i)
                                      &d.edit_size_list_12};
     return i < 0 ? empty : *lists[i];
 }
-
-} // namespace
 
 TEST_F(ProxyTest, CatalogueIsEmptyUntilCredentialsArriveThenHoldsEveryRow)
 {
@@ -352,3 +350,5 @@ TEST(ModelLists, EditSizeListsReachTheirPixelBoundsWithFewHeightsPerWidth)
                                [](QSize const& a, QSize const& b) { return a.height() < b.height(); })->height(),
               3840);
 }
+
+} // namespace catalogue_test

@@ -8,9 +8,9 @@
 
 using tl::api_proxy::ApiError;
 using tl::api_proxy::handle;
-using namespace vireo_test;
 
-namespace {
+namespace image_requests_test {
+using namespace vireo_test;
 
 char const* const flux_kontext = "8cee25fd3b05fd2e84fdeda1cee27f208393ec4d"; // no references beside a base image
 char const* const flux_pro_1k = "8cecb081e47ca7b3d12a714bce5a3e0ebf1b71a4";  // at most 1000000 pixels
@@ -23,8 +23,6 @@ protected:
 
     QJsonObject last_body(QString const& model) const { return proxy.bodies("/proxy/" + model).last(); }
 };
-
-} // namespace
 
 TEST_F(ImageRequests, GenerationCarriesARatioAndEditsABaseImage)
 {
@@ -272,3 +270,5 @@ TEST_F(ImageRequests, EditFromAFileSendsTheFileBytesUnchanged)
     EXPECT_EQ(undecodable->error, ApiError::image_too_small);
     EXPECT_TRUE(undecodable->error_text.contains("size is 0x0 but")) << undecodable->error_text.toStdString();
 }
+
+} // namespace image_requests_test

@@ -9,9 +9,9 @@
 
 using tl::api_proxy::ApiError;
 using tl::api_proxy::handle;
-using namespace vireo_test;
 
-namespace {
+namespace image_transport_test {
+using namespace vireo_test;
 
 class ImageTransport : public ::testing::Test
 {
@@ -36,8 +36,6 @@ bool near(std::array<int, 4> const& p, int b, int g, int r, int tolerance = 3)
     return std::abs(p[0] - b) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - r) <= tolerance
         && p[3] == 255;
 }
-
-} // namespace
 
 TEST_F(ImageTransport, UploadsAreFlattenedOntoWhite)
 {
@@ -156,3 +154,5 @@ TEST_F(ImageTransport, EmptyImageCannotBeEncoded)
     EXPECT_EQ(h.error, ApiError::encoding_failed);
     EXPECT_EQ(h.error_text, "Main Image: An internal error happened: Image couldn't be encoded");
 }
+
+} // namespace image_transport_test

@@ -19,7 +19,7 @@
 using tl::api_proxy::ApiError;
 using tl::network_request::Reply;
 
-namespace {
+namespace service_teardown_test {
 
 // A reply the fake holds back far longer than any test runs.
 vireo_test::fake_http_response held_back()
@@ -49,8 +49,6 @@ void expect_all_freed(QList<QPointer<Reply>> const& requests)
     for (QPointer<Reply> const& r : requests)
         EXPECT_TRUE(r.isNull());
 }
-
-} // namespace
 
 TEST(ServiceTeardown, GenerationRequestsUnderWayEndOnceAndAreFreed)
 {
@@ -107,3 +105,5 @@ TEST(ServiceTeardown, VisualizerRequestsUnderWayOrQueuedEndOnce)
     EXPECT_EQ(queued, QList<ApiError>{ApiError::network_error});
     EXPECT_TRUE(cancelled.isEmpty());
 }
+
+} // namespace service_teardown_test

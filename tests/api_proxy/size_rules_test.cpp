@@ -7,7 +7,7 @@ using tl::api_proxy::ai_model_info;
 using tl::api_proxy::api_proxy;
 using tl::api_proxy::aspect_ratio;
 
-namespace {
+namespace size_rules_test {
 
 ai_model_info model(char const* name)
 {
@@ -17,8 +17,6 @@ ai_model_info model(char const* name)
     ADD_FAILURE() << "no model " << name;
     return {};
 }
-
-} // namespace
 
 TEST(SizeRules, EdgeLengthAndPixelCount)
 {
@@ -84,3 +82,5 @@ TEST(SizeRules, ClosestRatio)
     EXPECT_EQ(model("GPT Image 1.5 Fast").find_closest_edit_aspect_ratio(QSize(1000, 1400)), QSize(1024, 1536));
     EXPECT_EQ(model("Nano Banana").find_closest_edit_aspect_ratio(QSize(4000, 1000)), QSize(2048, 512));
 }
+
+} // namespace size_rules_test

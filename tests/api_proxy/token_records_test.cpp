@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace token_records_test {
 using namespace tl::api_proxy;
 
 TEST(TokenRecords, CompareAssignAndPrint)
@@ -36,3 +37,5 @@ TEST(TokenRecords, CompareAssignAndPrint)
     EXPECT_TRUE(text.startsWith("TokenInfo<subscription=\"Studio\", used=3, limit=9>, prices=QMap((\"m\", UsagePrice<"))
         << text.toStdString();
 }
+
+} // namespace token_records_test

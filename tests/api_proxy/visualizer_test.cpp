@@ -15,9 +15,9 @@ using tl::api_proxy::ApiError;
 using tl::api_proxy::prompt_visualizer_handle;
 using tl::api_proxy::prompt_visualizer_service;
 namespace thumbnail = tl::api_proxy::prompt_visualizer;
-using namespace vireo_test;
 
-namespace {
+namespace visualizer_test {
+using namespace vireo_test;
 
 class Visualizer : public ::testing::Test
 {
@@ -46,8 +46,6 @@ protected:
     prompt_visualizer_service service;
     QStringList urls; // as the client built them
 };
-
-} // namespace
 
 TEST_F(Visualizer, BeforeInitEveryOperationGivesNothing)
 {
@@ -266,3 +264,5 @@ TEST_F(Visualizer, IdsThatArePathStepsAreRefused)
     }
     EXPECT_EQ(proxy.http.request_count(), before) << "nothing is sent";
 }
+
+} // namespace visualizer_test

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace refused_service_root_test {
 
 TEST(RefusedServiceRoot, the_program_names_the_variable_and_does_not_start)
 {
@@ -32,4 +32,4 @@ TEST(RefusedServiceRoot, the_program_names_the_variable_and_does_not_start)
     EXPECT_FALSE(err.contains("VIREO_ACCOUNT_ROOT")) << err.toStdString();
 }
 
-} // namespace
+} // namespace refused_service_root_test

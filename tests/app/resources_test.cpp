@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace resources_test {
 
 TEST(AppResources, artwork_named_by_start_up_exists)
 {
@@ -43,4 +43,4 @@ TEST(GlobalStore, first_logo_value_stays)
     EXPECT_EQ(tl::global_ints::value("custom_core_count", -1), -1);
 }
 
-} // namespace
+} // namespace resources_test

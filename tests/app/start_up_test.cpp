@@ -28,7 +28,7 @@
 
 #include <functional>
 
-namespace {
+namespace start_up_test {
 
 QString yes_no(bool value)
 {
@@ -198,4 +198,4 @@ TEST_F(StartUp, closing_the_window_deletes_it)
     EXPECT_TRUE(QTest::qWaitFor([] { return window.isNull(); }, 5000));
 }
 
-} // namespace
+} // namespace start_up_test

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace {
+namespace translation_catalogues_test {
 
 struct catalogue_entry
 {
@@ -190,4 +190,4 @@ TEST(TranslationPlaceholders, compared_as_sets_with_an_optional_count_in_the_sin
     }
 }
 
-} // namespace
+} // namespace translation_catalogues_test

@@ -36,7 +36,7 @@
 
 #include <memory>
 
-namespace {
+namespace windows_in_german_test {
 
 // Every text a widget tree shows: titles, labels, buttons, fields' hints, list entries.
 QStringList visible_texts(QWidget* root)
@@ -209,4 +209,4 @@ TEST_F(GermanWindows, prompt_assistant)
     window.show_prompt_assistant();
 }
 
-} // namespace
+} // namespace windows_in_german_test

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace photoshop_api_test {
 
 // Answers every script with a fixed text and keeps the last script sent.
 struct scripted_photoshop
@@ -240,4 +240,4 @@ TEST(PhotoshopWaitingOverlay, dots_run_while_shown_and_the_last_guard_hides_it)
     late.reset();
 }
 
-} // namespace
+} // namespace photoshop_api_test

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-namespace {
+namespace corpus_replay_test {
 
 // Hostile regression files by the target whose parser they once broke.
 const char* targetOfHostileFile(const QString& name)
@@ -42,8 +42,6 @@ std::string run(const vireo_fuzz::target& target, const QString& path)
     const QByteArray bytes = file.readAll();
     return target.run(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
 }
-
-} // namespace
 
 class CorpusReplay : public ::testing::TestWithParam<vireo_fuzz::target>
 {
@@ -77,3 +75,5 @@ TEST(CorpusReplayFiles, EveryHostileFileHasATarget)
             EXPECT_NE(targetOfHostileFile(name), nullptr) << name.toStdString();
     }
 }
+
+} // namespace corpus_replay_test

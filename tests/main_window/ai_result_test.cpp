@@ -14,7 +14,7 @@ using vireo_test::pixel_at;
 using vireo_test::read_all;
 using vireo_test::solid;
 
-namespace {
+namespace ai_result_test {
 
 QStringList folder_entries(QString const& folder)
 {
@@ -121,9 +121,9 @@ TEST(AiResult, true_size_crops_to_the_truncated_area)
     EXPECT_EQ(same.width(), 1024);
 }
 
-} // namespace
+} // namespace ai_result_test
 
-namespace {
+namespace ai_result_test {
 
 // A result saved under a name near the limit keeps its tags (ExifTool writes
 // through a longer name beside the file); a format ExifTool cannot tag is
@@ -156,4 +156,4 @@ TEST(AiResult, saved_images_tell_whether_their_tags_were_written)
     EXPECT_EQ(folder_entries(dir.path()).size(), 3);
 }
 
-} // namespace
+} // namespace ai_result_test

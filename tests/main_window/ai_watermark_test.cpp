@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ai_watermark_test {
 
 QString const generated = ":/ai_watermarks/LABEL_AI GENERATED_white.png";
 QString const short_label = ":/ai_watermarks/LABEL_AI_black.png";
@@ -102,4 +102,4 @@ TEST(AiWatermark, preview_and_fitting_sizes)
     EXPECT_EQ(vireo::fit_centred(QSize(100, 100), QRect(0, 0, 160, 30)), QRect(65, 0, 30, 30));
 }
 
-} // namespace
+} // namespace ai_watermark_test

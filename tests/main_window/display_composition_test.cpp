@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace {
+namespace display_composition_test {
 
 using tl::pixel_argb;
 
@@ -278,4 +278,4 @@ TEST(DisplayColourTable, MatchesLittleCmsPixelByPixel)
     cmsCloseProfile(wide);
 }
 
-} // namespace
+} // namespace display_composition_test

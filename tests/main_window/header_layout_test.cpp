@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace {
+namespace header_layout_test {
 
 TEST(HeaderLayout, StoredHeightHasAFloorButNoCeiling)
 {
@@ -53,4 +53,4 @@ TEST(HeaderLayout, PromptActionButtons)
     }
 }
 
-} // namespace
+} // namespace header_layout_test

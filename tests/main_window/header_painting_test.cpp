@@ -14,7 +14,7 @@
 
 #include <memory>
 
-namespace {
+namespace header_painting_test {
 
 TEST(HeaderPainting, RatioIconBoxes)
 {
@@ -178,4 +178,4 @@ TEST(Glow, WidgetDeletedDuringTheGlowTakesItAlong)
     QTest::qWait(20);
 }
 
-} // namespace
+} // namespace header_painting_test

@@ -23,7 +23,7 @@ using vireo_test::read_all;
 using vireo_test::pixel_at;
 using vireo_test::solid;
 
-namespace {
+namespace job_ai_processing_test {
 
 // A result step against a temporary project folder, recording what the window would do.
 struct ResultStep : ::testing::Test
@@ -360,4 +360,4 @@ TEST_F(JobList, removal_during_the_result_step_waits_for_its_end)
     EXPECT_EQ(jobs.find(id), nullptr);
 }
 
-} // namespace
+} // namespace job_ai_processing_test

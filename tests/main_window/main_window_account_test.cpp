@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace main_window_account_test {
 
 // Both AI proxy services get token and account id once the stored token was
 // checked, and not before.
@@ -60,4 +60,4 @@ TEST(MainWindowAccount, service_roots_follow_the_environment)
     EXPECT_EQ(vireo::ai_proxy_root(), "https://aiproxy.tessaloom.com/v1");
 }
 
-} // namespace
+} // namespace main_window_account_test

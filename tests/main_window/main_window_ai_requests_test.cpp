@@ -53,7 +53,7 @@ using vireo_test::exif_description;
 using vireo_test::file_bytes;
 using vireo_test::read_all;
 
-namespace {
+namespace main_window_ai_requests_test {
 
 char const* const gpt_fast = "672330f93bd5053f658f33478c74c27edf85f4f8"; // GPT Image 1.5 Fast: 1:1, 2:3, 3:2
 
@@ -520,9 +520,9 @@ TEST_F(AiRequests, an_unreadable_file_is_reported_and_no_request_works_under_its
     EXPECT_TRUE(sent().isEmpty());
     EXPECT_EQ(results(), (QStringList{"broken.jpg", "cut.png", "empty.png", "good.png"}));
 }
-} // namespace
+} // namespace main_window_ai_requests_test
 
-namespace {
+namespace main_window_ai_requests_test {
 
 TEST_F(AiRequests, the_lock_spins_the_started_button_and_disables_the_rest)
 {
@@ -571,9 +571,9 @@ TEST_F(AiRequests, the_token_label_warns_as_the_balance_runs_out)
     }
 }
 
-} // namespace
+} // namespace main_window_ai_requests_test
 
-namespace {
+namespace main_window_ai_requests_test {
 
 TEST_F(AiRequests, marked_thumbnails_run_as_a_batch_that_stops_at_the_first_failure)
 {
@@ -592,9 +592,9 @@ TEST_F(AiRequests, marked_thumbnails_run_as_a_batch_that_stops_at_the_first_fail
     EXPECT_EQ(boxes.size(), 1);
 }
 
-} // namespace
+} // namespace main_window_ai_requests_test
 
-namespace {
+namespace main_window_ai_requests_test {
 
 TEST_F(AiRequests, tooltips_explain_the_mode_and_the_visualizer_price_is_never_negative)
 {
@@ -616,9 +616,9 @@ TEST_F(AiRequests, tooltips_explain_the_mode_and_the_visualizer_price_is_never_n
     }
 }
 
-} // namespace
+} // namespace main_window_ai_requests_test
 
-namespace {
+namespace main_window_ai_requests_test {
 
 TEST_F(AiRequests, selection_or_drawing_with_marked_thumbnails_asks_to_go_on_with_one_image)
 {
@@ -696,8 +696,6 @@ TEST_F(AiRequests, the_selected_image_system_prompt_is_appended_to_create_and_ed
     QDir(general).removeRecursively();
 }
 
-} // namespace
-
 TEST_F(AiRequests, a_tab_made_under_another_model_sends_that_model)
 {
     char const* const nano_banana = "795b657a5c5dc749d7e387dd54401467f5d325cd";
@@ -719,8 +717,6 @@ TEST_F(AiRequests, a_tab_made_under_another_model_sends_that_model)
     ASSERT_EQ(sent().size(), 1);
     EXPECT_EQ(sent()[0].value("prompt").toString(), "a blue fox");
 }
-
-namespace {
 
 // Three tiles whose replies come 1, 2 and 3 s late: the first result leaves
 // the window locked, so Cancel still reaches the other two.
@@ -842,4 +838,4 @@ TEST_F(AiRequests, a_result_follows_the_folder_of_its_request_and_survives_its_r
     QDir(vireo::recovery_folder()).removeRecursively();
 }
 
-} // namespace
+} // namespace main_window_ai_requests_test

@@ -19,7 +19,7 @@
 
 #include <cmath>
 
-namespace {
+namespace main_window_display_test {
 
 struct pixel_case
 {
@@ -244,4 +244,4 @@ TEST(MainWindowDisplay, table_follows_the_image_to_a_wide_gamut_display)
     cmsCloseProfile(srgb);
 }
 
-} // namespace
+} // namespace main_window_display_test

@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace {
+namespace main_window_folder_test {
 
 using FolderTest = ProjectWindowTest;
 
@@ -466,4 +466,4 @@ TEST_F(FolderTest, left_side_bar_collapses_to_a_strip_with_the_button_on_its_edg
     EXPECT_EQ(button.right(), bar.right());
 }
 
-} // namespace
+} // namespace main_window_folder_test

@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
+namespace main_window_history_test {
 
 // A window over a history folder written before the pop-up is filled.
 struct HistoryTest : PromptLibraryTest
@@ -101,4 +101,4 @@ TEST_F(HistoryTest, a_row_opens_its_entry_and_its_trash_button_deletes_only_that
     EXPECT_TRUE(boxes.isEmpty());
 }
 
-} // namespace
+} // namespace main_window_history_test

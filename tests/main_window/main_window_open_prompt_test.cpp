@@ -11,7 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
+namespace main_window_open_prompt_test {
 
 QString id_of(QString const& name)
 {
@@ -78,8 +78,6 @@ protected:
 
     QString gpt, banana;
 };
-
-} // namespace
 
 TEST_F(OpenPromptTest, tabs_without_model_or_ratio_take_the_headers_and_the_slots_are_emptied_first)
 {
@@ -207,3 +205,5 @@ TEST_F(OpenPromptTest, a_new_tab_starts_with_the_headers_model_and_ratio)
     EXPECT_EQ(c.aiModelId, "gone");
     EXPECT_EQ(c.aiModelName, "Shown Model");
 }
+
+} // namespace main_window_open_prompt_test

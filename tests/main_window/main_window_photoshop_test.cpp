@@ -8,7 +8,7 @@
 
 #include <QDir>
 
-namespace {
+namespace main_window_photoshop_test {
 
 using PhotoshopExchangeTest = ProjectWindowTest;
 
@@ -123,4 +123,4 @@ TEST_F(PhotoshopExchangeTest, add_without_a_project_folder_refuses)
     EXPECT_TRUE(boxes[0].contains("project folder"));
 }
 
-} // namespace
+} // namespace main_window_photoshop_test

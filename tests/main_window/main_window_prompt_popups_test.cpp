@@ -12,7 +12,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
-namespace {
+namespace main_window_prompt_popups_test {
 
 using PromptPopups = PromptLibraryTest;
 
@@ -131,4 +131,4 @@ TEST_F(PromptPopups, the_assistant_starts_on_the_default_model_and_applies_into_
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
 }
 
-} // namespace
+} // namespace main_window_prompt_popups_test

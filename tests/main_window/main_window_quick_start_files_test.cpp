@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace main_window_quick_start_files_test {
 
 struct QuickStartFiles : PromptLibraryTest
 {
@@ -187,4 +187,4 @@ TEST_F(QuickStartFiles, the_shipped_prompts_are_copied_in_at_the_first_show_and_
     EXPECT_TRUE(w->extractBundledQuickStartPrompts());
 }
 
-} // namespace
+} // namespace main_window_quick_start_files_test

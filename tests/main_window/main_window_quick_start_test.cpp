@@ -16,7 +16,7 @@
 #include <QStandardPaths>
 #include <QToolButton>
 
-namespace {
+namespace main_window_quick_start_test {
 
 // A main window whose Quick Start folder holds two prompts before it starts.
 struct QuickStartWindowTest : ProjectWindowTest
@@ -136,4 +136,4 @@ TEST_F(QuickStartWindowTest, show_in_file_manager_reveals_the_cards_file_through
     EXPECT_EQ(revealed.size(), 1);
 }
 
-} // namespace
+} // namespace main_window_quick_start_test

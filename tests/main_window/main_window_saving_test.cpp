@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-namespace {
+namespace main_window_saving_test {
 
 using SavingTest = ProjectWindowTest;
 
@@ -227,4 +227,4 @@ TEST_F(SavingTest, raw_bytes_go_through_a_part_file_and_bad_ones_are_refused)
     EXPECT_TRUE(window->save_raw_image_bytes_to_workspace(png, "visual", nullptr, nullptr));
 }
 
-} // namespace
+} // namespace main_window_saving_test

@@ -19,7 +19,7 @@
 
 namespace keys = vireo::settings;
 
-namespace {
+namespace main_window_settings_test {
 
 struct SettingsTest : ::testing::Test
 {
@@ -179,4 +179,4 @@ TEST_F(SettingsTest, window_is_placed_by_the_screen_unless_a_geometry_was_saved)
     EXPECT_EQ(window.size(), QSize(1000, 600));
 }
 
-} // namespace
+} // namespace main_window_settings_test

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace main_window_sheet_test {
 
 TEST(MainWindowSheet, window_as_it_opens_and_with_the_side_bar_scrolled)
 {
@@ -58,4 +58,4 @@ TEST(MainWindowSheet, window_as_it_opens_and_with_the_side_bar_scrolled)
     EXPECT_TRUE(sheet.save(QStringLiteral(VIREO_BINARY_DIR "/main_window_sheet.png")));
 }
 
-} // namespace
+} // namespace main_window_sheet_test

@@ -25,7 +25,7 @@
 #include <iostream>
 #include <sstream>
 
-namespace {
+namespace main_window_shortcuts_test {
 
 // An active window showing b.png of a.png, b.png, c.png, keys going to the view.
 struct ShortcutTest : ProjectWindowTest
@@ -368,9 +368,9 @@ TEST_F(ShortcutTest, file_drag_over_the_view_proposes_copy_with_alt)
     }
 }
 
-} // namespace
+} // namespace main_window_shortcuts_test
 
-namespace {
+namespace main_window_shortcuts_test {
 
 TEST_F(ShortcutTest, a_click_elsewhere_closes_an_open_button_combobox_panel)
 {
@@ -417,4 +417,4 @@ TEST_F(ShortcutTest, a_click_elsewhere_closes_an_open_button_combobox_panel)
     delete combo;
 }
 
-} // namespace
+} // namespace main_window_shortcuts_test

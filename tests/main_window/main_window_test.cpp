@@ -15,7 +15,7 @@
 #include <iostream>
 #include <sstream>
 
-namespace {
+namespace main_window_test {
 
 TEST(MainWindow, is_a_hidden_top_level_window_titled_with_the_display_name)
 {
@@ -99,9 +99,9 @@ TEST(ApplicationEvent, visible_window_answers_otherwise_application)
     EXPECT_EQ(window.seen, 2);
 }
 
-} // namespace
+} // namespace main_window_test
 
-namespace {
+namespace main_window_test {
 
 // Records the mouse moves the window itself receives.
 class MoveRecordingWindow : public MainWindow
@@ -126,4 +126,4 @@ TEST(MainWindow, hover_move_becomes_a_mouse_move)
     EXPECT_EQ(window.moves, 1);
 }
 
-} // namespace
+} // namespace main_window_test

@@ -12,7 +12,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 
-namespace {
+namespace main_window_text_labels_test {
 
 // A 400 x 300 grey picture on screen, fitted, with the text tool on.
 struct TextLabelTest : ProjectWindowTest
@@ -156,4 +156,4 @@ TEST_F(TextLabelTest, cancel_and_move)
     EXPECT_EQ(window->text_anchor, QPointF(-1, -1));
 }
 
-} // namespace
+} // namespace main_window_text_labels_test

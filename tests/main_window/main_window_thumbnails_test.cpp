@@ -19,7 +19,7 @@
 
 #include <map>
 
-namespace {
+namespace main_window_thumbnails_test {
 
 struct ThumbnailTest : ProjectWindowTest
 {
@@ -355,4 +355,4 @@ TEST(ThumbnailPicture, fitted_picture_draws_what_the_tile_draws_from_the_preview
     }
 }
 
-} // namespace
+} // namespace main_window_thumbnails_test

@@ -21,7 +21,7 @@
 
 namespace keys = vireo::settings;
 
-namespace {
+namespace main_window_tour_test {
 
 struct TourTest : ::testing::Test
 {
@@ -129,4 +129,4 @@ TEST_F(TourTest, every_tip_and_its_target_stay_in_view_at_the_first_start_size_a
     }
 }
 
-} // namespace
+} // namespace main_window_tour_test

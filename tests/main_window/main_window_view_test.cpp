@@ -23,7 +23,7 @@
 
 #include <cmath>
 
-namespace {
+namespace main_window_view_test {
 
 // A shown window with a 400 x 300 picture loaded and the display ready.
 struct ViewTest : ::testing::Test
@@ -219,4 +219,4 @@ TEST_F(ViewTest, collapsing_the_right_side_bar_widens_the_view_unless_the_tour_s
     EXPECT_EVENTUALLY((window->image_area->width()) == (wide), 5000);
 }
 
-} // namespace
+} // namespace main_window_view_test

@@ -3,7 +3,7 @@
 
 #include "tl/widgets/button_round_vireo.h"
 
-namespace {
+namespace main_window_visualizer_test {
 
 using VisualizerPrices = ProjectWindowTest;
 
@@ -31,4 +31,4 @@ TEST_F(VisualizerPrices, the_panel_shows_the_price_the_window_computes)
     EXPECT_EQ(win.visualizer->imagePrice(), 0);
 }
 
-} // namespace
+} // namespace main_window_visualizer_test

@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-namespace {
+namespace main_window_visualizer_window_test {
 
 struct VisualizerWindow : ProjectWindowTest
 {
@@ -131,4 +131,4 @@ TEST_F(VisualizerWindow, prompts_open_in_the_editor_and_failed_downloads_are_rep
                                   "Get Prompt Failed|The prompt could not be loaded."}));
 }
 
-} // namespace
+} // namespace main_window_visualizer_window_test

@@ -12,7 +12,7 @@
 #include <QCursor>
 #include <QRegularExpression>
 
-namespace {
+namespace main_window_watermark_test {
 
 QColor const photo_colour(90, 140, 200);
 
@@ -149,4 +149,4 @@ TEST_F(WatermarkTest, save_image_carries_the_chosen_label_and_a_load_clears_it)
     EXPECT_EQ(window->generate_full_image(false, QRect(), true).pixel(1324, 1151), photo_colour.rgb());
 }
 
-} // namespace
+} // namespace main_window_watermark_test

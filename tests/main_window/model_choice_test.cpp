@@ -19,9 +19,9 @@ inline void PrintTo(QSet<QString> const& set, std::ostream* os)
 
 using tl::api_proxy::ai_model_info;
 using tl::api_proxy::aspect_ratio;
-using namespace vireo;
 
-namespace {
+namespace model_choice_test {
+using namespace vireo;
 
 // The image models of the proxy client's catalogue, as the header receives them.
 model_map const& catalogue()
@@ -155,4 +155,4 @@ TEST(ModelChoice, ClosestRatio)
         EXPECT_EQ(closest_ratio(c.ratios, c.current), c.chosen) << c.current.first << ":" << c.current.second;
 }
 
-} // namespace
+} // namespace model_choice_test

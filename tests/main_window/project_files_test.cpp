@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace project_files_test {
 
 QString write(QString const& path, QByteArray const& bytes)
 {
@@ -191,4 +191,4 @@ TEST(WriteFileViaPart, replaces_in_one_rename_and_reports_the_failing_file)
     EXPECT_EQ(failed, dir.filePath("missing/x.png.part"));
 }
 
-} // namespace
+} // namespace project_files_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace prompt_references_test {
 
 // Slots 1..n sent as pictures 1..n.
 QMap<int, int> in_order(int n)
@@ -17,8 +17,6 @@ QMap<int, int> in_order(int n)
 
 QString const instruction = QStringLiteral(" Important: Remove the text labels ");
 QString const corner = QStringLiteral(" in the upper-left corner of the image. ");
-
-} // namespace
 
 TEST(PromptTags, ReplacementTable)
 {
@@ -88,3 +86,5 @@ TEST(PromptTags, ReferenceTagDetection)
     EXPECT_FALSE(vireo::prompt_has_reference_tag("with @ref13 and @ref0 and @main"));
     EXPECT_FALSE(vireo::prompt_has_reference_tag("with @refs"));
 }
+
+} // namespace prompt_references_test

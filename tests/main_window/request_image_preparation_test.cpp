@@ -14,7 +14,7 @@
 using tl::api_proxy::ai_model_info;
 using fi_image = tl::image_unified<tl::image_freeimage>;
 
-namespace {
+namespace request_image_preparation_test {
 
 ai_model_info limits(int min_w, int min_h, std::optional<float> min_aspect, std::optional<float> max_aspect)
 {
@@ -40,8 +40,6 @@ QString profile_description(fi_image const& img)
 {
     return tl::monitor_profile_helper::get_profile_description(img.icc_profile);
 }
-
-} // namespace
 
 TEST(RequestImageSizeChecks, MinimumSizeTexts)
 {
@@ -204,3 +202,5 @@ TEST(RequestImageFixup, ConvertsToSrgbAndAttachesTheProfile)
         }
     EXPECT_GT(differing, 0) << "the AdobeRGB pixels were converted";
 }
+
+} // namespace request_image_preparation_test

@@ -14,7 +14,7 @@
 
 #include <cstring>
 
-namespace {
+namespace result_as_loaded_test {
 
 QByteArray png_chunk(QByteArray const& type, QByteArray const& data)
 {
@@ -208,4 +208,4 @@ TEST(ResultAsLoaded, bytes_or_tags_the_load_reads_differently_are_left_to_it)
     EXPECT_TRUE(decoded.tags.isEmpty());
 }
 
-} // namespace
+} // namespace result_as_loaded_test

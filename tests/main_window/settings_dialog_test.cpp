@@ -21,7 +21,7 @@
 
 namespace keys = vireo::settings;
 
-namespace {
+namespace settings_dialog_test {
 
 tl::api_proxy::ai_model_info model(QString const& name, QString const& vendor)
 {
@@ -207,4 +207,4 @@ TEST_F(SettingsDialogTest, information_box_lists_shortcuts_and_restarts_the_tour
     EXPECT_EQ(opened.scheme(), "https");
 }
 
-} // namespace
+} // namespace settings_dialog_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace settings_keys_test {
 
 TEST(SettingsKeys, PreviousFoldersAreCleaned)
 {
@@ -29,4 +29,4 @@ TEST(SettingsKeys, AspectRatioAndDisabledModels)
     EXPECT_EQ(vireo::settings::disabled_model_ids({"a", "", "b"}), (QStringList{"a", "b"}));
 }
 
-} // namespace
+} // namespace settings_keys_test

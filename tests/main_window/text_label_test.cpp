@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace text_label_test {
 
 TEST(TextLabel, font_is_one_percent_of_the_image_sides_at_least_twenty_pixels)
 {
@@ -82,4 +82,4 @@ TEST(TextLabel, empty_label_is_a_white_box_of_the_margins)
     EXPECT_EQ(qAlpha(image.pixel(box.topLeft() - QPoint(1, 1))), 0);
 }
 
-} // namespace
+} // namespace text_label_test

@@ -4,7 +4,7 @@
 
 using tl::api_proxy::usage_price;
 
-namespace {
+namespace token_prices_test {
 
 usage_price price(int base, int per_image)
 {
@@ -99,4 +99,4 @@ TEST(TokenPrices, token_label_colours_and_texts)
               "This shows how many GenAI tokens you have used/have available.\nYour current subscription: Studio");
 }
 
-} // namespace
+} // namespace token_prices_test

@@ -6,15 +6,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-namespace {
+namespace bundle_resources_test {
 
 QString mk(const QString& path)
 {
     EXPECT_TRUE(QDir().mkpath(path)) << path.toStdString();
     return QDir::cleanPath(path);
 }
-
-} // namespace
 
 TEST(BundleResources, InstalledShareFolderWinsOverBuildTreeCopy)
 {
@@ -45,3 +43,5 @@ TEST(BundleResources, DefaultsToTheRunningProgramsFolder)
     EXPECT_TRUE(platform::bundled_resource_candidates(QCoreApplication::applicationDirPath(), "quickstart")
                     .contains(got));
 }
+
+} // namespace bundle_resources_test

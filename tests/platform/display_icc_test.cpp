@@ -6,7 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-namespace {
+namespace display_icc_test {
 
 void set_root_property(const QByteArray& display_name, const char* property, const QByteArray& value)
 {
@@ -18,8 +18,6 @@ void set_root_property(const QByteArray& display_name, const char* property, con
     XSync(d, False);
     XCloseDisplay(d);
 }
-
-} // namespace
 
 TEST(display_icc, root_window_profile_property)
 {
@@ -41,3 +39,5 @@ TEST(display_icc, no_display_means_no_profile)
 {
     EXPECT_TRUE(platform::primary_display_icc(":4095").isEmpty());
 }
+
+} // namespace display_icc_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace local_file_url_mime_test {
 
 TEST(LocalFileUrlMime, items_become_clean_local_file_urls)
 {
@@ -61,4 +61,4 @@ TEST(LocalFileUrlMime, install_is_harmless_to_repeat)
     SUCCEED();
 }
 
-} // namespace
+} // namespace local_file_url_mime_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace move_to_trash_test {
 
 // Points HOME and XDG_DATA_HOME into a temporary folder so the user's own
 // trash is never touched.
@@ -47,8 +47,6 @@ void write_file(QString const& path, QByteArray const& bytes)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
-
-} // namespace
 
 TEST_F(TrashTest, FileMovesIntoTrash)
 {
@@ -99,3 +97,5 @@ TEST(AppNapManager, ActivitiesStartAndStopIndependently)
     m.stop_background();
     EXPECT_FALSE(m.background_running());
 }
+
+} // namespace move_to_trash_test

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace dialog_button_row_test {
 
 // Translates the row's two captions as a catalogue would.
 class CaptionTranslator : public QTranslator
@@ -35,8 +35,6 @@ public:
 private:
     QString m_cancel, m_ok;
 };
-
-} // namespace
 
 TEST(DialogButtonRow, ButtonsAre80By30UnlessATranslatedCaptionNeedsMore)
 {
@@ -62,3 +60,5 @@ TEST(DialogButtonRow, ButtonsAre80By30UnlessATranslatedCaptionNeedsMore)
         EXPECT_TRUE(buttons.ok->isDefault());
     }
 }
+
+} // namespace dialog_button_row_test

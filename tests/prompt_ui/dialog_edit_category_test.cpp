@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
+namespace dialog_edit_category_test {
 
 QPushButton* button(QDialog& dialog, const QString& text)
 {
@@ -19,8 +19,6 @@ QPushButton* button(QDialog& dialog, const QString& text)
 }
 
 const QStringList kExisting{"Portraits", "Landscapes", "Sketches"};
-
-} // namespace
 
 TEST(DialogEditCategory, OkWithTheCurrentNameAcceptsAtOnce)
 {
@@ -87,3 +85,5 @@ TEST(DialogEditCategory, EmptyCurrentNameShowsItsMessageAtOnceAndLengthStopsAt40
     button(dialog, "Cancel")->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
+
+} // namespace dialog_edit_category_test

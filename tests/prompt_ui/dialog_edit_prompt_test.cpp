@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
+namespace dialog_edit_prompt_test {
 
 using Models = QList<DialogEditPrompt::ModelOption>;
 using Ratios = QList<DialogEditPrompt::AspectRatioOption>;
@@ -65,8 +65,6 @@ double opacity(QLabel* label)
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(label->graphicsEffect());
     return effect ? effect->opacity() : 1.0;
 }
-
-} // namespace
 
 TEST(DialogEditPrompt, InitialCategoryIsTheGivenOneWhenKnownElseTheFirst)
 {
@@ -312,3 +310,5 @@ TEST(DialogEditPrompt, ReferenceThumbnailsShowAndToggleEachTabsVisibility)
     dialog.setReferencePicturesForPreview({});
     EXPECT_TRUE(dialog.referenceThumbnails().isEmpty());
 }
+
+} // namespace dialog_edit_prompt_test

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-namespace {
+namespace prompt_box_test {
 
 // The variant signals of a box, in the order they came.
 struct VariantLog
@@ -76,8 +76,6 @@ tl::PromptVariant variant(const QString& label, const QString& text, bool enable
     v.enabled = enabled;
     return v;
 }
-
-} // namespace
 
 TEST(PromptBox, NewBoxHasOneCleanTabAndTheFiveButtons)
 {
@@ -403,3 +401,5 @@ TEST(PromptBox, HistoryRowsAreRefittedOnResizeAndRemovedBySeed)
     EXPECT_EQ(rows, 2);
     box.removePopupButtons({});
 }
+
+} // namespace prompt_box_test

@@ -16,7 +16,7 @@
 
 #include <cstdio>
 
-namespace {
+namespace prompt_domain_self_test_test {
 
 QStringList s_logged;
 
@@ -30,8 +30,6 @@ void logOneOfEach(tl::PromptDomainSelfTestContext&)
     qWarning("a warning of a bad input");
     qCritical("a critical message");
 }
-
-} // namespace
 
 // The whole acceptance suite of the prompt domain, widget-layer groups included.
 TEST(PromptDomainSelfTest, RunsWithoutFailures)
@@ -177,3 +175,5 @@ TEST(PromptDomainSelfTest, TheIndexGroupStaysInsideTheRunsFolder)
     EXPECT_GT(result.passed, 0);
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/idx_col")));
 }
+
+} // namespace prompt_domain_self_test_test

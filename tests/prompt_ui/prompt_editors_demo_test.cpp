@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
+namespace prompt_editors_demo_test {
 
 QString picture(QColor from, QColor to, QSize size)
 {
@@ -67,8 +67,6 @@ void fill(DialogEditPrompt& dialog)
     dialog.setReferencePicturesForPreview(pictures);
 }
 
-} // namespace
-
 TEST(PromptEditorsDemo, EditPromptDialogWithThreeTabsAndThumbnails)
 {
     const QList<DialogEditPrompt::ModelOption> models{
@@ -96,3 +94,5 @@ TEST(PromptEditorsDemo, EditPromptDialogWithThreeTabsAndThumbnails)
     const QString out = QDir(VIREO_BINARY_DIR).filePath("edit_prompt_dialog.png");
     EXPECT_TRUE(dialog.grab().save(out)) << out.toStdString();
 }
+
+} // namespace prompt_editors_demo_test

@@ -17,9 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quick_start_grid_widget_test {
 using namespace quick_start_test;
-
-namespace {
 
 // A shown grid of a given viewport width on a model of the library.
 struct Grid
@@ -57,8 +56,6 @@ struct Grid
     QuickStartPromptModel model;
     QuickStartGridWidget grid;
 };
-
-} // namespace
 
 TEST(QuickStartGrid, ColumnsFollowTheViewportWithHysteresis)
 {
@@ -277,3 +274,5 @@ TEST(QuickStartGrid, WithoutModelTheContentIsTheMarginsAlone)
     g.grid.setCountY(-4);
     EXPECT_EQ(g.grid.countY(), 1);
 }
+
+} // namespace quick_start_grid_widget_test

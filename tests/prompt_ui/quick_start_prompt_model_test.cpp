@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quick_start_prompt_model_test {
 using namespace quick_start_test;
-
-namespace {
 
 using Model = QuickStartPromptModel;
 
@@ -21,8 +20,6 @@ QString rowsOf(const Model& model)
     }
     return out.join(' ');
 }
-
-} // namespace
 
 TEST(QuickStartPromptModel, GroupsByTrimmedCategoryAndSortsCaseInsensitively)
 {
@@ -132,3 +129,5 @@ TEST(QuickStartPromptModel, FollowsTheLibraryUntilDetached)
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(model.rowCount(), 0);
 }
+
+} // namespace quick_start_prompt_model_test

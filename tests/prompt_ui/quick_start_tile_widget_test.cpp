@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace quick_start_tile_widget_test {
 
 QString dataUrl(const QImage& image)
 {
@@ -55,8 +55,6 @@ QImage thumbnailOf(const QuickStartTileWidget& card)
     const QPixmap* pixmap = card.thumbnailLabel()->pixmap();
     return pixmap ? pixmap->toImage() : QImage();
 }
-
-} // namespace
 
 TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
 {
@@ -313,3 +311,5 @@ TEST(QuickStartTile, DropsTakePicturesByCaseInsensitiveSuffix)
     QApplication::sendEvent(&v.card, &refused);
     EXPECT_FALSE(refused.isAccepted());
 }
+
+} // namespace quick_start_tile_widget_test

@@ -8,9 +8,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+namespace ref_image_bar_test {
 using namespace reference_test;
-
-namespace {
 
 QString greyedOf(const ref_image_bar::SlotStates& states)
 {
@@ -27,8 +26,6 @@ QString fullEyesOf(const ref_image_bar::SlotStates& states)
         s += state.second ? 'o' : '-';
     return s;
 }
-
-} // namespace
 
 TEST(RefImageBar, SlotStatesFollowTheModelLimit)
 {
@@ -246,3 +243,5 @@ TEST(RefImageBar, SlotCountGrowsAndShrinksKeepingLoadedPictures)
     b.bar.setWidgetCount(4);
     EXPECT_EQ(b.h.calls, QStringList{"sync"});
 }
+
+} // namespace ref_image_bar_test

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-namespace {
+namespace reference_bar_demo_test {
 
 QImage landscape()
 {
@@ -32,8 +32,6 @@ QImage landscape()
     p.drawPolygon(QPolygonF({{0, 420}, {0, 300}, {180, 190}, {330, 290}, {470, 230}, {640, 320}, {640, 420}}));
     return image;
 }
-
-} // namespace
 
 TEST(ReferenceBarDemo, SideBarWithOneLoadedAndOneGreyedSlot)
 {
@@ -79,3 +77,5 @@ TEST(ReferenceBarDemo, SideBarWithOneLoadedAndOneGreyedSlot)
     const QString out = QDir(VIREO_BINARY_DIR).filePath("reference_bar.png");
     EXPECT_TRUE(side.grab().save(out)) << out.toStdString();
 }
+
+} // namespace reference_bar_demo_test

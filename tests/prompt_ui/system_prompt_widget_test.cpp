@@ -24,7 +24,7 @@
 
 #include <memory>
 
-namespace {
+namespace system_prompt_widget_test {
 
 const QString kKey = system_prompt_settings_keys::kSelectedIdImage;
 const QString kGrey = QStringLiteral("color:rgb(146,152,148);font-size:11px;");
@@ -369,4 +369,4 @@ TEST_F(SystemPrompts, TheEditorAreaMovesIntoTheHostingDialogAndBack)
     EXPECT_FALSE(p->textEdit()->isVisibleTo(&dialog));
 }
 
-} // namespace
+} // namespace system_prompt_widget_test

@@ -10,7 +10,7 @@
 #include <QTextBlock>
 #include <gtest/gtest.h>
 
-namespace {
+namespace taggable_text_edit_test {
 
 // Tags as "text@start", read back from the formats the editor draws with.
 QStringList tagsIn(const tl::TaggableTextEdit& edit)
@@ -43,8 +43,6 @@ void placeCursor(tl::TaggableTextEdit& edit, int pos, int anchor = -1)
     c.setPosition(pos, QTextCursor::KeepAnchor);
     edit.setTextCursor(c);
 }
-
-} // namespace
 
 TEST(TaggableTextEdit, ReferenceModeMarksOnlyBoundedNames)
 {
@@ -295,3 +293,5 @@ TEST(TaggableTextEdit, ReferenceMenuOpensAtWordStartsAndOnTags)
     menu->hide();
     EXPECT_EQ(edit.toPlainText(), "a @main  ");
 }
+
+} // namespace taggable_text_edit_test

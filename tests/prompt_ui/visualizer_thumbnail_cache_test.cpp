@@ -11,7 +11,7 @@
 namespace cache = visualizer_thumbnail_cache;
 namespace thumb = tl::api_proxy::prompt_visualizer;
 
-namespace {
+namespace visualizer_thumbnail_cache_test {
 
 class ThumbnailCache : public ::testing::Test
 {
@@ -38,8 +38,6 @@ protected:
         return path;
     }
 };
-
-} // namespace
 
 TEST_F(ThumbnailCache, LivesInTheXdgCacheFolderAndNamesEntriesBySha1AndSize)
 {
@@ -138,3 +136,5 @@ TEST_F(ThumbnailCache, CleanupWithoutFolderDoesNothing)
     cache::cleanupExpired();
     EXPECT_FALSE(QFileInfo::exists(cache::folder()));
 }
+
+} // namespace visualizer_thumbnail_cache_test

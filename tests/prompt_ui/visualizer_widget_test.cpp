@@ -29,11 +29,11 @@
 
 #include <memory>
 
-using namespace vireo_test;
 using tl::api_proxy::prompt_visualizer_service;
 namespace thumb = tl::api_proxy::prompt_visualizer;
 
-namespace {
+namespace visualizer_widget_test {
+using namespace vireo_test;
 
 // Every example image of the fake service has its own colour.
 QColor colour_of(QString const& id)
@@ -128,8 +128,6 @@ protected:
     prompt_visualizer_service service;
     std::unique_ptr<VisualizerWidget> panel;
 };
-
-} // namespace
 
 TEST_F(Visualizer, BeforeTheFirstShowEverythingIsAPlaceholderAndTheFetchButtonsAreOff)
 {
@@ -626,3 +624,5 @@ TEST_F(Visualizer, HoverBrightensAPictureButNotAPlaceholder)
     QApplication::sendEvent(cell, &leave);
     EXPECT_EQ(cell->icon().pixmap(cell->iconSize()).toImage(), plain);
 }
+
+} // namespace visualizer_widget_test

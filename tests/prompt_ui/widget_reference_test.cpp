@@ -23,10 +23,9 @@
 
 #include <algorithm>
 
-using namespace reference_test;
-
 // Named, not anonymous: test sources are compiled together in batches.
 namespace widget_reference_test {
+using namespace reference_test;
 
 void loadData(widget_reference* slot, int w, int h)
 {

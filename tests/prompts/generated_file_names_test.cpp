@@ -7,11 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace generated_file_names_test {
 using namespace prompt_test;
-
-namespace {
 const QRegularExpression kSuffix("^ \\d{4}-\\d{2}-\\d{2} \\d{2}-\\d{2}-\\d{2}-\\d{3}$");
-}
 
 TEST(GeneratedFileNames, TimestampAndBaseNames)
 {
@@ -95,3 +93,5 @@ TEST(GeneratedFileNames, NumberedCopies)
     ASSERT_TRUE(QFile::link(dir.filePath("nowhere/x.png"), dir.filePath("linked.png")));
     EXPECT_EQ(tl::uniqueNumberedFilePath(dir.path(), "linked.png"), dir.filePath("linked 2.png"));
 }
+
+} // namespace generated_file_names_test

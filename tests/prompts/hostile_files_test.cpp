@@ -12,9 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hostile_files_test {
 using namespace prompt_test;
-
-namespace {
 
 void putLe32(QByteArray& bytes, int offset, quint32 value)
 {
@@ -31,8 +30,6 @@ QByteArray withClaimedSize(QByteArray zip, quint32 size)
     putLe32(zip, central + 24, size);
     return zip;
 }
-
-} // namespace
 
 TEST(HostilePromptFiles, RejectedWithReasonNothingChanges)
 {
@@ -127,3 +124,5 @@ TEST(HostilePromptFiles, RefusedArchivesLeaveNoMemoryBehind)
     EXPECT_LT(after > before ? after - before : 0, size_t(64 * 1024)) << "bytes still allocated";
 }
 #endif
+
+} // namespace hostile_files_test

@@ -13,9 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace prompt_library_test {
 using namespace prompt_test;
-
-namespace {
 
 QList<tl::PromptVariant> twoTabs()
 {
@@ -44,8 +43,6 @@ tl::SnippetPictures onePicture()
     p.slotNumber = 1;
     return {{"ref1", p}};
 }
-
-} // namespace
 
 TEST(PromptLibrary, NameChecks)
 {
@@ -358,3 +355,5 @@ TEST(PromptLibrary, PathsAndLookups)
     EXPECT_EQ(stable.uuid, "abc");
     EXPECT_FALSE(tl::readSnippetUuidInfo(root + "/not-a-prompt.txt").parsed);
 }
+
+} // namespace prompt_library_test

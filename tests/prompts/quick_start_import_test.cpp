@@ -11,9 +11,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+namespace quick_start_import_test {
 using namespace tl;
-
-namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -80,8 +79,6 @@ void expectStats(const QuickStartExtractStats& s, int examined, int existed, int
     EXPECT_EQ(s.destinationExisted, existed);
     EXPECT_EQ(s.copied, copied);
 }
-
-} // namespace
 
 TEST(QuickStartCopyDecision, FromTwoFiles)
 {
@@ -304,3 +301,5 @@ TEST(QuickStartCategoryFolder, OneFolderBelowTheQuickStartFolder)
     for (const auto& c : cases)
         EXPECT_EQ(quickStartCategoryFolderFromPayloadCategory(c.category), QString(c.folder)) << c.category;
 }
+
+} // namespace quick_start_import_test

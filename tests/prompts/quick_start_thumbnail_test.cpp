@@ -6,7 +6,7 @@
 
 using quick_start_thumbnail::encodeDataUrl;
 
-namespace {
+namespace quick_start_thumbnail_test {
 
 const QString kPng = "data:image/png;base64,";
 const QString kJpeg = "data:image/jpeg;base64,";
@@ -25,8 +25,6 @@ QImage banded(QSize size, QRect keep, QImage::Format format)
     QPainter(&img).fillRect(keep, Qt::green);
     return img;
 }
-
-} // namespace
 
 TEST(QuickStartThumbnail, OpaqueImagesBecome800x450Jpeg)
 {
@@ -135,3 +133,5 @@ TEST(QuickStartThumbnail, FailuresAndTheOutputString)
     EXPECT_FALSE(url.contains("previous"));
     EXPECT_EQ(error, "untouched");
 }
+
+} // namespace quick_start_thumbnail_test

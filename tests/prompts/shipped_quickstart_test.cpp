@@ -15,11 +15,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-namespace {
+namespace shipped_quickstart_test {
 
 const QString kShipped = QDir::cleanPath(QStringLiteral(VIREO_TEST_DIR) + "/../resources/quickstart");
-
-} // namespace
 
 // The Quick Start cards we ship: ordinary prompt files, one folder per
 // category, each with a stable uuid of its own and an 800x450 card picture.
@@ -90,3 +88,5 @@ TEST(ShippedQuickStart, MergesIntoAnEmptyDataFolderOnce)
     EXPECT_EQ(cards.totalCount(), first.copied);
     EXPECT_TRUE(cards.keys().contains("Portraits"));
 }
+
+} // namespace shipped_quickstart_test

@@ -10,16 +10,13 @@
 
 #include <gtest/gtest.h>
 
+namespace snippet_collection_test {
 using namespace prompt_test;
-
-namespace {
 
 QString fileNameOf(const tl::Snippet& s)
 {
     return QFileInfo(s.filePath).fileName();
 }
-
-} // namespace
 
 TEST(SnippetCollection, FileNamesFromPromptNames)
 {
@@ -267,3 +264,5 @@ TEST(SnippetCollection, UpdatesAndUnknownSeeds)
     EXPECT_EQ(c.findSnippetWithSeed(s.seed)->text, "second tab");
     EXPECT_EQ(readObject(s.filePath).value("variants").toArray().size(), 1);
 }
+
+} // namespace snippet_collection_test

@@ -9,9 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace snippet_file_test {
 using namespace prompt_test;
-
-namespace {
 
 void expectSamePrompt(const tl::Snippet& a, const tl::Snippet& b)
 {
@@ -51,8 +50,6 @@ void expectExamplePictures(const tl::SnippetPictures& got)
     EXPECT_EQ(got["ref2"].slotNumber, 2);
     EXPECT_TRUE(got["ref2"].variants.isEmpty());
 }
-
-} // namespace
 
 TEST(PromptRecords, Defaults)
 {
@@ -230,3 +227,5 @@ TEST(PromptFile, ZipEntryNames)
                            tl::prompt_zip::buildSingleEntryArchive("__MACOSX/mac.json", R"({"text":"x"})", &error)));
     EXPECT_TRUE(tl::SnippetCollection::readPromptJsonFromZip(dir.filePath("mac.zip")).isEmpty());
 }
+
+} // namespace snippet_file_test

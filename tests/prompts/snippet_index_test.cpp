@@ -10,9 +10,8 @@
 
 #include <utime.h>
 
+namespace snippet_index_test {
 using namespace prompt_test;
-
-namespace {
 
 tl::SnippetIndexEntry entry(const QString& name, const QString& uuid = QString())
 {
@@ -27,8 +26,6 @@ void setMtime(const QString& path, qint64 seconds)
     struct utimbuf t { seconds, seconds };
     ASSERT_EQ(utime(QFile::encodeName(path).constData(), &t), 0);
 }
-
-} // namespace
 
 TEST(SnippetIndex, Crc32MatchesZlib)
 {
@@ -283,3 +280,5 @@ TEST(SnippetIndexFile, OnlyBareFileNamesOfAnEntriesList)
     ASSERT_EQ(cats.size(), 1);
     EXPECT_EQ(cats.items().first().name, "Local");
 }
+
+} // namespace snippet_index_test

@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace snippet_load_test {
 using namespace prompt_test;
-
-namespace {
 
 QStringList indexNames(const QString& folder)
 {
@@ -18,8 +17,6 @@ QStringList indexNames(const QString& folder)
         names << v.toObject().value("relativePath").toString();
     return names;
 }
-
-} // namespace
 
 TEST(SnippetLoad, LightFromIndexFullOnDemand)
 {
@@ -223,3 +220,5 @@ TEST(SnippetLoad, CaseDistinctNamesAndLegacyKeys)
     EXPECT_EQ(l.items()[0].name, "From index");
     EXPECT_EQ(indexNames(legacy.path()), QStringList{"Dogs.json"});
 }
+
+} // namespace snippet_load_test

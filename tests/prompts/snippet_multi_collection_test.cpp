@@ -11,16 +11,13 @@
 
 #include <gtest/gtest.h>
 
+namespace snippet_multi_collection_test {
 using namespace prompt_test;
-
-namespace {
 
 QByteArray prompt(const char* text, const char* category)
 {
     return QByteArray(R"({"formatVersion":"2.8","text":")") + text + R"(","category":")" + category + "\"}";
 }
-
-} // namespace
 
 TEST(SnippetMultiCollection, EmptyAndMergedSignal)
 {
@@ -265,3 +262,5 @@ TEST(StoragePaths, FoldersUnderTheDataRoot)
     EXPECT_TRUE(library.endsWith("/library"));
     EXPECT_TRUE(library.contains("qttest")) << library.toStdString();
 }
+
+} // namespace snippet_multi_collection_test

@@ -10,9 +10,8 @@
 
 #include <functional>
 
+namespace snippet_order_test {
 using namespace prompt_test;
-
-namespace {
 
 QDateTime day(int d)
 {
@@ -26,8 +25,6 @@ QStringList names(const QList<tl::Snippet>& list)
         out << s.name;
     return out;
 }
-
-} // namespace
 
 TEST(SnippetOrder, SortedCopies)
 {
@@ -281,3 +278,5 @@ TEST(SnippetOrder, HistoryPrunedToLimit)
     EXPECT_EQ(texts, (QStringList{"two", "four", "five"}));
     EXPECT_EQ(QDir(dir.filePath("history")).entryList({"*.json"}, QDir::Files).size(), 4); // three prompts and the index
 }
+
+} // namespace snippet_order_test

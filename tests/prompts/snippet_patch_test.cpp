@@ -12,6 +12,7 @@
 
 #include <zip.h>
 
+namespace snippet_patch_test {
 using namespace prompt_test;
 
 TEST(PromptPatch, CardTextGainsUuidAndVersion)
@@ -46,8 +47,6 @@ TEST(PromptPatch, TileMetadataNullKeepsEmptyWrites)
     EXPECT_EQ(o.value("titleDescription").toString(), "");
     EXPECT_FALSE(tl::SnippetCollection::updateTitlePicture(dir.filePath("missing.json"), "x"));
 }
-
-namespace {
 
 // An archive of the entries in order, each deflated, as other zip tools write them.
 QByteArray archiveOf(const QList<QPair<QString, QByteArray>>& entries)
@@ -93,8 +92,6 @@ QByteArray entryOf(const QString& zipPath, const QString& name)
     zip_discard(za);
     return bytes;
 }
-
-} // namespace
 
 // Every edit in place rewrites the prompt entry wherever it lies in the
 // archive and keeps every other entry byte for byte.
@@ -267,3 +264,5 @@ TEST(PromptPatch, EnvelopePromptsAreEditedInside)
     EXPECT_EQ(reread.items().first().uuid, held.uuid);
     EXPECT_EQ(tl::peekCategoryFromJsonBytes(readBytes(path)), "Dogs");
 }
+
+} // namespace snippet_patch_test

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace snippet_pictures_test {
 using namespace prompt_test;
 
 TEST(PromptPictures, ReadFromImagesArray)
@@ -175,3 +176,5 @@ TEST(PromptCategoryPeek, ScansRawBytes)
             EXPECT_TRUE(got.isNull());
     }
 }
+
+} // namespace snippet_pictures_test

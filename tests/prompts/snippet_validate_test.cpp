@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace snippet_validate_test {
 
 const char* const kParse = "Invalid prompt file: could not parse JSON.";
 const char* const kMissing = "Invalid prompt file: must include non-empty \"text\" or a non-empty \"variants\" array.";
@@ -64,8 +64,6 @@ const ValidationCase kCases[] = {
     {R"({"category":"Kept","text":"  "})", false, kMissing, "Kept"},
 };
 
-} // namespace
-
 TEST(PromptValidation, Matrix)
 {
     for (const ValidationCase& k : kCases) {
@@ -89,3 +87,5 @@ TEST(PromptValidation, PayloadIsJsonObject)
     for (const char* bad : {"[1]", "\"s\"", "", "{oops"})
         EXPECT_FALSE(tl::SnippetCollection::promptPayloadIsJsonObject(bad)) << bad;
 }
+
+} // namespace snippet_validate_test

@@ -9,10 +9,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace prompt_test;
-
 // Named, not anonymous: test sources are compiled together in batches.
 namespace snippets_organize_test {
+using namespace prompt_test;
 
 QByteArray prompt(const char* text, const char* category = nullptr)
 {

@@ -21,7 +21,7 @@
 using tl::SystemPromptFileStore;
 using tl::SystemPromptRecord;
 
-namespace {
+namespace system_prompt_file_store_test {
 
 class SystemPromptStore : public ::testing::Test
 {
@@ -50,8 +50,6 @@ protected:
     QString folder;
     SystemPromptFileStore store;
 };
-
-} // namespace
 
 TEST(SystemPromptFileNames, SanitisedStemFromName)
 {
@@ -355,3 +353,5 @@ TEST(SystemPromptFileStorePaths, EmptyFolderIsRefused)
     EXPECT_FALSE(store.load());
     EXPECT_FALSE(store.upsert({"a", "b", "c"}));
 }
+
+} // namespace system_prompt_file_store_test

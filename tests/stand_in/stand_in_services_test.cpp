@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace stand_in_services_test {
 
 constexpr char image_model_id[] = "795b657a5c5dc749d7e387dd54401467f5d325cd";
 
@@ -216,4 +216,4 @@ TEST_F(StandInServices, the_visualizer_serves_a_catalogue)
     EXPECT_FALSE(prompt.prompt->isEmpty());
 }
 
-} // namespace
+} // namespace stand_in_services_test

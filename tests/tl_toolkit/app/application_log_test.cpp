@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace application_log_test {
 
 class ApplicationLog : public ::testing::Test
 {
@@ -253,4 +253,4 @@ TEST(ApplicationLogReport, network_report_lists_interfaces)
     EXPECT_TRUE(interface_line.match(report).hasMatch()) << report.toStdString();
 }
 
-} // namespace
+} // namespace application_log_test

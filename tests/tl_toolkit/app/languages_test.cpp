@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace languages_test {
 
 // Keeps the tests' settings out of the user's own.
 class Languages : public ::testing::Test
@@ -240,6 +240,6 @@ TEST_F(HelpPage, falls_back_to_english_then_only_warns)
         << logged.front().toStdString();
 }
 
-} // namespace
+} // namespace languages_test
 
 #include "languages_test.moc"

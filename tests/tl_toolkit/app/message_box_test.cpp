@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace message_box_test {
 
 using Button = QMessageBox::StandardButton;
 
@@ -147,4 +147,4 @@ TEST(MessageBox, answerer_is_off_by_default_and_restored_after_scope)
     EXPECT_FALSE(tl::message_box::has_answerer());
 }
 
-} // namespace
+} // namespace message_box_test

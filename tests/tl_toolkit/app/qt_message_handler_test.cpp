@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-namespace {
+namespace qt_message_handler_test {
 
 Q_LOGGING_CATEGORY(test_category, "corvane")
 
@@ -193,4 +193,4 @@ TEST(FatalMessage, other_thread_only_writes_line)
     EXPECT_FALSE(run.error_output.contains("BOX ")) << run.error_output.toStdString();
 }
 
-} // namespace
+} // namespace qt_message_handler_test

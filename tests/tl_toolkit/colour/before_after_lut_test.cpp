@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace before_after_lut_test {
 
 tl::changed_color change(float before_b, float before_g, float before_r, float after_b, float after_g, float after_r,
                          float weight)
@@ -26,8 +26,6 @@ void expect_every_node(tl::lut_rgba_variable const& lut, tl::lut_node const& wan
         for (int c = 0; c < 4; ++c)
             ASSERT_NEAR(v.c[c], want.c[c], tolerance) << c;
 }
-
-} // namespace
 
 TEST(before_after_lut, nothing_to_match_is_a_zero_difference)
 {
@@ -120,3 +118,5 @@ TEST(before_after_lut, mapping_table_values_beyond_the_grid_are_clamped)
     // Mapped to blue 765, green -510, red 255: cell (31, 0, 31).
     EXPECT_EQ(lut.node(31, 0, 31).c[3], 1.f);
 }
+
+} // namespace before_after_lut_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace icc_profile_test {
 
 using tl::icc::bytes;
 using tl::icc::signature_of;
@@ -42,8 +42,6 @@ std::string error_of(bytes const& b)
     EXPECT_TRUE(p.tags.empty()) << "nothing of a failed profile is kept";
     return p.error();
 }
-
-} // namespace
 
 TEST(icc_profile, template_reads_and_writes_back)
 {
@@ -202,3 +200,5 @@ TEST(icc_profile, hostile_profiles_are_errors)
     EXPECT_FALSE(p.a2b0->replace_lut(tl::lut_rgba_variable(17), &error));
     EXPECT_FALSE(error.empty());
 }
+
+} // namespace icc_profile_test

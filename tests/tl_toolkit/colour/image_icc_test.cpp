@@ -15,7 +15,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-namespace {
+namespace image_icc_test {
 
 QString desc(cmsHPROFILE p)
 {
@@ -39,8 +39,6 @@ FIBITMAP* small_bitmap()
         p[i] = BYTE(60 + i * 10);
     return dib;
 }
-
-} // namespace
 
 TEST(image_icc, fixed_point_helpers)
 {
@@ -346,3 +344,5 @@ TEST(image_icc, display_profile_of_a_widget_and_window_moves)
     else
         qputenv("DISPLAY", old_display);
 }
+
+} // namespace image_icc_test

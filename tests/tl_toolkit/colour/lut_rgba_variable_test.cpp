@@ -15,7 +15,7 @@
 #include <cmath>
 #include <random>
 
-namespace {
+namespace lut_rgba_variable_test {
 
 // Node (r, g, b) holds (b, g, r, 1) / (n - 1): the identity on the 0..1 scale.
 tl::lut_rgba_variable identity(int n)
@@ -53,8 +53,6 @@ QString write_text(QTemporaryDir const& dir, QString const& name, QByteArray con
     f.write(text);
     return path;
 }
-
-} // namespace
 
 TEST(lut_rgba_variable, sampling)
 {
@@ -328,3 +326,5 @@ TEST(lut_rgba_variable, icc_files)
     cmsCloseProfile(xyz);
     cmsCloseProfile(profile);
 }
+
+} // namespace lut_rgba_variable_test

@@ -12,7 +12,7 @@
 
 using FeatureDetector::cpu_x86;
 
-namespace {
+namespace cpu_x86_test {
 
 struct CoutCapture
 {
@@ -65,8 +65,6 @@ FakeCpu avx2_cpu(int max_leaf, char const* vendor)
     cpu.leaves[0x80000001u] = {0, 0, 1 << 5, 1 << 29};
     return cpu;
 }
-
-} // namespace
 
 TEST(CpuX86, DescribedProcessors)
 {
@@ -185,3 +183,5 @@ TEST(CpuX86, ReportAndVectorText)
     EXPECT_EQ(FeatureDetector::stringify_m128i("v", v).rfind("v: 0x00010203,", 0), 0u);
 #endif
 }
+
+} // namespace cpu_x86_test

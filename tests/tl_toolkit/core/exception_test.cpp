@@ -6,7 +6,7 @@
 #include <iostream>
 #include <sstream>
 
-namespace {
+namespace exception_test {
 
 struct CerrCapture
 {
@@ -16,8 +16,6 @@ struct CerrCapture
 };
 
 void guarded(int bpp) { TL_ASSERT(bpp == 4); }
-
-} // namespace
 
 TEST(Exception, PrintsOnConstructionAndKeepsMessage)
 {
@@ -37,7 +35,7 @@ TEST(Exception, AssertionThrowsPlainStringAndPrintsNothing)
     } catch (std::string const& text) {
         EXPECT_EQ(text.rfind("assert \"bpp == 4\" failed at ", 0), 0u) << text;
         EXPECT_NE(text.find("exception_test.cpp:"), std::string::npos);
-        EXPECT_NE(text.find(" in void {anonymous}::guarded(int)\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(" in void exception_test::guarded(int)\n"), std::string::npos) << text;
         EXPECT_EQ(text.back(), '\n');
     }
     EXPECT_TRUE(cap.text.str().empty());
@@ -57,3 +55,5 @@ TEST(GlobalStorage, InsertKeepsFirstValueEraseAndDefault)
     tl::global_bools::erase("lc_dont_save_settings");
     EXPECT_FALSE(tl::global_bools::value("lc_dont_save_settings", false));
 }
+
+} // namespace exception_test

@@ -42,7 +42,7 @@ unified_pixel_iterator<fake_store> pixel_range_iterator(image_unified<fake_store
 unsigned int pixel_range_offset(image_unified<fake_store> const& image, int row) { return unsigned(row * image.w); }
 } // namespace tl
 
-namespace {
+namespace threaded_process_test {
 
 struct ScopedCoreCount
 {
@@ -76,8 +76,6 @@ std::vector<Band> bands_of(QRect rect, bool columns, int n)
     std::sort(out.begin(), out.end(), [](Band const& x, Band const& y) { return x.a < y.a; });
     return out;
 }
-
-} // namespace
 
 TEST(ThreadedProcess, BandSplits)
 {
@@ -338,3 +336,5 @@ TEST(Thread, LifecycleAndCallbacks)
     }
     EXPECT_EQ(finish_calls, 1);
 }
+
+} // namespace threaded_process_test

@@ -16,7 +16,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-namespace {
+namespace background_image_loader_test {
 
 using freeimage_loader = tl::background_image_loader_freeimage;
 
@@ -58,8 +58,6 @@ struct probed_loader : freeimage_loader
     using freeimage_loader::freeimage_loader;
     tl::background_image_loader& inner() { return *loader; }
 };
-
-} // namespace
 
 TEST_F(BackgroundLoader, DecodesInRequestOrder)
 {
@@ -347,8 +345,6 @@ TEST_F(BackgroundLoader, FailureReportedJustBeforeCancelIsNotDelivered)
     EXPECT_EQ(paths(loaded), QStringList{d});
 }
 
-namespace {
-
 // Previews of JPEGs come from a scaled decode: same box, the file's full size
 // and tags, turned by the EXIF orientation; results keep the queue order.
 TEST_F(BackgroundLoader, jpeg_previews_keep_full_size_tags_orientation_and_order)
@@ -395,4 +391,4 @@ TEST_F(BackgroundLoader, jpeg_previews_keep_full_size_tags_orientation_and_order
     }
 }
 
-} // namespace
+} // namespace background_image_loader_test

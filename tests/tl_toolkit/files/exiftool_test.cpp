@@ -26,7 +26,7 @@
 using exiftool_test::make_jpeg;
 using exiftool_test::run;
 
-namespace {
+namespace exiftool_tests {
 
 class ExifTool : public ::testing::Test
 {
@@ -44,8 +44,6 @@ protected:
 };
 
 std::unique_ptr<tl::exif_response> own(tl::exif_response* r) { return std::unique_ptr<tl::exif_response>(r); }
-
-} // namespace
 
 TEST_F(ExifTool, ReadsAllTagsWithValuesKeptWholeAfterTheFirstEquals)
 {
@@ -365,8 +363,6 @@ TEST_F(ExifTool, AbandonedCommandsNeverShiftLaterReplies)
     EXPECT_EQ(tl::exiftool::read_tags(a, false, false).value("Artist"), "first");
 }
 
-namespace {
-
 // The exact bytes of one tag as ExifTool stores them, untrimmed.
 QByteArray stored_bytes(const QString& tag, const QString& path)
 {
@@ -431,8 +427,6 @@ protected:
     QString fifo;
     int holds = 0;
 };
-
-} // namespace
 
 TEST_F(ExifTool, ValuesWithDollarOrAtThatNeedCStrRoundTripByteForByte)
 {
@@ -732,3 +726,5 @@ TEST_F(ExifTool, RepliesPastTheBoundFailAndTheNextCommandIsServed)
     EXPECT_EQ(served.value("Artist"), "small");
     EXPECT_EQ(tl::exiftool::read_tags(large, false, false).value("Description").size(), 6000);
 }
+
+} // namespace exiftool_tests

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace file_sorting_test {
 
 class FileSorting : public ::testing::Test
 {
@@ -38,8 +38,6 @@ protected:
 
 const tl::file_sorting all_sortings[] = {tl::file_sorting::name, tl::file_sorting::modification,
     tl::file_sorting::modification_rev, tl::file_sorting::creation, tl::file_sorting::creation_rev};
-
-} // namespace
 
 TEST(FileSortingText, RoundTripAndFallback)
 {
@@ -129,3 +127,5 @@ TEST_F(FileSorting, SingleFileEmptyFolderAndRaw)
     EXPECT_EQ(next(only, 1, tl::file_sorting::name, true), "shot.cr2");
     EXPECT_EQ(next(raw, 1, tl::file_sorting::name, false), "only.png");
 }
+
+} // namespace file_sorting_test

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace fpng_hostile_test {
 
 QByteArray hostile(const char* name)
 {
@@ -42,8 +42,6 @@ void expect_refused_and_empty(const tl::memory_plain<char>& block, const char* k
     EXPECT_EQ(c.width(), 0) << kind;
     EXPECT_EQ(c.height(), 0) << kind;
 }
-
-} // namespace
 
 // Streams zlib reads differently (a distance code of 1 bit meaning another
 // distance) or refuses (an over-subscribed distance code set) are not ours.
@@ -83,3 +81,5 @@ TEST(fpng_hostile, refused_headers_size_no_container)
         expect_refused_and_empty<tl::image_unified<tl::image_crossbreed>>(b.block, "crossbreed");
     }
 }
+
+} // namespace fpng_hostile_test

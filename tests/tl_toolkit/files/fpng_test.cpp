@@ -17,7 +17,7 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace fpng_test {
 
 // A photograph-like test image: smooth gradients, a flat patch and a little
 // noise, so runs, small residuals and larger jumps all occur.
@@ -127,8 +127,6 @@ std::vector<uint8_t> drop_or_add_alpha(const std::vector<uint8_t>& px, uint32_t 
     }
     return out;
 }
-
-} // namespace
 
 TEST(fpng, fixed_tables_are_complete_codes_with_the_pinned_lengths)
 {
@@ -617,3 +615,5 @@ TEST(fpng, one_pass_block_header_sizes)
         EXPECT_EQ(((bits >> 8) & 31) + 1, ch == 3 ? 4u : 5u);
     }
 }
+
+} // namespace fpng_test

@@ -14,7 +14,7 @@
 using exiftool_test::make_jpeg;
 using exiftool_test::run;
 
-namespace {
+namespace image_file_test {
 
 using freeimage_image = tl::image_unified<tl::image_freeimage>;
 using display_image = tl::image_unified<tl::image_crossbreed>;
@@ -39,8 +39,6 @@ protected:
         return path;
     }
 };
-
-} // namespace
 
 TEST_F(ImageFile, RotatedJpegLoadsUprightAndSavesAsUpright)
 {
@@ -228,3 +226,5 @@ TEST_F(ImageFile, PlainStoresAndDisplayImagesRoundTrip)
     EXPECT_EQ(qGray(g.pixel(1, 1)), 100);
     EXPECT_EQ(run({"-s3", "-ExifImageWidth", file("s1.png")}), "3");
 }
+
+} // namespace image_file_test

@@ -14,7 +14,7 @@
 
 #include <zlib.h>
 
-namespace {
+namespace image_header_check_test {
 
 // An image as FreeImage writes it in format fif.
 QByteArray encoded(FREE_IMAGE_FORMAT fif, int w, int h, int bpp, int flags = 0)
@@ -64,8 +64,6 @@ void expect_decodes(const QByteArray& bytes, unsigned width)
     EXPECT_EQ(FreeImage_GetWidth(dib), width);
     FreeImage_Unload(dib);
 }
-
-} // namespace
 
 // Headers claiming more pixels than the file can hold are refused before
 // FreeImage sizes anything from them; whole files of both codings pass.
@@ -287,3 +285,5 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         FreeImage_Unload(dib);
     }
 }
+
+} // namespace image_header_check_test

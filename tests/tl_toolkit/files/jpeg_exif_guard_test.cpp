@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace jpeg_exif_guard_test {
 
 QByteArray hostile_jpeg()
 {
@@ -122,4 +122,4 @@ TEST(JpegExifGuard, such_a_jpeg_decodes_from_a_file_and_from_memory)
     }
 }
 
-} // namespace
+} // namespace jpeg_exif_guard_test

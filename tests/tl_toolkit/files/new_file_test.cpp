@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace new_file_test {
 
 QByteArray read_all(QString const& path)
 {
@@ -20,8 +20,6 @@ bool write(QString const& path, QByteArray const& bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
-
-} // namespace
 
 // A folder others write to may hold links planted at the names a save uses:
 // the save never writes through them, and the saved file is a regular file.
@@ -88,3 +86,5 @@ TEST(NewFile, TemporaryNamesAreShortHiddenAndNew)
     }
     EXPECT_TRUE(tl::create_temporary_file(dir.filePath("missing"), "png").isEmpty());
 }
+
+} // namespace new_file_test

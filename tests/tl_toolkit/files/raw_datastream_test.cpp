@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace raw_datastream_test {
 
 struct text_input
 {
@@ -47,8 +47,6 @@ tl::raw::input input_of(text_input& t)
     return in;
 }
 
-} // namespace
-
 TEST(raw_datastream, text_reads)
 {
     text_input t{"100 rest"};
@@ -85,3 +83,5 @@ TEST(raw_datastream, text_reads)
     EXPECT_EQ(o.size(), 6);
     EXPECT_EQ(o.tell(), 4);
 }
+
+} // namespace raw_datastream_test

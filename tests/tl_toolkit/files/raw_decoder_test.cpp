@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace raw_decoder_test {
 
 struct dng_file
 {
@@ -31,8 +31,6 @@ FIBITMAP* load_raw(const QString& path, int flags)
     tl::freeimage_init();
     return FreeImage_Load(tl::freeimage_raw_format(), QFile::encodeName(path).constData(), flags);
 }
-
-} // namespace
 
 TEST(raw_decoder, flag_word_settings)
 {
@@ -175,8 +173,6 @@ TEST(raw_decoder, broken_file_fails_with_a_message)
     EXPECT_EQ(loaded.load_error, 2);
 }
 
-namespace {
-
 // A 16 x 8 baseline JPEG whose EXIF says Orientation 6 (turn 90 degrees
 // clockwise to view).
 std::vector<uint8_t> preview_jpeg_orientation_6()
@@ -195,8 +191,6 @@ std::vector<uint8_t> preview_jpeg_orientation_6()
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
 }
-
-} // namespace
 
 TEST(raw_decoder, embedded_preview_and_its_exif)
 {
@@ -220,3 +214,5 @@ TEST(raw_decoder, embedded_preview_and_its_exif)
     EXPECT_GT(FreeImage_GetMetadataCount(FIMD_EXIF_MAIN, full), 0u) << "the preview's EXIF";
     FreeImage_Unload(full);
 }
+
+} // namespace raw_decoder_test

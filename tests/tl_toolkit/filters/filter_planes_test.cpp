@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace filter_planes_test {
 
 using tl::filter_instruction_set;
 
@@ -135,8 +135,6 @@ std::vector<std::uint8_t> exact_box(buffer b, int r, bool rows, bool columns)
         pass(false);
     return b.pixels();
 }
-
-} // namespace
 
 TEST(FilterPlanes, ForcingChoosesTheKernelSet)
 {
@@ -265,8 +263,6 @@ TEST(FilterPlanes, OneColourStaysForEveryRadius)
         }
 }
 
-namespace {
-
 // Opaque left of column 6, transparent from there on; distinct colours.
 buffer edge_image(int bpp)
 {
@@ -292,8 +288,6 @@ std::vector<int> coverage_row(buffer& b, int y)
         out.push_back(b.at(x, y, b.bpp - 1));
     return out;
 }
-
-} // namespace
 
 TEST(FilterPlanes, TransparentEdgeExamples)
 {
@@ -474,3 +468,5 @@ TEST(FilterPlanes, SinglePassShrinkOfWideImagesMatchesScalar)
             }
         }
 }
+
+} // namespace filter_planes_test

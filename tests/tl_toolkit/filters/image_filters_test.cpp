@@ -11,10 +11,9 @@
 
 #include <atomic>
 
-using namespace image_test;
-
 // Named, not anonymous: test sources are compiled together in batches.
 namespace image_filters_test {
+using namespace image_test;
 
 struct ForcedSet
 {

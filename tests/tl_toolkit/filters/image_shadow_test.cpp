@@ -5,11 +5,11 @@
 #include "tl/filters/image_filters.h"
 #include "tl/filters/image_shadow.h"
 
-using namespace image_test;
 using s1_image = tl::image_simple_1;
 using s4_image = tl::image_simple_4;
 
-namespace {
+namespace image_shadow_test {
+using namespace image_test;
 
 class shadow : public Workers
 {
@@ -42,8 +42,6 @@ s4_image noisy_transparent(int w, int h)
 }
 
 std::uint8_t at(s1_image const& mask, int x, int y) { return mask.data_row(y)[x]; }
-
-} // namespace
 
 TEST_P(shadow, opaque_and_transparent_images)
 {
@@ -193,3 +191,5 @@ TEST_P(shadow, sse2_and_avx2_kernels_agree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, shadow, ::testing::Values(1, 8), worker_name);
+
+} // namespace image_shadow_test

@@ -14,19 +14,17 @@
 #include <cstring>
 #include <thread>
 
-using namespace image_test;
 using fi_image = tl::image_unified<tl::image_freeimage>;
 using display = tl::image_unified<tl::image_crossbreed>;
 
-namespace {
+namespace image_containers_test {
+using namespace image_test;
 
 bool has_icc_block(tl::image_freeimage const& image)
 {
     FIICCPROFILE* block = image.get_icc_profile();
     return block && block->data && block->size;
 }
-
-} // namespace
 
 TEST(PlainStore, EmptySizesHaveNoBlockAndCopyTheSame)
 {
@@ -515,3 +513,5 @@ TEST(PlainStore, FileConstructorsReadThroughQt)
     tl::image_simple<4> missing(dir.filePath("none.png"));
     EXPECT_EQ(missing.data(), nullptr);
 }
+
+} // namespace image_containers_test

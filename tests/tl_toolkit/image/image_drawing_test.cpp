@@ -3,14 +3,14 @@
 #include <cmath>
 #include <limits>
 
-using namespace image_test;
 using fi_image = tl::image_unified<tl::image_freeimage>;
 using cb_image = tl::image_unified<tl::image_crossbreed>;
 using s1_image = tl::image_simple_1;
 using s3_image = tl::image_simple_3;
 using s4_image = tl::image_simple_4;
 
-namespace {
+namespace image_drawing_test {
+using namespace image_test;
 
 // A cleared image of any kind (every byte 0).
 template <typename Image>
@@ -47,8 +47,6 @@ std::vector<std::vector<int>> grid(s1_image& image)
 }
 
 tl::pixel<1, unsigned char> grey(int v) { return tl::pixel<1, unsigned char>(v); }
-
-} // namespace
 
 TEST(image_drawing, clip_line_cases)
 {
@@ -407,3 +405,5 @@ TEST(image_drawing, radii_and_hardness_that_are_not_numbers_or_huge)
     for (int v : pixels_of(wide))
         ASSERT_EQ(v, 200) << "the whole image lies in the stroke's core";
 }
+
+} // namespace image_drawing_test

@@ -2,12 +2,12 @@
 
 #include "tl/core/exception.h"
 
-using namespace image_test;
 using fi_image = tl::image_unified<tl::image_freeimage>;
 using display = tl::image_unified<tl::image_crossbreed>;
 using plane = tl::image_simple_1;
 
-namespace {
+namespace image_fill_pack_test {
+using namespace image_test;
 
 plane make_plane(int w, int h, int start)
 {
@@ -16,8 +16,6 @@ plane make_plane(int w, int h, int start)
         p.data()[i] = std::uint8_t(start + i);
     return p;
 }
-
-} // namespace
 
 TEST_P(Workers, FillSetsExactlyTheImagePixels)
 {
@@ -157,3 +155,5 @@ TEST(Unpack, OtherPixelSizesFail)
     none.unpack_rg(r, g);
     EXPECT_EQ(r.width(), 0);
 }
+
+} // namespace image_fill_pack_test

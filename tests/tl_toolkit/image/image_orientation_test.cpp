@@ -2,10 +2,10 @@
 
 #include <FreeImage.h>
 
-using namespace image_test;
 using fi_image = tl::image_unified<tl::image_freeimage>;
 
-namespace {
+namespace image_orientation_test {
+using namespace image_test;
 
 // A small image given as rows of letters, each letter one pixel value.
 struct letters
@@ -115,8 +115,6 @@ void check_all_codes(int bpp)
         EXPECT_EQ(read_letters(image).rows, big.rows) << first << " then " << second;
     }
 }
-
-} // namespace
 
 TEST_P(Workers, OrientationCodesOfEveryKind)
 {
@@ -292,3 +290,5 @@ TEST(Orientation, UnclearedResultsBehaveAsOwnedBitmaps)
     copy.clear();
     EXPECT_EQ(copy.pixel_block, nullptr);
 }
+
+} // namespace image_orientation_test

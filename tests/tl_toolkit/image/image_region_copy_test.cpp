@@ -1,14 +1,11 @@
 #include "tl_toolkit/image_test_support.h"
 
+namespace image_region_copy_test {
 using namespace image_test;
-
-namespace {
 
 class region_copy : public Workers
 {
 };
-
-} // namespace
 
 TEST_P(region_copy, plain_stores_copy_inside_and_fill_outside)
 {
@@ -45,3 +42,5 @@ TEST_P(region_copy, plain_stores_copy_inside_and_fill_outside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, region_copy, ::testing::Values(1, 8), worker_name);
+
+} // namespace image_region_copy_test

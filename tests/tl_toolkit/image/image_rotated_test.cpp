@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <limits>
 
-using namespace image_test;
 using fi_image = tl::image_unified<tl::image_freeimage>;
 using cb_image = tl::image_unified<tl::image_crossbreed>;
 
-namespace {
+namespace image_rotated_test {
+using namespace image_test;
 
 struct forced_rotation_set
 {
@@ -106,8 +106,6 @@ std::vector<std::uint8_t> plain_turn(fi_image const& source, float angle, bool i
         }
     return out;
 }
-
-} // namespace
 
 TEST_P(rotation, sse2_and_avx2_bodies_agree_for_every_kind)
 {
@@ -263,3 +261,5 @@ TEST_P(rotation, freeimage_source_of_other_pixel_size_fails_before_any_body)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, rotation, ::testing::Values(1, 8), worker_name);
+
+} // namespace image_rotated_test

@@ -2,9 +2,8 @@
 
 #include <cmath>
 
+namespace image_rotation_estimate_test {
 using namespace image_test;
-
-namespace {
 
 // A black image with a bright bar of the given width whose left edge is at
 // x0 + shift(y).
@@ -21,8 +20,6 @@ Image bar(int w, int h, int x0, int bar_width, int bright, double lean_per_row)
     }
     return image;
 }
-
-} // namespace
 
 TEST(rotation_estimate, median_average_examples)
 {
@@ -71,3 +68,5 @@ TEST(rotation_estimate, nothing_to_measure_gives_zero)
     tl::image_simple_4 rgba(30, 100, tl::pixel<4, unsigned char>(128, 128, 129, 255));
     EXPECT_EQ(rgba.correct_rotation(QRect()), 0.f);
 }
+
+} // namespace image_rotation_estimate_test

@@ -8,11 +8,11 @@
 
 #include <functional>
 
-using namespace image_test;
 using fi_image = tl::image_unified<tl::image_freeimage>;
 using display = tl::image_unified<tl::image_crossbreed>;
 
-namespace {
+namespace image_scaling_test {
+using namespace image_test;
 
 tl::image_simple_1 line_1(std::vector<int> const& v, bool vertical = false)
 {
@@ -41,8 +41,6 @@ tl::image_simple_4 line_4(std::vector<int> const& v)
     }
     return image;
 }
-
-} // namespace
 
 TEST_P(Workers, AreaAveragingExamples)
 {
@@ -436,8 +434,6 @@ TEST(ImageBands, SameResultWithOneAndEightWorkers)
     }
 }
 
-namespace {
-
 // The steps of the area averaging of one line, as written, one channel.
 std::vector<std::uint8_t> area_line_reference(std::vector<std::uint8_t> const& line, int D)
 {
@@ -469,8 +465,6 @@ std::vector<std::uint8_t> area_line_reference(std::vector<std::uint8_t> const& l
     }
     return out;
 }
-
-} // namespace
 
 // The optimised passes against the steps as written, on noise.
 TEST_P(Workers, AreaAndBilinearMatchTheSteps)
@@ -593,3 +587,5 @@ TEST(ImageBands, BilinearKernelSetsGiveTheSameBytes)
     EXPECT_EQ(scaled_with(tl::filter_instruction_set::sse2), plain) << "sse2";
     EXPECT_EQ(scaled_with(tl::filter_instruction_set::avx2), plain) << "avx2";
 }
+
+} // namespace image_scaling_test

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace image_soft_stroke_test {
 
 // Squared distance from (px, py) to the segment (ax, ay)-(bx, by),
 // projection in single precision.
@@ -225,8 +225,6 @@ struct stroke_case
     float previous_radius, previous_hardness;
 };
 
-} // namespace
-
 TEST(soft_stroke, row_spans_paint_the_same_bytes_as_the_per_pixel_test)
 {
     std::vector<stroke_case> const cases = {
@@ -288,3 +286,5 @@ TEST(soft_stroke, random_strokes_paint_the_same_bytes_as_the_per_pixel_test)
                                          << s.hardness;
     }
 }
+
+} // namespace image_soft_stroke_test

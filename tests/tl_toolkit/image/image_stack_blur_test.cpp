@@ -2,16 +2,14 @@
 
 #include "tl/core/exception.h"
 
-using namespace image_test;
 using fi_image = tl::image_unified<tl::image_freeimage>;
 
-namespace {
+namespace image_stack_blur_test {
+using namespace image_test;
 
 class stack_blur : public Workers
 {
 };
-
-} // namespace
 
 TEST_P(stack_blur, radius_below_one_and_flat_images_stay)
 {
@@ -99,3 +97,5 @@ TEST_P(stack_blur, every_pixel_size_blurs_each_byte_alike_and_keeps_row_padding)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, stack_blur, ::testing::Values(1, 8), worker_name);
+
+} // namespace image_stack_blur_test

@@ -7,7 +7,7 @@
 #include <functional>
 #include <limits>
 
-namespace {
+namespace image_tone_test {
 
 using fi_image = tl::image_unified<tl::image_freeimage>;
 using cb_image = tl::image_unified<tl::image_crossbreed>;
@@ -40,8 +40,6 @@ fi_image rgba16_row(const std::vector<int>& values)
     }
     return img;
 }
-
-} // namespace
 
 TEST(image_tone, gamma_examples_8_bit_for_every_kind)
 {
@@ -222,3 +220,5 @@ TEST(image_tone, histogram_16_bit)
     EXPECT_GT(w[8], 65500);  // white sits one bin above the brightest pixels
     EXPECT_EQ(w[3], 1234);
 }
+
+} // namespace image_tone_test

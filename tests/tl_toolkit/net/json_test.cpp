@@ -7,7 +7,7 @@
 using tl::json::type;
 using tl::json::value;
 
-namespace {
+namespace json_test {
 
 value read(tl::string const& text)
 {
@@ -36,8 +36,6 @@ public:
 private:
     bool active_ = false;
 };
-
-} // namespace
 
 TEST(Json, LayoutDoesNotChangeTheTree)
 {
@@ -218,3 +216,5 @@ TEST(Json, PositionReadersStopAtTheEndOfTheView)
     EXPECT_EQ(tl::json::interpret_object(tl::view<char>(obj), pos).find("k")->as_int(), 2);
     EXPECT_EQ(pos, obj.size());
 }
+
+} // namespace json_test

@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
+namespace json_utils_test {
 using namespace tl::json_utils;
-
-namespace {
 
 QList<ExpectedFieldDef> const data_with_images{
     {"data", QList<ExpectedFieldDef>{{"images", TypedArrayDef{QJsonValue::String}, true, false}}, true, false},
 };
-
-} // namespace
 
 // Every error and detail text of the checks, one row per case.
 TEST(JsonUtils, ErrorAndDetailTexts)
@@ -108,3 +105,5 @@ TEST(JsonUtils, FieldDefinitionsCompareWithoutTheNullFlag)
     EXPECT_FALSE((a == ExpectedFieldDef{"a", TypedArrayDef{QJsonValue::String}, true, false}));
     EXPECT_TRUE((data_with_images[0] == data_with_images[0]));
 }
+
+} // namespace json_utils_test

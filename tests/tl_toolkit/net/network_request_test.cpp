@@ -17,7 +17,7 @@ using tl::network_request::Reply;
 using vireo_test::fake_http_response;
 using vireo_test::fake_http_server;
 
-namespace {
+namespace network_request_test {
 
 // Records every `finished` of one Reply together with the raw reply's state.
 struct finished_log
@@ -116,8 +116,6 @@ protected:
         });
     }
 };
-
-} // namespace
 
 TEST(NetworkRequestDelay, FollowsTheRetryTableUnlessTheReplyNamesADelay)
 {
@@ -421,3 +419,5 @@ TEST_F(NetworkRequest, ProgressIsForwarded)
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().at(0).toLongLong(), 100000);
 }
+
+} // namespace network_request_test

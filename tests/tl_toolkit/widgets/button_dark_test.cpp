@@ -7,7 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace button_dark_test {
 
 QString const tooltip = "QToolTip{border:1px solid rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}";
 QString const checked_dark = "QPushButton::checked{border-style:none;border-width:3px;border-image:url(:/gui/button/dark_pressed.png) 3 stretch;}";
@@ -39,8 +39,6 @@ QString write_icon(QTemporaryDir const& dir)
     icon.save(path);
     return path;
 }
-
-} // namespace
 
 TEST(button_dark, sheets_with_and_without_padding)
 {
@@ -199,3 +197,5 @@ TEST(button_dark, exclusive_group_unchecks_its_checked_button)
     EXPECT_FALSE(b.isChecked());
     EXPECT_TRUE(group.exclusive());
 }
+
+} // namespace button_dark_test

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace button_round_vireo_test {
 
 QString write_icon(QTemporaryDir const& dir, int w, int h)
 {
@@ -29,8 +29,6 @@ int first_bright_column(QImage const& shot, int x0)
                 return x;
     return -1;
 }
-
-} // namespace
 
 TEST(button_round_vireo, geometry_of_a_120_by_28_button)
 {
@@ -184,3 +182,5 @@ TEST(animated_plus_button, turns_to_cross_and_back)
     b.setEnabled(false);
     EXPECT_EQ(b.grab().toImage(), plus);
 }
+
+} // namespace button_round_vireo_test

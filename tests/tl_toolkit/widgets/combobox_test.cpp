@@ -11,7 +11,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-namespace {
+namespace combobox_test {
 
 void turn_wheel(QWidget* w)
 {
@@ -199,4 +199,4 @@ TEST(ButtonCombobox, PanelGoneWithItsParentBeforeTheCombo)
     combo.showPopup();
 }
 
-} // namespace
+} // namespace combobox_test

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace contact_sheet_test {
 
 enum class state { normal, hover, pressed, checked, disabled };
 state const states[] = {state::normal, state::hover, state::pressed, state::checked, state::disabled};
@@ -109,8 +109,6 @@ std::vector<row> rows()
     };
 }
 
-} // namespace
-
 TEST(contact_sheet, widgets_in_their_states)
 {
     int const name_w = 170, cell_w = 150, row_h = 56, head_h = 30;
@@ -143,3 +141,5 @@ TEST(contact_sheet, widgets_in_their_states)
     QString const path = QStringLiteral(VIREO_BINARY_DIR "/widgets_contact_sheet.png");
     ASSERT_TRUE(sheet.save(path)) << path.toStdString();
 }
+
+} // namespace contact_sheet_test

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace {
+namespace dial_test {
 
 TEST(dial, starts_at_its_default_with_defined_values)
 {
@@ -83,4 +83,4 @@ TEST(dial, bound_text_field)
     EXPECT_EQ(d.value(), 500);
 }
 
-} // namespace
+} // namespace dial_test

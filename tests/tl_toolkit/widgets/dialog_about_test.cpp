@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
+namespace dialog_about_test {
 
 TEST(DialogAbout, LogoKeepsItsAspectAtTheGivenHeight)
 {
@@ -211,4 +211,4 @@ TEST(ClickableLabel, LeftPressClicksWithItsModifiers)
     EXPECT_TRUE(plain.styleSheet().contains("text-decoration: none"));
 }
 
-} // namespace
+} // namespace dialog_about_test

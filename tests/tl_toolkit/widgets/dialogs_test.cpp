@@ -13,7 +13,7 @@
 
 #include <functional>
 
-namespace {
+namespace dialogs_test {
 
 // Looks for the modal input dialog and tries again later until it is shown;
 // each try is a copy, so nothing keeps itself alive.
@@ -42,8 +42,6 @@ struct flat_switch
     ~flat_switch() { tl::input_dialog::new_flat_style = old; }
     bool old;
 };
-
-} // namespace
 
 TEST(dialog_please_wait, fixed_geometry)
 {
@@ -145,3 +143,5 @@ TEST(input_dialog, accepted_values_styles_and_flags)
     EXPECT_TRUE(buttons.contains("Rename"));
     EXPECT_TRUE(buttons.contains("Keep"));
 }
+
+} // namespace dialogs_test

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace fader_test {
 
 struct recorder
 {
@@ -193,9 +193,9 @@ TEST(fader, long_round_shows_mapped_values)
     EXPECT_EQ(bare.height(), 24);
 }
 
-} // namespace
+} // namespace fader_test
 
-namespace {
+namespace fader_test {
 
 TEST(fader, vertical_with_captions)
 {
@@ -215,4 +215,4 @@ TEST(fader, vertical_with_captions)
     }
 }
 
-} // namespace
+} // namespace fader_test

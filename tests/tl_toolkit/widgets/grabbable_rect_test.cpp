@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace {
+namespace grabbable_rect_test {
 
 // An image area showing a 2000 x 1000 picture at zoom 1, and a selection whose
 // pixel rectangle starts as (100, 100) - (299, 199).
@@ -210,4 +210,4 @@ TEST_F(grab_fixture, an_empty_image_is_left_alone)
     EXPECT_FALSE(g.grab_left || g.grab_top || g.grab_move);
 }
 
-} // namespace
+} // namespace grabbable_rect_test

@@ -16,7 +16,7 @@
 
 #include <vector>
 
-namespace {
+namespace graphics_view_test {
 
 // A shown 400 x 300 view widget with a 1000 x 800 picture: left half red,
 // right half blue.
@@ -297,9 +297,9 @@ TEST_F(view_fixture, navigation_centres_the_main_view_and_follows_fits)
     EXPECT_EQ(nav.styleSheet(), "border: 2px solid rgb(55,63,61);background-color: rgba(64, 64, 64, 255);");
 }
 
-} // namespace
+} // namespace graphics_view_test
 
-namespace {
+namespace graphics_view_test {
 
 TEST(graphics_view, background_only_behind_the_content_and_overlay_on_top)
 {
@@ -338,4 +338,4 @@ TEST(graphics_view, background_only_behind_the_content_and_overlay_on_top)
     EXPECT_EQ(view.grab().toImage().pixelColor(1, 1), QColor(Qt::red));
 }
 
-} // namespace
+} // namespace graphics_view_test

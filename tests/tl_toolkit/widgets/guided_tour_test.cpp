@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace {
+namespace guided_tour_test {
 
 // A window with a target and a tour of tips made from plain images.
 struct tour_fixture
@@ -221,4 +221,4 @@ TEST(GuidedTour, TextTipIsTranslucentBoxWithWhiteArrowAtHalfSize)
     EXPECT_TRUE(tip->layout->itemAt(0)->alignment() & Qt::AlignRight);
 }
 
-} // namespace
+} // namespace guided_tour_test

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-namespace {
+namespace native_button_combobox_test {
 
 // A native combo 200 x 30 in a window at (x, y) of the given screen.
 struct native_fixture
@@ -201,4 +201,4 @@ TEST(NativeButtonCombobox, ClearLeavesOneEmptyItemSoThePopupStillOpens)
     EXPECT_EQ(f.popup()->height(), 22) << "20 and the frame";
 }
 
-} // namespace
+} // namespace native_button_combobox_test

@@ -15,7 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace navigator_zoom_widget_test {
 
 struct navigator_fixture : ::testing::Test
 {
@@ -111,4 +111,4 @@ TEST_F(navigator_fixture, percentages_and_the_shared_last_zoom)
     EXPECT_EQ(opened, 1);
 }
 
-} // namespace
+} // namespace navigator_zoom_widget_test

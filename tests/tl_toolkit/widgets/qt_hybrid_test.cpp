@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace qt_hybrid_test {
 
 using rule = tl::qt_hybrid::rule;
 
@@ -118,4 +118,4 @@ TEST(QtHybrid, HandlerChainsRunInKeyOrderUntilOneStops)
     EXPECT_EQ(painted, 2);
 }
 
-} // namespace
+} // namespace qt_hybrid_test

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-namespace {
+namespace style_sheet_test {
 
 struct merge_case
 {
@@ -11,8 +11,6 @@ struct merge_case
     const char* declarations;
     const char* expected;
 };
-
-} // namespace
 
 TEST(merge_style_sheet, table)
 {
@@ -73,3 +71,5 @@ TEST(qt_stylesheet, merges_by_name_per_selector)
     EXPECT_EQ(empty.selectors.size(), 1u);
     EXPECT_EQ(empty.text(), "");
 }
+
+} // namespace style_sheet_test

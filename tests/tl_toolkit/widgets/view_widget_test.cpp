@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace {
+namespace view_widget_test {
 
 QImage filled(int w, int h, QColor c)
 {
@@ -114,4 +114,4 @@ TEST(view_widget, background_grey_and_button_groups)
     EXPECT_EQ(loose.parentWidget(), nullptr);
 }
 
-} // namespace
+} // namespace view_widget_test

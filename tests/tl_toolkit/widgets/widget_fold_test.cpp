@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-namespace {
+namespace widget_fold_test {
 
 // A fold whose header measures 30 (a 20-pixel button in 5-pixel margins)
 // and whose content wants 200.
@@ -124,9 +124,9 @@ TEST(WidgetFold, HeaderRowTakesOwnerWidgetsAroundTheStretch)
     EXPECT_TRUE(fold.first_update);
 }
 
-} // namespace
+} // namespace widget_fold_test
 
-namespace {
+namespace widget_fold_test {
 
 TEST(WidgetFold, AlternateArrowPicturesHaveTheirSizes)
 {
@@ -138,4 +138,4 @@ TEST(WidgetFold, AlternateArrowPicturesHaveTheirSizes)
     }
 }
 
-} // namespace
+} // namespace widget_fold_test

@@ -19,7 +19,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-namespace {
+namespace widget_image_area_test {
 
 // A temporary folder of five PNG images a.png ... e.png, each w wide (w = 10,
 // 20, ...), a text file and a sub-folder.
@@ -266,4 +266,4 @@ TEST(view_settings, background_colour_reads_old_numbers_and_writes_a_colour)
               QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
 }
 
-} // namespace
+} // namespace widget_image_area_test

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace {
+namespace widget_resize_handle_test {
 
 void send_mouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -26,8 +26,6 @@ int drag(int dy)
     send_mouse(&handle, QEvent::MouseMove, {5, 5 + dy}, Qt::NoButton, Qt::LeftButton);
     return panel.minimumHeight();
 }
-
-} // namespace
 
 TEST(widget_resize_handle, clamps_the_height)
 {
@@ -108,3 +106,5 @@ TEST(histogram, frame_and_guides)
     EXPECT_NE(QColor(shot.pixel(50, 50)), QColor(36, 36, 36)) << "the middle line at y 50";
     EXPECT_NE(QColor(shot.pixel(133, 20)), QColor(36, 36, 36)) << "the centre guide at x 133";
 }
+
+} // namespace widget_resize_handle_test
