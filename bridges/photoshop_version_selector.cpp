@@ -15,7 +15,8 @@ photoshop_version_selector::photoshop_version_selector(QSettings* settings_, boo
                                                        QString const& default_url, QMap<QString, QString> versions)
     : QWidget(parent), entry(entry_), settings(settings_)
 {
-    combo = flat ? new combobox_flat(this) : new combobox(this);
+    // The first argument is ignore_wheel, not the parent.
+    combo = flat ? new combobox_flat(true, this) : new combobox(true, this);
 
     QString first = tr("System Default");
     if (!default_url.isEmpty()) {

@@ -52,8 +52,7 @@ struct Card
 
 QImage thumbnailOf(const QuickStartTileWidget& card)
 {
-    const QPixmap* pixmap = card.thumbnailLabel()->pixmap();
-    return pixmap ? pixmap->toImage() : QImage();
+    return card.thumbnailLabel()->pixmap(Qt::ReturnByValue).toImage();
 }
 
 TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)

@@ -9,14 +9,19 @@
 
 namespace tl {
 
-namespace {
-
-// One pixel's bytes for a fill.
+// One pixel's bytes for a fill. Not in the anonymous namespace: the fill's
+// band lambda holds one, and in a batch this file is not the main file.
+namespace fill_detail {
 struct fill_value
 {
     std::uint8_t bytes[16] = {};
     int size = 0;
 };
+} // namespace fill_detail
+
+namespace {
+
+using fill_detail::fill_value;
 
 // The bytes of a colour for a pixel of bpp bytes: up to 4 bytes in B, G, R, A
 // memory order; 16-bit and float RGB(A) bitmaps get each channel widened.

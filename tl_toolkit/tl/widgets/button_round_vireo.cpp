@@ -60,7 +60,6 @@ void button_round_vireo::paint_frame(QPainter& p, bool disabled_look)
     int const W = width(), H = height();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setRenderHint(QPainter::HighQualityAntialiasing);
     QLinearGradient fill(0, 1, 0, H - 1);
     QColor outline(100, 100, 100);
     if (disabled_look && !isEnabled()) {

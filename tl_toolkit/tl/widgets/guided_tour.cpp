@@ -14,7 +14,7 @@ namespace tl {
 void guided_tour_button::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::HighQualityAntialiasing);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     p.setPen(QPen(QColor(0, 0, 0), 1));
     p.setBrush(QColor(255, 255, 255, 192));
     p.drawRoundedRect(QRect(5, 5, width() - 10, height() - 10), 5, 5);
@@ -99,7 +99,7 @@ void guided_tour_widget::paintEvent(QPaintEvent* e)
     if (!on_paint)
         return;
     QPainter p(this);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::HighQualityAntialiasing);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     on_paint(*this, p);
 }
 

@@ -100,8 +100,7 @@ QImage draw_guided_tour_text_tip(const QString& text, bool right_aligned, bool m
             draw_shaft(p, l.second_from, l.second_to);
     };
     auto begin = [&](QPainter& p) {
-        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform
-            | QPainter::HighQualityAntialiasing);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
         p.setFont(l.font);
         p.scale(0.5, 0.5);
     };
