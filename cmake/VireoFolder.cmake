@@ -1,11 +1,20 @@
 # vireo_folder_library(<target> [DEPS <targets...>] [UNITY_SKIP <file names...>])
 # Builds every .cpp below the calling folder into one static library. Files
 # ending in _avx2.cpp are compiled with AVX2 enabled (and only those), so the
-# rest of the program still runs on processors without it. A folder that has
+# rest of the program still runs on processors without it; they and the
+# _sse2.cpp files are built for x86 processors only, and elsewhere
+# TL_NO_X86_KERNELS lets the plain kernels stand in for them. A folder that has
 # no sources yet becomes an interface library so that dependants still link.
 # PRECOMPILE_HEADERS precompiles the Qt and standard headers most sources
 # include (build time); a folder library that depends on that one reuses them.
 # FreeImage and LibRaw stay out: they never meet in one translation unit.
+# The SSE2 and AVX2 kernels are x86 code; the build's target processor decides.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+  set(VIREO_X86_KERNELS ON)
+else()
+  set(VIREO_X86_KERNELS OFF)
+  message(STATUS "Processor ${CMAKE_SYSTEM_PROCESSOR}: the SSE2 and AVX2 kernels are left out, the plain ones serve")
+endif()
 set(VIREO_LIBRARY_PCH
   <QString> <QStringList> <QList> <QVector> <QMap> <QHash> <QObject> <QPointer> <QTimer>
   <QFile> <QFileInfo> <QDir> <QImage> <QPainter> <QWidget> <QJsonDocument> <QJsonObject>
@@ -16,11 +25,17 @@ function(vireo_folder_library target)
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
+  if(NOT VIREO_X86_KERNELS)
+    list(FILTER sources EXCLUDE REGEX "_(avx2|sse2)\\.cpp$")
+  endif()
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    if(NOT VIREO_X86_KERNELS)
+      target_compile_definitions(${target} PRIVATE TL_NO_X86_KERNELS)
+    endif()
     foreach(src ${sources})
       if(src MATCHES "_avx2\\.cpp$")
         set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")

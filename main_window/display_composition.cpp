@@ -57,6 +57,18 @@ inline void hatch(float& r, float& g, float& b, int stripe)
 
 std::atomic<bool> baseline_only{false};
 
+} // namespace
+
+#ifdef TL_NO_X86_KERNELS
+// Without the x86 kernel files (other processors) the plain kernels serve.
+display_rows::row_function display_rows::row_function_avx2(bool markings, bool adjust, bool hatching)
+{
+    return row_function_of(markings, adjust, hatching);
+}
+#endif
+
+namespace {
+
 display_rows::row_function row_function_for(bool markings, bool adjust, bool hatching)
 {
     static bool const avx2 = tl::simd_availability::instance().avx2;

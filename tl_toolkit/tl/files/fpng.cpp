@@ -79,6 +79,14 @@ void apply_filter(uint32_t filter, uint32_t width, uint32_t channels, uint32_t r
             dst[1 + i] = static_cast<uint8_t>(row[i] - previous_row[i]);
 }
 
+#ifdef TL_NO_X86_KERNELS
+// Without the x86 kernel files (other processors) the plain kernels serve.
+uint32_t adler32_avx2(uint32_t adler, const uint8_t* p, size_t n)
+{
+    return static_cast<uint32_t>(adler32_z(adler, p, static_cast<z_size_t>(n)));
+}
+#endif
+
 } // namespace detail
 
 bool fpng_encode_image_to_memory(const void* pixels, uint32_t width, uint32_t height, uint32_t channels,

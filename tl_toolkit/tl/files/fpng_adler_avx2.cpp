@@ -4,7 +4,6 @@
 
 #include <zlib.h>
 
-#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
 namespace fpng {
@@ -55,16 +54,3 @@ uint32_t adler32_avx2(uint32_t adler, const uint8_t* p, size_t n)
 
 } // namespace detail
 } // namespace fpng
-
-#else
-
-namespace fpng {
-namespace detail {
-uint32_t adler32_avx2(uint32_t adler, const uint8_t* p, size_t n)
-{
-    return static_cast<uint32_t>(adler32_z(adler, p, static_cast<z_size_t>(n)));
-}
-} // namespace detail
-} // namespace fpng
-
-#endif

@@ -3,7 +3,6 @@
 // step; lanes of 8 rows carry one row each where a row runs sequentially.
 #include "tl/filters/filter_lines.h"
 
-#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
 namespace tl {
@@ -426,11 +425,3 @@ filter_kernel_set const& filter_kernels_avx2()
 }
 
 } // namespace tl
-
-#else
-
-namespace tl {
-filter_kernel_set const& filter_kernels_avx2() { return filter_kernels_scalar(); }
-} // namespace tl
-
-#endif

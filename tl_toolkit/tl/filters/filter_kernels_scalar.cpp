@@ -61,4 +61,10 @@ filter_kernel_set const& filter_kernels_scalar()
     return set;
 }
 
+#ifdef TL_NO_X86_KERNELS
+// Without the x86 kernel files (other processors) the plain kernels serve.
+filter_kernel_set const& filter_kernels_sse2() { return filter_kernels_scalar(); }
+filter_kernel_set const& filter_kernels_avx2() { return filter_kernels_scalar(); }
+#endif
+
 } // namespace tl

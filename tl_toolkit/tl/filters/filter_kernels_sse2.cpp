@@ -3,7 +3,6 @@
 // a pixel's four sums in one register.
 #include "tl/filters/filter_lines.h"
 
-#if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
 
 namespace tl {
@@ -254,11 +253,3 @@ filter_kernel_set const& filter_kernels_sse2()
 }
 
 } // namespace tl
-
-#else
-
-namespace tl {
-filter_kernel_set const& filter_kernels_sse2() { return filter_kernels_scalar(); }
-} // namespace tl
-
-#endif

@@ -10,6 +10,7 @@
 #include "tl/core/timer.h"
 #include "tl/filters/filter_planes.h"
 #include "tl/filters/image_filters.h"
+#include "tl/filters/image_shadow_tails.h"
 #include "tl/image/image_raster.h"
 
 #include <algorithm>
@@ -153,6 +154,20 @@ image_access<pixel_argb> access_of(image_unified<Impl>& image)
 }
 
 } // namespace
+
+#ifdef TL_NO_X86_KERNELS
+// Without the x86 kernel files (other processors) the plain kernels serve.
+shadow_bodies const& shadow_bodies_sse2()
+{
+    static shadow_bodies const bodies = {
+        [](pixel_argb const* src, std::uint8_t* dst, int n) { alpha_tail(src, dst, 0, n); },
+        [](std::uint8_t* v, int n, float s) { strength_tail(v, 0, n, s); },
+        [](std::uint8_t* m, std::uint8_t const* cut, int n) { combine_tail(m, cut, 0, n); },
+        [](pixel_argb* p, std::uint8_t const* m, int n) { apply_tail(p, m, 0, n); }};
+    return bodies;
+}
+shadow_bodies const& shadow_bodies_avx2() { return shadow_bodies_sse2(); }
+#endif
 
 void shadow_artificial_sse2(image_access<pixel_argb> image, float strength, float shadow_blur, float cutout_blur,
                             float cutout_offset, float cutout_spread, plane_image& mask)

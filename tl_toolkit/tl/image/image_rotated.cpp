@@ -45,6 +45,25 @@ void check_source(image_unified<Impl> const& image)
 
 void force_rotation_instruction_set(rotation_instruction_set set) { forced_set = int(set); }
 
+#ifdef TL_NO_X86_KERNELS
+namespace rotation {
+// Without the x86 kernel files (other processors) the plain kernels serve.
+void rows_sse2(setup const& k, int y1, int y2)
+{
+    for (int y = y1; y <= y2; ++y) {
+        float const dy = float(y) - k.cy;
+        switch (k.src.bpp) {
+        case 1: row_pixels<1>(k, y, 0, k.dst.width - 1, k.s * dy, k.c * dy); break;
+        case 3: row_pixels<3>(k, y, 0, k.dst.width - 1, k.s * dy, k.c * dy); break;
+        case 4: row_pixels<4>(k, y, 0, k.dst.width - 1, k.s * dy, k.c * dy); break;
+        default: break;
+        }
+    }
+}
+void rows_avx2(setup const& k, int y1, int y2) { rows_sse2(k, y1, y2); }
+} // namespace rotation
+#endif
+
 bool rotation_uses_avx2()
 {
     bool const avx2 = simd_availability::instance().avx2;

@@ -450,6 +450,12 @@ bilinear_kernel_set const& bilinear_kernels_scalar()
     return set;
 }
 
+#ifdef TL_NO_X86_KERNELS
+// Without the x86 kernel files (other processors) the plain kernels serve.
+bilinear_kernel_set const& bilinear_kernels_sse2() { return bilinear_kernels_scalar(); }
+bilinear_kernel_set const& bilinear_kernels_avx2() { return bilinear_kernels_scalar(); }
+#endif
+
 bilinear_kernel_set const& bilinear_kernels()
 {
     // The filters' choice, so one switch forces every vector path.

@@ -3,7 +3,6 @@
 // the two neighbours of each result pixel gathered by column.
 #include "tl/image/image_scaled_kernels.h"
 
-#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
 namespace tl {
@@ -58,11 +57,3 @@ bilinear_kernel_set const& bilinear_kernels_avx2()
 }
 
 } // namespace tl
-
-#else
-
-namespace tl {
-bilinear_kernel_set const& bilinear_kernels_avx2() { return bilinear_kernels_scalar(); }
-} // namespace tl
-
-#endif

@@ -2,7 +2,6 @@
 // as the plain steps, two pixels at a time.
 #include "tl/image/image_scaled_kernels.h"
 
-#if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
 
 #include <cstring>
@@ -57,11 +56,3 @@ bilinear_kernel_set const& bilinear_kernels_sse2()
 }
 
 } // namespace tl
-
-#else
-
-namespace tl {
-bilinear_kernel_set const& bilinear_kernels_sse2() { return bilinear_kernels_scalar(); }
-} // namespace tl
-
-#endif
