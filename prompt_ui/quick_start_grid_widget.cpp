@@ -382,6 +382,6 @@ void QuickStartGridWidget::hideEvent(QHideEvent* event)
     // A minimised window hides the page only for a while: the edits stay open.
     if (!event->spontaneous())
         for (QuickStartTileWidget* tile : m_tiles)
-        tile->abandonInlineEditingIfAny();
+            tile->abandonInlineEditingIfAny();
     QScrollArea::hideEvent(event);
 }

@@ -34,8 +34,8 @@ QPixmap to_pixmap(tl::image_unified<tl::image_freeimage> const& image)
 thumb::thumbnail_size cell_thumbnail_size(int cell) { return cell < 2 ? thumb::medium : thumb::small; }
 
 // A handle this panel no longer waits for: one still under way is cancelled
-// (the service frees it when its reply comes); a finished one, with its
-// decoded picture, is freed here, as nobody else will.
+// (the service frees it when its reply comes); a finished one the service
+// has already queued for deletion, and asking once more does no harm.
 void release(QObject* receiver, prompt_visualizer_handle* h)
 {
     QObject::disconnect(h, nullptr, receiver, nullptr);
