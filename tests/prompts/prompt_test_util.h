@@ -30,6 +30,16 @@ inline QJsonObject readObject(const QString& path)
     return QJsonDocument::fromJson(readBytes(path)).object();
 }
 
+// A prompt file's bytes with its text and, where given, its category, as
+// another copy of the program writes one.
+inline QByteArray prompt(const char* text, const char* category = nullptr)
+{
+    QByteArray bytes = QByteArray(R"({"formatVersion":"2.8","text":")") + text + "\"";
+    if (category)
+        bytes += QByteArray(R"(,"category":")") + category + "\"";
+    return bytes + "}";
+}
+
 // Every entry of a folder, hidden ones included, sorted.
 inline QStringList listAll(const QString& folder)
 {

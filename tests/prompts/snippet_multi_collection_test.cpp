@@ -14,11 +14,6 @@
 namespace snippet_multi_collection_test {
 using namespace prompt_test;
 
-QByteArray prompt(const char* text, const char* category)
-{
-    return QByteArray(R"({"formatVersion":"2.8","text":")") + text + R"(","category":")" + category + "\"}";
-}
-
 TEST(SnippetMultiCollection, EmptyAndMergedSignal)
 {
     tl::SnippetMultiCollection multi;

@@ -13,14 +13,6 @@
 namespace snippets_organize_test {
 using namespace prompt_test;
 
-QByteArray prompt(const char* text, const char* category = nullptr)
-{
-    QByteArray bytes = QByteArray(R"({"formatVersion":"2.8","text":")") + text + "\"";
-    if (category)
-        bytes += QByteArray(R"(,"category":")") + category + "\"";
-    return bytes + "}";
-}
-
 
 TEST(SnippetsOrganize, MissingRootIsCreated)
 {
