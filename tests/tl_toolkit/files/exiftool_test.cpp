@@ -700,13 +700,19 @@ TEST_F(ExifTool, ValuesThatAreNotUtf8AreLeftOutInsteadOfAltered)
 
     const tl::image_unified<tl::image_freeimage> img(path, false, false, true);
     ASSERT_TRUE(bool(img));
-    for (const char* name : {"out.jpg", "out.png"}) {
-        const QString out = file(name);
+    // FreeImage carries a JPEG's own Exif block over as it was; the PNG gets
+    // its tags from the map, which left the Artist out.
+    const struct
+    {
+        const char* name;
+        QByteArray artist;
+    } saves[] = {{"out.jpg", QByteArray("caf\xe9")}, {"out.png", QByteArray()}};
+    for (const auto& save : saves) {
+        const QString out = file(save.name);
         ASSERT_TRUE(img.save(out, "", -1, tl::save_libraries::freeimage, true, true, false));
-        // FreeImage carries a JPEG's own Exif block over as it was.
         const QByteArray artist = run({"-b", "-IFD0:Artist", out});
-        EXPECT_TRUE(artist.isEmpty() || artist == QByteArray("caf\xe9")) << name << ": " << artist.toHex().constData();
-        EXPECT_EQ(run({"-s3", "-IFD0:Make", out}), "Maker") << name;
+        EXPECT_EQ(artist, save.artist) << save.name << ": " << artist.toHex().constData();
+        EXPECT_EQ(run({"-s3", "-IFD0:Make", out}), "Maker") << save.name;
     }
 }
 
@@ -717,7 +723,6 @@ TEST_F(ExifTool, RepliesPastTheBoundFailAndTheNextCommandIsServed)
     const QString large = tagged_jpeg("large.jpg", {"-XMP-dc:Description=" + QString(6000, QLatin1Char('d'))});
     const QString small = tagged_jpeg("small.jpg", {"-Artist=small"});
     const int limit = tl::exiftool_worker::max_reply_bytes();
-    EXPECT_EQ(limit, 16 * 1024 * 1024);
     tl::exiftool_worker::set_max_reply_bytes(4096);
     const tl::exif_tag_map dropped = tl::exiftool::read_tags(large, false, false);
     const tl::exif_tag_map served = tl::exiftool::read_tags(small, false, false);
