@@ -35,7 +35,7 @@ TEST(Exception, AssertionThrowsPlainStringAndPrintsNothing)
     } catch (std::string const& text) {
         EXPECT_EQ(text.rfind("assert \"bpp == 4\" failed at ", 0), 0u) << text;
         EXPECT_NE(text.find("exception_test.cpp:"), std::string::npos);
-        EXPECT_NE(text.find(" in void {anonymous}::guarded(int)\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(" in void exception_test::guarded(int)\n"), std::string::npos) << text;
         EXPECT_EQ(text.back(), '\n');
     }
     EXPECT_TRUE(cap.text.str().empty());
