@@ -376,7 +376,7 @@ Tastenkürzel: Q</translation>
     </message>
     <message>
         <source>My Prompt Library</source>
-        <translation>Prompt-Bibliothek</translation>
+        <translation>Meine Prompts</translation>
     </message>
     <message>
         <source>Could not load the full prompt for editing.</source>
@@ -540,11 +540,11 @@ Tastenkürzel: Q</translation>
     </message>
     <message>
         <source>Send to %1</source>
-        <translation>An %1 senden</translation>
+        <translation>An %1</translation>
     </message>
     <message>
         <source>Add from %1</source>
-        <translation>Aus %1 holen</translation>
+        <translation>Aus %1</translation>
     </message>
     <message>
         <source>Sending image to %1</source>
@@ -669,21 +669,9 @@ Bitte stellen Sie sicher, dass %1 läuft und ein Dokument geöffnet ist.%2</tran
 %2</translation>
     </message>
     <message>
-        <source>Could not open destination for writing:
-%1</source>
-        <translation>Das Ziel konnte nicht zum Schreiben geöffnet werden:
-%1</translation>
-    </message>
-    <message>
         <source>Could not write destination file:
 %1</source>
         <translation>Die Zieldatei konnte nicht geschrieben werden:
-%1</translation>
-    </message>
-    <message>
-        <source>Could not save file:
-%1</source>
-        <translation>Die Datei konnte nicht gespeichert werden:
 %1</translation>
     </message>
     <message>
@@ -1299,11 +1287,11 @@ Es wurde gespeichert unter:
     </message>
     <message>
         <source>Upload Image</source>
-        <translation>Bild laden</translation>
+        <translation>Bild hochladen</translation>
     </message>
     <message>
         <source>Take Main Image</source>
-        <translation>Hauptbild laden</translation>
+        <translation>Mit Hauptbild</translation>
     </message>
     <message>
         <source>Get Image</source>
