@@ -195,6 +195,18 @@ void SnippetCollection::upsertIndexEntryForSnippet(const Snippet& snippet)
     index.saveToDirectory(m_storagePath);
 }
 
+// The row leaves the list and the index; its file is the caller's business.
+void SnippetCollection::forgetRow(int row, const Snippet& snippet)
+{
+    removeIndexEntryForSnippet(snippet);
+    m_fullyLoadedSeeds.remove(snippet.seed);
+    m_readStamps.remove(snippet.seed);
+    m_items.removeAt(row);
+    rebuildSeedIndex();
+    emit snippetRemoved(row);
+    emit collectionChanged();
+}
+
 void SnippetCollection::removeIndexEntryForSnippet(const Snippet& snippet)
 {
     if (m_storagePath.isEmpty())
@@ -222,14 +234,8 @@ bool SnippetCollection::removeSnippetWithSeed(const QString& seed)
         qWarning() << "Failed to delete snippet file" << prompt.filePath;
         return false;
     }
-    removeIndexEntryForSnippet(prompt);
     s_cachedPictures.remove(seed);
-    m_fullyLoadedSeeds.remove(seed);
-    m_readStamps.remove(seed);
-    m_items.removeAt(row);
-    rebuildSeedIndex();
-    emit snippetRemoved(row);
-    emit collectionChanged();
+    forgetRow(row, prompt);
     return true;
 }
 
@@ -376,8 +382,7 @@ Snippet SnippetCollection::moveSnippetFileInto(const QString& seed, SnippetColle
     const QFileInfo from(moved.filePath);
     const QString extension = QStringLiteral(".") + from.suffix();
     const QString stem = target->getBaseFileName(moved);
-    const bool sameFolder = QDir::cleanPath(from.absolutePath())
-                            == QDir::cleanPath(QFileInfo(target->getStoragePath()).absoluteFilePath());
+    const bool sameFolder = storage_paths::samePath(from.absolutePath(), target->getStoragePath());
     // A name that already fits stays.
     if (sameFolder && from.completeBaseName() == stem)
         return target == this ? moved : Snippet();
@@ -388,13 +393,7 @@ Snippet SnippetCollection::moveSnippetFileInto(const QString& seed, SnippetColle
     // Nothing is deleted here: the file has its new name already.
     const int row = rowOfSeed(seed);
     const bool full = m_fullyLoadedSeeds.contains(seed);
-    removeIndexEntryForSnippet(moved);
-    m_fullyLoadedSeeds.remove(seed);
-    m_readStamps.remove(seed);
-    m_items.removeAt(row);
-    rebuildSeedIndex();
-    emit snippetRemoved(row);
-    emit collectionChanged();
+    forgetRow(row, moved);
 
     moved.filePath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     moved.seed = seedFromFilePath(moved.filePath);

@@ -84,6 +84,7 @@ public:
     Snippet moveSnippetFileInto(const QString& seed, SnippetCollection* target);
     void upsertIndexEntryForSnippet(const Snippet& snippet);
     void removeIndexEntryForSnippet(const Snippet& snippet);
+    void forgetRow(int row, const Snippet& snippet);
 
     // Names and paths of new prompt files.
     static QString seedFromFilePath(const QString& path);
