@@ -190,7 +190,7 @@ MainWindow::MainWindow(QWidget* parent)
         if (QFileInfo(args.first()).isFile())
             do_load_image(args.first(), false);
         else
-            image_area->load_image(args.first()); // reports a folder
+            tell_when_shown([this, given = args.first()] { image_area->load_image(given); }); // reports a folder
     }
 
     if ((image_current_path.isEmpty() || !QFileInfo(image_current_path).isFile()) && view_stack)
@@ -215,6 +215,7 @@ MainWindow::MainWindow(QWidget* parent)
     update_thumbnail_bar();
 
     setup_guided_tour();
+    constructing = false;
 }
 
 MainWindow::~MainWindow()

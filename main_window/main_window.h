@@ -225,6 +225,11 @@ public:
     tl::photoshop_waiting_overlay* photoshop_waiting = nullptr;
     std::function<void()> lambda_view_change;
     bool first_show_done = false;
+    // While the constructor runs, what it has to tell the user waits until
+    // the window is on screen, not over a window not yet drawn.
+    bool constructing = true;
+    std::vector<std::function<void()>> told_after_first_show;
+    void tell_when_shown(std::function<void()> tell);
     bool quick_start_loaded = false;
     bool refreshing_prompt_library = false;
 

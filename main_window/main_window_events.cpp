@@ -25,6 +25,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 Q_LOGGING_CATEGORY(log_events, "vireo.main_window")
@@ -182,5 +184,15 @@ void MainWindow::showEvent(QShowEvent* event)
         populatePromptHistory();
         // Extracts the shipped prompts, then loads them while their page shows.
         quick_start_first_show();
+        for (auto const& tell : std::exchange(told_after_first_show, {}))
+            tell();
     });
+}
+
+void MainWindow::tell_when_shown(std::function<void()> tell)
+{
+    if (constructing && !first_show_done)
+        told_after_first_show.push_back(std::move(tell));
+    else
+        tell();
 }

@@ -237,11 +237,10 @@ void MainWindow::load_image(QString const& path)
         button_folder->setToolTip(QFileInfo(path).path());
         button_folder->update();
     }
-    if (unreadable)
-        tl::message_box::warning(this, tr("Image not loaded"),
-                                 tr("\"%1\" could not be read as an image. The format may not be supported, the "
-                                    "file may be damaged, or the image may be too large.")
-                                     .arg(QDir::toNativeSeparators(path)));
+    if (unreadable) {
+        QString const text = tl::widget_image_area::not_loaded_text(path);
+        tell_when_shown([this, text] { tl::message_box::warning(this, tr("Image not loaded"), text); });
+    }
 }
 
 void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifiers)

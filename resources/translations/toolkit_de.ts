@@ -337,5 +337,9 @@ Sie können mit kleineren Bildern arbeiten oder eine 64-Bit-Version dieses Progr
         <source>Please select a file to open</source>
         <translation>Bitte wählen Sie eine Datei zum Öffnen aus</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is too large: it has %2 x %3 pixels, and at most %4 pixels (16384 x 16384) can be opened.</source>
+        <translation>„%1“ ist zu groß: Es hat %2 x %3 Pixel, geöffnet werden können höchstens %4 Pixel (16384 x 16384).</translation>
+    </message>
 </context>
 </TS>

@@ -1088,10 +1088,6 @@ finden Sie im Verlauf.</translation>
         <translation>Bild nicht geladen</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; could not be read as an image. The format may not be supported, the file may be damaged, or the image may be too large.</source>
-        <translation>„%1“ konnte nicht als Bild gelesen werden. Das Format wird möglicherweise nicht unterstützt, die Datei ist beschädigt oder das Bild ist zu groß.</translation>
-    </message>
-    <message>
         <source>Project folder not found</source>
         <translation>Projektordner nicht gefunden</translation>
     </message>

@@ -486,13 +486,20 @@ TEST_F(AiRequests, an_unreadable_file_is_reported_and_no_request_works_under_its
     MainWindow& win = window();
     QDir const dir(folder.path());
     QByteArray const png = file_bytes(solid_image(64, 64, qRgb(10, 200, 10)), "PNG");
+    // Its header declares 20000 x 20000 pixels, past what can be opened.
+    QByteArray const huge = png.left(16) + QByteArray("\0\0\x4e\x20\0\0\x4e\x20", 8) + png.mid(24);
+    QString const unread = "could not be read as an image. The format may not be supported";
     struct Case
     {
         char const* name;
         QByteArray bytes;
-    } const cases[] = {{"broken.jpg", QByteArray("\x13\x9f\xe2 not an image \x00\x7f", 20).repeated(40)},
-                       {"empty.png", QByteArray()},
-                       {"cut.png", png.left(png.size() / 2)}};
+        QString says;
+    } const cases[] = {
+        {"broken.jpg", QByteArray("\x13\x9f\xe2 not an image \x00\x7f", 20).repeated(40), unread},
+        {"empty.png", QByteArray(), unread},
+        {"cut.png", png.left(png.size() / 2), unread},
+        {"huge.png", huge, "is too large: it has 20000 x 20000 pixels, and at most"},
+    };
     prompts({tab("A", "a fox")});
     answer = QMessageBox::Yes; // past the model recommendation of Replace
     for (Case const& c : cases) {
@@ -511,6 +518,7 @@ TEST_F(AiRequests, an_unreadable_file_is_reported_and_no_request_works_under_its
         ASSERT_EQ(boxes.size(), 1) << c.name;
         EXPECT_EQ(boxes[0].section('|', 0, 0), "Image not loaded") << c.name;
         EXPECT_TRUE(boxes[0].contains(c.name)) << qPrintable(boxes[0]);
+        EXPECT_TRUE(boxes[0].contains(c.says)) << qPrintable(boxes[0]);
         EXPECT_FALSE(win.image_current) << c.name;
         EXPECT_FALSE(win.image_area->image) << c.name;
 
@@ -529,7 +537,7 @@ TEST_F(AiRequests, an_unreadable_file_is_reported_and_no_request_works_under_its
         win.button_selection->setChecked(false);
     }
     EXPECT_TRUE(sent().isEmpty());
-    EXPECT_EQ(results(), (QStringList{"broken.jpg", "cut.png", "empty.png", "good.png"}));
+    EXPECT_EQ(results(), (QStringList{"broken.jpg", "cut.png", "empty.png", "good.png", "huge.png"}));
 }
 } // namespace main_window_ai_requests_test
 

@@ -3,6 +3,7 @@
 
 #include "settings_keys.h"
 
+#include "tl/app/message_box.h"
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/fader_long_round.h"
 
@@ -117,6 +118,42 @@ TEST_F(SettingsTest, a_file_given_on_the_command_line_is_shown_over_the_last_ima
     EXPECT_EQ(window.image_current.width(), 16);
     EXPECT_EQ(window.dir_save, QDir(given_folder.path()).absolutePath());
     EXPECT_EQ(window.settings.value(keys::image_loaded.name).toString(), given);
+}
+
+TEST_F(SettingsTest, what_a_start_argument_brings_to_tell_is_told_once_the_window_shows)
+{
+    QTemporaryDir folder;
+    QString const broken = QDir(folder.path()).filePath("broken.png");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x13\x9f\xe2 not an image \x00\x7f", 20).repeated(40));
+    file.close();
+    struct
+    {
+        QString given;
+        QString told;
+    } const cases[] = {{broken, "Image not loaded|could not be read"}, {folder.path(), "Image not loaded|is a folder"}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(qPrintable(c.given));
+        QSettings().clear(); // no last image from the case before
+        QStringList boxes;
+        tl::scoped_message_box_answerer answerer{[&](QMessageBox& box) {
+            QWidget const* over = box.parentWidget();
+            bool const shown = over && over->window()->isVisible();
+            boxes << box.windowTitle() + "|" + box.text() + (shown ? "|shown" : "|hidden");
+            return QMessageBox::Ok;
+        }};
+        MainWindow::start_arguments = [&] { return QStringList{c.given}; };
+        MainWindow window;
+        MainWindow::start_arguments = nullptr;
+        EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+        window.show();
+        ASSERT_EVENTUALLY(!boxes.isEmpty(), 5000);
+        EXPECT_EQ(boxes.size(), 1) << qPrintable(boxes.join("\n"));
+        EXPECT_TRUE(boxes[0].startsWith(c.told.section('|', 0, 0) + "|")) << qPrintable(boxes[0]);
+        EXPECT_TRUE(boxes[0].contains(c.told.section('|', 1))) << qPrintable(boxes[0]);
+        EXPECT_TRUE(boxes[0].endsWith("|shown")) << qPrintable(boxes[0]);
+    }
 }
 
 TEST_F(SettingsTest, previous_folders_are_cleaned_on_load)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
 
 #include <zlib.h>
 
@@ -238,6 +239,50 @@ TEST(ImageHeaderCheck, TiffFitsTheFileAndEveryPictureTheBound)
     EXPECT_FALSE(tl::image_header_fits(FIF_PNG, png_header(20000, 20000)));
     EXPECT_TRUE(tl::image_header_fits(FIF_PNG, png_header(16384, 16384, 270000)));
     EXPECT_TRUE(tl::image_header_fits(FIF_PNG, encoded(FIF_PNG, 13, 7, 24)));
+}
+
+// A picture refused for declaring more pixels than can be opened is told
+// apart from one refused for anything else, by the size its header declares.
+TEST(ImageHeaderCheck, DeclaredSizeOverTheBoundIsTold)
+{
+    QTemporaryDir dir;
+    QByteArray jpeg = encoded(FIF_JPEG, 16, 16, 24);
+    const int frame = jpeg.indexOf(QByteArray("\xff\xc0", 2));
+    ASSERT_GT(frame, 0);
+    jpeg.replace(frame + 5, 4, QByteArray("\x4e\x20\x75\x30", 4)); // 20000 rows, 30000 columns
+    QByteArray tiff = tiff_sized(encoded(FIF_TIFF, 13, 7, 8, TIFF_NONE), 20000, 20000);
+    const QString hostile = QStringLiteral(VIREO_TEST_DIR "/data/hostile/");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QSize> told;
+    } cases[] = {
+        {"png.png", png_header(20000, 20000), QSize(20000, 20000)},
+        {"jpeg.jpg", jpeg, QSize(30000, 20000)},
+        {"tiff.tif", tiff, QSize(20000, 20000)},
+        {"png-header-16777216-square.png", {}, QSize(16777216, 16777216)},
+        {"freeimage-tiff-400-megapixels.tif", {}, QSize(24, 16777240)},
+        // At the bound: refused for its data, not its size.
+        {"freeimage-png-16384-square-one-row.png", {}, std::nullopt},
+        {"freeimage-hdr-16384-square.hdr", {}, std::nullopt},
+        {"random.png", QByteArray("\x13\x9f\xe2 not an image \x00\x7f", 20).repeated(40), std::nullopt},
+        {"empty.jpg", QByteArray(), std::nullopt},
+        {"small.png", encoded(FIF_PNG, 13, 7, 24), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path = hostile + c.name;
+        if (!QFileInfo::exists(path)) {
+            path = dir.filePath(c.name);
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes);
+        }
+        EXPECT_EQ(tl::image_declared_size_over_bound(path), c.told);
+    }
+    EXPECT_EQ(tl::image_declared_size_over_bound(dir.path()), std::nullopt);
+    EXPECT_EQ(tl::image_declared_size_over_bound(dir.filePath("missing.png")), std::nullopt);
 }
 
 // Files that crashed FreeImage's readers or made them ask for gigabytes load

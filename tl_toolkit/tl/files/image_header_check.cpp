@@ -5,10 +5,13 @@
 #include "tl/files/jpeg_segments.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace tl {
 
@@ -152,19 +155,34 @@ bool pfm_fits(QIODevice& in)
     return width * height <= (in.size() - in.pos()) / (channels * 4);
 }
 
-// The size in the first frame header of a JPEG; 0 when none is found.
-qint64 jpeg_declared_pixels(QIODevice& in)
+// The size in the first frame header of a JPEG; empty when none is found.
+std::optional<QSize> jpeg_declared_size(QIODevice& in)
 {
-    qint64 pixels = 0;
-    walk_jpeg_segments(in, [&](unsigned marker, qint64, qint64 size) {
+    std::optional<QSize> size;
+    walk_jpeg_segments(in, [&](unsigned marker, qint64, qint64 bytes) {
         const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-        if (!frame || pixels || size < 5)
+        if (!frame || size || bytes < 5)
             return;
         const QByteArray f = in.read(5);
         if (f.size() == 5)
-            pixels = qint64(quint8(f[1]) << 8 | quint8(f[2])) * qint64(quint8(f[3]) << 8 | quint8(f[4]));
+            size = QSize(quint8(f[3]) << 8 | quint8(f[4]), quint8(f[1]) << 8 | quint8(f[2]));
     });
-    return pixels;
+    return size;
+}
+
+// The size in a PNG's header chunk, read directly: libpng refuses to read a
+// header past a million pixels a side, and such a size is still to be told.
+std::optional<QSize> png_declared_size(QIODevice& in)
+{
+    const QByteArray head = in.read(24);
+    if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+        return std::nullopt;
+    const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
+    auto be32 = [](const unsigned char* p) {
+        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+    };
+    // The format allows 2^31 - 1 a side: within int.
+    return QSize(int(qMin<quint32>(be32(h + 16), INT_MAX)), int(qMin<quint32>(be32(h + 20), INT_MAX)));
 }
 
 unsigned DLL_CALLCONV device_read(void* buffer, unsigned size, unsigned count, fi_handle handle)
@@ -187,25 +205,34 @@ long DLL_CALLCONV device_tell(fi_handle handle)
     return long(static_cast<QIODevice*>(handle)->pos());
 }
 
-// The pixel count the header declares, read without the pixels; -1 when it
+// The size the header declares, read without the pixels; empty when it
 // cannot be told that way. JPEG's frame header is read directly: FreeImage's
 // header read takes its metadata too, which unsound Exif blocks crash.
-qint64 declared_pixels(FREE_IMAGE_FORMAT fif, QIODevice& in)
+std::optional<QSize> declared_size(FREE_IMAGE_FORMAT fif, QIODevice& in)
 {
     if (!in.seek(0))
-        return -1;
+        return std::nullopt;
     if (fif == FIF_JPEG)
-        return jpeg_declared_pixels(in);
+        return jpeg_declared_size(in);
+    if (fif == FIF_PNG)
+        return png_declared_size(in);
     freeimage_init();
     if (fif == FIF_UNKNOWN || fif == FIF_RAW || !FreeImage_FIFSupportsNoPixels(fif))
-        return -1;
+        return std::nullopt;
     FreeImageIO io{device_read, nullptr, device_seek, device_tell};
     FIBITMAP* dib = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&in), FIF_LOAD_NOPIXELS);
     if (!dib)
-        return -1;
-    const qint64 pixels = qint64(FreeImage_GetWidth(dib)) * qint64(FreeImage_GetHeight(dib));
+        return std::nullopt;
+    // Sides past int are far past the bound either way.
+    const QSize size(int(qMin<quint64>(FreeImage_GetWidth(dib), INT_MAX)),
+                     int(qMin<quint64>(FreeImage_GetHeight(dib), INT_MAX)));
     FreeImage_Unload(dib);
-    return pixels;
+    return size;
+}
+
+bool over_bound(std::optional<QSize> const& size)
+{
+    return size && qint64(size->width()) * size->height() > image_pixels_max;
 }
 
 bool format_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
@@ -241,7 +268,7 @@ bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
 {
     if (!in.seek(0) || !format_fits(fif, in))
         return false;
-    return declared_pixels(fif, in) <= image_pixels_max;
+    return !over_bound(declared_size(fif, in));
 }
 
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data)
@@ -249,6 +276,20 @@ bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data)
     QBuffer buffer;
     buffer.setData(data);
     return buffer.open(QIODevice::ReadOnly) && image_header_fits(fif, buffer);
+}
+
+std::optional<QSize> image_declared_size_over_bound(QString const& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The format the file loader reads it as: by the name.
+    freeimage_init();
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(freeimage_file_name(path).constData());
+    const std::optional<QSize> size = declared_size(fif, file);
+    return over_bound(size) ? size : std::nullopt;
 }
 
 } // namespace tl

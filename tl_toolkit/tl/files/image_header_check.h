@@ -3,6 +3,10 @@
 #include <FreeImage.h>
 
 #include <QByteArray>
+#include <QSize>
+#include <QString>
+
+#include <optional>
 
 class QIODevice;
 
@@ -25,5 +29,10 @@ inline constexpr qint64 image_pixels_max = qint64(1) << 28;
 // check here pass: FreeImage judges those. Reads the device from its start.
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in);
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data);
+
+// The size the header of the image file at path declares, when it is more
+// than image_pixels_max pixels: a load refused for that can say so. Empty
+// for any other file, and when the size cannot be read without the pixels.
+std::optional<QSize> image_declared_size_over_bound(QString const& path);
 
 } // namespace tl

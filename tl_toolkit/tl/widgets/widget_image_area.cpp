@@ -3,6 +3,7 @@
 #include "file_dialogs.h"
 #include "tl/app/message_box.h"
 #include "tl/files/freeimage_file_extensions.h"
+#include "tl/files/image_header_check.h"
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/graphics_view.h"
 #include "tl/widgets/qt_layout.h"
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QLocale>
 #include <QMimeData>
 
 namespace tl {
@@ -157,6 +159,18 @@ void widget_image_area::report_not_loaded(const QString& text)
     message_box::warning(this, tr("Image not loaded"), text);
 }
 
+QString widget_image_area::not_loaded_text(QString const& path)
+{
+    QString const name = QDir::toNativeSeparators(path);
+    if (std::optional<QSize> const size = image_declared_size_over_bound(path))
+        return tr("\"%1\" is too large: it has %2 x %3 pixels, and at most %4 pixels (16384 x 16384) can be opened.")
+            .arg(name, QString::number(size->width()), QString::number(size->height()),
+                 QLocale().toString(image_pixels_max));
+    return tr("\"%1\" could not be read as an image. The format may not be supported, the file may be damaged, or "
+              "the image may be too large.")
+        .arg(name);
+}
+
 bool widget_image_area::load_image(QString path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
@@ -168,9 +182,7 @@ bool widget_image_area::load_image(QString path)
     // Decoded aside, so a file that fails leaves the shown image as it was.
     image_unified<image_freeimage> loaded;
     if (!loaded.load(path, false, false, true)) {
-        report_not_loaded(tr("\"%1\" could not be read as an image. The format may not be supported, the file may "
-                             "be damaged, or the image may be too large.")
-                              .arg(QDir::toNativeSeparators(path)));
+        report_not_loaded(not_loaded_text(path));
         return false;
     }
     if (convert_to_32)

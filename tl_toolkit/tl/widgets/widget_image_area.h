@@ -30,6 +30,9 @@ public:
     // decode is reported and leaves the shown image as it was. True when a
     // new image was loaded.
     bool load_image(QString path);
+    // What the user is told when the file at path does not decode: that it
+    // is too large when its header declares more pixels than can be opened.
+    static QString not_loaded_text(QString const& path);
     // Loads from memory; an empty image is ignored.
     void load_image(const image_unified<image_freeimage>& img);
     // Takes the picture over without copying it.
