@@ -45,7 +45,11 @@ fi_image const& source()
     return image;
 }
 
-
+// Every case on all hardware threads and on one, in real milliseconds.
+void at_both_thread_counts(benchmark::internal::Benchmark* b)
+{
+    b->Arg(hardware_threads())->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
 
 void ours(benchmark::State& state, bool interpolate, tl::wrap_mode mode)
 {
@@ -56,26 +60,10 @@ void ours(benchmark::State& state, bool interpolate, tl::wrap_mode mode)
         benchmark::DoNotOptimize(src.rotated(angle, interpolate, mode));
 }
 
-BENCHMARK_CAPTURE(ours, bilinear_clamp, true, tl::wrap_mode::clamp)
-    ->Arg(hardware_threads())
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(ours, nearest_zero, false, tl::wrap_mode::zero)
-    ->Arg(hardware_threads())
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(ours, bilinear_clamp_touched, true, tl::wrap_mode::clamp)
-    ->Arg(hardware_threads())
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(ours, nearest_zero_touched, false, tl::wrap_mode::zero)
-    ->Arg(hardware_threads())
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(ours, bilinear_clamp, true, tl::wrap_mode::clamp)->Apply(at_both_thread_counts);
+BENCHMARK_CAPTURE(ours, nearest_zero, false, tl::wrap_mode::zero)->Apply(at_both_thread_counts);
+BENCHMARK_CAPTURE(ours, bilinear_clamp_touched, true, tl::wrap_mode::clamp)->Apply(at_both_thread_counts);
+BENCHMARK_CAPTURE(ours, nearest_zero_touched, false, tl::wrap_mode::zero)->Apply(at_both_thread_counts);
 
 #ifdef VIREO_HAVE_OPENCV
 cv::Mat as_mat(fi_image const& image)
@@ -147,26 +135,12 @@ void print_difference(char const* what, bool interpolate, tl::wrap_mode mode, in
                 100.0 * double(differing) / (double(a.width()) * a.height() * 4));
 }
 
-BENCHMARK_CAPTURE(opencv, bilinear_clamp, cv::INTER_LINEAR, cv::BORDER_REPLICATE)
-    ->Arg(hardware_threads())
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(opencv, nearest_zero, cv::INTER_NEAREST, cv::BORDER_CONSTANT)
-    ->Arg(hardware_threads())
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(opencv, bilinear_clamp, cv::INTER_LINEAR, cv::BORDER_REPLICATE)->Apply(at_both_thread_counts);
+BENCHMARK_CAPTURE(opencv, nearest_zero, cv::INTER_NEAREST, cv::BORDER_CONSTANT)->Apply(at_both_thread_counts);
 BENCHMARK_CAPTURE(opencv_into_dst, bilinear_clamp_touched, cv::INTER_LINEAR, cv::BORDER_REPLICATE)
-    ->Arg(hardware_threads())
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Apply(at_both_thread_counts);
 BENCHMARK_CAPTURE(opencv_into_dst, nearest_zero_touched, cv::INTER_NEAREST, cv::BORDER_CONSTANT)
-    ->Arg(hardware_threads())
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Apply(at_both_thread_counts);
 #endif
 
 } // namespace
