@@ -120,6 +120,25 @@ TEST(image_icc, built_in_srgb_is_recognised_and_converts_to_itself)
     cmsDeleteTransform(reverse);
 }
 
+// Two decodes of one file each attach a built-in sRGB profile; made in
+// different seconds they still carry the same bytes.
+TEST(image_icc, built_in_srgb_made_at_another_time_saves_as_the_same_bytes)
+{
+    cmsHPROFILE now = cmsCreate_sRGBProfile();
+    QByteArray const bytes = tl::icc_profile_bytes(now);
+    cmsCloseProfile(now);
+    ASSERT_GT(bytes.size(), 128);
+    QByteArray earlier = bytes;
+    earlier[35] = char(earlier.at(35) == 0 ? 1 : 0); // another second
+    earlier[31] = char(earlier.at(31) == 1 ? 2 : 1); // another day
+    cmsHPROFILE then = cmsOpenProfileFromMem(earlier.constData(), cmsUInt32Number(earlier.size()));
+    ASSERT_TRUE(then);
+    EXPECT_EQ(tl::icc_profile_bytes(then), bytes);
+    cmsCloseProfile(then);
+    // Another profile keeps its own bytes.
+    EXPECT_NE(tl::icc_profile_bytes(nullptr), bytes);
+}
+
 TEST(image_icc, profile_from_exif_tags)
 {
     const QString uncalibrated = "Uncalibrated", r03 = "R03 - DCF option file (Adobe RGB)", r98 = "R98 - DCF basic file (sRGB)",

@@ -44,7 +44,9 @@ int cmsDoubleTo15Fixed16(double x)
     return static_cast<int>(std::floor(x * 65536.0 + 0.5));
 }
 
-QByteArray icc_profile_bytes(cmsHPROFILE profile)
+namespace {
+
+QByteArray saved_profile_bytes(cmsHPROFILE profile)
 {
     cmsUInt32Number size = 0;
     if (!profile || !cmsSaveProfileToMem(profile, nullptr, &size) || !size)
@@ -55,14 +57,30 @@ QByteArray icc_profile_bytes(cmsHPROFILE profile)
     return bytes;
 }
 
-bool is_builtin_srgb_profile(QByteArray const& bytes)
+QByteArray const& builtin_srgb_bytes()
 {
     static QByteArray const srgb = [] {
         cmsHPROFILE profile = cmsCreate_sRGBProfile();
-        QByteArray const b = icc_profile_bytes(profile);
+        QByteArray const b = saved_profile_bytes(profile);
         cmsCloseProfile(profile);
         return b;
     }();
+    return srgb;
+}
+
+} // namespace
+
+QByteArray icc_profile_bytes(cmsHPROFILE profile)
+{
+    QByteArray const bytes = saved_profile_bytes(profile);
+    // Each built-in sRGB profile carries the second it was made in: one copy
+    // of its bytes for all, so two decodes of one file carry the same profile.
+    return is_builtin_srgb_profile(bytes) ? builtin_srgb_bytes() : bytes;
+}
+
+bool is_builtin_srgb_profile(QByteArray const& bytes)
+{
+    QByteArray const& srgb = builtin_srgb_bytes();
     if (srgb.size() < 128 || bytes.size() != srgb.size())
         return false;
     // Header bytes 24-35 hold the creation date, 84-99 the profile ID.
