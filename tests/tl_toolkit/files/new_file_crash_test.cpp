@@ -63,10 +63,10 @@ bool write_round(QString const& family, QString const& folder, int round)
 // The writer the test below kills: runs only as its child.
 TEST(NewFileCrashChild, writes_until_killed)
 {
-    QByteArray const spec = qgetenv(child_variable);
-    if (spec.isEmpty())
+    QByteArray const job = qgetenv(child_variable);
+    if (job.isEmpty())
         GTEST_SKIP() << "runs as the child of the crash test";
-    QList<QByteArray> const parts = spec.split('\n');
+    QList<QByteArray> const parts = job.split('\n');
     ASSERT_EQ(parts.size(), 2);
     for (int round = 0;; ++round) {
         if (!write_round(QString::fromUtf8(parts[0]), QFile::decodeName(parts[1]), round))
