@@ -36,14 +36,6 @@ QList<tl::PromptVariant> twoTabs()
     return {a, b};
 }
 
-tl::SnippetPictures onePicture()
-{
-    tl::SnippetPicture p;
-    p.base64image = "Zm9rZQ==";
-    p.slotNumber = 1;
-    return {{"ref1", p}};
-}
-
 TEST(PromptLibrary, NameChecks)
 {
     QTemporaryDir dir;

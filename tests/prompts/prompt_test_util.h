@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace prompt_test {
 
 inline bool writeBytes(const QString& path, const QByteArray& bytes)
@@ -38,6 +40,33 @@ inline QByteArray prompt(const char* text, const char* category = nullptr)
     if (category)
         bytes += QByteArray(R"(,"category":")") + category + "\"";
     return bytes + "}";
+}
+
+// A prompt file another copy of the program wrote: where it lies below a
+// folder, its text and, where given, its category.
+struct PromptFile
+{
+    const char* path;
+    const char* text;
+    const char* category = nullptr;
+};
+
+// Writes the prompt files below root; false where one could not be written.
+inline bool writePrompts(const QString& root, std::initializer_list<PromptFile> files)
+{
+    for (const PromptFile& file : files)
+        if (!writeBytes(root + "/" + file.path, prompt(file.text, file.category)))
+            return false;
+    return true;
+}
+
+// The prompts' texts, in their order.
+inline QStringList textsOf(const QList<tl::Snippet>& prompts)
+{
+    QStringList texts;
+    for (const tl::Snippet& s : prompts)
+        texts << s.text;
+    return texts;
 }
 
 // Every entry of a folder, hidden ones included, sorted.
@@ -70,6 +99,15 @@ inline tl::Snippet examplePrompt()
     b.aiModelId = "model-y";
     s.variants = {a, b};
     return s;
+}
+
+// One reference picture, "ref1", in the first slot.
+inline tl::SnippetPictures onePicture()
+{
+    tl::SnippetPicture p;
+    p.base64image = QStringLiteral("Zm9rZQ==");
+    p.slotNumber = 1;
+    return {{QStringLiteral("ref1"), p}};
 }
 
 inline tl::SnippetPictures examplePictures()

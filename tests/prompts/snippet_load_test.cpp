@@ -86,8 +86,7 @@ TEST(SnippetLoad, ZipHidesJsonTwin)
     c.setStoragePath(dir.path());
     c.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
     ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
-    ASSERT_EQ(c.size(), 1);
-    EXPECT_EQ(c.items()[0].text, "from zip");
+    EXPECT_EQ(textsOf(c.items()), QStringList{"from zip"});
     EXPECT_EQ(indexNames(dir.path()), QStringList{"x.zip"});
 
     c.setSnippetCollectionOptions(0);
@@ -107,8 +106,7 @@ TEST(SnippetLoad, OnlyAZipThatLoadsHidesItsJsonTwin)
     c.setStoragePath(dir.path());
     c.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
     ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
-    ASSERT_EQ(c.size(), 1);
-    EXPECT_EQ(c.items()[0].text, "from json");
+    EXPECT_EQ(textsOf(c.items()), QStringList{"from json"});
 }
 
 TEST(SnippetLoad, NewPromptBesideAZipOfItsNameSurvivesTheNextLoad)
@@ -143,9 +141,7 @@ TEST(SnippetLoad, NewPromptBesideAZipOfItsNameSurvivesTheNextLoad)
         EXPECT_EQ(QFileInfo(added.filePath).fileName(), k.expected);
 
         ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
-        QStringList texts;
-        for (const tl::Snippet& s : c.items())
-            texts << s.text;
+        QStringList texts = textsOf(c.items());
         texts.sort();
         EXPECT_EQ(texts, (QStringList{"new prompt", "old prompt"}));
     }
@@ -161,8 +157,7 @@ TEST(SnippetLoad, BrokenFilesSkippedIndexNeverLoaded)
     ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
     ASSERT_TRUE(QFile::rename(dir.filePath("snippets.index.json"), dir.filePath("Snippets.Index.JSON")));
     ASSERT_TRUE(c.loadSnippets(tl::SnippetLoadDepth::Full));
-    ASSERT_EQ(c.size(), 1);
-    EXPECT_EQ(c.items()[0].text, "good");
+    EXPECT_EQ(textsOf(c.items()), QStringList{"good"});
     EXPECT_EQ(indexNames(dir.path()), QStringList{"good.json"});
     EXPECT_EQ(readBytes(dir.filePath("bad.json")), R"({"text":"good")");
     // A good file broken later loses its entry, keeps its bytes.

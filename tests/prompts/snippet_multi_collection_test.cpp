@@ -47,8 +47,7 @@ TEST(SnippetMultiCollection, LoadLayoutLightThenFull)
 {
     QTemporaryDir dir;
     const QString root = dir.filePath("library");
-    ASSERT_TRUE(writeBytes(root + "/a.json", prompt("a", "Cats")));
-    ASSERT_TRUE(writeBytes(root + "/b.json", prompt("b", "Dogs")));
+    ASSERT_TRUE(writePrompts(root, {{"a.json", "a", "Cats"}, {"b.json", "b", "Dogs"}}));
     tl::SnippetMultiCollection multi;
     QSignalSpy spy(&multi, &tl::SnippetMultiCollection::collectionChanged);
     multi.loadFromDirectoryLayout(root, 1, tl::SnippetLoadDepth::IndexMetadata);
@@ -129,8 +128,7 @@ TEST(SnippetMultiCollection, RenameCategoryMergesIntoExistingFolder)
 {
     QTemporaryDir dir;
     const QString root = dir.filePath("library");
-    ASSERT_TRUE(writeBytes(root + "/Old/a.json", prompt("a", "Old")));
-    ASSERT_TRUE(writeBytes(root + "/Target/b.json", prompt("b", "Elsewhere")));
+    ASSERT_TRUE(writePrompts(root, {{"Old/a.json", "a", "Old"}, {"Target/b.json", "b", "Elsewhere"}}));
     tl::SnippetMultiCollection multi;
     multi.reloadCategoryFromDirectoryLayout(root, "Old", 1, tl::SnippetLoadDepth::Full);
     const QString folder = multi.renameCategory("Old", "Target", root);
@@ -161,9 +159,9 @@ TEST(SnippetMultiCollection, CategoriesSharingAFolderListItsPromptsOnce)
 {
     QTemporaryDir dir;
     const QString root = dir.filePath("library");
-    ASSERT_TRUE(writeBytes(root + "/a.json", prompt("colon", "Faces: close-up")));
-    ASSERT_TRUE(writeBytes(root + "/b.json", prompt("underscore", "Faces_ close-up")));
-    ASSERT_TRUE(writeBytes(root + "/c.json", prompt("cat", "Cats")));
+    ASSERT_TRUE(writePrompts(root, {{"a.json", "colon", "Faces: close-up"},
+                                    {"b.json", "underscore", "Faces_ close-up"},
+                                    {"c.json", "cat", "Cats"}}));
     tl::SnippetMultiCollection multi;
     multi.loadFromDirectoryLayout(root, 1, tl::SnippetLoadDepth::Full);
     EXPECT_EQ(multi.keys(), (QStringList{"Cats", "Faces: close-up"}));
@@ -188,8 +186,8 @@ TEST(SnippetMultiCollection, RenameOfASharedFolderCategoryLeavesTheOtherCategory
 {
     QTemporaryDir dir;
     const QString root = dir.filePath("library");
-    ASSERT_TRUE(writeBytes(root + "/a.json", prompt("colon", "Faces: close-up")));
-    ASSERT_TRUE(writeBytes(root + "/b.json", prompt("underscore", "Faces_ close-up")));
+    ASSERT_TRUE(
+        writePrompts(root, {{"a.json", "colon", "Faces: close-up"}, {"b.json", "underscore", "Faces_ close-up"}}));
     tl::SnippetMultiCollection multi;
     multi.loadFromDirectoryLayout(root, 1, tl::SnippetLoadDepth::Full);
     const QString folder = multi.renameCategory("Faces: close-up", "Portraits", root);
@@ -215,19 +213,17 @@ TEST(SnippetMultiCollection, RenameCategoryMergeKeepsFilesWhoseNamesClash)
 {
     QTemporaryDir dir;
     const QString root = dir.filePath("library");
-    ASSERT_TRUE(writeBytes(root + "/Old/a.json", prompt("old a", "Old")));
-    ASSERT_TRUE(writeBytes(root + "/Old/b.json", prompt("old b", "Old")));
-    ASSERT_TRUE(writeBytes(root + "/Target/a.json", prompt("target a", "Target")));
+    ASSERT_TRUE(writePrompts(root, {{"Old/a.json", "old a", "Old"},
+                                    {"Old/b.json", "old b", "Old"},
+                                    {"Target/a.json", "target a", "Target"}}));
     tl::SnippetMultiCollection multi;
     multi.reloadCategoryFromDirectoryLayout(root, "Old", 1, tl::SnippetLoadDepth::Full);
     ASSERT_EQ(multi.renameCategory("Old", "Target", root), QDir(root).absoluteFilePath("Target"));
     EXPECT_FALSE(QDir(root + "/Old").exists());
     EXPECT_EQ(listAll(root + "/Target"), (QStringList{"a.json", "a_2.json", "b.json", "snippets.index.json"}));
-    QStringList texts;
-    for (const tl::Snippet& s : multi["Target"]->items()) {
-        texts << s.text;
+    for (const tl::Snippet& s : multi["Target"]->items())
         EXPECT_EQ(s.category, "Target");
-    }
+    QStringList texts = textsOf(multi["Target"]->items());
     texts.sort();
     EXPECT_EQ(texts, (QStringList{"old a", "old b", "target a"}));
 }

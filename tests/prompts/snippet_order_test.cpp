@@ -145,12 +145,6 @@ TEST(SnippetOrder, HistoryDuplicatesMatchEveryTabAndPicture)
         b.aiModelId = "model-b";
         return QList<tl::PromptVariant>{a, b};
     };
-    auto onePicture = [] {
-        tl::SnippetPicture p;
-        p.base64image = "Zm9rZQ==";
-        p.slotNumber = 1;
-        return tl::SnippetPictures{{"ref1", p}};
-    };
     using Change = std::function<void(QList<tl::PromptVariant>&, tl::SnippetPictures&)>;
     const struct {
         const char* label;
@@ -272,10 +266,7 @@ TEST(SnippetOrder, HistoryPrunedToLimit)
         tl::pruneHistoryAfterAppend(&history, added, limit);
         EXPECT_LE(history.size(), limit);
     }
-    QStringList texts;
-    for (const tl::Snippet& s : history.getSortedItems(false))
-        texts << s.text;
-    EXPECT_EQ(texts, (QStringList{"two", "four", "five"}));
+    EXPECT_EQ(textsOf(history.getSortedItems(false)), (QStringList{"two", "four", "five"}));
     EXPECT_EQ(QDir(dir.filePath("history")).entryList({"*.json"}, QDir::Files).size(), 4); // three prompts and the index
 }
 
@@ -296,10 +287,7 @@ TEST(SnippetOrder, a_history_over_its_limit_is_trimmed_to_it_by_the_next_prompt)
     const tl::Snippet added = tl::appendPromptToHistoryCollection(&history, "new", {a}, {});
     ASSERT_FALSE(added.seed.isEmpty());
     EXPECT_EQ(tl::pruneHistoryAfterAppend(&history, added, 3).size(), 4);
-    QStringList texts;
-    for (const tl::Snippet& s : history.getSortedItems(false))
-        texts << s.text;
-    EXPECT_EQ(texts, (QStringList{"old 5", "old 6", "new"}));
+    EXPECT_EQ(textsOf(history.getSortedItems(false)), (QStringList{"old 5", "old 6", "new"}));
 }
 
 } // namespace snippet_order_test

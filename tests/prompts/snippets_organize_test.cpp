@@ -13,7 +13,6 @@
 namespace snippets_organize_test {
 using namespace prompt_test;
 
-
 TEST(SnippetsOrganize, MissingRootIsCreated)
 {
     QTemporaryDir dir;
@@ -26,14 +25,14 @@ TEST(SnippetsOrganize, LooseFilesMoveIntoCategoryFolders)
 {
     QTemporaryDir dir;
     const QString root = dir.path();
-    ASSERT_TRUE(writeBytes(root + "/a.json", prompt("a", "Cats")));
-    ASSERT_TRUE(writeBytes(root + "/b.json", prompt("b")));
-    ASSERT_TRUE(writeBytes(root + "/Dogs/sub/c.json", prompt("c")));
-    ASSERT_TRUE(writeBytes(root + "/Dogs/d.json", prompt("d", "Cats")));
-    ASSERT_TRUE(writeBytes(root + "/e.json", prompt("e", "Faces: close-up")));
-    ASSERT_TRUE(writeBytes(root + "/f.json", prompt("f", " Spaced ")));
-    ASSERT_TRUE(writeBytes(root + "/Cats/taken.json", prompt("old", "Cats")));
-    ASSERT_TRUE(writeBytes(root + "/taken.json", prompt("new", "Cats")));
+    ASSERT_TRUE(writePrompts(root, {{"a.json", "a", "Cats"},
+                                    {"b.json", "b"},
+                                    {"Dogs/sub/c.json", "c"},
+                                    {"Dogs/d.json", "d", "Cats"},
+                                    {"e.json", "e", "Faces: close-up"},
+                                    {"f.json", "f", " Spaced "},
+                                    {"Cats/taken.json", "old", "Cats"},
+                                    {"taken.json", "new", "Cats"}}));
     ASSERT_TRUE(writeBytes(root + "/Empty/.keep", ""));
     ASSERT_TRUE(writeBytes(root + "/Cats/snippets.index.json", R"({"entries":[]})"));
     tl::SnippetCollection zipWriter;
@@ -67,11 +66,11 @@ TEST(SnippetsOrganize, CategoriesStayInsideTheRoot)
 {
     QTemporaryDir dir;
     const QString root = dir.filePath("library");
-    ASSERT_TRUE(writeBytes(root + "/dot.json", prompt("x", ".")));
-    ASSERT_TRUE(writeBytes(root + "/dotdot.json", prompt("x", "..")));
-    ASSERT_TRUE(writeBytes(root + "/up.json", prompt("x", "../../escape")));
-    ASSERT_TRUE(writeBytes(root + "/abs.json", prompt("x", "/tmp/escape")));
-    ASSERT_TRUE(writeBytes(root + "/q.json", prompt("x", "???")));
+    ASSERT_TRUE(writePrompts(root, {{"dot.json", "x", "."},
+                                    {"dotdot.json", "x", ".."},
+                                    {"up.json", "x", "../../escape"},
+                                    {"abs.json", "x", "/tmp/escape"},
+                                    {"q.json", "x", "???"}}));
     QObject parent;
     auto map = tl::SnippetsUtils::scanAndOrganizeSnippetsByCategory(root, &parent, 1);
     EXPECT_EQ(map.size(), 5);
