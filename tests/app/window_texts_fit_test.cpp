@@ -5,67 +5,32 @@
 #include "dialog_edit_prompt.h"
 #include "fake_ai_proxy.h"
 #include "main_window.h"
-#include "main_window/signed_in_proxy.h"
+#include "main_window/signed_in_window.h"
 #include "modal_driver.h"
-#include "service_roots.h"
 #include "prompt_box.h"
 #include "scrollarea_with_events.h"
 #include "taggable_text_edit.h"
 #include "wait_until.h"
+#include "window_language.h"
 
 #include "tl/widgets/button_round_vireo.h"
 
 #include "tl/app/languages.h"
 
 #include <QAbstractButton>
-#include <QLibraryInfo>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QSettings>
 #include <QTextBoundaryFinder>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace window_texts_fit_test {
-
-// A window language as start-up installs it: "lang" and, for German, the catalogues.
-class window_language
-{
-public:
-    explicit window_language(QString const& code)
-    {
-        QSettings().setValue("lang", code);
-        if (code != QLatin1String("de"))
-            return;
-        install(QStringLiteral("qt_de"), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
-        install(QStringLiteral(":/translations/de"));
-        install(QStringLiteral(":/translations/toolkit_de"));
-        install(QStringLiteral(":/translations/loomhub_de"));
-    }
-    ~window_language()
-    {
-        for (QTranslator* t : installed)
-            QCoreApplication::removeTranslator(t);
-        qDeleteAll(installed);
-    }
-    window_language(window_language const&) = delete;
-    window_language& operator=(window_language const&) = delete;
-
-private:
-    void install(QString const& file, QString const& folder = QString())
-    {
-        auto* translator = new QTranslator;
-        translator->load(file, folder);
-        QCoreApplication::installTranslator(translator);
-        installed << translator;
-    }
-    QList<QTranslator*> installed;
-};
+using vireo_test::window_language;
 
 QString describe(QWidget const* w)
 {
@@ -238,10 +203,8 @@ TEST_P(DialogTextsFit, edit_prompt_and_assistant_captions_are_whole)
     edit.hide();
 
     vireo_test::fake_ai_proxy fake;
-    qputenv(vireo::proxy_root_variable, fake.root().toUtf8());
-    MainWindow window;
-    qunsetenv(vireo::proxy_root_variable);
-    ASSERT_TRUE(vireo_test::sign_in_for_catalogue(window.proxy, fake));
+    std::unique_ptr<MainWindow> window;
+    ASSERT_TRUE(vireo_test::open_signed_in_window(window, fake));
     vireo_test::modal_driver driver;
     bool seen = false;
     driver.then([&](QDialog& dialog) {
@@ -249,7 +212,7 @@ TEST_P(DialogTextsFit, edit_prompt_and_assistant_captions_are_whole)
         cut = cut_captions(&dialog);
         dialog.reject();
     });
-    window.show_prompt_assistant();
+    window->show_prompt_assistant();
     EXPECT_TRUE(seen);
     EXPECT_TRUE(cut.isEmpty()) << "prompt assistant:\n" << cut.join("\n").toStdString();
 }

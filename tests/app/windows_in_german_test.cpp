@@ -14,11 +14,11 @@
 #include "fake_ai_proxy.h"
 #include "loomhub_api.h"
 #include "main_window.h"
-#include "main_window/signed_in_proxy.h"
+#include "main_window/signed_in_window.h"
 #include "modal_driver.h"
-#include "service_roots.h"
 #include "sign_in_dialog.h"
 #include "wait_until.h"
+#include "window_language.h"
 
 #include "tl/app/languages.h"
 
@@ -26,7 +26,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTabBar>
@@ -79,30 +78,15 @@ protected:
     {
         QSettings().clear();
         QSettings().setValue("start_tour", false);
-        QSettings().setValue("lang", "de");
-        QString const language = tl::get_language_suffix("lang");
-        ASSERT_EQ(language, "de");
-        install(QStringLiteral("qt_") + language, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
-        install(QStringLiteral(":/translations/") + language);
-        install(QStringLiteral(":/translations/toolkit_") + language);
-        install(QStringLiteral(":/translations/loomhub_") + language);
+        language = std::make_unique<vireo_test::window_language>(QStringLiteral("de"));
+        ASSERT_EQ(tl::get_language_suffix("lang"), "de");
         ASSERT_TRUE(catalogue.load(":/translations/de"));
         ASSERT_TRUE(account_catalogue.load(":/translations/loomhub_de"));
     }
     void TearDown() override
     {
-        for (QTranslator* t : installed)
-            QCoreApplication::removeTranslator(t);
-        qDeleteAll(installed);
+        language.reset();
         QSettings().clear();
-    }
-
-    void install(QString const& file, QString const& folder = QString())
-    {
-        auto* translator = new QTranslator;
-        translator->load(file, folder);
-        QCoreApplication::installTranslator(translator);
-        installed << translator;
     }
 
     // Each text's German form, from the catalogue, is among what the window shows.
@@ -122,7 +106,7 @@ protected:
         }
     }
 
-    QList<QTranslator*> installed;
+    std::unique_ptr<vireo_test::window_language> language;
     QTranslator catalogue;
     QTranslator account_catalogue;
 };
@@ -192,10 +176,8 @@ TEST_F(GermanWindows, settings_dialog)
 TEST_F(GermanWindows, prompt_assistant)
 {
     vireo_test::fake_ai_proxy fake;
-    qputenv(vireo::proxy_root_variable, fake.root().toUtf8());
-    MainWindow window;
-    qunsetenv(vireo::proxy_root_variable);
-    ASSERT_TRUE(vireo_test::sign_in_for_catalogue(window.proxy, fake));
+    std::unique_ptr<MainWindow> window;
+    ASSERT_TRUE(vireo_test::open_signed_in_window(window, fake));
 
     vireo_test::modal_driver driver;
     driver.then([&](QDialog& dialog) {
@@ -206,7 +188,7 @@ TEST_F(GermanWindows, prompt_assistant)
                       catalogue);
         dialog.reject();
     });
-    window.show_prompt_assistant();
+    window->show_prompt_assistant();
 }
 
 } // namespace windows_in_german_test

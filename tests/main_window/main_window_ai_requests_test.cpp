@@ -9,9 +9,8 @@
 #include "prompt_box.h"
 #include "request_image_preparation.h"
 #include "ref_image_bar.h"
-#include "service_roots.h"
 #include "settings_keys.h"
-#include "signed_in_proxy.h"
+#include "signed_in_window.h"
 #include "storage_paths.h"
 #include "system_prompt_manager.h"
 #include "widget_reference.h"
@@ -111,10 +110,7 @@ protected:
     {
         if (w)
             return *w;
-        qputenv(vireo::proxy_root_variable, fake.root().toUtf8());
-        w = std::make_unique<MainWindow>();
-        qunsetenv(vireo::proxy_root_variable);
-        EXPECT_TRUE(vireo_test::sign_in_for_catalogue(w->proxy, fake));
+        EXPECT_TRUE(vireo_test::open_signed_in_window(w, fake));
         EXPECT_TRUE(QTest::qWaitFor([this] { return w->prices_proxy.contains(gpt_fast); }, 5000));
         w->dir_save = folder.path();
         w->set_ai_model(gpt_fast, "GPT Image 1.5 Fast");

@@ -3,8 +3,7 @@
 #include "dialog_prompt_ai.h"
 #include "fake_ai_proxy.h"
 #include "prompt_assistant_models.h"
-#include "service_roots.h"
-#include "signed_in_proxy.h"
+#include "signed_in_window.h"
 #include "system_prompt_file_store.h"
 #include "system_prompt_manager.h"
 #include "system_prompt_widget.h"
@@ -103,11 +102,7 @@ TEST_F(PromptPopups, without_text_models_the_assistant_only_says_so)
 TEST_F(PromptPopups, the_assistant_starts_on_the_default_model_and_applies_into_the_active_tab_only)
 {
     vireo_test::fake_ai_proxy fake;
-    w.reset();
-    qputenv(vireo::proxy_root_variable, fake.root().toUtf8());
-    w = std::make_unique<MainWindow>();
-    qunsetenv(vireo::proxy_root_variable);
-    ASSERT_TRUE(vireo_test::sign_in_for_catalogue(w->proxy, fake));
+    ASSERT_TRUE(vireo_test::open_signed_in_window(w, fake));
     tl::PromptVariant a;
     a.label = "A";
     a.text = "first tab";
