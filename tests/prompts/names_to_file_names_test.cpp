@@ -120,9 +120,7 @@ TEST(NamesToFileNames, SavedNamesAreListedAfterARestartUnderStableFileNames)
         tl::SnippetCollection entries;
         entries.setStoragePath(history);
         ASSERT_TRUE(entries.loadSnippets(tl::SnippetLoadDepth::Full));
-        QStringList texts;
-        for (const tl::Snippet& s : entries.items())
-            texts << s.text;
+        const QStringList texts = prompt_test::textsOf(entries.items());
         EXPECT_EQ(texts.size(), expectedHistory.size());
         for (const QString& text : qAsConst(expectedHistory))
             EXPECT_TRUE(texts.contains(text)) << text.toStdString();
