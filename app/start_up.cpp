@@ -21,6 +21,10 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLockFile>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <signal.h>
 
 #include <memory>
 
@@ -44,6 +48,26 @@ private:
     std::unique_ptr<QLockFile> lock_;
 };
 
+// Whether the lock file names a copy of the program that still runs here.
+// Qt asks the same when it judges a lock stale, but clears a stale lock only
+// where it can write a lock of its own: on a full disk a killed copy's lock
+// would stop every later start.
+bool held_by_a_running_copy(QLockFile const& lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application))
+        return false; // no lock file, or none that names a holder
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return true; // another machine's process cannot be asked
+    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+        return false;
+    // An id taken over by another program, as Qt judges it.
+    QString const running = QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName();
+    return running.isEmpty() || application.isEmpty() || running == application;
+}
+
 } // namespace
 
 QString data_folder_lock_path()
@@ -57,7 +81,16 @@ bool lock_data_folder(QString const& lock_path, QObject* owner)
     auto lock = std::make_unique<QLockFile>(lock_path);
     // Held for the whole run: only a lock whose process is gone is stale, never an old one.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
+    bool locked = lock->tryLock(0);
+    if (!locked && lock->error() == QLockFile::LockFailedError && !held_by_a_running_copy(*lock)) {
+        lock->removeStaleLockFile();
+        locked = lock->tryLock(0);
+        if (!locked && !held_by_a_running_copy(*lock)) {
+            qWarning() << "Cannot create the lock file of the data folder" << lock_path;
+            return true;
+        }
+    }
+    if (locked) {
         new data_folder_lock_holder(std::move(lock), owner);
         return true;
     }

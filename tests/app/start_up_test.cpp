@@ -29,7 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+
+#include <sys/resource.h>
 
 namespace start_up_test {
 
@@ -227,6 +230,30 @@ protected:
     }};
     QTemporaryDir dir;
     QString lock_path() const { return dir.filePath("data/vireo.lock"); }
+
+    // The lock file as a killed copy leaves it: a real lock's contents with
+    // the id of a process that has ended.
+    void write_lock_of_a_copy_that_is_gone()
+    {
+        QByteArray contents;
+        {
+            QLockFile model(lock_path());
+            QDir().mkpath(dir.filePath("data"));
+            ASSERT_TRUE(model.tryLock(0));
+            QFile file(lock_path());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            contents = file.readAll();
+        }
+        QProcess ended;
+        ended.start("true", QStringList());
+        ASSERT_TRUE(ended.waitForStarted(30000));
+        qint64 const dead = ended.processId();
+        ASSERT_TRUE(ended.waitForFinished(30000));
+        contents = QByteArray::number(dead) + contents.mid(contents.indexOf('\n'));
+        QFile file(lock_path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        file.write(contents);
+    }
 };
 
 TEST_F(DataFolderLock, another_running_copy_is_refused_with_a_message)
@@ -252,31 +279,36 @@ TEST_F(DataFolderLock, another_running_copy_is_refused_with_a_message)
 
 TEST_F(DataFolderLock, a_lock_left_by_a_copy_that_is_gone_is_taken_over)
 {
-    // The lock file as a killed copy leaves it: a real lock's contents with
-    // the id of a process that has ended.
-    QByteArray contents;
-    {
-        QLockFile model(lock_path());
-        QDir().mkpath(dir.filePath("data"));
-        ASSERT_TRUE(model.tryLock(0));
-        QFile file(lock_path());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        contents = file.readAll();
-    }
-    QProcess ended;
-    ended.start("true", QStringList());
-    ASSERT_TRUE(ended.waitForStarted(30000));
-    qint64 const dead = ended.processId();
-    ASSERT_TRUE(ended.waitForFinished(30000));
-    contents = QByteArray::number(dead) + contents.mid(contents.indexOf('\n'));
-    {
-        QFile file(lock_path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
-        file.write(contents);
-    }
+    write_lock_of_a_copy_that_is_gone();
     QObject owner;
     EXPECT_TRUE(vireo::lock_data_folder(lock_path(), &owner));
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+// On a full disk no lock file can be written, and Qt reports that as a lock
+// held by another copy: the program must start (each save then reports its
+// failure), not name a copy that does not run.
+TEST_F(DataFolderLock, a_folder_that_takes_no_lock_file_starts_without_naming_a_running_copy)
+{
+    for (bool const stale_lock : {false, true}) {
+        SCOPED_TRACE(stale_lock ? "a lock left by a copy that is gone" : "no lock file");
+        QDir(dir.filePath("data")).removeRecursively();
+        QDir().mkpath(dir.filePath("data"));
+        if (stale_lock)
+            write_lock_of_a_copy_that_is_gone();
+        boxes.clear();
+        rlimit unlimited{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        rlimit const full{0, unlimited.rlim_max};
+        auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+        QObject owner;
+        bool const started = vireo::lock_data_folder(lock_path(), &owner);
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+    }
 }
 
 TEST_F(DataFolderLock, start_up_makes_no_window_while_another_copy_runs)
