@@ -59,6 +59,13 @@ $C source-rgba.png other/rgba8.psd
 $C source-rgb.png -quality 92 -interlace JPEG other/rgb8-progressive.jpg
 $C other/rgb8-progressive.jpg -depth 8 other/rgb8-progressive-decoded.png
 $C source-rgba.png -depth 16 other/rgba16.png
+# Bilevel and 16-colour pictures FreeImage reads at 1 and 4 bits a pixel.
+$C source-grey.png -threshold 50% -type Bilevel other/bilevel1.png
+$C source-grey.png -threshold 50% -type Bilevel BMP3:other/bilevel1-bmp3.bmp
+$C source-rgb.png -colors 16 -type Palette BMP3:other/palette4-bmp3.bmp
+for f in other/bilevel1.png other/bilevel1-bmp3.bmp other/palette4-bmp3.bmp; do
+  $C "$f" -depth 8 -type TrueColor "${f%.*}-decoded.png"
+done
 
 # The same tag in two groups, written by ExifTool.
 mkdir -p metadata

@@ -16,16 +16,19 @@ namespace {
 
 const QString fixtures = QStringLiteral(VIREO_TEST_DIR "/data/pictures/");
 
-// The picture a fixture was made from, as its producer decodes it.
+// The picture a fixture was made from, as its producer decodes it: for a
+// lossy coding or fewer colours, the producer's decode beside it.
 QImage reference(const QString& name)
 {
-    QString source = QStringLiteral("source-rgb.png");
-    if (name.contains(QLatin1String("grey")))
-        source = QStringLiteral("source-grey.png");
-    else if (name.contains(QLatin1String("rgba")))
-        source = QStringLiteral("source-rgba.png");
-    else if (name.endsWith(QLatin1String(".jpg")))
-        source = QStringLiteral("other/") + QFileInfo(name).completeBaseName() + QStringLiteral("-decoded.png");
+    const QFileInfo file(name);
+    QString source = file.path() + '/' + file.completeBaseName() + QStringLiteral("-decoded.png");
+    if (!QFileInfo::exists(fixtures + source)) {
+        source = QStringLiteral("source-rgb.png");
+        if (name.contains(QLatin1String("grey")))
+            source = QStringLiteral("source-grey.png");
+        else if (name.contains(QLatin1String("rgba")))
+            source = QStringLiteral("source-rgba.png");
+    }
     return QImage(fixtures + source).convertToFormat(QImage::Format_ARGB32);
 }
 
