@@ -112,6 +112,17 @@ def exr_zip_half_rgba():
     table = struct.pack('<Q', start + 8 * 1024) * 1024
     chunk = struct.pack('<ii', 0, 16) + zlib.compress(b'\0' * 16)[:16].ljust(16, b'\0')
     return b'\x76\x2f\x31\x01' + struct.pack('<I', 2) + header + table[:64] + chunk
+# WebP, lossy at its largest (16383 square) and lossless (16384 square), the
+# frame's data missing.
+def webp(chunk, body):
+    c = chunk + struct.pack('<I', len(body)) + body + (b'\0' if len(body) & 1 else b'')
+    return b'RIFF' + struct.pack('<I', 4 + len(c)) + b'WEBP' + c
+def webp_lossy():
+    tag = (1 << 4) | (10 << 5)  # key frame, shown, a first partition of 10 bytes
+    return webp(b'VP8 ', struct.pack('<I', tag)[:3] + b'\x9d\x01\x2a' + struct.pack('<HH', 16383, 16383) + b'\0' * 40)
+def webp_lossless():
+    bits = 0x2f | 16383 << 8 | 16383 << 22 | 1 << 36
+    return webp(b'VP8L', bits.to_bytes(5, 'little') + b'\0' * 40)
 import os
 os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hostile"))
 for name, b in [('freeimage-tiff-rgba16-slong-16384-square.tif', tiff_rgba16_slong()),
@@ -128,6 +139,8 @@ for name, b in [('freeimage-tiff-rgba16-slong-16384-square.tif', tiff_rgba16_slo
                 ('freeimage-xpm-16384-square.xpm', xpm_text()),
                 ('freeimage-wbmp-16384-square.wbmp', wbmp_plain()),
                 ('freeimage-bmp-rle8-16384-square-end-of-bitmap.bmp', bmp_rle8_end_of_bitmap()),
-                ('freeimage-exr-16384-square-zip-chunk-table-cut.exr', exr_zip_half_rgba())]:
+                ('freeimage-exr-16384-square-zip-chunk-table-cut.exr', exr_zip_half_rgba()),
+                ('freeimage-webp-lossy-16383-square.webp', webp_lossy()),
+                ('freeimage-webp-lossless-16384-square.webp', webp_lossless())]:
     open(name, 'wb').write(b)
     print(name, len(b))

@@ -318,6 +318,8 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-wbmp-16384-square.wbmp", FIF_WBMP},
         {"/data/hostile/freeimage-bmp-rle8-16384-square-end-of-bitmap.bmp", FIF_BMP},
         {"/data/hostile/freeimage-exr-16384-square-zip-chunk-table-cut.exr", FIF_EXR},
+        {"/data/hostile/freeimage-webp-lossy-16383-square.webp", FIF_WEBP},
+        {"/data/hostile/freeimage-webp-lossless-16384-square.webp", FIF_WEBP},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
@@ -633,6 +635,14 @@ TEST(ImageHeaderCheck, WellCompressedPicturesOpen)
     expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75), 2000);
     expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75 | JPEG_PROGRESSIVE), 2000);
     expect_decodes(encoded(FIF_TIFF, 2000, 2000, 24, TIFF_DEFLATE), 2000);
+    // Plain-colour WebP, lossless and lossy: far smaller than their picture,
+    // decoded whole first.
+    for (const int flags : {WEBP_LOSSLESS, 90}) {
+        const QByteArray webp = encoded(FIF_WEBP, 2000, 2000, 24, flags);
+        ASSERT_LT(webp.size(), 2000 * 2000 * 4 / 256) << flags;
+        SCOPED_TRACE(flags);
+        expect_decodes(webp, 2000);
+    }
     // Plain-colour OpenEXR, deflated and wavelet-coded.
     for (const int flags : {EXR_ZIP, EXR_PIZ}) {
         FIBITMAP* plain = FreeImage_AllocateT(FIT_RGBAF, 1000, 1000);

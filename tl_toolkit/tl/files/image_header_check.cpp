@@ -256,6 +256,7 @@ bool format_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
         {FIF_PSD, header_check::psd_fits},
         {FIF_BMP, header_check::bmp_fits},
         {FIF_EXR, header_check::exr_fits},
+        {FIF_WEBP, header_check::webp_fits},
         {FIF_PCX, header_check::pcx_fits},
         {FIF_SGI, header_check::sgi_fits},
         {FIF_RAS, header_check::ras_fits},

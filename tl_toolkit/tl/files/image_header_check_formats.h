@@ -36,6 +36,9 @@ bool gif_fits(QIODevice& in);
 bool psd_fits(QIODevice& in);
 bool bmp_fits(QIODevice& in);
 bool exr_fits(QIODevice& in);
+// WebP, whose codings state no best case: a stream far smaller than its
+// picture must decode whole.
+bool webp_fits(QIODevice& in);
 
 // Older and rarer formats: rows, planes and run-length codings.
 bool pcx_fits(QIODevice& in);
