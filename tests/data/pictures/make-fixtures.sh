@@ -59,6 +59,33 @@ $C source-rgba.png other/rgba8.psd
 $C source-rgb.png -quality 92 -interlace JPEG other/rgb8-progressive.jpg
 $C other/rgb8-progressive.jpg -depth 8 other/rgb8-progressive-decoded.png
 $C source-rgba.png -depth 16 other/rgba16.png
+# Bilevel and 16-colour pictures FreeImage reads at 1 and 4 bits a pixel.
+$C source-grey.png -threshold 50% -type Bilevel other/bilevel1.png
+$C source-grey.png -threshold 50% -type Bilevel BMP3:other/bilevel1-bmp3.bmp
+$C source-rgb.png -colors 16 -type Palette BMP3:other/palette4-bmp3.bmp
+for f in other/bilevel1.png other/bilevel1-bmp3.bmp other/palette4-bmp3.bmp; do
+  $C "$f" -depth 8 -type TrueColor "${f%.*}-decoded.png"
+done
+
+# Older and rarer formats FreeImage reads, one file of each coding that has a
+# least size. Where the format keeps fewer colours or a lossy coding, the
+# producer's decode is the reference (-decoded.png).
+mkdir -p formats
+$C source-rgb.png -type TrueColor formats/rgb8-rle.pcx
+$C source-rgb.png -compress RLE formats/rgb8-rle.sgi
+$C source-rgb.png -compress None formats/rgb8.sgi
+$C source-rgb.png -type TrueColor formats/rgb8.ras
+$C source-rgb.png -define dds:compression=none -define dds:mipmaps=0 formats/rgb8.dds
+$C source-rgba.png -define dds:compression=dxt5 -define dds:mipmaps=0 formats/rgba8-dxt5.dds
+$C source-rgb.png -define dds:compression=dxt1 -define dds:mipmaps=0 formats/rgb8-dxt1.dds
+$C source-grey.png -threshold 50% formats/bilevel.xbm
+$C source-grey.png -threshold 50% formats/bilevel.wbmp
+$C source-rgb.png -colors 16 formats/palette.xpm
+for c in None Zip Piz; do $C source-rgba.png -compress $c "formats/rgba16-$c.exr"; done
+for f in formats/*-dxt*.dds formats/*.xbm formats/*.wbmp formats/*.xpm; do
+  $C "$f" -depth 8 "${f%.*}-decoded.png"
+done
+$C source-grey.png -depth 8 pgm:- | python3 make-formats.py
 
 # The same tag in two groups, written by ExifTool.
 mkdir -p metadata

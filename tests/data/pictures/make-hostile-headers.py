@@ -65,11 +65,82 @@ def jpeg_empty_scan():
     dht = seg(0xc4, b'\x00' + counts + b'\x00' + b'\x10' + counts + b'\x00')
     sos = seg(0xda, b'\x03\x01\x00\x02\x00\x03\x00\x00\x3f\x00')
     return b'\xff\xd8' + dqt + sof + dht + sos + b'\xff\xd9'
+# The older formats, each declaring 16384 x 16384 over a few bytes of data.
+def pcx_rle():
+    h = struct.pack('<BBBBHHHHHH', 10, 5, 1, 8, 0, 0, 16383, 16383, 72, 72)
+    h += b'\0' * 48 + b'\0' + bytes([3]) + struct.pack('<HH', 16384, 1)
+    return h.ljust(128, b'\0') + b'\xff\x80' * 32
+def sgi_verbatim():
+    h = struct.pack('>HBBHHHHIII', 474, 0, 1, 3, 16384, 16384, 4, 0, 255, 0)
+    return h.ljust(512, b'\0') + b'\x80' * 64
+def ras_rgb():
+    return struct.pack('>8I', 0x59a66a95, 16384, 16384, 24, 0, 1, 0, 0) + b'\x80' * 64
+def iff_24_planes():
+    bmhd = struct.pack('>HHhhBBBBHBBhh', 16384, 16384, 0, 0, 24, 0, 1, 0, 0, 1, 1, 16384, 16384)
+    body = b'\x81\x80' * 32
+    form = b'ILBM' + b'BMHD' + struct.pack('>I', len(bmhd)) + bmhd + b'BODY' + struct.pack('>I', len(body)) + body
+    return b'FORM' + struct.pack('>I', len(form)) + form
+def cut_runs():
+    return struct.pack('<HHHH', 16384, 16384, 0, 64) + b'\xff\x80' * 32
+def dds_dxt1():
+    h = b'DDS ' + struct.pack('<7I', 124, 0x1007, 16384, 16384, 0, 0, 0) + b'\0' * 44
+    h += struct.pack('<2I', 32, 4) + b'DXT1' + b'\0' * 20
+    return h.ljust(128, b'\0') + b'\0' * 64
+def xbm_text():
+    return b'#define big_width 16384\n#define big_height 16384\nstatic char big_bits[] = {\n0x00, 0xff };\n'
+def xpm_text():
+    return b'/* XPM */\nstatic char *big[] = {\n"16384 16384 1 1",\n"a c #808080",\n"aaaa"\n};\n'
+def wbmp_plain():
+    return bytes([0, 0, 0x81, 0x80, 0x00, 0x81, 0x80, 0x00]) + b'\x55' * 64
+def bmp_rle8_end_of_bitmap():
+    info = struct.pack('<IiiHHIIiiII', 40, 16384, 16384, 1, 8, 1, 4, 2835, 2835, 2, 0)
+    palette = b'\0\0\0\0\xff\xff\xff\0'
+    pixels = b'\0\x01' * 2
+    offset = 14 + len(info) + len(palette)
+    return b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset) + info + palette + pixels
+def exr_zip_half_rgba():
+    def attr(name, kind, value):
+        return name + b'\0' + kind + b'\0' + struct.pack('<i', len(value)) + value
+    channels = b''.join(c + b'\0' + struct.pack('<iB3xii', 1, 0, 1, 1) for c in (b'A', b'B', b'G', b'R')) + b'\0'
+    window = struct.pack('<4i', 0, 0, 16383, 16383)
+    header = (attr(b'channels', b'chlist', channels) + attr(b'compression', b'compression', b'\x03') +
+              attr(b'dataWindow', b'box2i', window) + attr(b'displayWindow', b'box2i', window) +
+              attr(b'lineOrder', b'lineOrder', b'\0') + attr(b'pixelAspectRatio', b'float', struct.pack('<f', 1)) +
+              attr(b'screenWindowCenter', b'v2f', struct.pack('<2f', 0, 0)) +
+              attr(b'screenWindowWidth', b'float', struct.pack('<f', 1)) + b'\0')
+    start = 8 + len(header)
+    table = struct.pack('<Q', start + 8 * 1024) * 1024
+    chunk = struct.pack('<ii', 0, 16) + zlib.compress(b'\0' * 16)[:16].ljust(16, b'\0')
+    return b'\x76\x2f\x31\x01' + struct.pack('<I', 2) + header + table[:64] + chunk
+# WebP, lossy at its largest (16383 square) and lossless (16384 square), the
+# frame's data missing.
+def webp(chunk, body):
+    c = chunk + struct.pack('<I', len(body)) + body + (b'\0' if len(body) & 1 else b'')
+    return b'RIFF' + struct.pack('<I', 4 + len(c)) + b'WEBP' + c
+def webp_lossy():
+    tag = (1 << 4) | (10 << 5)  # key frame, shown, a first partition of 10 bytes
+    return webp(b'VP8 ', struct.pack('<I', tag)[:3] + b'\x9d\x01\x2a' + struct.pack('<HH', 16383, 16383) + b'\0' * 40)
+def webp_lossless():
+    bits = 0x2f | 16383 << 8 | 16383 << 22 | 1 << 36
+    return webp(b'VP8L', bits.to_bytes(5, 'little') + b'\0' * 40)
 import os
 os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hostile"))
 for name, b in [('freeimage-tiff-rgba16-slong-16384-square.tif', tiff_rgba16_slong()),
                 ('freeimage-bigtiff-rgba16-16384-square.tif', bigtiff_rgba16()),
                 ('freeimage-png-16384-square-one-row.png', png_one_row()),
-                ('freeimage-jpeg-16384-square-empty-scan.jpg', jpeg_empty_scan())]:
+                ('freeimage-jpeg-16384-square-empty-scan.jpg', jpeg_empty_scan()),
+                ('freeimage-pcx-16384-square-rle.pcx', pcx_rle()),
+                ('freeimage-sgi-16384-square-verbatim.sgi', sgi_verbatim()),
+                ('freeimage-ras-16384-square-rgb.ras', ras_rgb()),
+                ('freeimage-iff-16384-square-24-planes.iff', iff_24_planes()),
+                ('freeimage-cut-16384-square.cut', cut_runs()),
+                ('freeimage-dds-16384-square-dxt1.dds', dds_dxt1()),
+                ('freeimage-xbm-16384-square.xbm', xbm_text()),
+                ('freeimage-xpm-16384-square.xpm', xpm_text()),
+                ('freeimage-wbmp-16384-square.wbmp', wbmp_plain()),
+                ('freeimage-bmp-rle8-16384-square-end-of-bitmap.bmp', bmp_rle8_end_of_bitmap()),
+                ('freeimage-exr-16384-square-zip-chunk-table-cut.exr', exr_zip_half_rgba()),
+                ('freeimage-webp-lossy-16383-square.webp', webp_lossy()),
+                ('freeimage-webp-lossless-16384-square.webp', webp_lossless())]:
     open(name, 'wb').write(b)
     print(name, len(b))

@@ -366,14 +366,16 @@ TEST(freeimage_codec, pixel_layouts_after_decoding)
         tl::release(l);
     }
 
-    // 1-bit: not a supported depth; the bitmap stays as decoded, no profile.
+    // 1-bit: a bilevel picture becomes 32-bit like every standard bitmap.
     FIBITMAP* mono = FreeImage_Allocate(8, 8, 1);
     ASSERT_TRUE(FreeImage_Save(FIF_PNG, mono, dir.filePath("mono.png").toUtf8().constData(), 0));
     FreeImage_Unload(mono);
     tl::freeimage_loaded m = tl::freeimage_load_file(dir.filePath("mono.png"), {});
     ASSERT_NE(m.bitmap, nullptr);
-    EXPECT_EQ(FreeImage_GetBPP(m.bitmap), 1u);
-    EXPECT_EQ(m.profile, nullptr);
+    EXPECT_EQ(FreeImage_GetBPP(m.bitmap), 32u);
+    const BYTE* mp = FreeImage_GetScanLine(m.bitmap, 0);
+    EXPECT_EQ(mp[0], 0);
+    EXPECT_EQ(mp[3], 255);
     EXPECT_EQ(m.load_error, 0);
     tl::release(m);
 }

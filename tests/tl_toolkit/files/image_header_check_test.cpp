@@ -307,6 +307,19 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-png-16384-square-one-row.png", FIF_PNG},
         {"/data/hostile/freeimage-jpeg-16384-square-empty-scan.jpg", FIF_JPEG},
         {"/data/hostile/freeimage-hdr-16384-square.hdr", FIF_HDR},
+        {"/data/hostile/freeimage-pcx-16384-square-rle.pcx", FIF_PCX},
+        {"/data/hostile/freeimage-sgi-16384-square-verbatim.sgi", FIF_SGI},
+        {"/data/hostile/freeimage-ras-16384-square-rgb.ras", FIF_RAS},
+        {"/data/hostile/freeimage-iff-16384-square-24-planes.iff", FIF_LBM},
+        {"/data/hostile/freeimage-cut-16384-square.cut", FIF_CUT},
+        {"/data/hostile/freeimage-dds-16384-square-dxt1.dds", FIF_DDS},
+        {"/data/hostile/freeimage-xbm-16384-square.xbm", FIF_XBM},
+        {"/data/hostile/freeimage-xpm-16384-square.xpm", FIF_XPM},
+        {"/data/hostile/freeimage-wbmp-16384-square.wbmp", FIF_WBMP},
+        {"/data/hostile/freeimage-bmp-rle8-16384-square-end-of-bitmap.bmp", FIF_BMP},
+        {"/data/hostile/freeimage-exr-16384-square-zip-chunk-table-cut.exr", FIF_EXR},
+        {"/data/hostile/freeimage-webp-lossy-16383-square.webp", FIF_WEBP},
+        {"/data/hostile/freeimage-webp-lossless-16384-square.webp", FIF_WEBP},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
@@ -520,6 +533,92 @@ TEST(ImageHeaderCheck, CompressedDataMustHoldThePicture)
     expect_decodes(psd, 13);
 }
 
+// The older formats against what their rows and codings need: files other
+// programs wrote pass whole and are refused cut short or declaring more
+// than their data holds.
+TEST(ImageHeaderCheck, OlderFormatsMustHoldTheirPicture)
+{
+    const QString formats = QStringLiteral(VIREO_TEST_DIR "/data/pictures/formats/");
+    const struct
+    {
+        const char* name;
+        FREE_IMAGE_FORMAT fif;
+        int keep; // bytes of a copy that cannot hold the picture
+    } files[] = {
+        {"rgb8-rle.pcx", FIF_PCX, 128 + 12 * 2 - 1}, // two bytes a line at best
+        {"rgb8.sgi", FIF_SGI, 512 + 700},
+        {"rgb8-rle.sgi", FIF_SGI, 512 + 8 * 12 * 3 - 1},
+        {"rgb8.ras", FIF_RAS, 32 + 700},
+        {"grey8-byterun1.iff", FIF_LBM, 60}, // a header without its body
+        {"grey8.cut", FIF_CUT, 8 + 12 * 2},
+        {"rgb8.dds", FIF_DDS, 128 + 700},
+        {"rgb8-dxt1.dds", FIF_DDS, 128 + 15 * 8 - 1},
+        {"rgba8-dxt5.dds", FIF_DDS, 128 + 15 * 16 - 1},
+        {"bilevel.xbm", FIF_XBM, 100},
+        {"palette.xpm", FIF_XPM, 200},
+        {"bilevel.wbmp", FIF_WBMP, 20},
+        {"rgba16-None.exr", FIF_EXR, 1500},
+        {"rgba16-Zip.exr", FIF_EXR, 300},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        QFile f(formats + file.name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray whole = f.readAll();
+        ASSERT_GT(whole.size(), file.keep);
+        EXPECT_TRUE(tl::image_header_fits(file.fif, whole));
+        EXPECT_FALSE(tl::image_header_fits(file.fif, whole.left(file.keep)));
+    }
+    // Sun raster's byte encoding: at most 256 bytes in three.
+    auto raster = [](quint32 type, int data) {
+        QByteArray h;
+        for (quint32 v : {0x59a66a95u, 512u, 512u, 8u, 0u, type, 0u, 0u})
+            h += be32(v);
+        return h + QByteArray(data, '\x80');
+    };
+    expect_fits({FIF_RAS}, {
+        {"byte-encoded 512 square at its best", raster(2, 512 * 512 / 256 * 3), true},
+        {"byte-encoded a byte short", raster(2, 512 * 512 / 256 * 3 - 1), false},
+        {"plain 512 square", raster(1, 512 * 512), true},
+        {"an unknown coding", raster(5, 16), true},
+    });
+}
+
+// Run-length bitmaps: the codes must reach the last row, by runs, line ends
+// or deltas; codes that end the bitmap early would leave it unset.
+TEST(ImageHeaderCheck, RunLengthBitmapsReachTheirLastRow)
+{
+    auto bitmap = [](int width, int height, QByteArray const& codes) {
+        auto le = [](quint32 v, int n) {
+            QByteArray b;
+            for (int i = 0; i < n; ++i)
+                b += char(v >> (8 * i));
+            return b;
+        };
+        const QByteArray info = le(40, 4) + le(quint32(width), 4) + le(quint32(height), 4) + le(1, 2) + le(8, 2) +
+                                le(1, 4) + le(quint32(codes.size()), 4) + QByteArray(16, '\0');
+        const int offset = 14 + 40 + 8;
+        return "BM" + le(quint32(offset + codes.size()), 4) + le(0, 4) + le(offset, 4) + info +
+               QByteArray(8, '\0') + codes;
+    };
+    const QByteArray row("\xff\x01\x00\x00", 4); // 255 pixels, end of line
+    QByteArray deltas;
+    for (int i = 0; i < 4; ++i)
+        deltas += QByteArray("\x00\x02\x00\xff", 4); // 255 rows on
+    expect_fits({FIF_BMP}, {
+        {"every row", bitmap(255, 40, row.repeated(39) + QByteArray("\xff\x01\x00\x01", 4)), true},
+        {"last row ended by a line end", bitmap(255, 40, row.repeated(40) + QByteArray("\x00\x01", 2)), true},
+        {"deltas to the last row", bitmap(16384, 1000, deltas + QByteArray("\x00\x01", 2)), true},
+        {"a delta short", bitmap(16384, 1100, deltas + QByteArray("\x00\x01", 2)), false},
+        {"the bitmap ended at once", bitmap(16384, 16384, QByteArray("\x00\x01", 2)), false},
+        {"codes running out", bitmap(255, 40, row.repeated(20)), false},
+        {"literal pixels cut off", bitmap(255, 3, row + QByteArray("\x00\x10\x01\x02", 4)), false},
+    });
+    // FreeImage's own run-length bitmaps pass (its reader refuses them for
+    // the line end before the bitmap's end).
+    EXPECT_TRUE(tl::image_header_fits(FIF_BMP, encoded(FIF_BMP, 300, 200, 8, BMP_SAVE_RLE)));
+}
+
 // A real picture that compresses close to deflate's best case still opens.
 TEST(ImageHeaderCheck, WellCompressedPicturesOpen)
 {
@@ -536,6 +635,29 @@ TEST(ImageHeaderCheck, WellCompressedPicturesOpen)
     expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75), 2000);
     expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75 | JPEG_PROGRESSIVE), 2000);
     expect_decodes(encoded(FIF_TIFF, 2000, 2000, 24, TIFF_DEFLATE), 2000);
+    // Plain-colour WebP, lossless and lossy: far smaller than their picture,
+    // decoded whole first.
+    for (const int flags : {WEBP_LOSSLESS, 90}) {
+        const QByteArray webp = encoded(FIF_WEBP, 2000, 2000, 24, flags);
+        ASSERT_LT(webp.size(), 2000 * 2000 * 4 / 256) << flags;
+        SCOPED_TRACE(flags);
+        expect_decodes(webp, 2000);
+    }
+    // Plain-colour OpenEXR, deflated and wavelet-coded.
+    for (const int flags : {EXR_ZIP, EXR_PIZ}) {
+        FIBITMAP* plain = FreeImage_AllocateT(FIT_RGBAF, 1000, 1000);
+        ASSERT_NE(plain, nullptr);
+        FIMEMORY* mem = FreeImage_OpenMemory();
+        ASSERT_TRUE(FreeImage_SaveToMemory(FIF_EXR, plain, mem, flags));
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        FreeImage_AcquireMemory(mem, &data, &size);
+        const QByteArray exr(reinterpret_cast<const char*>(data), int(size));
+        FreeImage_CloseMemory(mem);
+        FreeImage_Unload(plain);
+        SCOPED_TRACE(flags);
+        expect_decodes(exr, 1000);
+    }
 }
 
 } // namespace image_header_check_test

@@ -16,16 +16,19 @@ namespace {
 
 const QString fixtures = QStringLiteral(VIREO_TEST_DIR "/data/pictures/");
 
-// The picture a fixture was made from, as its producer decodes it.
+// The picture a fixture was made from, as its producer decodes it: for a
+// lossy coding or fewer colours, the producer's decode beside it.
 QImage reference(const QString& name)
 {
-    QString source = QStringLiteral("source-rgb.png");
-    if (name.contains(QLatin1String("grey")))
-        source = QStringLiteral("source-grey.png");
-    else if (name.contains(QLatin1String("rgba")))
-        source = QStringLiteral("source-rgba.png");
-    else if (name.endsWith(QLatin1String(".jpg")))
-        source = QStringLiteral("other/") + QFileInfo(name).completeBaseName() + QStringLiteral("-decoded.png");
+    const QFileInfo file(name);
+    QString source = file.path() + '/' + file.completeBaseName() + QStringLiteral("-decoded.png");
+    if (!QFileInfo::exists(fixtures + source)) {
+        source = QStringLiteral("source-rgb.png");
+        if (name.contains(QLatin1String("grey")))
+            source = QStringLiteral("source-grey.png");
+        else if (name.contains(QLatin1String("rgba")))
+            source = QStringLiteral("source-rgba.png");
+    }
     return QImage(fixtures + source).convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -54,7 +57,7 @@ void expect_picture(const tl::image_unified<tl::image_freeimage>& loaded, const 
 QStringList fixture_files()
 {
     QStringList names;
-    for (const char* folder : {"tiff", "other"})
+    for (const char* folder : {"tiff", "other", "formats"})
         for (const QString& name : QDir(fixtures + folder).entryList(QDir::Files, QDir::Name))
             if (!name.endsWith(QLatin1String("-decoded.png")))
                 names << QString::fromLatin1(folder) + '/' + name;
@@ -63,8 +66,8 @@ QStringList fixture_files()
 
 } // namespace
 
-// Byte orders, sample kinds, compressions and layouts of TIFF, and one file
-// of each other format people keep pictures in.
+// Byte orders, sample kinds, compressions and layouts of TIFF, one file of
+// each other format people keep pictures in, and of the older formats.
 TEST(PictureFixtures, EveryFileOpensWithItsPixels)
 {
     const QStringList names = fixture_files();
@@ -77,6 +80,9 @@ TEST(PictureFixtures, EveryFileOpensWithItsPixels)
         from_file.load(fixtures + name, false, false, true);
         expect_picture(from_file, expected);
 
+        // Dr. Halo and WBMP have no signature to tell them by in memory.
+        if (name.endsWith(QLatin1String(".cut")) || name.endsWith(QLatin1String(".wbmp")))
+            continue;
         QFile file(fixtures + name);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         tl::image_unified<tl::image_freeimage> from_memory;

@@ -12,8 +12,9 @@ void finish(freeimage_loaded& r, FIBITMAP* dib, freeimage_load_options const& op
             QString const& unsupported_prefix)
 {
     r.bitmap = dib;
-    const int bytes = freeimage_supported_bytes_per_pixel(dib);
-    if (!bytes)
+    // Standard bitmaps of 1 and 4 bits a pixel (bilevel scans, 16-colour
+    // pictures) become 32-bit like every other standard bitmap.
+    if (FreeImage_GetImageType(dib) != FIT_BITMAP && !freeimage_supported_bytes_per_pixel(dib))
     {
         std::cerr << unsupported_prefix.toStdString() << ". Unsupported bits per pixel "
                   << (FreeImage_GetBPP(dib) / 8) * 8 << std::endl;

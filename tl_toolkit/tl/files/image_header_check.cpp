@@ -255,6 +255,17 @@ bool format_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
         {FIF_GIF, header_check::gif_fits},
         {FIF_PSD, header_check::psd_fits},
         {FIF_BMP, header_check::bmp_fits},
+        {FIF_EXR, header_check::exr_fits},
+        {FIF_WEBP, header_check::webp_fits},
+        {FIF_PCX, header_check::pcx_fits},
+        {FIF_SGI, header_check::sgi_fits},
+        {FIF_RAS, header_check::ras_fits},
+        {FIF_LBM, header_check::iff_fits},
+        {FIF_CUT, header_check::cut_fits},
+        {FIF_DDS, header_check::dds_fits},
+        {FIF_XBM, header_check::xbm_fits},
+        {FIF_XPM, header_check::xpm_fits},
+        {FIF_WBMP, header_check::wbmp_fits},
     };
     for (const auto& check : checks)
         if (check.fif == fif)
@@ -263,6 +274,15 @@ bool format_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
 }
 
 } // namespace
+
+namespace header_check {
+
+bool pixels_within_bound(double width, double height)
+{
+    return width >= 0 && height >= 0 && width * height <= double(image_pixels_max);
+}
+
+} // namespace header_check
 
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
 {

@@ -23,9 +23,12 @@ inline constexpr qint64 image_pixels_max = qint64(1) << 28;
 // the data lacks: a few bytes claiming a large picture cost gigabytes, and
 // some such headers crash them. Uncompressed data must hold every pixel,
 // compressed data at least what its coding's best case needs (TIFF, PNG,
-// JPEG, Radiance HDR, GIF, PSD, BMP, Targa); a size the header does not let
-// be read refuses the file. Codings without a stated best case (WebP,
-// arithmetic JPEG, JPEG 2000, OpenEXR, run-length BMP) and formats without a
+// JPEG, Radiance HDR, GIF, PSD, BMP, Targa, OpenEXR, PCX, SGI, Sun raster,
+// IFF, Dr. Halo, DDS, X bitmaps and pixmaps, WBMP); run-length BMP codes
+// must reach the last row; a WebP far smaller than its picture must decode
+// whole at a few pixels. A size the header does not let be read refuses the
+// file. Codings without a stated best case (arithmetic JPEG, JPEG 2000,
+// OpenEXR's PIZ and DWA beyond their chunk tables) and formats without a
 // check here pass: FreeImage judges those. Reads the device from its start.
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in);
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data);

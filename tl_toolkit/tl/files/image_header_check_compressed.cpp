@@ -26,6 +26,48 @@ quint32 le16_at(const QByteArray& b, int at)
     return quint32(p[0]) | quint32(p[1]) << 8;
 }
 
+// Whether a run-length bitmap's codes reach its last row before they end:
+// a run covers at most 255 pixels in two bytes, and a delta moves at most
+// 255 rows on in four. A bitmap whose codes stop short leaves the rest
+// unset, so a few bytes would stand for the whole picture.
+bool bmp_run_length_reaches_last_row(QIODevice& in, double height, bool four_bits)
+{
+    double y = 0;
+    QByteArray buffer;
+    int at = 0;
+    auto next = [&](quint8& byte) {
+        if (at == buffer.size()) {
+            buffer = in.read(64 * 1024);
+            at = 0;
+            if (buffer.isEmpty())
+                return false;
+        }
+        byte = quint8(buffer[at++]);
+        return true;
+    };
+    quint8 count = 0, code = 0;
+    while (y < height - 1 && next(count) && next(code)) {
+        if (count > 0)
+            continue; // a run
+        if (code == 0) { // end of line
+            ++y;
+        } else if (code == 1) { // end of bitmap
+            break;
+        } else if (code == 2) { // delta
+            quint8 dx = 0, dy = 0;
+            if (!next(dx) || !next(dy))
+                break;
+            y += dy;
+        } else { // code pixels as they are, padded to a 16-bit word
+            const int bytes = four_bits ? (code + 1) / 2 : code;
+            for (int i = 0; i < bytes + (bytes & 1); ++i)
+                if (!next(count))
+                    return false;
+        }
+    }
+    return y >= height - 1;
+}
+
 } // namespace
 
 bool png_fits(QIODevice& in)
@@ -245,12 +287,13 @@ bool bmp_fits(QIODevice& in)
     }
     if (width < 0 || offset > in.size())
         return false;
-    // Uncompressed and bit-field rows are padded to four bytes (some
-    // writers leave the last row's padding out). Run-length coding can end
-    // the picture early by a code, its pixels left unset: no least size.
-    if (compression != 0 && compression != 3)
-        return true;
     if (height == 0)
+        return true;
+    if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4))
+        return in.seek(offset) && bmp_run_length_reaches_last_row(in, height, compression == 2);
+    // Uncompressed and bit-field rows are padded to four bytes (some
+    // writers leave the last row's padding out).
+    if (compression != 0 && compression != 3)
         return true;
     const double row = std::ceil(width * bits / 32) * 4;
     return row * (height - 1) + std::ceil(width * bits / 8) <= double(in.size() - offset);

@@ -21,6 +21,9 @@ inline double least_bytes(double raw_bytes, double ratio)
 // one-bit distance code.
 inline constexpr double deflate_ratio = 258 * 8 / 2.0;
 
+// Whether a picture of width x height pixels is within image_pixels_max.
+bool pixels_within_bound(double width, double height);
+
 // Classic TIFF and BigTIFF, either byte order, every compression FreeImage's
 // TIFF reader takes.
 bool tiff_fits(QIODevice& in);
@@ -32,5 +35,20 @@ bool hdr_fits(QIODevice& in);
 bool gif_fits(QIODevice& in);
 bool psd_fits(QIODevice& in);
 bool bmp_fits(QIODevice& in);
+bool exr_fits(QIODevice& in);
+// WebP, whose codings state no best case: a stream far smaller than its
+// picture must decode whole.
+bool webp_fits(QIODevice& in);
+
+// Older and rarer formats: rows, planes and run-length codings.
+bool pcx_fits(QIODevice& in);
+bool sgi_fits(QIODevice& in);
+bool ras_fits(QIODevice& in);
+bool iff_fits(QIODevice& in);
+bool cut_fits(QIODevice& in);
+bool dds_fits(QIODevice& in);
+bool xbm_fits(QIODevice& in);
+bool xpm_fits(QIODevice& in);
+bool wbmp_fits(QIODevice& in);
 
 } // namespace tl::header_check

@@ -1,0 +1,143 @@
+// OpenEXR: the first part's header against the bytes after it. Every chunk
+// has an eight-byte entry in the offset table and a header of its own, and
+// the compressions with a stated best case hold at least that much data.
+// The other parts' headers and chunks only add to what follows.
+#include "tl/files/image_header_check_formats.h"
+
+#include <QIODevice>
+
+#include <cmath>
+#include <iterator>
+
+namespace tl::header_check {
+
+namespace {
+
+qint32 int32_at(const QByteArray& b, int at)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | quint8(b[at + i]);
+    return qint32(v);
+}
+
+// A channel list's bytes of pixels for the data window, and whether it
+// holds only 16-bit samples.
+struct channel_bytes
+{
+    double raw = 0;
+    bool all_half = true;
+    bool sound = true;
+};
+
+channel_bytes channels(const QByteArray& list, double width, double height)
+{
+    channel_bytes out;
+    int at = 0;
+    while (at < list.size() && list[at] != 0) {
+        const int name_end = list.indexOf('\0', at);
+        if (name_end < 0 || name_end + 1 + 16 > list.size()) {
+            out.sound = false;
+            return out;
+        }
+        const qint32 type = int32_at(list, name_end + 1);
+        const qint32 x_sampling = int32_at(list, name_end + 9), y_sampling = int32_at(list, name_end + 13);
+        if (type < 0 || type > 2 || x_sampling < 1 || y_sampling < 1) {
+            out.sound = false;
+            return out;
+        }
+        out.raw += std::ceil(width / x_sampling) * std::ceil(height / y_sampling) * (type == 1 ? 2 : 4);
+        out.all_half = out.all_half && type == 1;
+        at = name_end + 1 + 16;
+    }
+    return out;
+}
+
+} // namespace
+
+bool exr_fits(QIODevice& in)
+{
+    const QByteArray start = in.read(8);
+    if (start.size() < 4 || !start.startsWith("\x76\x2f\x31\x01"))
+        return true; // not OpenEXR: FreeImage refuses it itself
+    if (start.size() < 8)
+        return false;
+    const quint32 flags = quint32(int32_at(start, 4));
+    if (flags & 0x800)
+        return true; // deep data: FreeImage's reader refuses it
+    // Attributes: name, type, size, value; an empty name ends the header.
+    double width = -1, height = -1, tile_width = 0, tile_height = 0;
+    int compression = -1;
+    QByteArray channel_list;
+    for (;;) {
+        QByteArray name, type;
+        char c = 0;
+        while (in.getChar(&c) && c != 0 && name.size() < 256)
+            name += c;
+        if (c != 0)
+            return false;
+        if (name.isEmpty())
+            break;
+        while (in.getChar(&c) && c != 0 && type.size() < 256)
+            type += c;
+        const QByteArray size_field = in.read(4);
+        if (c != 0 || size_field.size() < 4)
+            return false;
+        const qint32 size = int32_at(size_field, 0);
+        if (size < 0 || size > in.size() - in.pos())
+            return false;
+        const QByteArray value = in.read(size);
+        if (name == "dataWindow" && type == "box2i" && size == 16) {
+            width = double(int32_at(value, 8)) - int32_at(value, 0) + 1;
+            height = double(int32_at(value, 12)) - int32_at(value, 4) + 1;
+        } else if (name == "compression" && size == 1) {
+            compression = quint8(value[0]);
+        } else if (name == "channels") {
+            channel_list = value;
+        } else if (name == "tiles" && size == 9) {
+            tile_width = quint32(int32_at(value, 0));
+            tile_height = quint32(int32_at(value, 4));
+        }
+    }
+    if (width <= 0 || height <= 0 || compression < 0 || !pixels_within_bound(width, height))
+        return false;
+    const channel_bytes pixels = channels(channel_list, width, height);
+    if (!pixels.sound)
+        return false;
+    // Scan lines a chunk for each compression; tiles take the tile size.
+    static const double lines[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+    if (compression >= int(std::size(lines)))
+        return true; // a compression FreeImage's OpenEXR does not know: it refuses it
+    const bool tiled = tile_width > 0 && tile_height > 0;
+    const double chunks = tiled ? std::ceil(width / tile_width) * std::ceil(height / tile_height)
+                                : std::ceil(height / lines[compression]);
+    const double chunk_head = (flags & 0x1000 ? 4 : 0) + (tiled ? 20 : 8);
+    double data = 0;
+    switch (compression) {
+    case 0: // none
+        data = pixels.raw;
+        break;
+    case 1: // run-length: at most 128 bytes in two
+        data = pixels.raw / 64;
+        break;
+    case 2: case 3: // deflate
+        data = least_bytes(pixels.raw, deflate_ratio);
+        break;
+    case 5: // 24 bits a float sample, then deflate
+        data = least_bytes(pixels.raw * 3 / 4, deflate_ratio);
+        break;
+    case 6: // 14 bytes a 4 x 4 block of 16-bit samples
+        if (pixels.all_half)
+            data = pixels.raw / 32 * 14;
+        break;
+    case 7: // 3 bytes a flat 4 x 4 block
+        if (pixels.all_half)
+            data = pixels.raw / 32 * 3;
+        break;
+    default: // PIZ and DWA: no stated best case, only their chunks
+        break;
+    }
+    return chunks * (8 + chunk_head) + data <= double(in.size() - in.pos());
+}
+
+} // namespace tl::header_check

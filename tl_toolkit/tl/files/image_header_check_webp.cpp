@@ -1,0 +1,46 @@
+// WebP states no best case: a flat picture codes to almost nothing. A file
+// far smaller than its picture is decoded once to a few pixels, which reads
+// the whole stream in little memory; a stream that ends before the picture
+// does is refused before FreeImage sizes and clears its bitmap.
+#include "tl/files/image_header_check_formats.h"
+
+#include <QIODevice>
+
+#include <webp/decode.h>
+
+namespace tl::header_check {
+
+namespace {
+
+// Everyday pictures take far more than a byte for this many RGBA bytes.
+constexpr double everyday_ratio = 256;
+
+} // namespace
+
+bool webp_fits(QIODevice& in)
+{
+    const QByteArray head = in.peek(12);
+    if (!head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
+        return true; // not WebP: FreeImage refuses it itself
+    const QByteArray data = in.readAll();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        return false;
+    if (WebPGetFeatures(bytes, size_t(data.size()), &config.input) != VP8_STATUS_OK)
+        return false;
+    const double width = config.input.width, height = config.input.height;
+    if (!pixels_within_bound(width, height))
+        return false;
+    if (config.input.has_animation || width * height * 4 <= everyday_ratio * data.size())
+        return true;
+    config.options.use_scaling = 1;
+    config.options.scaled_width = qMin(config.input.width, 16);
+    config.options.scaled_height = qMin(config.input.height, 16);
+    config.output.colorspace = MODE_RGBA;
+    const VP8StatusCode status = WebPDecode(bytes, size_t(data.size()), &config);
+    WebPFreeDecBuffer(&config.output);
+    return status == VP8_STATUS_OK;
+}
+
+} // namespace tl::header_check
