@@ -106,6 +106,7 @@ void MainWindow::clear_shown_image()
     file_model.clear();
     image_current = tl::image_unified<tl::image_freeimage>();
     image_markings = tl::image_unified<tl::image_crossbreed>();
+    shown_size = QSize();
     if (image_area) {
         image_area->image = tl::image_unified<tl::image_freeimage>();
         image_area->image_original = tl::image_unified<tl::image_crossbreed>();

@@ -23,10 +23,35 @@ tl::image_unified<tl::image_crossbreed> MainWindow::generate_full_image(bool wit
     QRect const region = request_region(area);
     if (region.isEmpty())
         return {};
-    tl::image_access<tl::pixel_argb> const input = image_current.to_image_access_argb32();
     tl::image_unified<tl::image_crossbreed> out(region.width(), region.height(), false);
+    if (out.isNull())
+        return {};
     // Made its own here: the bands must not detach it from several threads.
     out.bits();
+    render_full_image(out, region, with_markings, with_watermark);
+    return out;
+}
+
+tl::image_unified<tl::image_freeimage> MainWindow::generate_image_to_save()
+{
+    if (!image_current || image_current.bytes_per_pixel() != 4)
+        return {};
+    QRect const region = request_region(QRect());
+    if (region.isEmpty())
+        return {};
+    tl::image_unified<tl::image_freeimage> out(region.width(), region.height(), false);
+    if (!out || out.bytes_per_pixel() != 4)
+        return {};
+    // The bitmap's rows seen as a display image: rendered into in place.
+    QImage rows(out.data(), out.width(), out.height(), out.bytes_per_line(), QImage::Format_ARGB32);
+    render_full_image(rows, region, false, true);
+    out.set_icc_profile(image_current.get_icc_profile());
+    return out;
+}
+
+void MainWindow::render_full_image(QImage& out, QRect region, bool with_markings, bool with_watermark)
+{
+    tl::image_access<tl::pixel_argb> const input = image_current.to_image_access_argb32();
     // Full size from the region's corner; the view sets its own again when it redraws.
     float const scale = display_scale;
     QPointF const offset = display_offset;
@@ -39,7 +64,6 @@ tl::image_unified<tl::image_crossbreed> MainWindow::generate_full_image(bool wit
     display_offset = offset;
     if (with_watermark)
         burn_in_ai_watermark(out, region);
-    return out;
 }
 
 void MainWindow::fixup_image(tl::image_unified<tl::image_freeimage>& image) const { vireo::fixup_image(image); }

@@ -54,6 +54,31 @@ TEST_F(SavingTest, save_image_writes_a_new_timestamped_png_with_prompt_and_model
     EXPECT_EVENTUALLY((window->image_current_path) == (path), 5000);
 }
 
+TEST_F(SavingTest, the_saved_file_has_the_pictures_pixels_row_for_row)
+{
+    // Every pixel differs from its neighbours, so a flipped, shifted or
+    // swapped-channel render shows.
+    QImage image(37, 23, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 6, y * 11, (x * 7 + y * 3) % 256));
+    QString const source = dir.filePath("rows.png");
+    ASSERT_TRUE(image.save(source, "PNG"));
+    window->do_load_image(source, false);
+    void const* const pixels = window->image_current.data();
+    window->save_image();
+
+    QStringList const saved = saved_files(folder(), "rows", "png");
+    ASSERT_EQ(saved.size(), 1);
+    QImage const back = QImage(dir.filePath(saved[0])).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(back.size(), image.size());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(back.pixel(x, y), image.pixel(x, y)) << x << "," << y;
+    // The picture the window holds is the one it held: the save rendered beside it.
+    EXPECT_EQ(window->image_current.data(), pixels);
+}
+
 TEST_F(SavingTest, metadata_settings_off_write_an_empty_object_and_jpeg_sources_save_as_jpeg)
 {
     QImage image(40, 30, QImage::Format_RGB32);
