@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
@@ -220,15 +221,20 @@ void MainWindow::load_image(QString const& path)
     update_gen_edit_warning_icon();
     update_token_prices(false);
 
-    // Decoded ahead for browsing; an end of the folder has no neighbour there.
+    // Decoded ahead for browsing; an end of the folder has no neighbour there,
+    // and a picture larger than the cache would be decoded only to be dropped.
     std::vector<QString> neighbours;
     std::vector<int> steps{-1, 1};
     if (image_loader.buffer_count > 10)
         steps.insert(steps.end(), {2, -2});
     for (int step : steps) {
         QString const neighbour = vireo::neighbour_image_file(path, step);
-        if (!neighbour.isEmpty())
-            neighbours.push_back(neighbour);
+        if (neighbour.isEmpty())
+            continue;
+        QSize const declared = QImageReader(neighbour).size();
+        if (declared.isValid() && qint64(declared.width()) * declared.height() * 4 > image_loader.buffer_bytes())
+            continue;
+        neighbours.push_back(neighbour);
     }
     image_loader.queue_images_load(neighbours, 0, 0);
 

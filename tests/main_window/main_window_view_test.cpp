@@ -240,6 +240,26 @@ TEST_F(ViewTest, a_loaded_picture_is_held_once_at_full_size)
     EXPECT_LE(beside(), picture / 16);
 }
 
+TEST_F(ViewTest, a_neighbour_larger_than_the_decoded_picture_cache_is_not_decoded_ahead)
+{
+    // Named to fall before and after the shown picture.
+    QImage large(800, 600, QImage::Format_RGB32);
+    large.fill(Qt::darkRed);
+    ASSERT_TRUE(large.save(dir.filePath("a_large.png")));
+    QImage small(60, 40, QImage::Format_RGB32);
+    small.fill(Qt::darkBlue);
+    ASSERT_TRUE(small.save(dir.filePath("z_small.png")));
+    window->image_loader.set_buffer_bytes(qint64(800) * 600 * 4 - 1);
+
+    QStringList decoded;
+    QObject::connect(&window->image_loader, &tl::background_image_loader_freeimage::signal_image_loaded,
+                     window.get(), [&](auto const&, QString const& file) { decoded << QFileInfo(file).fileName(); });
+    window->load_image(path);
+    // Decoded in the order asked: the one before would have come first.
+    EXPECT_EVENTUALLY(decoded.contains("z_small.png"), 10000);
+    EXPECT_EQ(decoded, QStringList{"z_small.png"});
+}
+
 TEST_F(ViewTest, display_buffer_covers_the_view_and_shows_the_picture)
 {
     window->update_image(QRect());
