@@ -382,8 +382,11 @@ public:
     tl::image_unified<tl::image_crossbreed> generate_full_image(bool with_markings, QRect area, bool with_watermark);
     // What Save Image writes: generate_full_image(false, QRect(), true)
     // rendered straight into the bitmap that is saved, so that a save holds
-    // one copy of the picture beside it, for as long as it runs.
-    tl::image_unified<tl::image_freeimage> generate_image_to_save();
+    // one copy of the picture beside it, for as long as it runs; opaque: three
+    // bytes a pixel, the alpha dropped (for formats without one).
+    tl::image_unified<tl::image_freeimage> generate_image_to_save(bool opaque);
+    // The bytes of one strip of an opaque save's rendering.
+    qint64 save_strip_bytes = qint64(16) << 20;
     // Renders region of image_current into out (region's size, owned alone).
     void render_full_image(QImage& out, QRect region, bool with_markings, bool with_watermark);
     // The region of image_current that generate_full_image renders for area

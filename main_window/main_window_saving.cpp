@@ -70,7 +70,9 @@ void MainWindow::save_image()
         wait->deleteLater();
     };
 
-    tl::image_unified<tl::image_freeimage> out = generate_image_to_save();
+    QString const suffix = QFileInfo(target).suffix().toLower();
+    bool const jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+    tl::image_unified<tl::image_freeimage> out = generate_image_to_save(jpeg);
     if (!out) {
         close_wait();
         return;
@@ -88,8 +90,6 @@ void MainWindow::save_image()
     out.tags.insert(QStringLiteral("XMP-dc:Description"),
                     QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)));
 
-    QString const suffix = QFileInfo(target).suffix().toLower();
-    bool const jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
     int const quality =
         jpeg ? settings.value(keys::settings_jpeg_quality.name, keys::settings_jpeg_quality_default).toInt() : -1;
     // Written under a new hidden name beside the target (the detector skips
