@@ -150,6 +150,13 @@ void MainWindow::load_image(QString const& path)
     if (ai_watermark_none)
         ai_watermark_none->click();
 
+    // The shown picture is let go before the next is decoded, so that a
+    // switch between two large pictures holds one of them, not both; the
+    // view keeps what it last drew meanwhile.
+    display_suppressed = true;
+    image_current = tl::image_unified<tl::image_freeimage>();
+    image_markings = tl::image_unified<tl::image_crossbreed>();
+
     QElapsedTimer lookup;
     lookup.start();
     QDateTime modified;
