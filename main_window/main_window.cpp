@@ -50,6 +50,9 @@ MainWindow::MainWindow(QWidget* parent)
     // The table costs 64 MB; without it the window runs without display
     // colour management instead of failing to start.
     vireo::allocate_icc_lut(icc_lut);
+    // Room for both neighbours of a 32-MP picture decoded ahead; more would
+    // only keep pictures left behind (a run of results, each shown once).
+    image_loader.set_buffer_bytes(qint64(256) << 20);
 
     lambda_view_change = [this] {
         auto* view = image_area ? image_area->viewer->view : nullptr;

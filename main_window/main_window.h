@@ -148,9 +148,15 @@ public:
     QImage image_arrow_right; // the down arrow turned by +90 degrees
     QImage image_arrow_left;  // the down arrow turned by -90 degrees
     QSettings settings;
+    // The picture, the only full-size copy the window keeps: taken over from
+    // the image area, which then holds none.
     tl::image_unified<tl::image_freeimage> image_current;
     tl::grabbable_rect selection_rect;
+    // Pen strokes and texts; made at the picture's size by the first of them.
     tl::image_unified<tl::image_crossbreed> image_markings;
+    // The size of what the view shows (the picture or a reference slot's),
+    // against which a change of the shown size keeps the zoom.
+    QSize shown_size;
     tl::monitor_profile_helper monitor_profile_display;
     // The display colour table; without storage (allocation failed) the
     // display runs without colour management.
@@ -206,7 +212,7 @@ public:
     void watermark_corner_clicked();
     void paint_ai_watermark_overlay(QPainter& p);
     // Draws the chosen label into out, a render of region of the current image.
-    void burn_in_ai_watermark(tl::image_unified<tl::image_crossbreed>& out, QRect region) const;
+    void burn_in_ai_watermark(QImage& out, QRect region) const;
     tl::image_unified<tl::image_crossbreed> ai_watermark_image;
     QString ai_watermark_path;
     widget_watermark_corner* watermark_corner_widget = nullptr;
@@ -254,6 +260,8 @@ public:
     tl::grabbable_rect const& rect_crop() const;
     // Adopts an image the image area loaded by itself.
     void adopt_area_image();
+    // The markings layer at the picture's size; false without a picture.
+    bool ensure_markings();
     // The brush radius in image pixels for the current view scale.
     float brush_radius(bool eraser) const;
     // One pen or eraser segment into the markings layer; (0, 0) as preceding
@@ -284,7 +292,8 @@ public:
 
     // Display composition and colour table (main_window_display.cpp).
     void update_image(QRect rect);
-    void calc_image(tl::image_access<tl::pixel_argb> input, tl::image_unified<tl::image_crossbreed>& out, QRect band,
+    // out: Format_ARGB32, owned alone (the bands write through it from several threads).
+    void calc_image(tl::image_access<tl::pixel_argb> input, QImage& out, QRect band,
                     QRect visible, bool no_hatching, bool copy_through, bool use_display_table, bool with_markings);
     void setup_layout_general_color_manipulation(QVBoxLayout* layout);
     void reset_color_faders();
@@ -371,6 +380,15 @@ public:
     // the colour panel's adjustments and, when asked, the markings. Empty for
     // an empty region.
     tl::image_unified<tl::image_crossbreed> generate_full_image(bool with_markings, QRect area, bool with_watermark);
+    // What Save Image writes: generate_full_image(false, QRect(), true)
+    // rendered straight into the bitmap that is saved, so that a save holds
+    // one copy of the picture beside it, for as long as it runs; opaque: three
+    // bytes a pixel, the alpha dropped (for formats without one).
+    tl::image_unified<tl::image_freeimage> generate_image_to_save(bool opaque);
+    // The bytes of one strip of an opaque save's rendering.
+    qint64 save_strip_bytes = qint64(16) << 20;
+    // Renders region of image_current into out (region's size, owned alone).
+    void render_full_image(QImage& out, QRect region, bool with_markings, bool with_watermark);
     // The region of image_current that generate_full_image renders for area
     // (empty: the selection while it is on), cut to the image; a selection
     // outside the image gives an empty region, which callers refuse with

@@ -31,7 +31,7 @@ namespace {
 // Runs on the worker threads: QImage::bits() would detach, which is not
 // safe from several threads at once, so the caller makes the buffer its own
 // before the pass and the bands write through the shared pointer.
-tl::image_access<tl::pixel_argb> access_of(tl::image_unified<tl::image_crossbreed>& image)
+tl::image_access<tl::pixel_argb> access_of(QImage& image)
 {
     if (image.isNull())
         return {};
@@ -74,12 +74,6 @@ void MainWindow::update_image(QRect rect)
     if (display_suppressed || !display_ready || !image_area)
         return;
 
-    if (image_current.width() > 0 && (image_markings.width() != image_current.width() ||
-                                      image_markings.height() != image_current.height())) {
-        image_markings = tl::image_unified<tl::image_crossbreed>(image_current.width(), image_current.height(), false);
-        image_markings.fill(tl::pixel_argb(0));
-    }
-
     tl::graphics_view* view = image_area->viewer->view;
     tl::graphics_view_navigation* nav_view = navigator ? navigator->navigation : nullptr;
     auto& view_buffer = image_area->image_modified;
@@ -108,7 +102,7 @@ void MainWindow::update_image(QRect rect)
     // The hidden scene item gives the view widget's fit its size.
     tl::scene_image* item = image_area->viewer->item;
     if (item->image().width() != input.width || item->image().height() != input.height)
-        image_area->viewer->set_image(QImage(input.width, input.height, QImage::Format_Mono), false);
+        image_area->viewer->set_image(vireo::view_size_stand_in(QSize(input.width, input.height)), false);
     if (image_area->viewer->get_zoom_level() <= 0) {
         image_area->viewer->set_zoom_level(1);
         zoom_to_fit();
@@ -124,26 +118,22 @@ void MainWindow::update_image(QRect rect)
             button_close_ref_view->setGeometry(QRect(in_window, hint));
     }
 
-    tl::image_freeimage& source = image_area->image;
-    if (source.width() != input.width || source.height() != input.height) {
+    // A change of the shown size (a reference slot shown or closed) keeps
+    // the zoom relative to the picture and the centre where it was.
+    if (shown_size != QSize(input.width, input.height)) {
         float const z = image_area->viewer->get_zoom_level();
-        int const W = std::max(1, source.width()), H = std::max(1, source.height());
+        int const W = std::max(1, shown_size.width()), H = std::max(1, shown_size.height());
         int const W2 = input.width, H2 = input.height;
         int const cx = (view->width() - (view->verticalScrollBar()->isVisible() ? 9 : 0)) / 2;
         int const cy = (view->height() - (view->horizontalScrollBar()->isVisible() ? 9 : 0)) / 2;
         QPointF const c = view->mapToScene(QPoint(cx, cy));
-        tl::image_freeimage copy(W2, H2, false);
-        for (int y = 0; y < H2; ++y)
-            std::memcpy(copy.data_row(y), &input.at(0, y), std::size_t(W2) * 4);
-        if (display_profile)
-            copy.create_transform(display_profile);
-        source = std::move(copy);
+        shown_size = QSize(W2, H2);
         for (QGraphicsView* v : image_area->viewer->scene->views()) {
             v->viewport()->update();
             if (v != view)
                 v->fitInView(QRectF(0, 0, W2, H2), Qt::KeepAspectRatio);
         }
-        if (source.width() > 0 && W > 1 && H > 1) {
+        if (W > 1 && H > 1) {
             image_area->viewer->set_zoom_level(z * float(W + H) / float(W2 + H2));
             view->centerOn(c.x() * W2 / W, c.y() * H2 / H);
         }
@@ -203,7 +193,7 @@ void MainWindow::update_image(QRect rect)
     image_area->viewer->update();
 }
 
-void MainWindow::calc_image(tl::image_access<tl::pixel_argb> input, tl::image_unified<tl::image_crossbreed>& out,
+void MainWindow::calc_image(tl::image_access<tl::pixel_argb> input, QImage& out,
                             QRect band, QRect visible, bool no_hatching, bool copy_through, bool use_display_table,
                             bool with_markings)
 {

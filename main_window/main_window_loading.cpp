@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
@@ -106,6 +107,7 @@ void MainWindow::clear_shown_image()
     file_model.clear();
     image_current = tl::image_unified<tl::image_freeimage>();
     image_markings = tl::image_unified<tl::image_crossbreed>();
+    shown_size = QSize();
     if (image_area) {
         image_area->image = tl::image_unified<tl::image_freeimage>();
         image_area->image_original = tl::image_unified<tl::image_crossbreed>();
@@ -147,6 +149,13 @@ void MainWindow::load_image(QString const& path)
     // Each loaded image starts without a watermark.
     if (ai_watermark_none)
         ai_watermark_none->click();
+
+    // The shown picture is let go before the next is decoded, so that a
+    // switch between two large pictures holds one of them, not both; the
+    // view keeps what it last drew meanwhile.
+    display_suppressed = true;
+    image_current = tl::image_unified<tl::image_freeimage>();
+    image_markings = tl::image_unified<tl::image_crossbreed>();
 
     QElapsedTimer lookup;
     lookup.start();
@@ -219,15 +228,20 @@ void MainWindow::load_image(QString const& path)
     update_gen_edit_warning_icon();
     update_token_prices(false);
 
-    // Decoded ahead for browsing; an end of the folder has no neighbour there.
+    // Decoded ahead for browsing; an end of the folder has no neighbour there,
+    // and a picture larger than the cache would be decoded only to be dropped.
     std::vector<QString> neighbours;
     std::vector<int> steps{-1, 1};
     if (image_loader.buffer_count > 10)
         steps.insert(steps.end(), {2, -2});
     for (int step : steps) {
         QString const neighbour = vireo::neighbour_image_file(path, step);
-        if (!neighbour.isEmpty())
-            neighbours.push_back(neighbour);
+        if (neighbour.isEmpty())
+            continue;
+        QSize const declared = QImageReader(neighbour).size();
+        if (declared.isValid() && qint64(declared.width()) * declared.height() * 4 > image_loader.buffer_bytes())
+            continue;
+        neighbours.push_back(neighbour);
     }
     image_loader.queue_images_load(neighbours, 0, 0);
 

@@ -49,7 +49,7 @@ void MainWindow::save_image()
         info = QFileInfo(QDir(dir_save).filePath(QStringLiteral("Image.png")));
         base = info.completeBaseName();
     }
-    if (!image_area || !image_area->image)
+    if (!image_current)
         return;
 
     tl::timer t("save_image", false, 0, tl::timer::hierarchy_mode_default(), true);
@@ -70,15 +70,15 @@ void MainWindow::save_image()
         wait->deleteLater();
     };
 
-    tl::image_unified<tl::image_crossbreed> const full = generate_full_image(false, QRect(), true);
-    if (full.isNull()) {
+    QString const suffix = QFileInfo(target).suffix().toLower();
+    bool const jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+    tl::image_unified<tl::image_freeimage> out = generate_image_to_save(jpeg);
+    if (!out) {
         close_wait();
         return;
     }
     t.step("calculation");
     QCoreApplication::processEvents();
-    tl::image_unified<tl::image_freeimage> out(full);
-    out.set_icc_profile(image_area->image.get_icc_profile());
 
     QJsonObject description;
     if (settings.value(keys::metadata_save_prompt.name, keys::metadata_save_prompt_default).toBool())
@@ -90,8 +90,6 @@ void MainWindow::save_image()
     out.tags.insert(QStringLiteral("XMP-dc:Description"),
                     QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)));
 
-    QString const suffix = QFileInfo(target).suffix().toLower();
-    bool const jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
     int const quality =
         jpeg ? settings.value(keys::settings_jpeg_quality.name, keys::settings_jpeg_quality_default).toInt() : -1;
     // Written under a new hidden name beside the target (the detector skips

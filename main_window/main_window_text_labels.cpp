@@ -162,7 +162,7 @@ void MainWindow::end_text_drag()
 
 void MainWindow::confirm_text_label()
 {
-    if (!image_markings.isNull() && text_edit) {
+    if (text_edit && ensure_markings()) {
         QPainter p(&image_markings);
         p.setRenderHint(QPainter::TextAntialiasing);
         QString const text = text_edit->toPlainText();

@@ -64,6 +64,7 @@ QWidget* MainWindow::setup_layout_view()
     layout->setSpacing(0);
 
     image_area = new tl::widget_image_area(this, true, false, true);
+    image_area->drawn_by_holder = true;
     tl::graphics_view* view = image_area->viewer->view;
     view->setDragMode(QGraphicsView::NoDrag);
     // The window paints the checkerboard and the display buffer itself; the
@@ -309,12 +310,8 @@ float MainWindow::brush_radius(bool eraser) const
 
 void MainWindow::draw_stroke(QPoint from, QPoint to, QPoint preceding, bool eraser)
 {
-    if (!image_current || image_current.width() <= 0 || viewed_reference_index >= 0)
+    if (viewed_reference_index >= 0 || !ensure_markings())
         return;
-    if (image_markings.width() != image_current.width() || image_markings.height() != image_current.height()) {
-        image_markings = tl::image_unified<tl::image_crossbreed>(image_current.width(), image_current.height(), false);
-        image_markings.fill(tl::pixel_argb(0));
-    }
     float const r = brush_radius(eraser);
     tl::pixel_argb const colour = eraser ? tl::pixel_argb(0)
                                          : tl::pixel_argb::from_rgba(pen_color.red(), pen_color.green(),
@@ -328,30 +325,39 @@ void MainWindow::draw_stroke(QPoint from, QPoint to, QPoint preceding, bool eras
     update_image(view->mapFromScene(here.united(before)).boundingRect());
 }
 
+bool MainWindow::ensure_markings()
+{
+    if (!image_current || image_current.width() <= 0 || image_current.height() <= 0)
+        return false;
+    if (image_markings.width() != image_current.width() || image_markings.height() != image_current.height()) {
+        image_markings = tl::image_unified<tl::image_crossbreed>(image_current.width(), image_current.height(), false);
+        if (image_markings.isNull())
+            return false;
+        image_markings.fill(tl::pixel_argb(0));
+    }
+    return true;
+}
+
 void MainWindow::adopt_area_image()
 {
-    // Every picture arrives here, from a file or not.
+    // Every picture arrives here, from a file or not. Taken, not copied: the
+    // view is drawn from image_current at the view's size.
     reset_selection();
-    image_current = image_area->image;
+    image_current = std::move(image_area->image);
+    image_area->image = tl::image_unified<tl::image_freeimage>();
     // An sRGB display (no profile) needs no transform: the table stays the identity.
-    if (display_profile) {
+    if (display_profile)
         image_current.create_transform(display_profile);
-        image_area->image.create_transform(display_profile);
-    }
     image_markings = tl::image_unified<tl::image_crossbreed>();
     update_prompt_references();
-    // The view buffers are drawn again at the view's size; only a first
-    // load, which has none yet, starts them from the picture.
-    if (image_area->image_modified.isNull())
-        image_area->image_modified = image_area->image_original;
-    if (image_area->image_spare.isNull())
-        image_area->image_spare = image_area->image_original;
+    shown_size = QSize(image_current.width(), image_current.height());
     display_dirty = true;
     update_icc_lut();
     if (display_ready)
         update_image(QRect());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    image_area->viewer->set_image(image_area->image_original, false);
+    // The scene item only gives the view its size; its pixels are never shown.
+    image_area->viewer->set_image(vireo::view_size_stand_in(shown_size), false);
     image_area->viewer->fit_image(false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     update_gen_edit_warning_icon();

@@ -129,7 +129,7 @@ void MainWindow::paint_ai_watermark_overlay(QPainter& p)
     p.restore();
 }
 
-void MainWindow::burn_in_ai_watermark(tl::image_unified<tl::image_crossbreed>& out, QRect region) const
+void MainWindow::burn_in_ai_watermark(QImage& out, QRect region) const
 {
     if (ai_watermark_image.isNull() || out.isNull())
         return;

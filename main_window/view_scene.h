@@ -2,6 +2,7 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QImage>
 #include <QRectF>
 
 namespace vireo {
@@ -18,6 +19,15 @@ inline void set_scene_rect_of_views(QGraphicsScene* scene, int w, int h)
             !same(r.height(), wanted.height()))
             v->setSceneRect(wanted);
     }
+}
+
+// What the view's hidden scene item holds: only its size counts, so it is
+// the smallest image of that size (one bit a pixel, never written or drawn).
+inline QImage view_size_stand_in(QSize size)
+{
+    if (size.isEmpty())
+        return QImage();
+    return QImage(size, QImage::Format_Mono);
 }
 
 } // namespace vireo

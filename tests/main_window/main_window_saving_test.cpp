@@ -54,6 +54,60 @@ TEST_F(SavingTest, save_image_writes_a_new_timestamped_png_with_prompt_and_model
     EXPECT_EVENTUALLY((window->image_current_path) == (path), 5000);
 }
 
+TEST_F(SavingTest, the_saved_file_has_the_pictures_pixels_row_for_row)
+{
+    // Every pixel differs from its neighbours, so a flipped, shifted or
+    // swapped-channel render shows.
+    QImage image(37, 23, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 6, y * 11, (x * 7 + y * 3) % 256));
+    QString const source = dir.filePath("rows.png");
+    ASSERT_TRUE(image.save(source, "PNG"));
+    window->do_load_image(source, false);
+    void const* const pixels = window->image_current.data();
+    window->save_image();
+
+    QStringList const saved = saved_files(folder(), "rows", "png");
+    ASSERT_EQ(saved.size(), 1);
+    QImage const back = QImage(dir.filePath(saved[0])).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(back.size(), image.size());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(back.pixel(x, y), image.pixel(x, y)) << x << "," << y;
+    // The picture the window holds is the one it held: the save rendered beside it.
+    EXPECT_EQ(window->image_current.data(), pixels);
+}
+
+TEST_F(SavingTest, a_jpeg_is_written_from_strips_that_join_without_a_seam)
+{
+    // Strips of two rows, the last of one; the colour follows the row, so a
+    // strip out of place or a row written twice shows.
+    int const width = 100, height = 7;
+    window->save_strip_bytes = width * 4 * 2;
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(y * 36, 255 - y * 36, x % 2 ? 200 : 40));
+    QString const source = dir.filePath("wide.jpg");
+    ASSERT_TRUE(image.save(source, "JPEG", 100));
+    window->do_load_image(source, false);
+    QImage const shown = window->image_current.to_crossbreed();
+    window->save_image();
+
+    QStringList const saved = saved_files(folder(), "wide", "jpeg");
+    ASSERT_EQ(saved.size(), 1);
+    QImage const back = QImage(dir.filePath(saved[0])).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(back.size(), image.size());
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            QRgb const a = back.pixel(x, y), b = shown.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b))});
+        }
+    EXPECT_LE(worst, 12);
+}
+
 TEST_F(SavingTest, metadata_settings_off_write_an_empty_object_and_jpeg_sources_save_as_jpeg)
 {
     QImage image(40, 30, QImage::Format_RGB32);

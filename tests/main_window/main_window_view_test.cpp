@@ -7,6 +7,7 @@
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/button_round_vireo.h"
 #include "tl/widgets/graphics_view.h"
+#include "tl/widgets/scene_image.h"
 #include "tl/widgets/view_widget.h"
 #include "tl/widgets/widget_image_area.h"
 
@@ -207,9 +208,56 @@ TEST_F(ViewTest, reset_drawing_asks_and_clears_the_markings)
         tl::scoped_message_box_answerer yes([](QMessageBox&) { return QMessageBox::Yes; });
         window->button_reset_drawing->click();
     }
-    // Reallocated empty by the display pass.
+    // Dropped, not kept empty at the picture's size: the next stroke makes it again.
+    EXPECT_TRUE(window->image_markings.isNull());
+    window->button_pen->setChecked(true);
+    click(viewport()->rect().center(), Qt::LeftButton);
     EXPECT_EQ(window->image_markings.width(), 400);
-    EXPECT_EQ(qAlpha(window->image_markings.pixel(200, 150)), 0);
+}
+
+TEST_F(ViewTest, a_loaded_picture_is_held_once_at_full_size)
+{
+    // Each of these held a full-size copy of the picture beside image_current.
+    auto const beside = [this] {
+        tl::widget_image_area const* area = window->image_area;
+        return qint64(area->image.size()) + area->image_original.sizeInBytes() + area->image_composite.sizeInBytes() +
+               window->image_markings.sizeInBytes() + area->viewer->item->image().sizeInBytes();
+    };
+    qint64 const picture = qint64(400) * 300 * 4;
+    EXPECT_EQ(window->image_current.size(), picture);
+    EXPECT_LE(beside(), picture / 16);
+    // The view's buffers are of the view's size, whatever the picture's.
+    EXPECT_EQ(window->image_area->image_modified.size(), viewport()->size());
+
+    // Another picture through the area's own load, and one from memory, the same.
+    QImage other(640, 480, QImage::Format_ARGB32);
+    other.fill(Qt::darkGreen);
+    window->image_area->load_image(other);
+    ASSERT_EQ(window->image_current.width(), 640);
+    EXPECT_LE(beside(), qint64(640) * 480 * 4 / 16);
+    window->load_image(path);
+    ASSERT_EQ(window->image_current.width(), 400);
+    EXPECT_LE(beside(), picture / 16);
+}
+
+TEST_F(ViewTest, a_neighbour_larger_than_the_decoded_picture_cache_is_not_decoded_ahead)
+{
+    // Named to fall before and after the shown picture.
+    QImage large(800, 600, QImage::Format_RGB32);
+    large.fill(Qt::darkRed);
+    ASSERT_TRUE(large.save(dir.filePath("a_large.png")));
+    QImage small(60, 40, QImage::Format_RGB32);
+    small.fill(Qt::darkBlue);
+    ASSERT_TRUE(small.save(dir.filePath("z_small.png")));
+    window->image_loader.set_buffer_bytes(qint64(800) * 600 * 4 - 1);
+
+    QStringList decoded;
+    QObject::connect(&window->image_loader, &tl::background_image_loader_freeimage::signal_image_loaded,
+                     window.get(), [&](auto const&, QString const& file) { decoded << QFileInfo(file).fileName(); });
+    window->load_image(path);
+    // Decoded in the order asked: the one before would have come first.
+    EXPECT_EVENTUALLY(decoded.contains("z_small.png"), 10000);
+    EXPECT_EQ(decoded, QStringList{"z_small.png"});
 }
 
 TEST_F(ViewTest, display_buffer_covers_the_view_and_shows_the_picture)

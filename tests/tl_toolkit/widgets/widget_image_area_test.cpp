@@ -243,6 +243,19 @@ TEST_F(image_area_fixture, buttons_eye_and_composite)
     area.button_eye->setChecked(true);
     EXPECT_EQ(area.viewer->item->image().pixelColor(0, 0), QColor(30, 100, 200));
 
+    // A holder that draws the view itself gets the picture and no display copy.
+    tl::widget_image_area drawn(nullptr, true, false, true);
+    drawn.drawn_by_holder = true;
+    QSignalSpy loads(&drawn, &tl::widget_image_area::signal_image_load);
+    ASSERT_TRUE(drawn.load_image(path("c.png")));
+    EXPECT_EQ(loads.count(), 1);
+    EXPECT_EQ(drawn.image.width(), 30);
+    EXPECT_TRUE(drawn.image_original.isNull());
+    EXPECT_TRUE(drawn.image_composite.isNull());
+    drawn.load_image(QImage(9, 4, QImage::Format_RGB32));
+    EXPECT_EQ(drawn.image.width(), 9);
+    EXPECT_TRUE(drawn.image_original.isNull());
+
     tl::widget_image_area originals(nullptr, false, true, false);
     EXPECT_EQ(originals.button_save, nullptr);
     EXPECT_NE(originals.button_next, nullptr);

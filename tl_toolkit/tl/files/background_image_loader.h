@@ -152,6 +152,7 @@ public:
     void cancel_pending();
     // See background_image_loader::buffer_bytes.
     void set_buffer_bytes(qint64 bytes);
+    qint64 buffer_bytes() const { return loader ? loader->buffer_bytes.load() : 0; }
     qint64 buffered_bytes();
     // See background_image_loader::preview_picture; before the first request.
     void set_preview_picture(std::function<QImage(QImage const& preview)> make);

@@ -142,6 +142,8 @@ void widget_image_area::set_image(bool show_original)
 
 void widget_image_area::after_load()
 {
+    if (drawn_by_holder)
+        return;
     if (original_only) {
         if (on_display)
             on_display();
@@ -187,8 +189,9 @@ bool widget_image_area::load_image(QString path)
     }
     if (convert_to_32)
         loaded.convert_to_32_bits();
-    image_unified<image_crossbreed> display = display_copy(loaded);
-    if (display.isNull()) {
+    image_unified<image_crossbreed> display =
+        drawn_by_holder ? image_unified<image_crossbreed>() : display_copy(loaded);
+    if (!drawn_by_holder && display.isNull()) {
         report_not_loaded(tr("\"%1\" is too large to be shown.").arg(QDir::toNativeSeparators(path)));
         return false;
     }
@@ -210,7 +213,7 @@ void widget_image_area::load_image(image_unified<image_freeimage>&& img)
     if (!img)
         return;
     last_file_name.clear();
-    image_original = display_copy(img);
+    image_original = drawn_by_holder ? image_unified<image_crossbreed>() : display_copy(img);
     image = std::move(img);
     emit signal_image_load(QString());
     after_load();
@@ -223,6 +226,8 @@ void widget_image_area::load_image(const QImage& img)
     last_file_name.clear();
     image_original = image_unified<image_crossbreed>(img.convertToFormat(QImage::Format_ARGB32, Qt::ColorOnly));
     image = image_unified<image_freeimage>(image_original);
+    if (drawn_by_holder)
+        image_original = image_unified<image_crossbreed>();
     emit signal_image_load(QString());
     after_load();
 }

@@ -50,6 +50,9 @@ public:
     bool use_composite = false;
     bool original_only = false;
     bool no_buttons = false;
+    // The holder takes the loaded image over on signal_image_load and draws
+    // the view itself: no display copy is made, and the view is left to it.
+    bool drawn_by_holder = false;
     view_widget* viewer = nullptr;
     button_dark* button_paste = nullptr;
     button_dark* button_previous = nullptr;
