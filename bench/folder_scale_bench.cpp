@@ -139,6 +139,13 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+// Until the bar holds every tile (a large folder gets them in slices).
+void all_tiles_made(MainWindow& w)
+{
+    while (!w.thumbnail_places.isEmpty())
+        QCoreApplication::processEvents();
+}
+
 // One file copied in: the scan that first sees it and the bar's rebuild.
 void new_file_scan(benchmark::State& state)
 {
@@ -146,6 +153,7 @@ void new_file_scan(benchmark::State& state)
     QString const folder = folder_of(files);
     MainWindow& w = window();
     open_folder(w, folder);
+    all_tiles_made(w);
     settle();
     if (int(w.thumbnails().size()) != files) {
         state.SkipWithError("the bar does not hold one tile per file");
@@ -161,12 +169,14 @@ void new_file_scan(benchmark::State& state)
         }
         state.ResumeTiming();
         w.newcomer_detector(true);
+        all_tiles_made(w);
         state.PauseTiming();
         w.newcomer_timer.stop();
         w.thumbnail_loader.cancel_pending();
         QFile::remove(arrival);
         w.newcomer_detector(true);
         w.newcomer_timer.stop();
+        all_tiles_made(w);
         settle();
         state.ResumeTiming();
     }
@@ -174,7 +184,7 @@ void new_file_scan(benchmark::State& state)
         state.SkipWithError("the bar lost or kept a tile");
 }
 
-// A folder opened afresh: every tile made.
+// A folder opened afresh: every tile made, the slices after the first too.
 void bar_built(benchmark::State& state)
 {
     int const files = int(state.range(0));
@@ -186,6 +196,7 @@ void bar_built(benchmark::State& state)
         settle();
         state.ResumeTiming();
         open_folder(w, folder);
+        all_tiles_made(w);
     }
     if (int(w.thumbnails().size()) != files)
         state.SkipWithError("the bar does not hold one tile per file");
