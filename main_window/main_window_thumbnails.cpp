@@ -26,6 +26,31 @@ constexpr int bar_collapsed_height = 12;
 // Tiles made in one event-loop turn: about a tenth of a second of work.
 constexpr int tiles_per_slice = 400;
 
+// A tile shown on its own lays the whole bar out again: while a batch of
+// tiles is made and shown, the bar's layout waits, and then lays them all
+// out once.
+class layout_held
+{
+public:
+    explicit layout_held(QLayout* layout) : layout(layout && layout->isEnabled() ? layout : nullptr)
+    {
+        if (this->layout)
+            this->layout->setEnabled(false);
+    }
+    ~layout_held()
+    {
+        if (layout) {
+            layout->setEnabled(true);
+            layout->activate();
+        }
+    }
+    layout_held(layout_held const&) = delete;
+    layout_held& operator=(layout_held const&) = delete;
+
+private:
+    QLayout* const layout;
+};
+
 // The spot of a tile still to be made. Not empty, so that the bar spaces it
 // as the tile it stands for.
 class thumbnail_place : public QSpacerItem
@@ -175,6 +200,7 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
         paths.append(info.absoluteFilePath());
 
     if (paths != thumbnail_paths_last) {
+        layout_held const held(thumbnail_layout);
         QSet<QString> const listed(paths.cbegin(), paths.cend());
         // Every item leaves the layout; tiles that stay come back below as
         // their layout items, in listing order. Adding the widgets again
@@ -224,11 +250,12 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
                 thumbnail_places.insert(path, place);
                 continue;
             }
-            auto* tile = new widget_thumbnail(path, this);
+            auto* tile = new widget_thumbnail(path, thumbnail_layout->parentWidget());
             tile->on_click = [this](QString const& clicked) {
                 thumbnail_clicked(clicked, QApplication::keyboardModifiers());
             };
             thumbnail_layout->addWidget(tile);
+            tile->show();
             thumbnail_tiles.insert(path, tile);
         }
         thumbnail_layout->addStretch(1);
@@ -268,10 +295,12 @@ widget_thumbnail* MainWindow::thumbnail_tile_made(QString const& path)
     int index = thumbnail_index.value(path, -1);
     if (thumbnail_layout->itemAt(index) != place)
         index = thumbnail_layout->indexOf(place);
+    layout_held const held(thumbnail_layout);
     delete thumbnail_layout->takeAt(index);
-    auto* tile = new widget_thumbnail(path, this);
+    auto* tile = new widget_thumbnail(path, thumbnail_layout->parentWidget());
     tile->on_click = [this](QString const& clicked) { thumbnail_clicked(clicked, QApplication::keyboardModifiers()); };
     thumbnail_layout->insertWidget(index, tile);
+    tile->show();
     thumbnail_tiles.insert(path, tile);
     return tile;
 }
@@ -289,6 +318,7 @@ void MainWindow::make_thumbnail_tiles_slice()
     int const centre = std::clamp(
         (area->horizontalScrollBar()->value() + area->viewport()->width() / 2 - margin) / pitch, 0, count - 1);
     int made = 0;
+    layout_held const held(thumbnail_layout);
     for (int step = 0; made < tiles_per_slice && (centre - step >= 0 || centre + step < count); ++step) {
         for (int i : {centre + step, centre - step}) {
             if (i < 0 || i >= count || (step == 0 && i != centre))
