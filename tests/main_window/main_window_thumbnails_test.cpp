@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDrag>
+#include <QHBoxLayout>
+#include <QLayoutItem>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QMenu>
@@ -437,6 +439,36 @@ TEST_F(ThumbnailPreviewOrderTest, a_large_folder_gets_the_tiles_around_the_pictu
         ASSERT_EQ(all[std::size_t(i)]->geometry().x(), 10 + i * pitch) << i;
     }
     EXPECT_EQ(widget_thumbnail::widget_thumbnail_selected.data(), shown.data());
+}
+
+// Tiles made in slices are shown a slice at a time: the bar is laid out once
+// a slice, not once for each tile that appears.
+TEST_F(ThumbnailPreviewOrderTest, tiles_made_in_slices_lay_the_bar_out_once_a_slice)
+{
+    constexpr int files = 1500;
+    for (int i = 0; i < files; ++i)
+        picture(QString("p%1.png").arg(i, 4, 10, QChar('0')));
+    window->do_load_image(dir.filePath("p0000.png"), false);
+    ASSERT_FALSE(window->thumbnail_places.isEmpty());
+
+    // An item at the bar's end sees every layout of the bar.
+    struct counting_item : QSpacerItem
+    {
+        int& count;
+        explicit counting_item(int& count) : QSpacerItem(1, 1), count(count) {}
+        bool isEmpty() const override { return false; }
+        void setGeometry(QRect const& r) override
+        {
+            ++count;
+            QSpacerItem::setGeometry(r);
+        }
+    };
+    int layouts = 0;
+    window->thumbnail_layout->addItem(new counting_item(layouts));
+    EXPECT_EVENTUALLY(window->thumbnail_places.isEmpty(), 20000);
+    QApplication::processEvents();
+    EXPECT_EQ(int(window->thumbnails().size()), files);
+    EXPECT_LT(layouts, 20);
 }
 
 } // namespace main_window_thumbnails_test
