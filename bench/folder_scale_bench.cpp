@@ -7,6 +7,10 @@
 // listing does shows as a ratio that grows with the folder.
 // The files are one-byte stand-ins: no decode competes with the bar. They
 // are written once into a folder under the temporary folder.
+// - a folder of photos opened until the previews the bar asks first (the
+// row in view and its neighbours) are shown, against Qt's reader making as
+// many previews of the same files (scaled decode, EXIF orientation). The
+// photos are hard links to one 12-megapixel JPEG.
 
 #include "ratio_reporter.h"
 #include "window_bench_home.h"
@@ -19,6 +23,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -27,6 +35,8 @@
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +58,42 @@ QString folder_of(int files)
         QFile file(QDir(folder).filePath(QStringLiteral("IMG_%1.png").arg(i, 6, 10, QLatin1Char('0'))));
         file.open(QIODevice::WriteOnly);
         file.write("x", 1);
+    }
+    return folder;
+}
+
+// The photo every link of a photo folder points to: 4000 x 3000, drawn so
+// that it does not compress to nothing.
+QString photo()
+{
+    QString const path = root().filePath(QStringLiteral("photo.jpg"));
+    if (QFileInfo::exists(path))
+        return path;
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 4000, 3000);
+    g.setColorAt(0, Qt::darkBlue);
+    g.setColorAt(1, Qt::yellow);
+    p.fillRect(img.rect(), g);
+    for (int i = 0; i < 400; ++i)
+        p.fillRect((i * 7919) % 3900, (i * 104729) % 2900, 100, 100, QColor::fromHsv(i % 360, 200, 200));
+    p.end();
+    img.save(path, "JPEG", 90);
+    return path;
+}
+
+QString photo_folder_of(int files)
+{
+    QString const folder = root().filePath(QStringLiteral("photos%1").arg(files));
+    if (QDir(folder).exists())
+        return folder;
+    QDir().mkpath(folder);
+    QByteArray const source = QFile::encodeName(photo());
+    for (int i = 0; i < files; ++i) {
+        QByteArray const link =
+            QFile::encodeName(QDir(folder).filePath(QStringLiteral("DSC_%1.jpg").arg(i, 6, 10, QLatin1Char('0'))));
+        if (::link(source.constData(), link.constData()) != 0)
+            QFile::copy(photo(), QFile::decodeName(link));
     }
     return folder;
 }
@@ -93,6 +139,13 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+// Until the bar holds every tile (a large folder gets them in slices).
+void all_tiles_made(MainWindow& w)
+{
+    while (!w.thumbnail_places.isEmpty())
+        QCoreApplication::processEvents();
+}
+
 // One file copied in: the scan that first sees it and the bar's rebuild.
 void new_file_scan(benchmark::State& state)
 {
@@ -100,6 +153,7 @@ void new_file_scan(benchmark::State& state)
     QString const folder = folder_of(files);
     MainWindow& w = window();
     open_folder(w, folder);
+    all_tiles_made(w);
     settle();
     if (int(w.thumbnails().size()) != files) {
         state.SkipWithError("the bar does not hold one tile per file");
@@ -115,12 +169,14 @@ void new_file_scan(benchmark::State& state)
         }
         state.ResumeTiming();
         w.newcomer_detector(true);
+        all_tiles_made(w);
         state.PauseTiming();
         w.newcomer_timer.stop();
         w.thumbnail_loader.cancel_pending();
         QFile::remove(arrival);
         w.newcomer_detector(true);
         w.newcomer_timer.stop();
+        all_tiles_made(w);
         settle();
         state.ResumeTiming();
     }
@@ -128,7 +184,7 @@ void new_file_scan(benchmark::State& state)
         state.SkipWithError("the bar lost or kept a tile");
 }
 
-// A folder opened afresh: every tile made.
+// A folder opened afresh: every tile made, the slices after the first too.
 void bar_built(benchmark::State& state)
 {
     int const files = int(state.range(0));
@@ -140,11 +196,66 @@ void bar_built(benchmark::State& state)
         settle();
         state.ResumeTiming();
         open_folder(w, folder);
+        all_tiles_made(w);
     }
     if (int(w.thumbnails().size()) != files)
         state.SkipWithError("the bar does not hold one tile per file");
     open_folder(w, empty_folder());
     settle();
+}
+
+// How many previews the bar asked first, from the last opened folder.
+int& previews_asked()
+{
+    static int asked = 0;
+    return asked;
+}
+
+// A folder of photos opened afresh until the previews the bar asked first
+// are shown.
+void first_previews(benchmark::State& state)
+{
+    int const files = int(state.range(0));
+    QString const folder = photo_folder_of(files);
+    MainWindow& w = window();
+    for (auto _ : state) {
+        state.PauseTiming();
+        open_folder(w, empty_folder());
+        settle();
+        state.ResumeTiming();
+        w.set_project_folder(folder + QLatin1Char('/'), QString());
+        w.newcomer_timer.stop();
+        QElapsedTimer waited;
+        waited.start();
+        do
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        while ((w.thumbnail_previews_asked.isEmpty() || !w.thumbnail_previews_pending.isEmpty()) &&
+               waited.elapsed() < 600000);
+        state.PauseTiming();
+        previews_asked() = int(w.thumbnail_previews_asked.size());
+        if (!w.thumbnail_previews_pending.isEmpty())
+            state.SkipWithError("previews not shown within ten minutes");
+        state.ResumeTiming();
+    }
+    state.counters["previews"] = previews_asked();
+    open_folder(w, empty_folder());
+    settle();
+}
+
+// The peer: as many previews of the folder's photos made with Qt's reader.
+void qt_previews(benchmark::State& state)
+{
+    QString const folder = photo_folder_of(int(state.range(0)));
+    QStringList const names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    int const count = std::min<int>(std::max(previews_asked(), 1), names.size());
+    for (auto _ : state)
+        for (int i = 0; i < count; ++i) {
+            QImageReader reader(QDir(folder).filePath(names.at(i)));
+            reader.setAutoTransform(true);
+            QSize const size = reader.size().scaled(150, 100, Qt::KeepAspectRatio);
+            reader.setScaledSize(size);
+            benchmark::DoNotOptimize(reader.read());
+        }
 }
 
 // The peer: the folder listed once with the same filters, sizes and times read.
@@ -171,6 +282,8 @@ void apply_sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(new_file_scan)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bar_built)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(qdir_listing)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(first_previews)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(qt_previews)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -181,8 +294,24 @@ int main(int argc, char** argv)
     window_bench_home::name_application();
     // Nothing modal may stop a run.
     tl::scoped_message_box_answerer answer([](QMessageBox&) { return QMessageBox::Ok; });
-    for (int files : sizes)
+    for (int files : sizes) {
         folder_of(files);
+        photo_folder_of(files);
+    }
+    // The peer makes as many previews as the bar asks: learnt from one opening.
+    {
+        MainWindow& w = window();
+        w.set_project_folder(photo_folder_of(sizes[0]) + QLatin1Char('/'), QString());
+        w.newcomer_timer.stop();
+        QElapsedTimer waited;
+        waited.start();
+        while (w.thumbnail_previews_asked.isEmpty() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        previews_asked() = int(w.thumbnail_previews_asked.size());
+        w.thumbnail_loader.cancel_pending();
+        open_folder(w, empty_folder());
+        settle();
+    }
 
     initialize_interleaved(argc, argv);
     ratio_reporter reporter;
@@ -197,14 +326,20 @@ int main(int argc, char** argv)
         std::string const listing = "qdir_listing/" + n + "/real_time";
         reporter.print("one file copied in: scan and bar rebuild, " + n + " files", scan, "QDir listing", listing);
         reporter.print("folder opened: bar built, " + n + " files", built, "QDir listing", listing);
+        reporter.print("photo folder opened: first previews shown, " + n + " files",
+                       "first_previews/" + n + "/iterations:2/real_time", "Qt reader, as many previews",
+                       "qt_previews/" + n + "/real_time");
     }
     std::printf("\nabsolute, ms (median):\n");
     for (int files : sizes) {
         std::string const n = std::to_string(files);
-        std::printf("  %6d files: new file %9.2f   bar built %9.2f   listing %7.2f\n", files,
-                    reporter.seconds("new_file_scan/" + n + "/real_time") * 1e3,
+        std::printf("  %6d files: new file %9.2f   bar built %9.2f   listing %7.2f   first previews %9.2f   "
+                    "Qt previews %8.2f\n",
+                    files, reporter.seconds("new_file_scan/" + n + "/real_time") * 1e3,
                     reporter.seconds("bar_built/" + n + "/iterations:2/real_time") * 1e3,
-                    reporter.seconds("qdir_listing/" + n + "/real_time") * 1e3);
+                    reporter.seconds("qdir_listing/" + n + "/real_time") * 1e3,
+                    reporter.seconds("first_previews/" + n + "/iterations:2/real_time") * 1e3,
+                    reporter.seconds("qt_previews/" + n + "/real_time") * 1e3);
     }
     benchmark::Shutdown();
     window_held().reset();

@@ -54,6 +54,7 @@ class QButtonGroup;
 class QDialog;
 class QUrl;
 class QHBoxLayout;
+class QLayoutItem;
 class QLabel;
 class QMenu;
 class QMimeData;
@@ -664,6 +665,14 @@ public:
     bool thumbnail_bar_deferred = false;
     // Each path's place in the bar.
     QHash<QString, int> thumbnail_index;
+    // A large folder gets its tiles in slices, those nearest the view first:
+    // until a tile is made, an empty place of its size holds its spot.
+    QHash<QString, QLayoutItem*> thumbnail_places;
+    bool thumbnail_slice_queued = false;
+    void make_thumbnail_tiles_slice();
+    // The tile of a path in the bar, made now if it was still to come; null
+    // for a path not in the bar.
+    widget_thumbnail* thumbnail_tile_made(QString const& path);
     // Paths whose preview was asked for, and those of them not yet delivered.
     QSet<QString> thumbnail_previews_asked;
     QSet<QString> thumbnail_previews_pending;

@@ -23,6 +23,48 @@ namespace {
 
 constexpr int bar_height = 120;
 constexpr int bar_collapsed_height = 12;
+// Tiles made in one event-loop turn: about a tenth of a second of work.
+constexpr int tiles_per_slice = 400;
+
+// A tile shown on its own lays the whole bar out again: while a batch of
+// tiles is made and shown, the bar's layout waits, and then lays them all
+// out once.
+class layout_held
+{
+public:
+    explicit layout_held(QLayout* layout) : layout(layout && layout->isEnabled() ? layout : nullptr)
+    {
+        if (this->layout)
+            this->layout->setEnabled(false);
+    }
+    ~layout_held()
+    {
+        if (layout) {
+            layout->setEnabled(true);
+            layout->activate();
+        }
+    }
+    layout_held(layout_held const&) = delete;
+    layout_held& operator=(layout_held const&) = delete;
+
+private:
+    QLayout* const layout;
+};
+
+// The spot of a tile still to be made. Not empty, so that the bar spaces it
+// as the tile it stands for.
+class thumbnail_place : public QSpacerItem
+{
+public:
+    explicit thumbnail_place(QString path)
+        : QSpacerItem(widget_thumbnail::tile_size.width(), widget_thumbnail::tile_size.height(), QSizePolicy::Fixed,
+                      QSizePolicy::Fixed),
+          path(std::move(path))
+    {
+    }
+    bool isEmpty() const override { return false; }
+    QString const path;
+};
 
 // Runs a function once, at the first paint of the object it filters.
 class on_first_paint : public QObject
@@ -158,6 +200,7 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
         paths.append(info.absoluteFilePath());
 
     if (paths != thumbnail_paths_last) {
+        layout_held const held(thumbnail_layout);
         QSet<QString> const listed(paths.cbegin(), paths.cend());
         // Every item leaves the layout; tiles that stay come back below as
         // their layout items, in listing order. Adding the widgets again
@@ -166,6 +209,15 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
         kept.reserve(thumbnail_tiles.size());
         while (thumbnail_layout->count() > 0) {
             QLayoutItem* item = thumbnail_layout->takeAt(thumbnail_layout->count() - 1);
+            if (auto* place = dynamic_cast<thumbnail_place*>(item)) {
+                if (listed.contains(place->path) && !kept.contains(place->path)) {
+                    kept.insert(place->path, item);
+                    continue;
+                }
+                thumbnail_places.remove(place->path);
+                delete item;
+                continue;
+            }
             auto* tile = qobject_cast<widget_thumbnail*>(item->widget());
             if (tile && listed.contains(tile->path) && !kept.contains(tile->path)) {
                 kept.insert(tile->path, item);
@@ -181,16 +233,29 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
                 tile->deleteLater();
             }
         }
-        for (QString const& path : paths) {
+        // The tiles around the picture on screen are made now, the others
+        // in slices once the bar is shown.
+        int const centre = std::max(0, int(paths.indexOf(image_current_path)));
+        int const now_from = paths.size() <= tiles_per_slice ? 0 : centre - tiles_per_slice / 2;
+        int const now_to = paths.size() <= tiles_per_slice ? int(paths.size()) : centre + tiles_per_slice / 2;
+        for (int i = 0; i < paths.size(); ++i) {
+            QString const& path = paths.at(i);
             if (QLayoutItem* item = kept.value(path)) {
                 thumbnail_layout->addItem(item);
                 continue;
             }
-            auto* tile = new widget_thumbnail(path, this);
+            if (i < now_from || i > now_to) {
+                auto* place = new thumbnail_place(path);
+                thumbnail_layout->addItem(place);
+                thumbnail_places.insert(path, place);
+                continue;
+            }
+            auto* tile = new widget_thumbnail(path, thumbnail_layout->parentWidget());
             tile->on_click = [this](QString const& clicked) {
                 thumbnail_clicked(clicked, QApplication::keyboardModifiers());
             };
             thumbnail_layout->addWidget(tile);
+            tile->show();
             thumbnail_tiles.insert(path, tile);
         }
         thumbnail_layout->addStretch(1);
@@ -200,11 +265,16 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
         for (int i = 0; i < paths.size(); ++i)
             thumbnail_index.insert(paths.at(i), i);
         // The bar is about to reveal the tile on screen: its row comes first.
+        thumbnail_tile_made(image_current_path);
         request_visible_thumbnail_previews(thumbnail_index.value(image_current_path, -1));
+        if (!thumbnail_places.isEmpty() && !thumbnail_slice_queued) {
+            thumbnail_slice_queued = true;
+            QTimer::singleShot(0, this, [this] { make_thumbnail_tiles_slice(); });
+        }
     }
 
     QTimer::singleShot(1, this, [this] {
-        if (widget_thumbnail* tile = thumbnail_tiles.value(image_current_path)) {
+        if (widget_thumbnail* tile = thumbnail_tile_made(image_current_path)) {
             widget_thumbnail::widget_thumbnail_selected = tile;
             if (auto* area = qobject_cast<QScrollArea*>(thumbnail_bar))
                 area->ensureWidgetVisible(tile, 10000, 10000);
@@ -213,6 +283,56 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
             area->widget()->update();
         request_visible_thumbnail_previews();
     });
+}
+
+widget_thumbnail* MainWindow::thumbnail_tile_made(QString const& path)
+{
+    if (widget_thumbnail* tile = thumbnail_tiles.value(path))
+        return tile;
+    QLayoutItem* place = thumbnail_places.take(path);
+    if (!place || !thumbnail_layout)
+        return nullptr;
+    int index = thumbnail_index.value(path, -1);
+    if (thumbnail_layout->itemAt(index) != place)
+        index = thumbnail_layout->indexOf(place);
+    layout_held const held(thumbnail_layout);
+    delete thumbnail_layout->takeAt(index);
+    auto* tile = new widget_thumbnail(path, thumbnail_layout->parentWidget());
+    tile->on_click = [this](QString const& clicked) { thumbnail_clicked(clicked, QApplication::keyboardModifiers()); };
+    thumbnail_layout->insertWidget(index, tile);
+    tile->show();
+    thumbnail_tiles.insert(path, tile);
+    return tile;
+}
+
+void MainWindow::make_thumbnail_tiles_slice()
+{
+    thumbnail_slice_queued = false;
+    auto* area = qobject_cast<QScrollArea*>(thumbnail_bar);
+    int const count = thumbnail_paths_last.size();
+    if (thumbnail_places.isEmpty() || !area || count == 0)
+        return;
+    // Outwards from the middle of the bar's view.
+    int const pitch = widget_thumbnail::tile_size.width() + thumbnail_layout->spacing();
+    int const margin = thumbnail_layout->contentsMargins().left();
+    int const centre = std::clamp(
+        (area->horizontalScrollBar()->value() + area->viewport()->width() / 2 - margin) / pitch, 0, count - 1);
+    int made = 0;
+    layout_held const held(thumbnail_layout);
+    for (int step = 0; made < tiles_per_slice && (centre - step >= 0 || centre + step < count); ++step) {
+        for (int i : {centre + step, centre - step}) {
+            if (i < 0 || i >= count || (step == 0 && i != centre))
+                continue;
+            QString const& path = thumbnail_paths_last.at(i);
+            if (thumbnail_places.contains(path) && thumbnail_tile_made(path))
+                ++made;
+        }
+    }
+    if (!thumbnail_places.isEmpty()) {
+        thumbnail_slice_queued = true;
+        QTimer::singleShot(0, this, [this] { make_thumbnail_tiles_slice(); });
+    }
+    request_visible_thumbnail_previews();
 }
 
 void MainWindow::remake_thumbnail_previews(QStringList const& paths)
@@ -256,7 +376,8 @@ void MainWindow::request_visible_thumbnail_previews(int centre)
     }
     auto ask = [this](int index) {
         QString const& path = thumbnail_paths_last.at(index);
-        if (thumbnail_previews_asked.contains(path))
+        // A tile still to be made asks when it is.
+        if (thumbnail_previews_asked.contains(path) || !thumbnail_tiles.value(path))
             return;
         thumbnail_previews_asked.insert(path);
         thumbnail_previews_pending.insert(path);

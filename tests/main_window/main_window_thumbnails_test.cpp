@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDrag>
+#include <QHBoxLayout>
+#include <QLayoutItem>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QMenu>
@@ -403,5 +405,70 @@ TEST_F(ThumbnailPreviewOrderTest, previews_are_made_for_the_tiles_in_view_first_
     EXPECT_TRUE(all[0]->preview.isNull());
 }
 
+// A large folder: the tiles around the picture on screen are there at once,
+// the others follow in slices, each in its spot from the start; a file that
+// arrives meanwhile gets its tile in order too.
+TEST_F(ThumbnailPreviewOrderTest, a_large_folder_gets_the_tiles_around_the_picture_first_and_the_others_in_place)
+{
+    constexpr int files = 1500, shown_picture = 1100;
+    auto name = [](int i) { return QString("p%1.png").arg(i, 4, 10, QChar('0')); };
+    for (int i = 0; i < files; ++i)
+        picture(name(i));
+    window->do_load_image(dir.filePath(name(shown_picture)), false);
+    std::vector<widget_thumbnail*> const first = window->thumbnails();
+    EXPECT_LT(int(first.size()), files / 2);
+    QPointer<widget_thumbnail> const shown = window->thumbnail_tiles.value(dir.filePath(name(shown_picture)));
+    ASSERT_TRUE(shown);
+    // Its row is asked for before the rest of the tiles exist.
+    EXPECT_TRUE(window->thumbnail_previews_asked.contains(dir.filePath(name(shown_picture))));
+    int const pitch = widget_thumbnail::tile_size.width() + 10;
+    EXPECT_EVENTUALLY(shown && shown->geometry().topLeft() == QPoint(10 + shown_picture * pitch, 10), 10000);
+
+    picture("p0002a.png");
+    window->update_thumbnail_bar();
+
+    EXPECT_EVENTUALLY(int(window->thumbnails().size()) == files + 1, 20000);
+    std::vector<widget_thumbnail*> const all = window->thumbnails();
+    ASSERT_EQ(int(all.size()), files + 1);
+    EXPECT_EQ(QFileInfo(all[3]->path).fileName(), "p0002a.png");
+    EXPECT_EVENTUALLY(all.back()->geometry().topLeft() == QPoint(10 + files * pitch, 10), 10000);
+    for (int i = 0; i < files + 1; ++i) {
+        int const named = i < 3 ? i : i - 1;
+        if (i != 3)
+            ASSERT_EQ(QFileInfo(all[std::size_t(i)]->path).fileName(), name(named)) << i;
+        ASSERT_EQ(all[std::size_t(i)]->geometry().x(), 10 + i * pitch) << i;
+    }
+    EXPECT_EQ(widget_thumbnail::widget_thumbnail_selected.data(), shown.data());
+}
+
+// Tiles made in slices are shown a slice at a time: the bar is laid out once
+// a slice, not once for each tile that appears.
+TEST_F(ThumbnailPreviewOrderTest, tiles_made_in_slices_lay_the_bar_out_once_a_slice)
+{
+    constexpr int files = 1500;
+    for (int i = 0; i < files; ++i)
+        picture(QString("p%1.png").arg(i, 4, 10, QChar('0')));
+    window->do_load_image(dir.filePath("p0000.png"), false);
+    ASSERT_FALSE(window->thumbnail_places.isEmpty());
+
+    // An item at the bar's end sees every layout of the bar.
+    struct counting_item : QSpacerItem
+    {
+        int& count;
+        explicit counting_item(int& count) : QSpacerItem(1, 1), count(count) {}
+        bool isEmpty() const override { return false; }
+        void setGeometry(QRect const& r) override
+        {
+            ++count;
+            QSpacerItem::setGeometry(r);
+        }
+    };
+    int layouts = 0;
+    window->thumbnail_layout->addItem(new counting_item(layouts));
+    EXPECT_EVENTUALLY(window->thumbnail_places.isEmpty(), 20000);
+    QApplication::processEvents();
+    EXPECT_EQ(int(window->thumbnails().size()), files);
+    EXPECT_LT(layouts, 20);
+}
 
 } // namespace main_window_thumbnails_test

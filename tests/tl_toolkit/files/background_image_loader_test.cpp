@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QSemaphore>
 #include <QImage>
+#include <QImageReader>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 
@@ -424,6 +427,52 @@ TEST_F(BackgroundLoader, jpeg_previews_keep_full_size_tags_orientation_and_order
             // The colour survives the scaled decode.
             EXPECT_NEAR(qGreen(img.to_crossbreed().pixel(60, 50)), 160, 4);
         }
+    }
+}
+
+// A preview stands as Qt's reader turns the same file by its EXIF
+// orientation, for each of the eight, and tells the size as shown.
+TEST_F(BackgroundLoader, jpeg_previews_stand_as_the_exif_orientation_says)
+{
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    {
+        QPainter p(&picture);
+        p.fillRect(0, 0, 800, 600, Qt::red);
+        p.fillRect(800, 0, 800, 600, Qt::green);
+        p.fillRect(0, 600, 800, 600, Qt::blue);
+        p.fillRect(800, 600, 800, 600, Qt::yellow);
+    }
+    std::vector<QString> requests;
+    for (int code = 1; code <= 8; ++code) {
+        QString const path = dir.filePath(QStringLiteral("o%1.jpg").arg(code));
+        ASSERT_TRUE(picture.save(path, "JPEG", 95));
+        ASSERT_TRUE(tl::exiftool::write_tags(path, {{"Orientation#", QString::number(code)}}));
+        requests.push_back(path);
+    }
+    freeimage_loader loader(0);
+    QSignalSpy spy(&loader, &freeimage_loader::signal_image_loaded_with_size);
+    loader.queue_images_load(requests, 150, 100);
+    ASSERT_TRUE(wait_for(spy, int(requests.size())));
+    for (auto const& args : spy) {
+        QString const path = args.at(1).toString();
+        QImage const shown = args.at(0).value<tl::image_unified<tl::image_freeimage>>().to_crossbreed();
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        QImage const reference = reader.read();
+        ASSERT_FALSE(reference.isNull()) << path.toStdString();
+        EXPECT_EQ(args.at(2).toSize(), reference.size()) << path.toStdString();
+        QSize const fitted = reference.size().scaled(150, 100, Qt::KeepAspectRatio);
+        ASSERT_EQ(shown.size(), fitted) << path.toStdString();
+        // The middle of each quadrant as shown.
+        for (double fx : {0.25, 0.75})
+            for (double fy : {0.25, 0.75}) {
+                QRgb const ours = shown.pixel(int(fx * shown.width()), int(fy * shown.height()));
+                QRgb const qt = reference.pixel(int(fx * reference.width()), int(fy * reference.height()));
+                EXPECT_LT(std::abs(qRed(ours) - qRed(qt)) + std::abs(qGreen(ours) - qGreen(qt)) +
+                              std::abs(qBlue(ours) - qBlue(qt)),
+                          60)
+                    << path.toStdString() << " at " << fx << ',' << fy;
+            }
     }
 }
 

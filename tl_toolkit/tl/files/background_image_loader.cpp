@@ -1,7 +1,7 @@
 #include "tl/files/background_image_loader.h"
 
 #include "tl/core/scope_exit_function.h"
-#include "tl/files/exiftool.h"
+#include "tl/files/jpeg_preview_tags.h"
 
 #include <FreeImage.h>
 
@@ -49,8 +49,7 @@ bool is_jpeg_path(QString const& path)
 
 // A preview fitting max_width x max_height. A JPEG comes from the smallest
 // DCT scale that still covers the box, several times faster than a full
-// decode; its tags are read beforehand by the caller (ExifTool stays on the
-// loader thread), so the decode itself may run on any thread.
+// decode, turned by the orientation in its tags.
 image_unified<image_freeimage> load_preview(QString const& path, int max_width, int max_height,
     exif_tag_map const* jpeg_tags, QSize& original_size)
 {
@@ -183,8 +182,9 @@ void background_image_loader::process_freeimage()
     scope_exit_function done([this] { processing_ = false; });
 
     // JPEG previews queued right behind each other decode side by side: each
-    // is little work around one file read. Their metadata is read here first,
-    // one file after the other, as every ExifTool command is.
+    // is little work around one file read. The few tags a preview needs are
+    // read from the file with it: an ExifTool run for each would take longer
+    // than the decode, one file after the other.
     auto jpeg_preview = [](load_request const& r) {
         return r.max_width > 0 && r.max_height > 0 && is_jpeg_path(r.filepath);
     };
@@ -207,15 +207,13 @@ void background_image_loader::process_freeimage()
         QDateTime last_modified;
     };
     std::vector<result> results(batch.size());
-    if (jpeg_preview(request))
-        for (std::size_t i = 0; i < batch.size(); ++i)
-            if (batch[i].generation == generation_ && !shutting_down_)
-                results[i].jpeg_tags = exiftool::read_tags(batch[i].filepath, true, false);
     auto decode = [&](std::size_t i) {
         const load_request& r = batch[i];
         if (r.generation != generation_ || shutting_down_)
             return;
         results[i].last_modified = QFileInfo(r.filepath).lastModified();
+        if (jpeg_preview(r))
+            results[i].jpeg_tags = jpeg_preview_tags(r.filepath);
         if (r.max_width > 0 && r.max_height > 0) {
             results[i].img = load_preview(r.filepath, r.max_width, r.max_height,
                 results[i].jpeg_tags ? &*results[i].jpeg_tags : nullptr, results[i].original_size);
