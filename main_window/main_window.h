@@ -630,6 +630,8 @@ public:
     vireo::file_states newcomer_states;
     // A scan that takes this long or longer is not repeated every second.
     float newcomer_slow_scan_seconds = 0.2f;
+    // How soon a scan looks again at a file seen for the first time.
+    static constexpr int newcomer_confirm_ms = 250;
 
     // Thumbnail bar (main_window_thumbnails.cpp).
     QWidget* setup_layout_thumbnail_bar();

@@ -31,6 +31,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace keys = vireo::settings;
 
 namespace {
@@ -266,7 +268,12 @@ void MainWindow::newcomer_detector(bool snapshot_only)
     bool waiting = false;
     for (auto it = states.cbegin(); it != states.cend() && !waiting; ++it)
         waiting = it->size > 0 && !files.contains(it.key());
-    if (elapsed < newcomer_slow_scan_seconds || waiting)
+    // An arrival is confirmed soon after it is seen, not at the next poll:
+    // the user waits for it. A slow folder's scans leave the window two
+    // thirds of the time while a long copy runs.
+    if (waiting)
+        newcomer_timer.start(std::clamp(int(elapsed * 2000), newcomer_confirm_ms, 1000));
+    else if (elapsed < newcomer_slow_scan_seconds)
         newcomer_timer.start(1000);
 }
 

@@ -191,6 +191,8 @@ TEST_F(FolderTest, an_arrival_in_a_folder_too_slow_to_poll_is_confirmed_and_show
     window->newcomer_detector(false); // the notification of its arrival
     EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
     EXPECT_TRUE(window->newcomer_timer.isActive());
+    // Looked at again well before the next poll would.
+    EXPECT_LT(window->newcomer_timer.interval(), 1000);
     EXPECT_EVENTUALLY((window->image_current_path) == (arrival), 10000);
     EXPECT_EQ(tile_names(*window), (QStringList{"a.png", "b.png"}));
     // Confirmed: the slow folder is left to the watcher again.
