@@ -424,6 +424,9 @@ TEST_F(ThumbnailPreviewOrderTest, a_large_folder_gets_the_tiles_around_the_pictu
     int const pitch = widget_thumbnail::tile_size.width() + 10;
     EXPECT_EVENTUALLY(shown && shown->geometry().topLeft() == QPoint(10 + shown_picture * pitch, 10), 10000);
 
+    // Only the bar takes the arrival: shown as a newcomer, it would take the
+    // selection from the picture this test follows.
+    window->newcomer_detection_enabled = false;
     picture("p0002a.png");
     window->update_thumbnail_bar();
 
