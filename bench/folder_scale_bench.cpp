@@ -139,6 +139,13 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+// Back to an empty folder, the old bar's tiles gone: the next open starts afresh.
+void empty_the_bar(MainWindow& w)
+{
+    open_folder(w, empty_folder());
+    settle();
+}
+
 // Until the bar holds every tile (a large folder gets them in slices).
 void all_tiles_made(MainWindow& w)
 {
@@ -192,16 +199,14 @@ void bar_built(benchmark::State& state)
     MainWindow& w = window();
     for (auto _ : state) {
         state.PauseTiming();
-        open_folder(w, empty_folder());
-        settle();
+        empty_the_bar(w);
         state.ResumeTiming();
         open_folder(w, folder);
         all_tiles_made(w);
     }
     if (int(w.thumbnails().size()) != files)
         state.SkipWithError("the bar does not hold one tile per file");
-    open_folder(w, empty_folder());
-    settle();
+    empty_the_bar(w);
 }
 
 // How many previews the bar asked first, from the last opened folder.
@@ -220,8 +225,7 @@ void first_previews(benchmark::State& state)
     MainWindow& w = window();
     for (auto _ : state) {
         state.PauseTiming();
-        open_folder(w, empty_folder());
-        settle();
+        empty_the_bar(w);
         state.ResumeTiming();
         w.set_project_folder(folder + QLatin1Char('/'), QString());
         w.newcomer_timer.stop();
@@ -238,8 +242,7 @@ void first_previews(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["previews"] = previews_asked();
-    open_folder(w, empty_folder());
-    settle();
+    empty_the_bar(w);
 }
 
 // The peer: as many previews of the folder's photos made with Qt's reader.
@@ -309,8 +312,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         previews_asked() = int(w.thumbnail_previews_asked.size());
         w.thumbnail_loader.cancel_pending();
-        open_folder(w, empty_folder());
-        settle();
+        empty_the_bar(w);
     }
 
     initialize_interleaved(argc, argv);
