@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using exiftool_test::make_jpeg;
 using exiftool_test::run;
 
@@ -186,6 +188,23 @@ TEST_F(ImageFile, FlagsFollowTheLowerCasedSuffix)
         EXPECT_EQ(img.is_jpeg, c.jpeg) << c.name;
         EXPECT_EQ(img.is_tiff, c.tiff) << c.name;
         EXPECT_EQ(img.is_raw, c.raw) << c.name;
+    }
+}
+
+// The raw tone steps belong to a decoded picture: a refused raw or HDR file
+// is an empty image, with no complaint about its pixel size.
+TEST_F(ImageFile, UndecodableRawFileLoadsAsNothingWithoutToneSteps)
+{
+    for (const char* name : {"broken.nef", "broken.hdr"}) {
+        QFile out(file(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 16384 +X 16384\n");
+        out.close();
+        testing::internal::CaptureStdout();
+        const freeimage_image img(file(name), false, false, true);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(img) << name;
+        EXPECT_EQ(printed.find("bytes per pixel"), std::string::npos) << name << ": " << printed;
     }
 }
 

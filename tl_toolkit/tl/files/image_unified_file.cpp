@@ -148,7 +148,7 @@ bool image_unified<Impl>::load(QString const& path, bool skip_metadata, bool, bo
                 this->correct_orientation(*code, true);
         }
     }
-    if (is_raw) {
+    if (is_raw && holds_image(*this)) {
         this->gamma(0.45454544f);
         this->adjust_black_white(0.1f);
     }
