@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,18 @@ TEST_F(ApplicationLog, output_while_closed_shows_when_opened)
     log->open_log_window();
     EXPECT_TRUE(log->log_window()->isVisible());
     EXPECT_TRUE(wait_for_text("written while closed\n"));
+}
+
+// A closed log window leaves the program idle: its flush wakes nothing.
+TEST_F(ApplicationLog, the_flush_runs_only_while_the_window_shows)
+{
+    auto* timer = log->findChild<QTimer*>(QStringLiteral("log_flush_timer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    log->log_window()->hide();
+    EXPECT_FALSE(timer->isActive());
+    log->open_log_window();
+    EXPECT_TRUE(timer->isActive());
 }
 
 TEST_F(ApplicationLog, lines_written_from_many_threads_arrive_whole)

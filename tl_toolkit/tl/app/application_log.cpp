@@ -4,6 +4,7 @@
 #include "tl/app/message_box.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLineEdit>
@@ -82,10 +83,13 @@ application_log::application_log(QObject* parent)
     layout->addWidget(network, 0, 4);
     layout->addWidget(tabs_, 1, 0, 1, 5);
 
+    // Runs only while the window shows: the flush does nothing otherwise, and
+    // an idle program must not wake ten times a second.
     flush_timer_ = new QTimer(this);
+    flush_timer_->setObjectName(QStringLiteral("log_flush_timer"));
     flush_timer_->setInterval(100);
     connect(flush_timer_, &QTimer::timeout, this, &application_log::on_flush_timer);
-    flush_timer_->start();
+    window_->installEventFilter(this);
 
     connect(filter_, &QLineEdit::textChanged, this, &application_log::on_filter_changed);
     connect(filter_, &QLineEdit::returnPressed, this, &application_log::on_return_pressed);
@@ -256,6 +260,15 @@ void application_log::flush_capture()
     }
     if (!captured.empty())
         add_data(QCoreApplication::applicationName(), QString::fromUtf8(captured.data(), int(captured.size())));
+}
+
+bool application_log::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::Show)
+        flush_timer_->start();
+    else if (watched == window_ && event->type() == QEvent::Hide)
+        flush_timer_->stop();
+    return QObject::eventFilter(watched, event);
 }
 
 void application_log::on_flush_timer()

@@ -98,6 +98,9 @@ public slots:
     // Moves captured output into the application's source.
     void flush_capture();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void on_flush_timer();
     void on_filter_changed();
