@@ -9,10 +9,11 @@ namespace tl {
 photoshop_waiting_overlay::photoshop_waiting_overlay(bool animated_, QWidget* parent)
     : QWidget(parent), animated(animated_)
 {
+    // The dots run from the first show: a hidden overlay must not wake the
+    // idle program twice a second.
     if (animated) {
         timer.setInterval(450);
         connect(&timer, &QTimer::timeout, this, &photoshop_waiting_overlay::tick);
-        timer.start();
     }
 }
 

@@ -40,6 +40,7 @@ public:
     QString text_top() const { return top; }
     QString text_bot() const { return bottom; }
     QString dots_text() const { return dots; }
+    bool dots_running() const { return timer.isActive(); }
 
     // One step of the dots.
     void tick();

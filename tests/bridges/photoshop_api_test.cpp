@@ -222,9 +222,11 @@ TEST(PhotoshopWaitingOverlay, dots_run_while_shown_and_the_last_guard_hides_it)
     auto* overlay = new tl::photoshop_waiting_overlay(true, &window);
     overlay->hide();
     overlay->set_text_top("Waiting for Photoshop");
+    EXPECT_FALSE(overlay->dots_running());
     {
         auto guard = tl::show_waiting_overlay(overlay, "Sending image to Adobe Photoshop");
         EXPECT_TRUE(overlay->isVisible());
+        EXPECT_TRUE(overlay->dots_running());
         EXPECT_EQ(overlay->text_bot(), "Sending image to Adobe Photoshop");
         overlay->tick();
         overlay->tick();
@@ -234,6 +236,7 @@ TEST(PhotoshopWaitingOverlay, dots_run_while_shown_and_the_last_guard_hides_it)
         EXPECT_TRUE(overlay->isVisible());
     }
     EXPECT_FALSE(overlay->isVisible());
+    EXPECT_FALSE(overlay->dots_running());
     // A guard outliving its overlay does nothing.
     auto late = tl::show_waiting_overlay(overlay, "x");
     delete overlay;
