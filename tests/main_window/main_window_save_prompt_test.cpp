@@ -156,9 +156,8 @@ TEST_F(SavePromptTest, a_name_conflict_asks_and_replace_removes_the_old_prompts_
     EXPECT_EQ(only_prompt("Portraits").text, "a new portrait");
     EXPECT_EQ(files_in("Portraits").size(), 1);
     QStringList replaced;
-    for (QString const& path : vireo_test::trashed_files())
-        if (!trashed_before.contains(path))
-            replaced << json_of(path).value("text").toString();
+    for (QString const& path : vireo_test::trashed_since(trashed_before))
+        replaced << json_of(path).value("text").toString();
     replaced.sort();
     EXPECT_EQ(replaced, (QStringList{"an old portrait", "another old portrait"})) << "replaced prompts go to the trash";
     EXPECT_EQ(names_in("Other"), QStringList{"Portrait"});

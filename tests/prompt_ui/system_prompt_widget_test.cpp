@@ -264,9 +264,7 @@ TEST_F(SystemPrompts, DeletingTheSelectedPromptSelectsNoneQuietlyAndTrashesItsFi
     EXPECT_EQ(files(), QStringList{"Beta.json"});
     EXPECT_EQ(rowButtons().size(), 4) << "None and Beta";
 
-    QStringList added = vireo_test::trashed_files();
-    for (const QString& path : trashedBefore)
-        added.removeAll(path);
+    const QStringList added = vireo_test::trashed_since(trashedBefore);
     ASSERT_EQ(added.size(), 1);
     tl::SystemPromptRecord trashed;
     ASSERT_TRUE(tl::SystemPromptFileStore::deserializeFromFile(added.first(), trashed));

@@ -59,6 +59,14 @@ int run_and_kill(std::function<bool(std::function<void(int)> const&)> const& wor
 
 constexpr int kKills = 30;
 
+// N of a text "version N" as the writers below write it; -1 for any other text.
+int version_in(QString const& text)
+{
+    bool number = false;
+    int const version = text.mid(QString("version ").size()).toInt(&number);
+    return number && text == QString("version %1").arg(version) ? version : -1;
+}
+
 TEST(PromptWriterKill, a_library_prompt_moved_and_renamed_is_listed_once_and_whole_after_any_kill)
 {
     QTemporaryDir dir;
@@ -115,9 +123,8 @@ TEST(PromptWriterKill, a_library_prompt_moved_and_renamed_is_listed_once_and_who
         ASSERT_EQ(all.size(), 1);
         tl::Snippet const& p = all.first();
         EXPECT_EQ(p.uuid, uuid);
-        bool number = false;
-        int const version = p.text.mid(QString("version ").size()).toInt(&number);
-        ASSERT_TRUE(number && p.text == QString("version %1").arg(version)) << p.text.toStdString();
+        int const version = version_in(p.text);
+        ASSERT_GE(version, 0) << p.text.toStdString();
         // The last version reported, or one written after it: never an older one.
         EXPECT_GE(version, reported);
         EXPECT_EQ(p.name, QString("Name %1").arg(version));
@@ -156,9 +163,8 @@ TEST(PromptWriterKill, a_renamed_system_prompt_is_listed_once_and_whole_after_an
         ASSERT_TRUE(store.load());
         ASSERT_EQ(store.items().size(), 1);
         tl::SystemPromptRecord const r = store.items().first();
-        bool number = false;
-        int const version = r.text.mid(QString("version ").size()).toInt(&number);
-        ASSERT_TRUE(number && r.text == QString("version %1").arg(version)) << r.text.toStdString();
+        int const version = version_in(r.text);
+        ASSERT_GE(version, 0) << r.text.toStdString();
         EXPECT_GE(version, reported);
         EXPECT_EQ(r.name, QString("Name %1").arg(version));
         EXPECT_EQ(QDir(folder).entryList({"*.json"}, QDir::Files).size(), 1);

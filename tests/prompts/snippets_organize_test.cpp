@@ -105,10 +105,7 @@ TEST(SnippetsOrganize, LegacyListSweepSparesPrompts)
     QObject parent;
     auto map = tl::SnippetsUtils::scanAndOrganizeSnippetsByCategory(root, &parent, 1);
     EXPECT_FALSE(QFileInfo::exists(root + "/prompts.json"));
-    QStringList trashed;
-    for (const QString& path : vireo_test::trashed_files())
-        if (!trashedBefore.contains(path))
-            trashed << path;
+    const QStringList trashed = vireo_test::trashed_since(trashedBefore);
     ASSERT_EQ(trashed.size(), 1);
     EXPECT_EQ(readBytes(trashed.first()), list);
     EXPECT_EQ(readBytes(root + "/Old/PROMPTS.json"), R"({"version":"1.0","text":"old"})");

@@ -249,9 +249,7 @@ TEST_F(SystemPromptStore, TrashedRecordsGoToTheDesktopTrash)
     ASSERT_EQ(store.items().size(), 1);
     EXPECT_EQ(store.items().at(0).id, "t2");
     EXPECT_EQ(changed.count(), 1);
-    QStringList added = vireo_test::trashed_files();
-    for (const QString& path : before)
-        added.removeAll(path);
+    const QStringList added = vireo_test::trashed_since(before);
     ASSERT_EQ(added.size(), 1);
     SystemPromptRecord trashed;
     ASSERT_TRUE(SystemPromptFileStore::deserializeFromFile(added.first(), trashed));
@@ -427,9 +425,7 @@ TEST_F(SystemPromptStore, TwoFilesOfOneRecordLoadAsTheNewerOne)
     EXPECT_EQ(store.itemById("z1").text, "the new text");
     EXPECT_EQ(files(), (QStringList{"Other.json", "Zeta.json"}));
     // The older copy is in the trash, not gone.
-    QStringList added = vireo_test::trashed_files();
-    for (const QString& path : trashedBefore)
-        added.removeAll(path);
+    const QStringList added = vireo_test::trashed_since(trashedBefore);
     ASSERT_EQ(added.size(), 1);
     SystemPromptRecord trashed;
     ASSERT_TRUE(SystemPromptFileStore::deserializeFromFile(added.first(), trashed));

@@ -23,4 +23,14 @@ inline QStringList trashed_files()
     return paths;
 }
 
+// Paths of the files put in the trash since before was taken.
+inline QStringList trashed_since(QStringList const& before)
+{
+    QStringList added;
+    for (QString const& path : trashed_files())
+        if (!before.contains(path))
+            added << path;
+    return added;
+}
+
 } // namespace vireo_test
