@@ -100,3 +100,7 @@ exiftool -q -overwrite_original -IPTC:City="IPTC" -XMP-photoshop:City="XMP" -EXI
 mkdir -p compressed
 $C -size 2000x2000 xc:'#3a6ea5' -define png:color-type=2 -depth 8 -define png:compression-level=9 \
   compressed/plain-rgb-2000-square.png
+# A plain-colour WebP whose 12.8 KB colour profile stands before the picture's
+# chunk, so that its size is found only past the first few kilobytes.
+$C -size 2000x2000 xc:'#3a6ea5' -profile /usr/share/color/icc/ghostscript/esrgb.icc -depth 8 "$tmp/esrgb.png"
+cwebp -quiet -lossless -metadata icc "$tmp/esrgb.png" -o compressed/plain-rgb-2000-square-icc.webp

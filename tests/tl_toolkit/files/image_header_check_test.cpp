@@ -622,15 +622,20 @@ TEST(ImageHeaderCheck, RunLengthBitmapsReachTheirLastRow)
 // A real picture that compresses close to deflate's best case still opens.
 TEST(ImageHeaderCheck, WellCompressedPicturesOpen)
 {
-    const QString path = QStringLiteral(VIREO_TEST_DIR "/data/pictures/compressed/plain-rgb-2000-square.png");
-    int error = 0;
-    FIBITMAP* dib = tl::freeimage_decode_file(path, false, error);
-    ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(FreeImage_GetWidth(dib), 2000u);
-    FreeImage_Unload(dib);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    expect_decodes(file.readAll(), 2000);
+    // Files other programs wrote: a PNG, and a WebP whose colour profile
+    // puts its picture's chunk past the first kilobytes.
+    for (const char* name : {"plain-rgb-2000-square.png", "plain-rgb-2000-square-icc.webp"}) {
+        SCOPED_TRACE(name);
+        const QString path = QStringLiteral(VIREO_TEST_DIR "/data/pictures/compressed/") + QLatin1String(name);
+        int error = 0;
+        FIBITMAP* dib = tl::freeimage_decode_file(path, false, error);
+        ASSERT_NE(dib, nullptr);
+        EXPECT_EQ(FreeImage_GetWidth(dib), 2000u);
+        FreeImage_Unload(dib);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        expect_decodes(file.readAll(), 2000);
+    }
     // Plain-colour JPEG, baseline and progressive, and deflated TIFF.
     expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75), 2000);
     expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75 | JPEG_PROGRESSIVE), 2000);
