@@ -2,6 +2,8 @@
 // 5,000 and 20,000 files, side by side so that the growth shows:
 // - one file copied in: the detector's scan and the bar's rebuild it causes;
 // - the bar built for a folder opened afresh (one tile per file);
+// - the bar rebuilt for one new file, the folder listed by the bar itself;
+// - once every tile exists: the mouse moved over the bar, and the bar painted;
 // each against listing the same folder once with QDir::entryInfoList (what
 // any file browser does), as a ratio. A rebuild that grows faster than the
 // listing does shows as a ratio that grows with the folder.
@@ -16,6 +18,7 @@
 #include "window_bench_home.h"
 
 #include "main_window.h"
+#include "thumbnail_strip.h"
 #include "widget_thumbnail.h"
 
 #include "tl/app/message_box.h"
@@ -26,6 +29,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPainter>
 #include <QFile>
 #include <QSettings>
@@ -149,7 +154,7 @@ void empty_the_bar(MainWindow& w)
 // Until the bar holds every tile (a large folder gets them in slices).
 void all_tiles_made(MainWindow& w)
 {
-    while (!w.thumbnail_places.isEmpty())
+    while (!w.thumbnail_tile_strip->all_made())
         QCoreApplication::processEvents();
 }
 
@@ -204,6 +209,81 @@ void bar_built(benchmark::State& state)
         open_folder(w, folder);
         all_tiles_made(w);
     }
+    if (int(w.thumbnails().size()) != files)
+        state.SkipWithError("the bar does not hold one tile per file");
+    empty_the_bar(w);
+}
+
+// The bar rebuilt after one file arrived: its listing and the tiles brought
+// in line, the new tile made.
+void bar_rebuilt(benchmark::State& state)
+{
+    int const files = int(state.range(0));
+    QString const folder = folder_of(files);
+    MainWindow& w = window();
+    open_folder(w, folder);
+    all_tiles_made(w);
+    settle();
+    QString const arrival = QDir(folder).filePath(QStringLiteral("IMG_%1b.png").arg(files / 2, 6, 10, QLatin1Char('0')));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            QFile file(arrival);
+            file.open(QIODevice::WriteOnly);
+            file.write("x", 1);
+        }
+        state.ResumeTiming();
+        w.update_thumbnail_bar();
+        all_tiles_made(w);
+        state.PauseTiming();
+        if (int(w.thumbnails().size()) != files + 1)
+            state.SkipWithError("the new file has no tile");
+        w.thumbnail_loader.cancel_pending();
+        QFile::remove(arrival);
+        w.update_thumbnail_bar();
+        all_tiles_made(w);
+        settle();
+        state.ResumeTiming();
+    }
+}
+
+// A bar with every tile made, its window ready for the mouse and paints.
+MainWindow& full_bar(int files)
+{
+    MainWindow& w = window();
+    open_folder(w, folder_of(files));
+    all_tiles_made(w);
+    settle();
+    return w;
+}
+
+// The mouse moved across two tiles of a full bar, as the window system
+// delivers it, with the repaints it causes.
+void bar_mouse_moves(benchmark::State& state)
+{
+    int const files = int(state.range(0));
+    MainWindow& w = full_bar(files);
+    QWidget* const bar = w.thumbnail_bar;
+    QPoint const points[] = {bar->mapTo(&w, QPoint(50, 50)), bar->mapTo(&w, QPoint(145, 50))};
+    int n = 0;
+    for (auto _ : state) {
+        QPointF const at = points[n++ % 2];
+        QMouseEvent move(QEvent::MouseMove, at, w.mapToGlobal(at.toPoint()), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(w.windowHandle(), &move);
+        QCoreApplication::processEvents();
+    }
+    if (int(w.thumbnails().size()) != files)
+        state.SkipWithError("the bar does not hold one tile per file");
+}
+
+// A full bar painted whole.
+void bar_painted(benchmark::State& state)
+{
+    int const files = int(state.range(0));
+    MainWindow& w = full_bar(files);
+    for (auto _ : state)
+        w.thumbnail_bar->repaint();
     if (int(w.thumbnails().size()) != files)
         state.SkipWithError("the bar does not hold one tile per file");
     empty_the_bar(w);
@@ -284,6 +364,9 @@ void apply_sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(new_file_scan)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bar_built)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(bar_rebuilt)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bar_mouse_moves)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bar_painted)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(qdir_listing)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(first_previews)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(qt_previews)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -328,11 +411,24 @@ int main(int argc, char** argv)
         std::string const listing = "qdir_listing/" + n + "/real_time";
         reporter.print("one file copied in: scan and bar rebuild, " + n + " files", scan, "QDir listing", listing);
         reporter.print("folder opened: bar built, " + n + " files", built, "QDir listing", listing);
+        reporter.print("one file copied in: bar rebuilt, " + n + " files", "bar_rebuilt/" + n + "/real_time",
+                       "QDir listing", listing);
+        reporter.print("full bar: mouse moved over two tiles, " + n + " files", "bar_mouse_moves/" + n + "/real_time",
+                       "QDir listing", listing);
+        reporter.print("full bar: painted, " + n + " files", "bar_painted/" + n + "/real_time", "QDir listing",
+                       listing);
         reporter.print("photo folder opened: first previews shown, " + n + " files",
                        "first_previews/" + n + "/iterations:2/real_time", "Qt reader, as many previews",
                        "qt_previews/" + n + "/real_time");
     }
     std::printf("\nabsolute, ms (median):\n");
+    for (int files : sizes) {
+        std::string const n = std::to_string(files);
+        std::printf("  %6d files: bar rebuilt %9.2f   mouse moved %8.3f   painted %8.3f\n", files,
+                    reporter.seconds("bar_rebuilt/" + n + "/real_time") * 1e3,
+                    reporter.seconds("bar_mouse_moves/" + n + "/real_time") * 1e3,
+                    reporter.seconds("bar_painted/" + n + "/real_time") * 1e3);
+    }
     for (int files : sizes) {
         std::string const n = std::to_string(files);
         std::printf("  %6d files: new file %9.2f   bar built %9.2f   listing %7.2f   first previews %9.2f   "

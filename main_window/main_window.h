@@ -72,6 +72,7 @@ class SystemPromptManager;
 class VisualizerWidget;
 class job_ai_processing;
 class ref_image_bar;
+class thumbnail_strip;
 class widget_thumbnail;
 class widget_watermark_corner;
 
@@ -656,20 +657,14 @@ public:
     // A tile's click with the keyboard modifiers held: load, Ctrl or Shift selection.
     void thumbnail_clicked(QString const& path, Qt::KeyboardModifiers mods);
     QWidget* thumbnail_bar = nullptr;
-    QHBoxLayout* thumbnail_layout = nullptr;
+    // The bar's content: the tiles in bar order, by path and by index.
+    thumbnail_strip* thumbnail_tile_strip = nullptr;
     tl::button_dark_flat* button_collapse_thumbnails = nullptr;
-    // The paths, in bar order, the tiles were last brought in line with.
-    QStringList thumbnail_paths_last;
-    // Each tile by its path, so that nothing walks the bar to find one.
-    QHash<QString, QPointer<widget_thumbnail>> thumbnail_tiles;
     // The first rebuild waits for the window's first paint.
     bool thumbnail_bar_started = false;
     bool thumbnail_bar_deferred = false;
-    // Each path's place in the bar.
-    QHash<QString, int> thumbnail_index;
     // A large folder gets its tiles in slices, those nearest the view first:
-    // until a tile is made, an empty place of its size holds its spot.
-    QHash<QString, QLayoutItem*> thumbnail_places;
+    // until a tile is made, its spot stays empty.
     bool thumbnail_slice_queued = false;
     void make_thumbnail_tiles_slice();
     // The tile of a path in the bar, made now if it was still to come; null

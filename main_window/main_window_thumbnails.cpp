@@ -4,12 +4,12 @@
 #include "project_files.h"
 #include "scrollarea_with_events.h"
 #include "settings_keys.h"
+#include "thumbnail_strip.h"
 #include "widget_thumbnail.h"
 
 #include "tl/widgets/button_dark.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -25,46 +25,6 @@ constexpr int bar_height = 120;
 constexpr int bar_collapsed_height = 12;
 // Tiles made in one event-loop turn: about a tenth of a second of work.
 constexpr int tiles_per_slice = 400;
-
-// A tile shown on its own lays the whole bar out again: while a batch of
-// tiles is made and shown, the bar's layout waits, and then lays them all
-// out once.
-class layout_held
-{
-public:
-    explicit layout_held(QLayout* layout) : layout(layout && layout->isEnabled() ? layout : nullptr)
-    {
-        if (this->layout)
-            this->layout->setEnabled(false);
-    }
-    ~layout_held()
-    {
-        if (layout) {
-            layout->setEnabled(true);
-            layout->activate();
-        }
-    }
-    layout_held(layout_held const&) = delete;
-    layout_held& operator=(layout_held const&) = delete;
-
-private:
-    QLayout* const layout;
-};
-
-// The spot of a tile still to be made. Not empty, so that the bar spaces it
-// as the tile it stands for.
-class thumbnail_place : public QSpacerItem
-{
-public:
-    explicit thumbnail_place(QString path)
-        : QSpacerItem(widget_thumbnail::tile_size.width(), widget_thumbnail::tile_size.height(), QSizePolicy::Fixed,
-                      QSizePolicy::Fixed),
-          path(std::move(path))
-    {
-    }
-    bool isEmpty() const override { return false; }
-    QString const path;
-};
 
 // Runs a function once, at the first paint of the object it filters.
 class on_first_paint : public QObject
@@ -89,17 +49,19 @@ private:
 
 QWidget* MainWindow::setup_layout_thumbnail_bar()
 {
-    auto* content = new QWidget;
+    auto* content = new thumbnail_strip;
     content->setObjectName(QStringLiteral("scrollarea_widget"));
     content->setStyleSheet(QStringLiteral(
         "#scrollarea_widget{background-color:rgb(40,40,40);}*{background:transparent;}QToolTip{border:1px solid "
         "rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"));
-    thumbnail_layout = new QHBoxLayout(content);
-    thumbnail_layout->setContentsMargins(10, 10, 10, 10);
-    thumbnail_layout->setSpacing(10);
-    // The content keeps the size of its tiles and scrolls sideways.
-    thumbnail_layout->setSizeConstraint(QLayout::SetFixedSize);
-    thumbnail_layout->addStretch(1);
+    content->make_tile = [this, content](QString const& path) {
+        auto* tile = new widget_thumbnail(path, content);
+        tile->on_click = [this](QString const& clicked) {
+            thumbnail_clicked(clicked, QApplication::keyboardModifiers());
+        };
+        return tile;
+    };
+    thumbnail_tile_strip = content;
 
     auto* area = new tl::scrollarea_with_events;
     area->setFixedHeight(bar_height);
@@ -145,25 +107,19 @@ QWidget* MainWindow::setup_layout_thumbnail_bar()
 
 std::vector<widget_thumbnail*> MainWindow::thumbnails() const
 {
-    std::vector<widget_thumbnail*> tiles;
-    if (!thumbnail_layout)
-        return tiles;
-    for (int i = 0; i < thumbnail_layout->count(); ++i)
-        if (auto* tile = qobject_cast<widget_thumbnail*>(thumbnail_layout->itemAt(i)->widget()))
-            tiles.push_back(tile);
-    return tiles;
+    return thumbnail_tile_strip ? thumbnail_tile_strip->tiles() : std::vector<widget_thumbnail*>();
 }
 
 void MainWindow::update_thumbnail_bar()
 {
-    if (dir_save.isEmpty() || !thumbnail_layout)
+    if (dir_save.isEmpty() || !thumbnail_tile_strip)
         return;
     update_thumbnail_bar(vireo::image_listing(dir_save));
 }
 
 void MainWindow::update_thumbnail_bar(QFileInfoList listing)
 {
-    if (dir_save.isEmpty() || !thumbnail_layout)
+    if (dir_save.isEmpty() || !thumbnail_tile_strip)
         return;
     // While the window is being made, the window and its picture come first:
     // the tiles follow its first paint (or the next event-loop turn when it
@@ -199,75 +155,25 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
     for (QFileInfo const& info : listing)
         paths.append(info.absoluteFilePath());
 
-    if (paths != thumbnail_paths_last) {
-        layout_held const held(thumbnail_layout);
-        QSet<QString> const listed(paths.cbegin(), paths.cend());
-        // Every item leaves the layout; tiles that stay come back below as
-        // their layout items, in listing order. Adding the widgets again
-        // would make the layout search itself for each one.
-        QHash<QString, QLayoutItem*> kept;
-        kept.reserve(thumbnail_tiles.size());
-        while (thumbnail_layout->count() > 0) {
-            QLayoutItem* item = thumbnail_layout->takeAt(thumbnail_layout->count() - 1);
-            if (auto* place = dynamic_cast<thumbnail_place*>(item)) {
-                if (listed.contains(place->path) && !kept.contains(place->path)) {
-                    kept.insert(place->path, item);
-                    continue;
-                }
-                thumbnail_places.remove(place->path);
-                delete item;
-                continue;
-            }
-            auto* tile = qobject_cast<widget_thumbnail*>(item->widget());
-            if (tile && listed.contains(tile->path) && !kept.contains(tile->path)) {
-                kept.insert(tile->path, item);
-                continue;
-            }
-            delete item;
-            // Tiles of files that left the folder go.
-            if (tile) {
-                thumbnail_tiles.remove(tile->path);
-                thumbnail_previews_asked.remove(tile->path);
-                thumbnail_previews_pending.remove(tile->path);
-                tile->hide();
-                tile->deleteLater();
-            }
+    thumbnail_strip& strip = *thumbnail_tile_strip;
+    if (paths != strip.paths()) {
+        // Tiles of files that left the folder go.
+        for (QString const& path : strip.set_paths(paths)) {
+            thumbnail_previews_asked.remove(path);
+            thumbnail_previews_pending.remove(path);
         }
         // The tiles around the picture on screen are made now, the others
         // in slices once the bar is shown.
-        int const centre = std::max(0, int(paths.indexOf(image_current_path)));
-        int const now_from = paths.size() <= tiles_per_slice ? 0 : centre - tiles_per_slice / 2;
-        int const now_to = paths.size() <= tiles_per_slice ? int(paths.size()) : centre + tiles_per_slice / 2;
-        for (int i = 0; i < paths.size(); ++i) {
-            QString const& path = paths.at(i);
-            if (QLayoutItem* item = kept.value(path)) {
-                thumbnail_layout->addItem(item);
-                continue;
-            }
-            if (i < now_from || i > now_to) {
-                auto* place = new thumbnail_place(path);
-                thumbnail_layout->addItem(place);
-                thumbnail_places.insert(path, place);
-                continue;
-            }
-            auto* tile = new widget_thumbnail(path, thumbnail_layout->parentWidget());
-            tile->on_click = [this](QString const& clicked) {
-                thumbnail_clicked(clicked, QApplication::keyboardModifiers());
-            };
-            thumbnail_layout->addWidget(tile);
-            tile->show();
-            thumbnail_tiles.insert(path, tile);
-        }
-        thumbnail_layout->addStretch(1);
-        thumbnail_paths_last = paths;
-        thumbnail_index.clear();
-        thumbnail_index.reserve(paths.size());
-        for (int i = 0; i < paths.size(); ++i)
-            thumbnail_index.insert(paths.at(i), i);
+        int const count = strip.count();
+        int const centre = std::max(0, strip.index_of(image_current_path));
+        int const now_from = count <= tiles_per_slice ? 0 : std::max(0, centre - tiles_per_slice / 2);
+        int const now_to = count <= tiles_per_slice ? count - 1 : std::min(count - 1, centre + tiles_per_slice / 2);
+        for (int i = now_from; i <= now_to; ++i)
+            strip.made(i);
         // The bar is about to reveal the tile on screen: its row comes first.
         thumbnail_tile_made(image_current_path);
-        request_visible_thumbnail_previews(thumbnail_index.value(image_current_path, -1));
-        if (!thumbnail_places.isEmpty() && !thumbnail_slice_queued) {
+        request_visible_thumbnail_previews(strip.index_of(image_current_path));
+        if (!strip.all_made() && !thumbnail_slice_queued) {
             thumbnail_slice_queued = true;
             QTimer::singleShot(0, this, [this] { make_thumbnail_tiles_slice(); });
         }
@@ -287,48 +193,31 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
 
 widget_thumbnail* MainWindow::thumbnail_tile_made(QString const& path)
 {
-    if (widget_thumbnail* tile = thumbnail_tiles.value(path))
-        return tile;
-    QLayoutItem* place = thumbnail_places.take(path);
-    if (!place || !thumbnail_layout)
-        return nullptr;
-    int index = thumbnail_index.value(path, -1);
-    if (thumbnail_layout->itemAt(index) != place)
-        index = thumbnail_layout->indexOf(place);
-    layout_held const held(thumbnail_layout);
-    delete thumbnail_layout->takeAt(index);
-    auto* tile = new widget_thumbnail(path, thumbnail_layout->parentWidget());
-    tile->on_click = [this](QString const& clicked) { thumbnail_clicked(clicked, QApplication::keyboardModifiers()); };
-    thumbnail_layout->insertWidget(index, tile);
-    tile->show();
-    thumbnail_tiles.insert(path, tile);
-    return tile;
+    return thumbnail_tile_strip ? thumbnail_tile_strip->made(thumbnail_tile_strip->index_of(path)) : nullptr;
 }
 
 void MainWindow::make_thumbnail_tiles_slice()
 {
     thumbnail_slice_queued = false;
     auto* area = qobject_cast<QScrollArea*>(thumbnail_bar);
-    int const count = thumbnail_paths_last.size();
-    if (thumbnail_places.isEmpty() || !area || count == 0)
+    if (!area || !thumbnail_tile_strip || thumbnail_tile_strip->all_made())
         return;
+    thumbnail_strip& strip = *thumbnail_tile_strip;
+    int const count = strip.count();
     // Outwards from the middle of the bar's view.
-    int const pitch = widget_thumbnail::tile_size.width() + thumbnail_layout->spacing();
-    int const margin = thumbnail_layout->contentsMargins().left();
-    int const centre = std::clamp(
-        (area->horizontalScrollBar()->value() + area->viewport()->width() / 2 - margin) / pitch, 0, count - 1);
+    int const centre = std::clamp((area->horizontalScrollBar()->value() + area->viewport()->width() / 2 -
+                                   thumbnail_strip::margin) / thumbnail_strip::pitch(),
+                                  0, count - 1);
     int made = 0;
-    layout_held const held(thumbnail_layout);
     for (int step = 0; made < tiles_per_slice && (centre - step >= 0 || centre + step < count); ++step) {
         for (int i : {centre + step, centre - step}) {
-            if (i < 0 || i >= count || (step == 0 && i != centre))
+            if (i < 0 || i >= count || (step == 0 && i != centre) || strip.tile_at(i))
                 continue;
-            QString const& path = thumbnail_paths_last.at(i);
-            if (thumbnail_places.contains(path) && thumbnail_tile_made(path))
+            if (strip.made(i))
                 ++made;
         }
     }
-    if (!thumbnail_places.isEmpty()) {
+    if (!strip.all_made()) {
         thumbnail_slice_queued = true;
         QTimer::singleShot(0, this, [this] { make_thumbnail_tiles_slice(); });
     }
@@ -339,7 +228,7 @@ void MainWindow::remake_thumbnail_previews(QStringList const& paths)
 {
     // Only previews already made or on their way; the others come in view first.
     for (QString const& path : paths) {
-        if (thumbnail_tiles.value(path) && thumbnail_previews_asked.contains(path)) {
+        if (thumbnail_tile_strip->tile(path) && thumbnail_previews_asked.contains(path)) {
             thumbnail_previews_pending.insert(path);
             thumbnail_loader.queue_image_load(path, 150, 100);
         }
@@ -356,13 +245,14 @@ void MainWindow::forget_pending_thumbnail_previews()
 void MainWindow::request_visible_thumbnail_previews(int centre)
 {
     auto* area = qobject_cast<QScrollArea*>(thumbnail_bar);
-    if (!area || thumbnail_paths_last.isEmpty())
+    if (!area || !thumbnail_tile_strip || thumbnail_tile_strip->count() == 0)
         return;
+    thumbnail_strip const& strip = *thumbnail_tile_strip;
     // Tiles are fixed in size and spacing: their places follow from their indexes.
-    int const pitch = widget_thumbnail::tile_size.width() + thumbnail_layout->spacing();
-    int const margin = thumbnail_layout->contentsMargins().left();
+    int const pitch = thumbnail_strip::pitch();
+    int const margin = thumbnail_strip::margin;
     int const width = std::max(area->viewport()->width(), pitch);
-    int const count = thumbnail_paths_last.size();
+    int const count = strip.count();
     int const shown = width / pitch + 1;
     int first = centre >= 0 ? centre - shown / 2 : (area->horizontalScrollBar()->value() - margin) / pitch;
     first = std::clamp(first, 0, std::max(0, count - shown));
@@ -374,10 +264,10 @@ void MainWindow::request_visible_thumbnail_previews(int centre)
         thumbnail_loader.cancel_pending();
         forget_pending_thumbnail_previews();
     }
-    auto ask = [this](int index) {
-        QString const& path = thumbnail_paths_last.at(index);
+    auto ask = [this, &strip](int index) {
+        QString const& path = strip.paths().at(index);
         // A tile still to be made asks when it is.
-        if (thumbnail_previews_asked.contains(path) || !thumbnail_tiles.value(path))
+        if (thumbnail_previews_asked.contains(path) || !strip.tile_at(index))
             return;
         thumbnail_previews_asked.insert(path);
         thumbnail_previews_pending.insert(path);
@@ -397,9 +287,11 @@ void MainWindow::request_visible_thumbnail_previews(int centre)
 
 void MainWindow::thumbnail_clicked(QString const& path, Qt::KeyboardModifiers mods)
 {
-    std::vector<widget_thumbnail*> const tiles = thumbnails();
-    auto const found = std::find_if(tiles.begin(), tiles.end(), [&](widget_thumbnail* t) { return t->path == path; });
-    widget_thumbnail* clicked = found == tiles.end() ? nullptr : *found;
+    if (!thumbnail_tile_strip)
+        return;
+    thumbnail_strip& strip = *thumbnail_tile_strip;
+    int const clicked_index = strip.index_of(path);
+    widget_thumbnail* clicked = strip.tile_at(clicked_index);
     auto& anchor = widget_thumbnail::widget_thumbnail_newest_selected;
 
     if (mods & Qt::ShiftModifier) {
@@ -407,13 +299,19 @@ void MainWindow::thumbnail_clicked(QString const& path, Qt::KeyboardModifiers mo
             anchor = widget_thumbnail::widget_thumbnail_selected;
         if (!anchor || !clicked || anchor == clicked)
             return;
-        auto const a = std::find(tiles.begin(), tiles.end(), anchor.data()) - tiles.begin();
-        auto const c = found - tiles.begin();
-        auto const first = std::min(a, c), second = std::max(a, c);
+        int const anchor_index = strip.index_of(anchor->path);
+        if (anchor_index < 0 || strip.tile_at(anchor_index) != anchor)
+            return;
+        int const first = std::min(anchor_index, clicked_index), second = std::max(anchor_index, clicked_index);
         bool const add = mods & Qt::ControlModifier;
-        for (std::ptrdiff_t p = 0; p < std::ptrdiff_t(tiles.size()); ++p) {
-            tiles[p]->marked = (first <= p && p <= second) || (add && tiles[p]->marked);
-            tiles[p]->update();
+        for (int p = 0; p < strip.count(); ++p) {
+            bool const in_range = first <= p && p <= second;
+            // A tile of the range still to be made is made to carry its mark.
+            widget_thumbnail* tile = in_range ? strip.made(p) : strip.tile_at(p);
+            if (!tile)
+                continue;
+            tile->marked = in_range || (add && tile->marked);
+            tile->update();
         }
         update_token_prices(false);
         update_gen_edit_warning_icon();
@@ -432,10 +330,7 @@ void MainWindow::thumbnail_clicked(QString const& path, Qt::KeyboardModifiers mo
     if (refuse_load_while_ai_busy())
         return;
     anchor = clicked;
-    for (widget_thumbnail* tile : tiles) {
-        tile->marked = false;
-        tile->update();
-    }
+    deselect_thumbnails();
     do_load_image(path, false);
 }
 
@@ -444,7 +339,7 @@ void MainWindow::handle_loaded_thumbnail(tl::image_unified<tl::image_freeimage> 
 {
     thumbnail_previews_pending.remove(path);
     // A preview whose tile has gone is dropped.
-    widget_thumbnail* tile = thumbnail_tiles.value(path);
+    widget_thumbnail* tile = thumbnail_tile_strip ? thumbnail_tile_strip->tile(path) : nullptr;
     if (!tile)
         return;
     tile->preview = image.to_crossbreed();

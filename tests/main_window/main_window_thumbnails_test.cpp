@@ -1,6 +1,7 @@
 #include "project_window_fixture.h"
 #include "wait_until.h"
 
+#include "thumbnail_strip.h"
 #include "widget_thumbnail.h"
 
 #include "move_to_trash.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 namespace main_window_thumbnails_test {
@@ -417,7 +419,7 @@ TEST_F(ThumbnailPreviewOrderTest, a_large_folder_gets_the_tiles_around_the_pictu
     window->do_load_image(dir.filePath(name(shown_picture)), false);
     std::vector<widget_thumbnail*> const first = window->thumbnails();
     EXPECT_LT(int(first.size()), files / 2);
-    QPointer<widget_thumbnail> const shown = window->thumbnail_tiles.value(dir.filePath(name(shown_picture)));
+    QPointer<widget_thumbnail> const shown = window->thumbnail_tile_strip->tile(dir.filePath(name(shown_picture)));
     ASSERT_TRUE(shown);
     // Its row is asked for before the rest of the tiles exist.
     EXPECT_TRUE(window->thumbnail_previews_asked.contains(dir.filePath(name(shown_picture))));
@@ -444,34 +446,171 @@ TEST_F(ThumbnailPreviewOrderTest, a_large_folder_gets_the_tiles_around_the_pictu
     EXPECT_EQ(widget_thumbnail::widget_thumbnail_selected.data(), shown.data());
 }
 
-// Tiles made in slices are shown a slice at a time: the bar is laid out once
-// a slice, not once for each tile that appears.
-TEST_F(ThumbnailPreviewOrderTest, tiles_made_in_slices_lay_the_bar_out_once_a_slice)
+// Tiles made in slices are each placed once: the bar is not laid out again
+// for each tile that appears, nor sized again for each slice.
+TEST_F(ThumbnailPreviewOrderTest, tiles_made_in_slices_are_placed_once_each)
 {
     constexpr int files = 1500;
     for (int i = 0; i < files; ++i)
         picture(QString("p%1.png").arg(i, 4, 10, QChar('0')));
     window->do_load_image(dir.filePath("p0000.png"), false);
-    ASSERT_FALSE(window->thumbnail_places.isEmpty());
+    thumbnail_strip* strip = window->thumbnail_tile_strip;
+    ASSERT_FALSE(strip->all_made());
 
-    // An item at the bar's end sees every layout of the bar.
-    struct counting_item : QSpacerItem
+    // Counts what reaches the bar and its tiles while the slices are made.
+    struct counter : QObject
     {
-        int& count;
-        explicit counting_item(int& count) : QSpacerItem(1, 1), count(count) {}
-        bool isEmpty() const override { return false; }
-        void setGeometry(QRect const& r) override
+        QWidget* strip;
+        int bar_changes = 0;
+        std::map<QObject*, int> tile_moves;
+        bool eventFilter(QObject* watched, QEvent* event) override
         {
-            ++count;
-            QSpacerItem::setGeometry(r);
+            if (watched == strip && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+                ++bar_changes;
+            else if (qobject_cast<widget_thumbnail*>(watched) && watched->parent() == strip &&
+                     event->type() == QEvent::Move)
+                ++tile_moves[watched];
+            return false;
         }
-    };
-    int layouts = 0;
-    window->thumbnail_layout->addItem(new counting_item(layouts));
-    EXPECT_EVENTUALLY(window->thumbnail_places.isEmpty(), 20000);
+    } count;
+    count.strip = strip;
+    qApp->installEventFilter(&count);
+    EXPECT_EVENTUALLY(strip->all_made(), 20000);
+    // Every tile in reach of the view is shown and has had its move.
+    auto* area = qobject_cast<QScrollArea*>(window->thumbnail_bar);
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum() / 2);
     QApplication::processEvents();
+    qApp->removeEventFilter(&count);
     EXPECT_EQ(int(window->thumbnails().size()), files);
-    EXPECT_LT(layouts, 20);
+    EXPECT_LT(count.bar_changes, 20);
+    ASSERT_FALSE(count.tile_moves.empty());
+    for (auto const& [tile, moves] : count.tile_moves)
+        EXPECT_EQ(moves, 1) << qobject_cast<widget_thumbnail*>(tile)->path.toStdString();
+}
+
+// Each tile sits at the x its index gives; those the bar shows are visible,
+// those farther than two view widths away are hidden. Returns what is wrong.
+std::string tiles_out_of_place_or_shown_far(MainWindow& window, int* far_count = nullptr)
+{
+    auto* area = qobject_cast<QScrollArea*>(window.thumbnail_bar);
+    int const left = area->horizontalScrollBar()->value();
+    int const width = area->viewport()->width();
+    int const pitch = widget_thumbnail::tile_size.width() + 10;
+    std::vector<widget_thumbnail*> const all = window.thumbnails();
+    std::string wrong;
+    int far = 0;
+    for (int i = 0; i < int(all.size()); ++i) {
+        widget_thumbnail const* tile = all[std::size_t(i)];
+        int const x = 10 + i * pitch;
+        if (tile->pos() != QPoint(x, 10))
+            wrong += " " + std::to_string(i) + " at " + std::to_string(tile->x());
+        bool const in_view = x + tile->width() > left && x < left + width;
+        bool const beyond = x + tile->width() < left - 2 * width || x > left + 3 * width;
+        far += beyond;
+        if ((in_view && !tile->isVisible()) || (beyond && tile->isVisible()))
+            wrong += " " + std::to_string(i) + (in_view ? " hidden in view" : " shown far out");
+    }
+    if (far_count)
+        *far_count = far;
+    return wrong;
+}
+
+// Only the tiles near what the bar shows are visible, so that paints and
+// mouse events do not walk a large folder's tiles; scrolling and a wider
+// bar show the ones that come near.
+TEST_F(ThumbnailPreviewOrderTest, tiles_out_of_view_are_hidden_and_shown_as_the_bar_scrolls_or_widens)
+{
+    constexpr int files = 300;
+    for (int i = 0; i < files; ++i)
+        picture(QString("p%1.png").arg(i, 3, 10, QChar('0')));
+    window->do_load_image(dir.filePath("p000.png"), false);
+    ASSERT_TRUE(window->thumbnail_tile_strip->all_made());
+    ASSERT_EQ(int(window->thumbnails().size()), files);
+    auto* area = qobject_cast<QScrollArea*>(window->thumbnail_bar);
+    QScrollBar* bar = area->horizontalScrollBar();
+    EXPECT_EQ(window->thumbnail_tile_strip->width(), 10 + files * 95);
+
+    int far = 0;
+    EXPECT_EQ(tiles_out_of_place_or_shown_far(*window, &far), "");
+    ASSERT_GT(far, files / 2) << "the bar shows too much of the folder for this test";
+
+    // The mouse over the bar finds the tile under it.
+    auto tile_under = [&](int x) {
+        QWidget* hit = area->viewport()->childAt(x, 50);
+        auto* tile = qobject_cast<widget_thumbnail*>(hit);
+        return tile ? QFileInfo(tile->path).completeBaseName() : QString("none");
+    };
+    EXPECT_EQ(tile_under(10 + 2 * 95 + 40), "p002");
+
+    bar->setValue(bar->maximum() / 2);
+    EXPECT_EQ(tiles_out_of_place_or_shown_far(*window), "");
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(tiles_out_of_place_or_shown_far(*window), "");
+    EXPECT_TRUE(window->thumbnails().back()->isVisible());
+    EXPECT_FALSE(window->thumbnails().front()->isVisible());
+    int const last_x = 10 + (files - 1) * 95 - bar->value();
+    EXPECT_EQ(tile_under(last_x + 40), QString("p%1").arg(files - 1));
+
+    // Narrower, then wider again: the tiles near the new view show.
+    int const wide = area->width();
+    bar->setValue(0);
+    area->resize(wide / 3, area->height());
+    ASSERT_LT(area->viewport()->width(), wide / 2);
+    EXPECT_EQ(tiles_out_of_place_or_shown_far(*window), "");
+    area->resize(wide, area->height());
+    EXPECT_EQ(tiles_out_of_place_or_shown_far(*window), "");
+}
+
+// Files that arrive or leave in the middle of the folder, or a new order:
+// every tile moves to its new spot and the ones near the view show.
+TEST_F(ThumbnailPreviewOrderTest, tiles_take_their_new_spots_when_files_come_and_go)
+{
+    constexpr int files = 300;
+    for (int i = 0; i < files; ++i)
+        picture(QString("p%1.png").arg(i, 3, 10, QChar('0')));
+    window->do_load_image(dir.filePath("p280.png"), false);
+    auto* area = qobject_cast<QScrollArea*>(window->thumbnail_bar);
+    QPointer<widget_thumbnail> const shown = window->thumbnail_tile_strip->tile(dir.filePath("p280.png"));
+    ASSERT_TRUE(shown);
+    EXPECT_EVENTUALLY(shown->isVisible() && area->horizontalScrollBar()->value() > 0, 5000);
+    window->newcomer_detection_enabled = false;
+
+    struct change
+    {
+        char const* what;
+        std::function<void()> make;
+        int count;
+        char const* at_index_3;
+    };
+    std::vector<change> const changes = {
+        {"a file arrives near the start", [&] { picture("p002a.png"); }, files + 1, "p002a"},
+        {"two files leave near the start", [&] {
+             QFile::remove(dir.filePath("p001.png"));
+             QFile::remove(dir.filePath("p002a.png"));
+         }, files - 1, "p004"},
+        {"the order turns round", [&] { QSettings().setValue("thumbnail_sorting", "modification_rev"); },
+         files - 1, nullptr},
+        {"a file arrives beside the one on screen", [&] {
+             QSettings().setValue("thumbnail_sorting", "name");
+             picture("p279a.png");
+         }, files, "p004"},
+    };
+    for (change const& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        window->update_thumbnail_bar();
+        ASSERT_EQ(int(window->thumbnails().size()), c.count);
+        if (c.at_index_3)
+            EXPECT_EQ(QFileInfo(window->thumbnails()[3]->path).completeBaseName(), c.at_index_3);
+        EXPECT_EQ(window->thumbnail_tile_strip->width(), 10 + c.count * 95);
+        // The bar follows the tile on screen once it has moved.
+        EXPECT_EVENTUALLY(area->horizontalScrollBar()->value() <= shown->x() &&
+                              shown->x() + shown->width() <=
+                                  area->horizontalScrollBar()->value() + area->viewport()->width(),
+                          5000);
+        EXPECT_EQ(tiles_out_of_place_or_shown_far(*window), "");
+        EXPECT_EQ(widget_thumbnail::widget_thumbnail_selected.data(), shown.data());
+    }
 }
 
 } // namespace main_window_thumbnails_test

@@ -1,0 +1,160 @@
+#include "thumbnail_strip.h"
+
+#include "widget_thumbnail.h"
+
+#include <QEvent>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+QSize strip_size(int count)
+{
+    int const tiles = count > 0 ? count * thumbnail_strip::pitch() - thumbnail_strip::spacing : 0;
+    return {2 * thumbnail_strip::margin + tiles, 2 * thumbnail_strip::margin + widget_thumbnail::tile_size.height()};
+}
+
+} // namespace
+
+int thumbnail_strip::pitch()
+{
+    return widget_thumbnail::tile_size.width() + spacing;
+}
+
+thumbnail_strip::thumbnail_strip(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(strip_size(0));
+}
+
+QStringList thumbnail_strip::set_paths(QStringList paths)
+{
+    QHash<QString, int> next;
+    next.reserve(int(paths.size()));
+    for (int i = 0; i < paths.size(); ++i)
+        next.insert(paths.at(i), i);
+    std::vector<QPointer<widget_thumbnail>> next_tiles(std::size_t(paths.size()));
+    QStringList left;
+    for (int i = 0; i < paths_.size(); ++i) {
+        QPointer<widget_thumbnail>& tile = tiles_[std::size_t(i)];
+        int const j = next.value(paths_.at(i), -1);
+        if (j >= 0) {
+            next_tiles[std::size_t(j)] = tile;
+            continue;
+        }
+        left.append(paths_.at(i));
+        if (tile) {
+            tile->hide();
+            tile->deleteLater();
+        }
+    }
+    paths_ = std::move(paths);
+    index = std::move(next);
+    tiles_ = std::move(next_tiles);
+    made_count = 0;
+    for (int i = 0; i < count(); ++i) {
+        if (widget_thumbnail* tile = tiles_[std::size_t(i)]) {
+            ++made_count;
+            QPoint const spot(tile_x(i), margin);
+            if (tile->pos() != spot)
+                tile->move(spot);
+        }
+    }
+    setFixedSize(strip_size(count()));
+    show_near_view();
+    return left;
+}
+
+widget_thumbnail* thumbnail_strip::tile_at(int i) const
+{
+    return i >= 0 && i < count() ? tiles_[std::size_t(i)].data() : nullptr;
+}
+
+widget_thumbnail* thumbnail_strip::made(int i)
+{
+    if (i < 0 || i >= count())
+        return nullptr;
+    if (widget_thumbnail* tile = tiles_[std::size_t(i)])
+        return tile;
+    widget_thumbnail* tile = make_tile ? make_tile(paths_.at(i)) : nullptr;
+    if (!tile)
+        return nullptr;
+    if (tile->parentWidget() != this)
+        tile->setParent(this);
+    tiles_[std::size_t(i)] = tile;
+    ++made_count;
+    place(i, tile);
+    return tile;
+}
+
+void thumbnail_strip::place(int i, widget_thumbnail* tile)
+{
+    tile->move(tile_x(i), margin);
+    bool const near = shown_from <= i && i <= shown_to;
+    // Hidden on purpose, so that showing the strip does not show it.
+    tile->setVisible(near);
+    if (near)
+        shown.emplace_back(tile);
+}
+
+std::vector<widget_thumbnail*> thumbnail_strip::tiles() const
+{
+    std::vector<widget_thumbnail*> made;
+    made.reserve(std::size_t(made_count));
+    for (QPointer<widget_thumbnail> const& tile : tiles_)
+        if (tile)
+            made.push_back(tile);
+    return made;
+}
+
+void thumbnail_strip::show_near_view()
+{
+    // A scroll area moves its content: the part in view starts at -x.
+    QWidget const* view = parentWidget();
+    int const left = view ? -x() : 0;
+    int const width = std::max(view ? view->width() : this->width(), pitch());
+    shown_from = std::max(0, (left - width - margin) / pitch() - 1);
+    shown_to = std::min(count() - 1, (left + 2 * width) / pitch() + 1);
+
+    for (QPointer<widget_thumbnail> const& tile : shown) {
+        if (!tile)
+            continue;
+        int const i = index_of(tile->path);
+        if (i < shown_from || i > shown_to || tiles_[std::size_t(i)] != tile)
+            tile->hide();
+    }
+    shown.clear();
+    for (int i = shown_from; i <= shown_to; ++i) {
+        if (widget_thumbnail* tile = tiles_[std::size_t(i)]) {
+            if (tile->isHidden())
+                tile->show();
+            shown.emplace_back(tile);
+        }
+    }
+}
+
+void thumbnail_strip::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    show_near_view();
+}
+
+bool thumbnail_strip::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange) {
+        if (watched_parent)
+            watched_parent->removeEventFilter(this);
+        watched_parent = parentWidget();
+        if (watched_parent)
+            watched_parent->installEventFilter(this);
+        show_near_view();
+    }
+    return QWidget::event(event);
+}
+
+bool thumbnail_strip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == watched_parent && event->type() == QEvent::Resize)
+        show_near_view();
+    return QWidget::eventFilter(watched, event);
+}

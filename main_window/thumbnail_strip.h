@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class widget_thumbnail;
+
+// The content of the thumbnail bar: one tile per file, side by side in the
+// order given. Tiles are fixed in size and spacing, so each is placed at the
+// x its index gives, without a layout; the strip is as wide as its count asks.
+// Only the tiles within about a view's width of what the bar shows are
+// visible: paints and mouse events of a folder of thousands of files touch
+// those few. A tile can be made later than its path arrives (a large folder
+// gets its tiles in slices); until then its spot stays empty.
+class thumbnail_strip : public QWidget
+{
+public:
+    static constexpr int margin = 10;
+    static constexpr int spacing = 10;
+    static int pitch();
+    // The x of the tile at index.
+    static int tile_x(int index) { return margin + index * pitch(); }
+
+    explicit thumbnail_strip(QWidget* parent = nullptr);
+
+    // Makes a tile for a path, the strip its parent (set by the bar).
+    std::function<widget_thumbnail*(QString const& path)> make_tile;
+
+    // The files in bar order. Tiles of paths that stay are kept and moved to
+    // their new spots; those of paths that left are deleted. Returns the
+    // paths that left.
+    QStringList set_paths(QStringList paths);
+    QStringList const& paths() const { return paths_; }
+    int count() const { return int(paths_.size()); }
+    // -1 for a path not in the strip.
+    int index_of(QString const& path) const { return index.value(path, -1); }
+
+    // The tile at index or of path; null while it is still to be made.
+    widget_thumbnail* tile_at(int i) const;
+    widget_thumbnail* tile(QString const& path) const { return tile_at(index_of(path)); }
+    // The tile at index, made now if it was still to come; null out of range.
+    widget_thumbnail* made(int i);
+    bool all_made() const { return made_count == count(); }
+    // The tiles made, in bar order.
+    std::vector<widget_thumbnail*> tiles() const;
+
+    // Indexes of the first and last tile kept visible.
+    int shown_first() const { return shown_from; }
+    int shown_last() const { return shown_to; }
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Shows the tiles near the bar's view and hides those that left it.
+    void show_near_view();
+    void place(int i, widget_thumbnail* tile);
+
+    QStringList paths_;
+    QHash<QString, int> index;
+    std::vector<QPointer<widget_thumbnail>> tiles_;
+    int made_count = 0;
+    // The range shown (empty when from > to) and the tiles in it.
+    int shown_from = 0;
+    int shown_to = -1;
+    std::vector<QPointer<widget_thumbnail>> shown;
+    QPointer<QWidget> watched_parent;
+};
