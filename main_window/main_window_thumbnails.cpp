@@ -54,8 +54,8 @@ QWidget* MainWindow::setup_layout_thumbnail_bar()
     content->setStyleSheet(QStringLiteral(
         "#scrollarea_widget{background-color:rgb(40,40,40);}*{background:transparent;}QToolTip{border:1px solid "
         "rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);}"));
-    content->make_tile = [this, content](QString const& path) {
-        auto* tile = new widget_thumbnail(path, content);
+    content->make_tile = [this](QString const& path, QWidget* parent) {
+        auto* tile = new widget_thumbnail(path, parent);
         tile->on_click = [this](QString const& clicked) {
             thumbnail_clicked(clicked, QApplication::keyboardModifiers());
         };

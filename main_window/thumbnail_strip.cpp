@@ -22,8 +22,9 @@ int thumbnail_strip::pitch()
     return widget_thumbnail::tile_size.width() + spacing;
 }
 
-thumbnail_strip::thumbnail_strip(QWidget* parent) : QWidget(parent)
+thumbnail_strip::thumbnail_strip(QWidget* parent) : QWidget(parent), shelf(new QWidget(this))
 {
+    shelf->hide();
     setFixedSize(strip_size(0));
 }
 
@@ -76,11 +77,13 @@ widget_thumbnail* thumbnail_strip::made(int i)
         return nullptr;
     if (widget_thumbnail* tile = tiles_[std::size_t(i)])
         return tile;
-    widget_thumbnail* tile = make_tile ? make_tile(paths_.at(i)) : nullptr;
+    bool const near = shown_from <= i && i <= shown_to;
+    QWidget* const parent = near ? this : shelf;
+    widget_thumbnail* tile = make_tile ? make_tile(paths_.at(i), parent) : nullptr;
     if (!tile)
         return nullptr;
-    if (tile->parentWidget() != this)
-        tile->setParent(this);
+    if (tile->parentWidget() != parent)
+        tile->setParent(parent);
     tiles_[std::size_t(i)] = tile;
     ++made_count;
     place(i, tile);
@@ -90,11 +93,10 @@ widget_thumbnail* thumbnail_strip::made(int i)
 void thumbnail_strip::place(int i, widget_thumbnail* tile)
 {
     tile->move(tile_x(i), margin);
-    bool const near = shown_from <= i && i <= shown_to;
-    // Hidden on purpose, so that showing the strip does not show it.
-    tile->setVisible(near);
-    if (near)
+    if (tile->parentWidget() == this) {
+        tile->show();
         shown.emplace_back(tile);
+    }
 }
 
 std::vector<widget_thumbnail*> thumbnail_strip::tiles() const
@@ -121,13 +123,15 @@ void thumbnail_strip::show_near_view()
             continue;
         int const i = index_of(tile->path);
         if (i < shown_from || i > shown_to || tiles_[std::size_t(i)] != tile)
-            tile->hide();
+            tile->setParent(shelf);
     }
     shown.clear();
     for (int i = shown_from; i <= shown_to; ++i) {
         if (widget_thumbnail* tile = tiles_[std::size_t(i)]) {
-            if (tile->isHidden())
+            if (tile->parentWidget() != this) {
+                tile->setParent(this);
                 tile->show();
+            }
             shown.emplace_back(tile);
         }
     }

@@ -14,10 +14,11 @@ class widget_thumbnail;
 // The content of the thumbnail bar: one tile per file, side by side in the
 // order given. Tiles are fixed in size and spacing, so each is placed at the
 // x its index gives, without a layout; the strip is as wide as its count asks.
-// Only the tiles within about a view's width of what the bar shows are
-// visible: paints and mouse events of a folder of thousands of files touch
-// those few. A tile can be made later than its path arrives (a large folder
-// gets its tiles in slices); until then its spot stays empty.
+// Only the tiles within about a view's width of what the bar shows are its
+// children; the others wait on a hidden shelf, so that paints and mouse
+// events, which walk a widget's children, touch those few even in a folder
+// of thousands of files. A tile can be made later than its path arrives (a
+// large folder gets its tiles in slices); until then its spot stays empty.
 class thumbnail_strip : public QWidget
 {
 public:
@@ -29,8 +30,8 @@ public:
 
     explicit thumbnail_strip(QWidget* parent = nullptr);
 
-    // Makes a tile for a path, the strip its parent (set by the bar).
-    std::function<widget_thumbnail*(QString const& path)> make_tile;
+    // Makes a tile for a path with the given parent (set by the bar).
+    std::function<widget_thumbnail*(QString const& path, QWidget* parent)> make_tile;
 
     // The files in bar order. Tiles of paths that stay are kept and moved to
     // their new spots; those of paths that left are deleted. Returns the
@@ -73,4 +74,6 @@ private:
     int shown_to = -1;
     std::vector<QPointer<widget_thumbnail>> shown;
     QPointer<QWidget> watched_parent;
+    // Holds the tiles out of view, at the strip's own coordinates.
+    QWidget* shelf = nullptr;
 };

@@ -467,7 +467,7 @@ TEST_F(ThumbnailPreviewOrderTest, tiles_made_in_slices_are_placed_once_each)
         {
             if (watched == strip && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
                 ++bar_changes;
-            else if (qobject_cast<widget_thumbnail*>(watched) && watched->parent() == strip &&
+            else if (qobject_cast<widget_thumbnail*>(watched) && strip->isAncestorOf(static_cast<QWidget*>(watched)) &&
                      event->type() == QEvent::Move)
                 ++tile_moves[watched];
             return false;
@@ -509,6 +509,8 @@ std::string tiles_out_of_place_or_shown_far(MainWindow& window, int* far_count =
         far += beyond;
         if ((in_view && !tile->isVisible()) || (beyond && tile->isVisible()))
             wrong += " " + std::to_string(i) + (in_view ? " hidden in view" : " shown far out");
+        if (wrong.size() > 200)
+            return wrong + " ...";
     }
     if (far_count)
         *far_count = far;
@@ -533,6 +535,10 @@ TEST_F(ThumbnailPreviewOrderTest, tiles_out_of_view_are_hidden_and_shown_as_the_
     int far = 0;
     EXPECT_EQ(tiles_out_of_place_or_shown_far(*window, &far), "");
     ASSERT_GT(far, files / 2) << "the bar shows too much of the folder for this test";
+    // What a mouse event or a paint walks: the bar's own children.
+    EXPECT_LE(window->thumbnail_tile_strip->findChildren<widget_thumbnail*>(QString(), Qt::FindDirectChildrenOnly)
+                  .size(),
+              3 * area->viewport()->width() / 95 + 6);
 
     // The mouse over the bar finds the tile under it.
     auto tile_under = [&](int x) {
