@@ -413,10 +413,11 @@ int main(int argc, char** argv)
         reporter.print("folder opened: bar built, " + n + " files", built, "QDir listing", listing);
         reporter.print("one file copied in: bar rebuilt, " + n + " files", "bar_rebuilt/" + n + "/real_time",
                        "QDir listing", listing);
-        reporter.print("full bar: mouse moved over two tiles, " + n + " files", "bar_mouse_moves/" + n + "/real_time",
-                       "QDir listing", listing);
-        reporter.print("full bar: painted, " + n + " files", "bar_painted/" + n + "/real_time", "QDir listing",
-                       listing);
+        // A mouse move or a paint is far below a listing: shown per thousand listings.
+        std::printf("  %-58s vs %-34s %6.2f\n", ("full bar: mouse moved over two tiles, " + n + " files").c_str(),
+                    "QDir listing, x1000", 1000 * reporter.ratio("bar_mouse_moves/" + n + "/real_time", listing));
+        std::printf("  %-58s vs %-34s %6.2f\n", ("full bar: painted, " + n + " files").c_str(), "QDir listing, x1000",
+                    1000 * reporter.ratio("bar_painted/" + n + "/real_time", listing));
         reporter.print("photo folder opened: first previews shown, " + n + " files",
                        "first_previews/" + n + "/iterations:2/real_time", "Qt reader, as many previews",
                        "qt_previews/" + n + "/real_time");
