@@ -105,6 +105,10 @@ mkdir -p metadata
 $C -size 8x8 xc:gray60 metadata/description-png-and-xmp.png
 exiftool -q -overwrite_original -PNG:Description="PNG text" -XMP-dc:Description="XMP" \
   metadata/description-png-and-xmp.png
+# The PNG text written after the XMP: ExifTool then lists the PNG text alone.
+$C -size 8x8 xc:gray60 metadata/description-xmp-then-png.png
+exiftool -q -overwrite_original -XMP-dc:Description="XMP" metadata/description-xmp-then-png.png
+exiftool -q -overwrite_original -PNG:Description="PNG text" metadata/description-xmp-then-png.png
 $C -size 8x8 xc:gray60 metadata/city-iptc-and-xmp.jpg
 exiftool -q -overwrite_original -IPTC:City="IPTC" -XMP-photoshop:City="XMP" -EXIF:Artist="EXIF" \
   -XMP-tiff:Artist="XMP" metadata/city-iptc-and-xmp.jpg
