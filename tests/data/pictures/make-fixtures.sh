@@ -86,12 +86,29 @@ for f in formats/*-dxt*.dds formats/*.xbm formats/*.wbmp formats/*.xpm; do
   $C "$f" -depth 8 "${f%.*}-decoded.png"
 done
 $C source-grey.png -depth 8 pgm:- | python3 make-formats.py
+# Codings without a least size: arithmetic-coded JPEG (libjpeg-turbo's
+# jpegtran, Debian 12: libjpeg-turbo-progs), JPEG 2000 as a codestream and
+# in JP2 boxes; and the PNG and JPEG streams that MNG and JNG carry.
+$C source-rgb.png -quality 92 "$tmp/rgb8.jpg"
+jpegtran -arithmetic "$tmp/rgb8.jpg" > formats/rgb8-arithmetic.jpg
+$C source-rgb.png -quality 0 formats/rgb8-boxes.jp2
+$C source-rgba.png -quality 0 formats/rgba8-codestream.j2k
+$C source-rgb.png -quality 92 formats/rgb8-jpeg.jng
+$C source-rgba.png -quality 92 formats/rgba8-jpeg.jng
+$C source-rgb.png formats/rgb8-png.mng
+for f in formats/rgb8-arithmetic.jpg formats/*.jp2 formats/*.j2k formats/*.jng; do
+  $C "$f" -depth 8 "${f%.*}-decoded.png"
+done
 
 # The same tag in two groups, written by ExifTool.
 mkdir -p metadata
 $C -size 8x8 xc:gray60 metadata/description-png-and-xmp.png
 exiftool -q -overwrite_original -PNG:Description="PNG text" -XMP-dc:Description="XMP" \
   metadata/description-png-and-xmp.png
+# The PNG text written after the XMP: ExifTool then lists the PNG text alone.
+$C -size 8x8 xc:gray60 metadata/description-xmp-then-png.png
+exiftool -q -overwrite_original -XMP-dc:Description="XMP" metadata/description-xmp-then-png.png
+exiftool -q -overwrite_original -PNG:Description="PNG text" metadata/description-xmp-then-png.png
 $C -size 8x8 xc:gray60 metadata/city-iptc-and-xmp.jpg
 exiftool -q -overwrite_original -IPTC:City="IPTC" -XMP-photoshop:City="XMP" -EXIF:Artist="EXIF" \
   -XMP-tiff:Artist="XMP" metadata/city-iptc-and-xmp.jpg
@@ -104,3 +121,8 @@ $C -size 2000x2000 xc:'#3a6ea5' -define png:color-type=2 -depth 8 -define png:co
 # chunk, so that its size is found only past the first few kilobytes.
 $C -size 2000x2000 xc:'#3a6ea5' -profile /usr/share/color/icc/ghostscript/esrgb.icc -depth 8 "$tmp/esrgb.png"
 cwebp -quiet -lossless -metadata icc "$tmp/esrgb.png" -o compressed/plain-rgb-2000-square-icc.webp
+# 8000 x 8000 in a single colour, arithmetic-coded and as JPEG 2000: a few
+# hundred bytes and a few kilobytes for 64 megapixels.
+$C -size 8000x8000 xc:'#3a6ea5' -quality 75 "$tmp/plain-8000.jpg"
+jpegtran -arithmetic "$tmp/plain-8000.jpg" > compressed/plain-rgb-8000-square-arithmetic.jpg
+$C -size 8000x8000 xc:'#3a6ea5' -quality 0 compressed/plain-rgb-8000-square.jp2

@@ -123,6 +123,53 @@ def webp_lossy():
 def webp_lossless():
     bits = 0x2f | 16383 << 8 | 16383 << 22 | 1 << 36
     return webp(b'VP8L', bits.to_bytes(5, 'little') + b'\0' * 40)
+# Codings whose data has no stated least size: arithmetic-coded JPEG, JPEG
+# 2000 with empty packets and OpenEXR PIZ with every chunk present but tiny.
+def jpeg_arithmetic():
+    dqt = seg(0xdb, b'\0' + bytes([1] * 64))
+    sof = seg(0xc9, struct.pack('>BHHB', 8, 16384, 16384, 3) + b'\x01\x11\x00\x02\x11\x00\x03\x11\x00')
+    sos = seg(0xda, b'\x03\x01\x00\x02\x00\x03\x00\x00\x3f\x00')
+    return b'\xff\xd8' + dqt + sof + sos + b'\x00' * 16 + b'\xff\xd9'
+def j2k_empty_packets():
+    siz = struct.pack('>HIIIIIIIIH', 0, 16384, 16384, 0, 0, 16384, 16384, 0, 0, 3) + b'\x07\x01\x01' * 3
+    cod = struct.pack('>BBHBBBBBB', 0, 0, 1, 1, 0, 4, 4, 0, 1)  # one layer, no decomposition, 5-3 lossless
+    qcd = b'\x40' + b'\x40'
+    def marker(m, d):
+        return b'\xff' + bytes([m]) + struct.pack('>H', len(d) + 2) + d
+    packets = b'\0' * 3  # one empty packet a component
+    sot = b'\xff\x90' + struct.pack('>HHIBB', 10, 0, 12 + 2 + len(packets), 0, 1)
+    return (b'\xff\x4f' + marker(0x51, siz) + marker(0x52, cod) + marker(0x5c, qcd) + sot + b'\xff\x93' +
+            packets + b'\xff\xd9')
+def jp2_empty_packets():
+    def box(kind, d):
+        return struct.pack('>I', 8 + len(d)) + kind + d
+    ihdr = box(b'ihdr', struct.pack('>IIHBBBB', 16384, 16384, 3, 7, 7, 0, 0))
+    colr = box(b'colr', struct.pack('>BBBI', 1, 0, 0, 16))
+    return (box(b'jP  ', b'\r\n\x87\n') + box(b'ftyp', b'jp2 \0\0\0\0jp2 ') + box(b'jp2h', ihdr + colr) +
+            box(b'jp2c', j2k_empty_packets()))
+def exr_piz_full_chunk_table():
+    def attr(name, kind, value):
+        return name + b'\0' + kind + b'\0' + struct.pack('<i', len(value)) + value
+    channels = b''.join(c + b'\0' + struct.pack('<iB3xii', 1, 0, 1, 1) for c in (b'A', b'B', b'G', b'R')) + b'\0'
+    window = struct.pack('<4i', 0, 0, 16383, 16383)
+    header = (attr(b'channels', b'chlist', channels) + attr(b'compression', b'compression', b'\x04') +
+              attr(b'dataWindow', b'box2i', window) + attr(b'displayWindow', b'box2i', window) +
+              attr(b'lineOrder', b'lineOrder', b'\0') + attr(b'pixelAspectRatio', b'float', struct.pack('<f', 1)) +
+              attr(b'screenWindowCenter', b'v2f', struct.pack('<2f', 0, 0)) +
+              attr(b'screenWindowWidth', b'float', struct.pack('<f', 1)) + b'\0')
+    chunks = 16384 // 32
+    start = 8 + len(header) + 8 * chunks
+    data = b'\0' * 8
+    table = b''.join(struct.pack('<Q', start + i * (8 + len(data))) for i in range(chunks))
+    body = b''.join(struct.pack('<ii', i * 32, len(data)) + data for i in range(chunks))
+    return b'\x76\x2f\x31\x01' + struct.pack('<I', 2) + header + table + body
+# MNG and JNG carry a PNG or JPEG stream, which FreeImage reads on its own.
+def jng_empty_scan():
+    jhdr = struct.pack('>IIBBBBBBBB', 16384, 16384, 10, 8, 8, 0, 0, 0, 0, 0)
+    return b'\x8bJNG\r\n\x1a\n' + chunk(b'JHDR', jhdr) + chunk(b'JDAT', jpeg_empty_scan()) + chunk(b'IEND', b'')
+def mng_png_one_row():
+    mhdr = struct.pack('>7I', 16384, 16384, 1, 1, 1, 0, 1)
+    return b'\x8aMNG\r\n\x1a\n' + chunk(b'MHDR', mhdr) + png_one_row()[8:] + chunk(b'MEND', b'')
 import os
 os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hostile"))
 for name, b in [('freeimage-tiff-rgba16-slong-16384-square.tif', tiff_rgba16_slong()),
@@ -141,6 +188,12 @@ for name, b in [('freeimage-tiff-rgba16-slong-16384-square.tif', tiff_rgba16_slo
                 ('freeimage-bmp-rle8-16384-square-end-of-bitmap.bmp', bmp_rle8_end_of_bitmap()),
                 ('freeimage-exr-16384-square-zip-chunk-table-cut.exr', exr_zip_half_rgba()),
                 ('freeimage-webp-lossy-16383-square.webp', webp_lossy()),
-                ('freeimage-webp-lossless-16384-square.webp', webp_lossless())]:
+                ('freeimage-webp-lossless-16384-square.webp', webp_lossless()),
+                ('freeimage-jpeg-arithmetic-16384-square.jpg', jpeg_arithmetic()),
+                ('freeimage-j2k-16384-square-empty-packets.j2k', j2k_empty_packets()),
+                ('freeimage-jp2-16384-square-empty-packets.jp2', jp2_empty_packets()),
+                ('freeimage-exr-16384-square-piz-tiny-chunks.exr', exr_piz_full_chunk_table()),
+                ('freeimage-jng-16384-square-empty-scan.jng', jng_empty_scan()),
+                ('freeimage-mng-16384-square-png-one-row.mng', mng_png_one_row())]:
     open(name, 'wb').write(b)
     print(name, len(b))

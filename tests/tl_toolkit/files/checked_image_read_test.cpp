@@ -46,7 +46,9 @@ TEST(CheckedImageRead, ReadsPicturesAndRefusesWhatTheirBytesCannotHold)
         {"jpeg", encoded(picture, "JPEG"), "jpeg"},
         {"bmp", encoded(picture, "BMP"), "bmp"},
         {"gif by ImageMagick", file_bytes(VIREO_TEST_DIR "/data/pictures/other/rgb8.gif"), "gif"},
+        {"arithmetic jpeg by jpegtran", file_bytes(VIREO_TEST_DIR "/data/pictures/formats/rgb8-arithmetic.jpg"), "jpeg"},
         {"jpeg, 16384 square, empty scan", file_bytes(hostile + "freeimage-jpeg-16384-square-empty-scan.jpg"), ""},
+        {"arithmetic jpeg, 16384 square", file_bytes(hostile + "freeimage-jpeg-arithmetic-16384-square.jpg"), ""},
         {"png, 16384 square, one row", file_bytes(hostile + "freeimage-png-16384-square-one-row.png"), ""},
         {"png, 40000 square", file_bytes(hostile + "png-header-40000-square.png"), ""},
         {"tiff, 16384 square in SLONG", file_bytes(hostile + "freeimage-tiff-slong-16384-square.tif"), ""},
@@ -72,7 +74,8 @@ TEST(CheckedImageRead, ReadsPicturesAndRefusesWhatTheirBytesCannotHold)
         EXPECT_EQ(from_bytes.isNull(), c.format.isEmpty());
         EXPECT_EQ(from_file.isNull(), c.format.isEmpty());
         if (!c.format.isEmpty()) {
-            EXPECT_EQ(from_bytes.size(), c.format == "gif" ? QSize(20, 12) : QSize(30, 20));
+            // The files other programs wrote are the 20 x 12 fixtures.
+            EXPECT_EQ(from_bytes.size(), QByteArray(c.name).contains(" by ") ? QSize(20, 12) : QSize(30, 20));
             EXPECT_EQ(from_file.size(), from_bytes.size());
         }
     }

@@ -28,6 +28,13 @@ TEST(ExifTagMap, PlainNamesTakeTheGroupsInAPhotoToolsOrder)
         {"anything else last", "Description", {{"Composite:Description", "composite"}, {"PNG:Description", "png"}},
          "png"},
         {"the exact name first", "Description", {{"Description", "plain"}, {"IFD0:Description", "exif"}}, "plain"},
+        {"a further copy in a better group", "Description",
+         {{"PNG:Description", "png"}, {"XMP-dc:Copy1:Description", "xmp"}}, "xmp"},
+        {"ExifTool's choice before a further copy in its group", "Description",
+         {{"XMP-dc:Copy1:Description", "copy"}, {"XMP-dc:Description", "first"}}, "first"},
+        {"the thumbnail's copy after the picture's", "Orientation",
+         {{"IFD1:Copy1:Orientation", "thumbnail"}, {"XMP-tiff:Orientation", "xmp"}, {"IFD0:Orientation", "picture"}},
+         "picture"},
         {"a name that only ends the same", "Description", {{"XMP-dc:ImageDescription", "other tag"}}, ""},
     };
     for (const auto& c : cases) {
@@ -36,11 +43,11 @@ TEST(ExifTagMap, PlainNamesTakeTheGroupsInAPhotoToolsOrder)
     }
 }
 
-// Every group's value of the given tags in a file, as ExifTool lists them
-// with duplicates ("-a"), keyed as the program keys them ("Group:Name").
-tl::exif_tag_map all_groups(const QString& path, const QStringList& tags)
+// The tags ExifTool lists for a file without duplicates, keyed as the
+// program keys them ("Group:Name").
+tl::exif_tag_map listed_alone(const QString& path, const QStringList& tags)
 {
-    QStringList args{"-a", "-G1", "-s"};
+    QStringList args{"-G1", "-s"};
     for (const QString& tag : tags)
         args << "-" + tag;
     tl::exif_tag_map map;
@@ -53,19 +60,36 @@ tl::exif_tag_map all_groups(const QString& path, const QStringList& tags)
     return map;
 }
 
-// Files ExifTool wrote with the same tag in two groups (tests/data/pictures).
+// Files ExifTool wrote with the same tag in two groups (tests/data/pictures),
+// read as the program reads them: a plain name gives the EXIF or XMP copy
+// whichever ExifTool lists alone, and a save copies back just that one.
 TEST(ExifTagMap, FilesWithATagInTwoGroupsGiveTheFirstGroupsValue)
 {
     const QString folder = QStringLiteral(VIREO_TEST_DIR "/data/pictures/metadata/");
-    const tl::exif_tag_map png = all_groups(folder + "description-png-and-xmp.png", {"Description"});
-    ASSERT_EQ(png.value("PNG:Description"), "PNG text");
-    EXPECT_EQ(tl::exif_tag_value(png, "Description"), "XMP");
-    const tl::exif_tag_map jpeg = all_groups(folder + "city-iptc-and-xmp.jpg", {"City", "Artist"});
-    ASSERT_EQ(jpeg.value("IPTC:City"), "IPTC");
-    ASSERT_EQ(jpeg.value("XMP-tiff:Artist"), "XMP");
-    EXPECT_EQ(tl::exif_tag_value(jpeg, "City"), "XMP");
-    EXPECT_EQ(tl::exif_tag_value(jpeg, "Artist"), "EXIF");
-    // The program's own read: ExifTool hands over one value a name here.
-    EXPECT_EQ(tl::exif_tag_value(tl::exiftool::read_tags(folder + "city-iptc-and-xmp.jpg", true, false), "City"),
-              "XMP");
+    const struct
+    {
+        const char* file;
+        const char* tag;
+        const char* value;
+    } cases[] = {
+        {"description-png-and-xmp.png", "Description", "XMP"},
+        {"description-xmp-then-png.png", "Description", "XMP"},
+        {"city-iptc-and-xmp.jpg", "City", "XMP"},
+        {"city-iptc-and-xmp.jpg", "Artist", "EXIF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ", " + c.tag);
+        const QString path = folder + c.file;
+        const tl::exif_tag_map read = tl::exiftool::read_tags(path, true, false);
+        EXPECT_EQ(tl::exif_tag_value(read, c.tag), c.value);
+
+        tl::exif_tag_map copied;
+        const tl::exif_tag_map saved = tl::exiftool::saved_copy_tags(read, true, false, 8, 8);
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            if (tl::exif_tag_bare_name(it.key()) == c.tag)
+                copied.insert(it.key(), it.value());
+        const tl::exif_tag_map alone = listed_alone(path, {c.tag});
+        ASSERT_EQ(alone.size(), 1);
+        EXPECT_EQ(copied, alone);
+    }
 }

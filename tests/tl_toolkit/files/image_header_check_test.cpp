@@ -1,3 +1,5 @@
+#include "image_header_check_test_util.h"
+
 #include "tl/files/freeimage_codec.h"
 #include "tl/files/image_header_check.h"
 #include "tl/image/image_unified.h"
@@ -16,22 +18,6 @@
 #include <zlib.h>
 
 namespace image_header_check_test {
-
-// An image as FreeImage writes it in format fif.
-QByteArray encoded(FREE_IMAGE_FORMAT fif, int w, int h, int bpp, int flags = 0)
-{
-    tl::freeimage_init();
-    FIBITMAP* dib = FreeImage_Allocate(w, h, bpp);
-    FIMEMORY* mem = FreeImage_OpenMemory();
-    FreeImage_SaveToMemory(fif, dib, mem, flags);
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(mem, &data, &size);
-    QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
-    FreeImage_CloseMemory(mem);
-    FreeImage_Unload(dib);
-    return bytes;
-}
 
 QByteArray targa(int w, int h, int flags)
 {
@@ -56,14 +42,6 @@ void expect_fits(std::initializer_list<FREE_IMAGE_FORMAT> formats, std::initiali
     for (const header_case& c : cases)
         for (FREE_IMAGE_FORMAT fif : formats)
             EXPECT_EQ(tl::image_header_fits(fif, c.bytes), c.fits) << c.name << ", format " << fif;
-}
-
-void expect_decodes(const QByteArray& bytes, unsigned width)
-{
-    FIBITMAP* dib = tl::freeimage_decode_memory(bytes);
-    ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(FreeImage_GetWidth(dib), width);
-    FreeImage_Unload(dib);
 }
 
 // Headers claiming more pixels than the file can hold are refused before
@@ -320,6 +298,12 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-exr-16384-square-zip-chunk-table-cut.exr", FIF_EXR},
         {"/data/hostile/freeimage-webp-lossy-16383-square.webp", FIF_WEBP},
         {"/data/hostile/freeimage-webp-lossless-16384-square.webp", FIF_WEBP},
+        {"/data/hostile/freeimage-jpeg-arithmetic-16384-square.jpg", FIF_JPEG},
+        {"/data/hostile/freeimage-j2k-16384-square-empty-packets.j2k", FIF_J2K},
+        {"/data/hostile/freeimage-jp2-16384-square-empty-packets.jp2", FIF_JP2},
+        {"/data/hostile/freeimage-exr-16384-square-piz-tiny-chunks.exr", FIF_EXR},
+        {"/data/hostile/freeimage-jng-16384-square-empty-scan.jng", FIF_JNG},
+        {"/data/hostile/freeimage-mng-16384-square-png-one-row.mng", FIF_MNG},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
@@ -617,52 +601,6 @@ TEST(ImageHeaderCheck, RunLengthBitmapsReachTheirLastRow)
     // FreeImage's own run-length bitmaps pass (its reader refuses them for
     // the line end before the bitmap's end).
     EXPECT_TRUE(tl::image_header_fits(FIF_BMP, encoded(FIF_BMP, 300, 200, 8, BMP_SAVE_RLE)));
-}
-
-// A real picture that compresses close to deflate's best case still opens.
-TEST(ImageHeaderCheck, WellCompressedPicturesOpen)
-{
-    // Files other programs wrote: a PNG, and a WebP whose colour profile
-    // puts its picture's chunk past the first kilobytes.
-    for (const char* name : {"plain-rgb-2000-square.png", "plain-rgb-2000-square-icc.webp"}) {
-        SCOPED_TRACE(name);
-        const QString path = QStringLiteral(VIREO_TEST_DIR "/data/pictures/compressed/") + QLatin1String(name);
-        int error = 0;
-        FIBITMAP* dib = tl::freeimage_decode_file(path, false, error);
-        ASSERT_NE(dib, nullptr);
-        EXPECT_EQ(FreeImage_GetWidth(dib), 2000u);
-        FreeImage_Unload(dib);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        expect_decodes(file.readAll(), 2000);
-    }
-    // Plain-colour JPEG, baseline and progressive, and deflated TIFF.
-    expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75), 2000);
-    expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75 | JPEG_PROGRESSIVE), 2000);
-    expect_decodes(encoded(FIF_TIFF, 2000, 2000, 24, TIFF_DEFLATE), 2000);
-    // Plain-colour WebP, lossless and lossy: far smaller than their picture,
-    // decoded whole first.
-    for (const int flags : {WEBP_LOSSLESS, 90}) {
-        const QByteArray webp = encoded(FIF_WEBP, 2000, 2000, 24, flags);
-        ASSERT_LT(webp.size(), 2000 * 2000 * 4 / 256) << flags;
-        SCOPED_TRACE(flags);
-        expect_decodes(webp, 2000);
-    }
-    // Plain-colour OpenEXR, deflated and wavelet-coded.
-    for (const int flags : {EXR_ZIP, EXR_PIZ}) {
-        FIBITMAP* plain = FreeImage_AllocateT(FIT_RGBAF, 1000, 1000);
-        ASSERT_NE(plain, nullptr);
-        FIMEMORY* mem = FreeImage_OpenMemory();
-        ASSERT_TRUE(FreeImage_SaveToMemory(FIF_EXR, plain, mem, flags));
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        FreeImage_AcquireMemory(mem, &data, &size);
-        const QByteArray exr(reinterpret_cast<const char*>(data), int(size));
-        FreeImage_CloseMemory(mem);
-        FreeImage_Unload(plain);
-        SCOPED_TRACE(flags);
-        expect_decodes(exr, 1000);
-    }
 }
 
 } // namespace image_header_check_test

@@ -324,8 +324,12 @@ exif_tag_map exiftool::read_tags(const QString& path, bool group_names, bool log
     }
     // "-ec" keeps line ends and edge spaces in values (see parse_reply).
     QByteArray command = "-ec\n";
+    // With groups, every copy of a tag: the one ExifTool would list alone
+    // keyed "Group:Name", each further one with its copy number between
+    // ("XMP-dc:Copy1:Description"). Look-ups by plain name choose among them
+    // by group; a save copies back only the first kind, as without "-a".
     if (group_names)
-        command += "-G1\n";
+        command += "-a\n-G1:4\n";
     command += *file;
     exif_tag_map map = run_read(path, QStringLiteral("read"), command);
     if (log_map)
@@ -441,6 +445,8 @@ exif_tag_map exiftool::copyable_tags(const exif_tag_map& tags)
     for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
         const QString& key = it.key();
         const int colon = key.indexOf(QLatin1Char(':'));
+        // A second colon: a further copy of a tag ("XMP-dc:Copy1:Description"),
+        // which ExifTool would not list without "-a".
         if (colon <= 0 || key.indexOf(QLatin1Char(':'), colon + 1) >= 0)
             continue;
         QString name = key.mid(colon + 1);

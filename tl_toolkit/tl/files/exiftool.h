@@ -36,6 +36,8 @@ public:
     static exif_response* start_task(const QString& path, const QString& operation, const QByteArray& command,
         std::shared_ptr<exif_value_files> files = {});
 
+    // Every tag of the file; with group_names every copy of each, keyed as
+    // exif_tag_map says.
     static exif_tag_map read_tags(const QString& path, bool group_names, bool log_map);
     static exif_tag_map read_specific_tags(const QString& path, const std::vector<QString>& tags);
     static exif_response* write_tags_async(const QString& path, const exif_tag_map& tags);
@@ -44,8 +46,9 @@ public:
     static bool write_application_info_to_exif(const QString& path);
     static exif_tag_map remove_nonwriteable_tags(const exif_tag_map& tags, bool keep_location);
     // The tags of a file's own metadata that a saved copy may carry: only
-    // "Group:Name" entries of the copyable groups, without ExifTool's
-    // pseudo-tags and the names remove_nonwriteable_tags drops.
+    // "Group:Name" entries of the copyable groups (no further copies of a
+    // tag), without ExifTool's pseudo-tags and the names
+    // remove_nonwriteable_tags drops.
     static exif_tag_map copyable_tags(const exif_tag_map& tags);
     // What a save writes into a new file: the copyable tags of its source
     // (when copy), the orientation reset to 1 (when reset_orientation) and the

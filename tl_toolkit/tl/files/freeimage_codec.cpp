@@ -130,7 +130,8 @@ QByteArray freeimage_file_name(QString const& path)
 
 int freeimage_load_flags(FREE_IMAGE_FORMAT fif, bool raw_preview)
 {
-    if (fif == FIF_JPEG)
+    // A JNG's picture is a JPEG stream, read with the flags given.
+    if (fif == FIF_JPEG || fif == FIF_JNG)
         return JPEG_ACCURATE;
     if (fif == FIF_RAW || (fif >= 0 && fif == freeimage_raw_format()))
         return 0x100 | (raw_preview ? RAW_PREVIEW : 0);

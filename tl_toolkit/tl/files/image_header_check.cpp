@@ -257,6 +257,10 @@ bool format_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
         {FIF_BMP, header_check::bmp_fits},
         {FIF_EXR, header_check::exr_fits},
         {FIF_WEBP, header_check::webp_fits},
+        {FIF_J2K, header_check::jpeg2000_fits},
+        {FIF_JP2, header_check::jpeg2000_fits},
+        {FIF_JNG, header_check::mng_fits},
+        {FIF_MNG, header_check::mng_fits},
         {FIF_PCX, header_check::pcx_fits},
         {FIF_SGI, header_check::sgi_fits},
         {FIF_RAS, header_check::ras_fits},
@@ -280,6 +284,12 @@ namespace header_check {
 bool pixels_within_bound(double width, double height)
 {
     return width >= 0 && height >= 0 && width * height <= double(image_pixels_max);
+}
+
+bool within_decode_budget(double width, double height, double file_bytes)
+{
+    const double pixels = width * height;
+    return pixels <= decode_budget_pixels || pixels <= file_bytes * decode_budget_pixels_a_byte;
 }
 
 } // namespace header_check

@@ -27,9 +27,10 @@ inline constexpr qint64 image_pixels_max = qint64(1) << 28;
 // IFF, Dr. Halo, DDS, X bitmaps and pixmaps, WBMP); run-length BMP codes
 // must reach the last row; a WebP far smaller than its picture must decode
 // whole at a few pixels. A size the header does not let be read refuses the
-// file. Codings without a stated best case (arithmetic JPEG, JPEG 2000,
-// OpenEXR's PIZ and DWA beyond their chunk tables) and formats without a
-// check here pass: FreeImage judges those. Reads the device from its start.
+// file. Codings without a least size of data (arithmetic JPEG, JPEG 2000,
+// OpenEXR's PIZ and DWA) may declare only a picture within a
+// budget that grows with the file (header_check::within_decode_budget).
+// Formats without a check here pass. Reads the device from its start.
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in);
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data);
 

@@ -134,8 +134,8 @@ bool jpeg_fits(QIODevice& in)
         return blocks / 8 <= data;
     case 0xc3: // lossless Huffman: a bit a sample at least
         return width * height / 8 <= data;
-    default: // arithmetic coding has no stated best case; hierarchical is not read
-        return true;
+    default: // arithmetic coding has no best case; the decoder refuses the other kinds
+        return within_decode_budget(width, height, double(in.size()));
     }
 }
 

@@ -113,6 +113,7 @@ bool exr_fits(QIODevice& in)
                                 : std::ceil(height / lines[compression]);
     const double chunk_head = (flags & 0x1000 ? 4 : 0) + (tiled ? 20 : 8);
     double data = 0;
+    bool budget = false; // no least size of data: the decode budget instead
     switch (compression) {
     case 0: // none
         data = pixels.raw;
@@ -127,17 +128,21 @@ bool exr_fits(QIODevice& in)
         data = least_bytes(pixels.raw * 3 / 4, deflate_ratio);
         break;
     case 6: // 14 bytes a 4 x 4 block of 16-bit samples
-        if (pixels.all_half)
-            data = pixels.raw / 32 * 14;
+        data = pixels.raw / 32 * 14;
+        budget = !pixels.all_half;
         break;
     case 7: // 3 bytes a flat 4 x 4 block
-        if (pixels.all_half)
-            data = pixels.raw / 32 * 3;
+        data = pixels.raw / 32 * 3;
+        budget = !pixels.all_half;
         break;
-    default: // PIZ and DWA: no stated best case, only their chunks
+    default: // PIZ and DWA: only their chunks
+        budget = true;
         break;
     }
-    return chunks * (8 + chunk_head) + data <= double(in.size() - in.pos());
+    if (budget)
+        data = 0;
+    return chunks * (8 + chunk_head) + data <= double(in.size() - in.pos()) &&
+           (!budget || within_decode_budget(width, height, double(in.size())));
 }
 
 } // namespace tl::header_check

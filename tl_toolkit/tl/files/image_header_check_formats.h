@@ -24,6 +24,18 @@ inline constexpr double deflate_ratio = 258 * 8 / 2.0;
 // Whether a picture of width x height pixels is within image_pixels_max.
 bool pixels_within_bound(double width, double height);
 
+// Codings whose data has no least size (arithmetic-coded JPEG, JPEG 2000,
+// OpenEXR's PIZ and DWA) cannot tell a plain picture from a few
+// bytes claiming a large one: a decode of them may allocate only what a
+// budget that grows with the file allows. Any picture up to 8192 x 8192
+// fits; a larger one needs a byte of file for every 1024 pixels (1/128 bit
+// a pixel, where real photos in these codings take a tenth of a bit and
+// more). So a few bytes cost at most what a real 67-megapixel picture does,
+// and a real 16384 x 16384 photo of 256 KB or more still opens.
+inline constexpr double decode_budget_pixels = double(1 << 26);
+inline constexpr double decode_budget_pixels_a_byte = 1024;
+bool within_decode_budget(double width, double height, double file_bytes);
+
 // Classic TIFF and BigTIFF, either byte order, every compression FreeImage's
 // TIFF reader takes.
 bool tiff_fits(QIODevice& in);
@@ -36,6 +48,11 @@ bool gif_fits(QIODevice& in);
 bool psd_fits(QIODevice& in);
 bool bmp_fits(QIODevice& in);
 bool exr_fits(QIODevice& in);
+// JPEG 2000, as a codestream or in its JP2 boxes: the codestream's size
+// against the decode budget.
+bool jpeg2000_fits(QIODevice& in);
+// MNG and JNG: the PNG or JPEG stream of their first picture.
+bool mng_fits(QIODevice& in);
 // WebP, whose codings state no best case: a stream far smaller than its
 // picture must decode whole.
 bool webp_fits(QIODevice& in);

@@ -6,7 +6,9 @@
 namespace tl {
 
 // Metadata tag name to value, as ExifTool prints them. Files are read with
-// the family 1 group in front of each name ("IFD0:Orientation").
+// the family 1 group in front of each name ("IFD0:Orientation"), and with
+// every copy of a tag: a copy ExifTool lists only on request carries its copy
+// number between ("XMP-dc:Copy1:Description").
 using exif_tag_map = QMap<QString, QString>;
 
 // The tag name without its group: "IFD0:Orientation" gives "Orientation".
@@ -40,8 +42,8 @@ inline int exif_tag_group_rank(QString const& group)
 }
 
 // The entry of a tag whatever group it was read with: the exact name first,
-// else the group of lowest rank (in name order within a rank); end() when
-// there is none.
+// else the group of lowest rank, within a rank ExifTool's own choice before
+// further copies (then in name order); end() when there is none.
 inline exif_tag_map::const_iterator exif_tag_find(exif_tag_map const& tags, QString const& name)
 {
     auto it = tags.constFind(name);
@@ -53,7 +55,10 @@ inline exif_tag_map::const_iterator exif_tag_find(exif_tag_map const& tags, QStr
     for (it = tags.cbegin(); it != tags.cend(); ++it) {
         if (!it.key().endsWith(suffix))
             continue;
-        const int rank = exif_tag_group_rank(it.key().left(it.key().size() - suffix.size()));
+        // "Group" or "Group:CopyN" in front of the name.
+        QString const groups = it.key().left(it.key().size() - suffix.size());
+        int const colon = groups.indexOf(QLatin1Char(':'));
+        int const rank = 2 * exif_tag_group_rank(groups.left(colon)) + (colon < 0 ? 0 : 1);
         if (best == tags.cend() || rank < best_rank)
             best = it, best_rank = rank;
     }

@@ -1,0 +1,40 @@
+#pragma once
+
+// Pictures made in memory for the size check's tests.
+
+#include "tl/files/freeimage_codec.h"
+
+#include <FreeImage.h>
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+namespace image_header_check_test {
+
+// An image as FreeImage writes it in format fif.
+inline QByteArray encoded(FREE_IMAGE_FORMAT fif, int w, int h, int bpp, int flags = 0)
+{
+    tl::freeimage_init();
+    FIBITMAP* dib = FreeImage_Allocate(w, h, bpp);
+    FIMEMORY* mem = FreeImage_OpenMemory();
+    FreeImage_SaveToMemory(fif, dib, mem, flags);
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(mem, &data, &size);
+    QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
+    FreeImage_CloseMemory(mem);
+    FreeImage_Unload(dib);
+    return bytes;
+}
+
+// Decodes from memory at its width.
+inline void expect_decodes(const QByteArray& bytes, unsigned width)
+{
+    FIBITMAP* dib = tl::freeimage_decode_memory(bytes);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(dib), width);
+    FreeImage_Unload(dib);
+}
+
+} // namespace image_header_check_test
