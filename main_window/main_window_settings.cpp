@@ -47,7 +47,7 @@ std::array<std::pair<tl::button_dark_flat*, keys::key>, 3> stored_toggles(MainWi
 
 } // namespace
 
-void MainWindow::load_settings()
+void MainWindow::load_settings(bool last_image)
 {
     dir_save = settings.value(keys::dir_save.name).toString();
 
@@ -99,6 +99,8 @@ void MainWindow::load_settings()
         for (QString const& id : keys::disabled_model_ids(settings.value(keys::ai_models_disabled.name).toStringList()))
             ai_models_disabled.insert(id);
 
+    if (!last_image)
+        return;
     QString path = settings.value(keys::image_loaded.name).toString();
     if (reopen && !QFileInfo(path).isFile()) {
         path = settings.value(keys::settings_file_last_image.name).toString();

@@ -14,10 +14,18 @@
 
 namespace vireo {
 
+std::function<void(QString const&)>& image_listing_observer()
+{
+    static std::function<void(QString const&)> observer;
+    return observer;
+}
+
 QFileInfoList image_listing(QString const& folder)
 {
     if (folder.isEmpty())
         return {};
+    if (image_listing_observer())
+        image_listing_observer()(folder);
     return QDir(folder).entryInfoList(tl::freeimage_file_extensions::filter_normal(),
                                       QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -55,15 +63,27 @@ QStringList rewritten_files(file_states const& before, file_states const& after)
 QString neighbour_image_file(QString const& path, int step)
 {
     QFileInfo const info(path);
+    return neighbour_image_file(image_listing(info.isDir() ? info.absoluteFilePath() : info.absolutePath()), path,
+                                step);
+}
+
+QString neighbour_image_file(QFileInfoList const& listing, QString const& path, int step)
+{
+    QFileInfo const info(path);
     bool const folder = info.isDir();
-    QFileInfoList const list = image_listing(folder ? info.absoluteFilePath() : info.absolutePath());
-    int const here = folder ? -1 : list.indexOf(info);
-    if (!folder && here < 0)
-        return {};
+    int here = -1;
+    if (!folder) {
+        QString const wanted = info.absoluteFilePath();
+        for (int i = 0; i < listing.size() && here < 0; ++i)
+            if (listing.at(i).absoluteFilePath() == wanted)
+                here = i;
+        if (here < 0)
+            return {};
+    }
     int const target = here + step;
-    if (target < 0 || target >= list.size())
+    if (target < 0 || target >= listing.size())
         return {};
-    return list.at(target).absoluteFilePath();
+    return listing.at(target).absoluteFilePath();
 }
 
 QString folder_of_entry(QString const& entry)

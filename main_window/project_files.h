@@ -10,12 +10,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vireo {
 
 // The image files of a folder as the thumbnail bar and the detector see
 // them: files only, no symbolic links, the supported image patterns, in
 // case-sensitive name order.
 QFileInfoList image_listing(QString const& folder);
+// Told of the folder of every image_listing; empty: nobody (tests count them).
+std::function<void(QString const& folder)>& image_listing_observer();
 // The same, re-sorted by the "thumbnail_sorting" text.
 QFileInfoList thumbnail_listing(QString const& folder, QString const& sorting);
 // A listing re-sorted by the "thumbnail_sorting" text.
@@ -38,6 +42,9 @@ QStringList rewritten_files(file_states const& before, file_states const& after)
 // The image file step places after path in name order without wrapping;
 // a folder path starts before its first file. Empty when there is none.
 QString neighbour_image_file(QString const& path, int step);
+// The same within a listing of the file's folder in name order; found by
+// path: QFileInfo's own equality resolves both files on disk when the names differ.
+QString neighbour_image_file(QFileInfoList const& listing, QString const& path, int step);
 
 // The folder an entry of the previous-folders list stands for: the entry
 // itself when it is a folder, else its absolute parent; absolute.
