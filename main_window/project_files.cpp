@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace vireo {
 
 std::function<void(QString const&)>& image_listing_observer()
@@ -45,8 +47,13 @@ void sort_thumbnail_listing(QFileInfoList& listing, QString const& sorting)
 void add_file_states(file_states& states, QFileInfoList const& listing)
 {
     states.reserve(states.size() + listing.size());
-    for (QFileInfo const& info : listing)
-        states.insert(info.absoluteFilePath(), {info.size(), info.lastModified()});
+    for (QFileInfo const& info : listing) {
+        QString const path = info.absoluteFilePath();
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        states.insert(path, {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+    }
 }
 
 QStringList rewritten_files(file_states const& before, file_states const& after)

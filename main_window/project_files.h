@@ -4,7 +4,6 @@
 // previous-folders list and names for renames and saves.
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QFileInfoList>
 #include <QHash>
 #include <QString>
@@ -25,15 +24,18 @@ QFileInfoList thumbnail_listing(QString const& folder, QString const& sorting);
 // A listing re-sorted by the "thumbnail_sorting" text.
 void sort_thumbnail_listing(QFileInfoList& listing, QString const& sorting);
 
-// What tells that a file was written: its size and modification time.
+// What tells that a file was written: its size and modification time in
+// nanoseconds since the epoch. (A QDateTime in local time costs a time-zone
+// conversion to make and another to compare: most of a large folder's scan.)
 struct file_state
 {
     qint64 size = -1;
-    QDateTime modified;
+    qint64 modified = 0;
     bool operator==(file_state const& other) const { return size == other.size && modified == other.modified; }
     bool operator!=(file_state const& other) const { return !(*this == other); }
 };
-// The state of every file of a listing, by absolute path.
+// The state of every file of a listing, by absolute path; a file gone since
+// the listing has none.
 using file_states = QHash<QString, file_state>;
 void add_file_states(file_states& states, QFileInfoList const& listing);
 // The files of both that were written in between: same path, other state.
