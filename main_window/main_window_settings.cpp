@@ -107,11 +107,11 @@ void MainWindow::load_settings(bool last_image)
         if (!QFileInfo(path).isFile())
             path = QDir(data_root).filePath(QStringLiteral("image_preview_data.png"));
     }
-    load_image(path);
-
+    // The folder's snapshot first: its listing serves the picture's neighbours.
     QString const folder = QFileInfo(dir_save).isDir() && !dir_save.isEmpty() ? dir_save
                                                                                : QFileInfo(path).absolutePath();
     set_newcomer_detector_path(folder);
+    load_image(path);
     update_menu_project_folder();
 }
 

@@ -160,7 +160,7 @@ private:
     std::function<void()> run;
 };
 
-TEST_F(SettingsTest, a_picture_given_at_start_shows_before_its_bar_and_has_its_folder_listed_once)
+TEST_F(SettingsTest, the_picture_opened_at_start_shows_before_its_bar_and_has_its_folder_listed_once)
 {
     QTemporaryDir other_folder, given_folder;
     for (int i = 0; i < 20; ++i) {
@@ -170,9 +170,20 @@ TEST_F(SettingsTest, a_picture_given_at_start_shows_before_its_bar_and_has_its_f
     QString const given = QDir(given_folder.path()).filePath("IMG_0010.png");
     QString const other = QDir(other_folder.path()).filePath("last.png");
     ASSERT_TRUE(QImage(40, 30, QImage::Format_ARGB32).save(other));
-    // The last picture in another folder, or another picture of the same one.
-    for (QString const& last : {other, QDir(given_folder.path()).filePath("IMG_0003.png")}) {
-        SCOPED_TRACE(qPrintable(last));
+    QString const same = QDir(given_folder.path()).filePath("IMG_0003.png");
+    struct
+    {
+        QString last;
+        QStringList arguments;
+        QString shown;
+    } const cases[] = {
+        {other, {given}, given}, // the last picture in another folder
+        {same, {given}, given},  // or another picture of the same one
+        {same, {}, same},        // the last picture reopened
+    };
+    for (auto const& c : cases) {
+        QString const& last = c.last;
+        SCOPED_TRACE(qPrintable(last + " " + c.arguments.join(' ')));
         QSettings().clear();
         {
             QSettings s;
@@ -181,10 +192,10 @@ TEST_F(SettingsTest, a_picture_given_at_start_shows_before_its_bar_and_has_its_f
             s.setValue("start_tour", false);
         }
         listings_counted listings;
-        MainWindow::start_arguments = [&] { return QStringList{given}; };
+        MainWindow::start_arguments = [&] { return c.arguments; };
         MainWindow window;
         MainWindow::start_arguments = nullptr;
-        ASSERT_EQ(window.image_current_path, given);
+        ASSERT_EQ(window.image_current_path, c.shown);
         // The poll's first look comes a full second after the start, as every
         // later one does; stopped here so that it cannot count on a slow machine.
         EXPECT_EQ(window.newcomer_timer.interval(), 1000);
