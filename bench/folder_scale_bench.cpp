@@ -1,6 +1,8 @@
 // The thumbnail bar and the new-file detector in project folders of 1,000,
 // 5,000 and 20,000 files, side by side so that the growth shows:
 // - one file copied in: the detector's scan and the bar's rebuild it causes;
+// - a picture copied in: from the scan that sees it to the picture opened
+// and its tile in the bar;
 // - the bar built for a folder opened afresh (one tile per file);
 // - the bar rebuilt for one new file, the folder listed by the bar itself;
 // - once every tile exists: the mouse moved over the bar, and the bar painted;
@@ -196,6 +198,53 @@ void new_file_scan(benchmark::State& state)
         state.SkipWithError("the bar lost or kept a tile");
 }
 
+// A picture for an arrival that opens: small, so that its decode does not
+// hide the folder's share.
+QString arrival_picture()
+{
+    QString const path = root().filePath(QStringLiteral("arrival.png"));
+    if (!QFileInfo::exists(path)) {
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        img.save(path, "PNG");
+    }
+    return path;
+}
+
+// A picture copied into the folder, from the scan that first sees it to its
+// tile in the bar and the picture in the view: the scan that confirms it
+// after it held still, the load and the bar brought in line.
+void arrival_opened(benchmark::State& state)
+{
+    int const files = int(state.range(0));
+    QString const folder = folder_of(files);
+    MainWindow& w = window();
+    open_folder(w, folder);
+    all_tiles_made(w);
+    settle();
+    QString const arrival = QDir(folder).filePath(QStringLiteral("IMG_%1b.png").arg(files / 2, 6, 10, QLatin1Char('0')));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::copy(arrival_picture(), arrival);
+        state.ResumeTiming();
+        w.newcomer_detector(false); // seen
+        w.newcomer_detector(false); // held still: opened
+        all_tiles_made(w);
+        state.PauseTiming();
+        if (w.image_current_path != arrival || !w.thumbnail_tile_made(arrival))
+            state.SkipWithError("the arrival was not opened with its tile");
+        w.newcomer_timer.stop();
+        w.image_loader.cancel_pending();
+        w.thumbnail_loader.cancel_pending();
+        QFile::remove(arrival);
+        w.newcomer_detector(true);
+        w.newcomer_timer.stop();
+        all_tiles_made(w);
+        settle();
+        state.ResumeTiming();
+    }
+}
+
 // A folder opened afresh: every tile made, the slices after the first too.
 void bar_built(benchmark::State& state)
 {
@@ -363,6 +412,7 @@ void apply_sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(new_file_scan)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(arrival_opened)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bar_built)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(bar_rebuilt)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bar_mouse_moves)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -418,6 +468,8 @@ int main(int argc, char** argv)
                     "QDir listing, x1000", 1000 * reporter.ratio("bar_mouse_moves/" + n + "/real_time", listing));
         std::printf("  %-58s vs %-34s %6.2f\n", ("full bar: painted, " + n + " files").c_str(), "QDir listing, x1000",
                     1000 * reporter.ratio("bar_painted/" + n + "/real_time", listing));
+        reporter.print("picture copied in: seen, confirmed, opened with its tile, " + n + " files",
+                       "arrival_opened/" + n + "/real_time", "QDir listing", listing);
         reporter.print("photo folder opened: first previews shown, " + n + " files",
                        "first_previews/" + n + "/iterations:2/real_time", "Qt reader, as many previews",
                        "qt_previews/" + n + "/real_time");

@@ -10,6 +10,7 @@
 
 #include "tl/app/application_log.h"
 #include "tl/core/timer.h"
+#include "tl/files/exiftool.h"
 #include "tl/net/network_request.h"
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/graphics_view.h"
@@ -68,6 +69,10 @@ MainWindow::MainWindow(QWidget* parent)
         }
         previous = visible;
     };
+
+    // The picture's load waits for ExifTool's first answer: its start runs
+    // while the window is made.
+    tl::exiftool::start();
 
     tl::timer::hierarchy_mode_default() = true;
     tl::image_freeimage::ignore_non_d50_profile = true;
@@ -186,11 +191,13 @@ MainWindow::MainWindow(QWidget* parent)
 
     place_window();
 
-    load_settings();
-    // After the settings, whose last image would otherwise replace it; the
-    // normal load makes it the current file of its project folder.
+    // A picture given to open replaces the last one, which is then not
+    // decoded nor its folder listed. The normal load makes it the current
+    // file of its project folder.
+    bool const given_file = !args.isEmpty() && QFileInfo(args.first()).isFile();
+    load_settings(!given_file);
     if (!args.isEmpty()) {
-        if (QFileInfo(args.first()).isFile())
+        if (given_file)
             do_load_image(args.first(), false);
         else
             tell_when_shown([this, given = args.first()] { image_area->load_image(given); }); // reports a folder
@@ -210,15 +217,15 @@ MainWindow::MainWindow(QWidget* parent)
     });
     connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { newcomer_detector(false); });
     newcomer_timer.setSingleShot(true);
-    newcomer_timer.setInterval(0);
     connect(&newcomer_timer, &QTimer::timeout, this, [this] { newcomer_detector(false); });
-    newcomer_timer.start();
-
-    newcomer_detector(true);
-    update_thumbnail_bar();
+    // The loads above took the folder's snapshot, and the watcher reports
+    // what comes meanwhile: the first poll waits its second, as every later
+    // one does, instead of listing the folder again before the window shows.
+    newcomer_timer.start(1000);
 
     setup_guided_tour();
     constructing = false;
+    update_thumbnail_bar(project_listing(dir_save));
 }
 
 MainWindow::~MainWindow()

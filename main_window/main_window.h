@@ -242,7 +242,9 @@ public:
     bool refreshing_prompt_library = false;
 
     // Settings (main_window_settings.cpp).
-    void load_settings();
+    // last_image: also open the last picture and watch its project folder
+    // (false when a picture given at start takes its place).
+    void load_settings(bool last_image = true);
     void save_settings();
     bool validate_settings();
     // The start-up chain after a load; also run once when reopening is off,
@@ -633,6 +635,15 @@ public:
     float newcomer_slow_scan_seconds = 0.2f;
     // How soon a scan looks again at a file seen for the first time.
     static constexpr int newcomer_confirm_ms = 250;
+    // The watched folder's image files as the last scan listed them (name
+    // order), and that folder, cleaned. While an arrival is loaded, the scan
+    // that found it serves the load's own snapshot.
+    QFileInfoList newcomer_listing;
+    QString newcomer_listing_folder;
+    bool newcomer_listing_reusable = false;
+    // The image files of folder in name order: the detector's last listing
+    // of it while it watches that folder, else a new listing.
+    QFileInfoList project_listing(QString const& folder) const;
 
     // Thumbnail bar (main_window_thumbnails.cpp).
     QWidget* setup_layout_thumbnail_bar();

@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace keys = vireo::settings;
 
@@ -200,8 +201,11 @@ void MainWindow::set_newcomer_detector_path(QString const& path)
 
 void MainWindow::newcomer_detector(bool snapshot_only)
 {
-    if (!newcomer_detection_enabled)
+    if (!newcomer_detection_enabled) {
+        // Nothing looks at the folder meanwhile: its last listing stops serving.
+        newcomer_listing_folder.clear();
         return;
+    }
     QStringList const watched = folder_watcher.directories();
     tl::timer t("newcomer_detector", false, 0, tl::timer::hierarchy_mode_default(), true);
     QElapsedTimer clock;
@@ -211,18 +215,29 @@ void MainWindow::newcomer_detector(bool snapshot_only)
     // The project folder's listing serves the thumbnail bar as well.
     QFileInfoList project_listing;
     QString project_listed;
+    // A load of an arrival snapshots the folder again: the listing that
+    // found the arrival a moment ago serves it.
+    bool const reuse = newcomer_listing_reusable && !newcomer_listing_folder.isEmpty();
+    QString listed_folder;
+    QFileInfoList listed;
     for (QString const& folder : watched) {
         if (!QFileInfo(folder).isDir()) {
             folder_watcher.removePath(folder);
             continue;
         }
-        QFileInfoList const listing = vireo::image_listing(folder);
+        QString const clean = QDir::cleanPath(folder);
+        QFileInfoList const listing =
+            reuse && clean == newcomer_listing_folder ? newcomer_listing : vireo::image_listing(folder);
         vireo::add_file_states(states, listing);
-        if (!dir_save.isEmpty() && QDir::cleanPath(folder) == QDir::cleanPath(dir_save)) {
+        listed_folder = clean;
+        listed = listing;
+        if (!dir_save.isEmpty() && clean == QDir::cleanPath(dir_save)) {
             project_listing = listing;
             project_listed = dir_save;
         }
     }
+    newcomer_listing_folder = listed_folder;
+    newcomer_listing = listed;
     // A file still being copied in changes between scans: it counts once
     // two scans in a row found the same size and time. Empty files do not count yet.
     QSet<QString> files;
@@ -246,7 +261,9 @@ void MainWindow::newcomer_detector(bool snapshot_only)
             }
         }
         if (!newcomer.isEmpty()) {
+            bool const reusable = std::exchange(newcomer_listing_reusable, true);
             do_load_image(newcomer, false);
+            newcomer_listing_reusable = reusable;
             zoom_to_fit();
             view_fitted = true;
             if (view_stack)
@@ -256,11 +273,14 @@ void MainWindow::newcomer_detector(bool snapshot_only)
     // A file rewritten in place changes only its state: its preview is made again.
     if (files != newcomer_snapshot || changed) {
         newcomer_snapshot = files;
-        // The load above may have moved to another folder.
+        // The load above may have moved to another folder. A folder watched
+        // before it is the project folder is being switched to: the switch
+        // brings the bar there, and the old folder needs no listing.
         if (!project_listed.isEmpty() && project_listed == dir_save)
             update_thumbnail_bar(project_listing);
-        else
-            update_thumbnail_bar();
+        else if (folder_watcher.directories().size() == 1 &&
+                 QDir::cleanPath(folder_watcher.directories().first()) == QDir::cleanPath(dir_save))
+            update_thumbnail_bar(this->project_listing(dir_save));
     }
     remake_thumbnail_previews(rewritten);
     // A folder too slow to list is left to the watcher, except for the scan
@@ -284,18 +304,32 @@ void MainWindow::switch_project_folder(QString const& folder, QString const& pat
         thumbnail_loader.cancel_pending();
         forget_pending_thumbnail_previews();
     }
+    bool const watched = folder_watcher.directories() == QStringList{folder};
     if (!folder_watcher.directories().isEmpty())
         folder_watcher.removePaths(folder_watcher.directories());
     settings.setValue(keys::path_image_loaded.name, folder);
     folder_watcher.addPath(folder);
-    // What a crash left while a picture was written goes before the listing.
-    tl::remove_stale_temporary_files(folder);
+    // What a crash left while a picture was written goes before the listing;
+    // a folder already watched was cleared when it came.
+    if (!watched)
+        tl::remove_stale_temporary_files(folder);
     newcomer_detector(true);
     settings.setValue(keys::image_loaded.name, path);
 
     project_folder_previous = vireo::previous_folders_after_switch(project_folder_previous, folder);
     update_menu_project_folder();
     dir_save = vireo::folder_of_entry(project_folder_previous.first());
+}
+
+QFileInfoList MainWindow::project_listing(QString const& folder) const
+{
+    // The detector brings the bar in line with whatever changes after its
+    // listing, so that listing serves until it looks again.
+    QString const clean = QDir::cleanPath(folder);
+    if (newcomer_detection_enabled && !clean.isEmpty() && clean == newcomer_listing_folder &&
+        folder_watcher.directories().size() == 1 && QDir::cleanPath(folder_watcher.directories().first()) == clean)
+        return newcomer_listing;
+    return vireo::image_listing(folder);
 }
 
 bool MainWindow::validate_dir_save()
@@ -342,7 +376,7 @@ void MainWindow::set_project_folder(QString const& folder, QString const& path)
         button_folder->setToolTip(dir_save);
         button_folder->update();
     }
-    update_thumbnail_bar();
+    update_thumbnail_bar(project_listing(dir_save));
 }
 
 QString MainWindow::write_screenshot(QImage const& image, QString const& folder)

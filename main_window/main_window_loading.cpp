@@ -73,7 +73,8 @@ void MainWindow::load_path(QString const& path)
     if (!is_folder) {
         update_image(QRect());
     } else if (display_ready) {
-        QString const first = vireo::neighbour_image_file(path, 1);
+        // The folder switch above has just listed it.
+        QString const first = vireo::neighbour_image_file(project_listing(info.absoluteFilePath()), path, 1);
         if (!first.isEmpty() && QFileInfo(first).isFile()) {
             load_path(first);
             return;
@@ -234,8 +235,9 @@ void MainWindow::load_image(QString const& path)
     std::vector<int> steps{-1, 1};
     if (image_loader.buffer_count > 10)
         steps.insert(steps.end(), {2, -2});
+    QFileInfoList const listing = project_listing(QFileInfo(path).absolutePath());
     for (int step : steps) {
-        QString const neighbour = vireo::neighbour_image_file(path, step);
+        QString const neighbour = vireo::neighbour_image_file(listing, path, step);
         if (neighbour.isEmpty())
             continue;
         QSize const declared = QImageReader(neighbour).size();
@@ -246,7 +248,7 @@ void MainWindow::load_image(QString const& path)
     image_loader.queue_images_load(neighbours, 0, 0);
 
     if (display_ready)
-        update_thumbnail_bar();
+        update_thumbnail_bar(project_listing(dir_save));
     if (button_folder) {
         button_folder->setToolTip(QFileInfo(path).path());
         button_folder->update();

@@ -47,7 +47,7 @@ std::array<std::pair<tl::button_dark_flat*, keys::key>, 3> stored_toggles(MainWi
 
 } // namespace
 
-void MainWindow::load_settings()
+void MainWindow::load_settings(bool last_image)
 {
     dir_save = settings.value(keys::dir_save.name).toString();
 
@@ -99,17 +99,19 @@ void MainWindow::load_settings()
         for (QString const& id : keys::disabled_model_ids(settings.value(keys::ai_models_disabled.name).toStringList()))
             ai_models_disabled.insert(id);
 
+    if (!last_image)
+        return;
     QString path = settings.value(keys::image_loaded.name).toString();
     if (reopen && !QFileInfo(path).isFile()) {
         path = settings.value(keys::settings_file_last_image.name).toString();
         if (!QFileInfo(path).isFile())
             path = QDir(data_root).filePath(QStringLiteral("image_preview_data.png"));
     }
-    load_image(path);
-
+    // The folder's snapshot first: its listing serves the picture's neighbours.
     QString const folder = QFileInfo(dir_save).isDir() && !dir_save.isEmpty() ? dir_save
                                                                                : QFileInfo(path).absolutePath();
     set_newcomer_detector_path(folder);
+    load_image(path);
     update_menu_project_folder();
 }
 

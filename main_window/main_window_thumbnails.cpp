@@ -123,16 +123,17 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
         return;
     // While the window is being made, the window and its picture come first:
     // the tiles follow its first paint (or the next event-loop turn when it
-    // is not shown).
+    // is not shown). The constructor asks last: a load while it runs lets
+    // events through before the window can show.
     if (!first_show_done && !thumbnail_bar_started) {
-        if (!thumbnail_bar_deferred) {
+        if (!thumbnail_bar_deferred && !constructing) {
             thumbnail_bar_deferred = true;
             QTimer::singleShot(0, this, [this] {
                 auto start = [this] {
                     if (thumbnail_bar_started)
                         return;
                     thumbnail_bar_started = true;
-                    update_thumbnail_bar();
+                    update_thumbnail_bar(project_listing(dir_save));
                 };
                 if (!isVisible()) {
                     start();

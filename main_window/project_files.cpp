@@ -12,12 +12,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace vireo {
+
+std::function<void(QString const&)>& image_listing_observer()
+{
+    static std::function<void(QString const&)> observer;
+    return observer;
+}
 
 QFileInfoList image_listing(QString const& folder)
 {
     if (folder.isEmpty())
         return {};
+    if (image_listing_observer())
+        image_listing_observer()(folder);
     return QDir(folder).entryInfoList(tl::freeimage_file_extensions::filter_normal(),
                                       QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -37,8 +47,13 @@ void sort_thumbnail_listing(QFileInfoList& listing, QString const& sorting)
 void add_file_states(file_states& states, QFileInfoList const& listing)
 {
     states.reserve(states.size() + listing.size());
-    for (QFileInfo const& info : listing)
-        states.insert(info.absoluteFilePath(), {info.size(), info.lastModified()});
+    for (QFileInfo const& info : listing) {
+        QString const path = info.absoluteFilePath();
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        states.insert(path, {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+    }
 }
 
 QStringList rewritten_files(file_states const& before, file_states const& after)
@@ -55,15 +70,27 @@ QStringList rewritten_files(file_states const& before, file_states const& after)
 QString neighbour_image_file(QString const& path, int step)
 {
     QFileInfo const info(path);
+    return neighbour_image_file(image_listing(info.isDir() ? info.absoluteFilePath() : info.absolutePath()), path,
+                                step);
+}
+
+QString neighbour_image_file(QFileInfoList const& listing, QString const& path, int step)
+{
+    QFileInfo const info(path);
     bool const folder = info.isDir();
-    QFileInfoList const list = image_listing(folder ? info.absoluteFilePath() : info.absolutePath());
-    int const here = folder ? -1 : list.indexOf(info);
-    if (!folder && here < 0)
-        return {};
+    int here = -1;
+    if (!folder) {
+        QString const wanted = info.absoluteFilePath();
+        for (int i = 0; i < listing.size() && here < 0; ++i)
+            if (listing.at(i).absoluteFilePath() == wanted)
+                here = i;
+        if (here < 0)
+            return {};
+    }
     int const target = here + step;
-    if (target < 0 || target >= list.size())
+    if (target < 0 || target >= listing.size())
         return {};
-    return list.at(target).absoluteFilePath();
+    return listing.at(target).absoluteFilePath();
 }
 
 QString folder_of_entry(QString const& entry)

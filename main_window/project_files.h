@@ -4,11 +4,12 @@
 // previous-folders list and names for renames and saves.
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QFileInfoList>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace vireo {
 
@@ -16,20 +17,25 @@ namespace vireo {
 // them: files only, no symbolic links, the supported image patterns, in
 // case-sensitive name order.
 QFileInfoList image_listing(QString const& folder);
+// Told of the folder of every image_listing; empty: nobody (tests count them).
+std::function<void(QString const& folder)>& image_listing_observer();
 // The same, re-sorted by the "thumbnail_sorting" text.
 QFileInfoList thumbnail_listing(QString const& folder, QString const& sorting);
 // A listing re-sorted by the "thumbnail_sorting" text.
 void sort_thumbnail_listing(QFileInfoList& listing, QString const& sorting);
 
-// What tells that a file was written: its size and modification time.
+// What tells that a file was written: its size and modification time in
+// nanoseconds since the epoch. (A QDateTime in local time costs a time-zone
+// conversion to make and another to compare: most of a large folder's scan.)
 struct file_state
 {
     qint64 size = -1;
-    QDateTime modified;
+    qint64 modified = 0;
     bool operator==(file_state const& other) const { return size == other.size && modified == other.modified; }
     bool operator!=(file_state const& other) const { return !(*this == other); }
 };
-// The state of every file of a listing, by absolute path.
+// The state of every file of a listing, by absolute path; a file gone since
+// the listing has none.
 using file_states = QHash<QString, file_state>;
 void add_file_states(file_states& states, QFileInfoList const& listing);
 // The files of both that were written in between: same path, other state.
@@ -38,6 +44,9 @@ QStringList rewritten_files(file_states const& before, file_states const& after)
 // The image file step places after path in name order without wrapping;
 // a folder path starts before its first file. Empty when there is none.
 QString neighbour_image_file(QString const& path, int step);
+// The same within a listing of the file's folder in name order; found by
+// path: QFileInfo's own equality resolves both files on disk when the names differ.
+QString neighbour_image_file(QFileInfoList const& listing, QString const& path, int step);
 
 // The folder an entry of the previous-folders list stands for: the entry
 // itself when it is a folder, else its absolute parent; absolute.

@@ -1,6 +1,7 @@
 #include "project_window_fixture.h"
 #include "wait_until.h"
 
+#include "project_files.h"
 #include "widget_thumbnail.h"
 
 #include "tl/app/message_box.h"
@@ -118,6 +119,30 @@ TEST_F(FolderTest, two_new_files_at_once_load_one_and_both_get_tiles)
     QString const shown = window->image_current_path;
     window->newcomer_detector(false);
     EXPECT_EQ(window->image_current_path, shown);
+}
+
+TEST_F(FolderTest, an_arrival_is_opened_and_gets_its_tile_with_the_listing_of_the_scan_that_confirmed_it)
+{
+    for (int i = 0; i < 12; ++i)
+        picture(QStringLiteral("IMG_%1.png").arg(i, 2, 10, QLatin1Char('0')));
+    window->do_load_image(dir.filePath("IMG_05.png"), false);
+    window->newcomer_timer.stop();
+    QString const arrival = picture("IMG_05a.png", Qt::green);
+    window->newcomer_detector(false); // seen: it may still be arriving
+
+    QStringList listed, decoded;
+    QObject::connect(&window->image_loader, &tl::background_image_loader_freeimage::signal_image_loaded,
+                     window.get(), [&](auto const&, QString const& file) { decoded << QFileInfo(file).fileName(); });
+    vireo::image_listing_observer() = [&](QString const& folder) { listed << folder; };
+    window->newcomer_detector(false); // held still: taken
+    vireo::image_listing_observer() = nullptr;
+    ASSERT_EQ(window->image_current_path, arrival);
+    EXPECT_EQ(QColor(window->image_current.to_crossbreed().pixel(10, 10)), QColor(Qt::green));
+    EXPECT_TRUE(tile_names(*window).contains("IMG_05a.png"));
+    // The load's own snapshot, its neighbours and the bar took no listing of their own.
+    EXPECT_EQ(listed.size(), 1) << qPrintable(listed.join("\n"));
+    // Both neighbours by name are decoded ahead from that listing.
+    EXPECT_EVENTUALLY(decoded.contains("IMG_05.png") && decoded.contains("IMG_06.png"), 10000);
 }
 
 TEST_F(FolderTest, an_empty_file_waits_until_it_has_content_and_a_rename_counts_as_new)

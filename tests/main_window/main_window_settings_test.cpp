@@ -1,13 +1,16 @@
 #include "main_window.h"
 #include "wait_until.h"
 
+#include "project_files.h"
 #include "settings_keys.h"
 
 #include "tl/app/message_box.h"
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/fader_long_round.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QImage>
 #include <QSettings>
@@ -17,6 +20,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace keys = vireo::settings;
 
@@ -118,6 +124,99 @@ TEST_F(SettingsTest, a_file_given_on_the_command_line_is_shown_over_the_last_ima
     EXPECT_EQ(window.image_current.width(), 16);
     EXPECT_EQ(window.dir_save, QDir(given_folder.path()).absolutePath());
     EXPECT_EQ(window.settings.value(keys::image_loaded.name).toString(), given);
+}
+
+// Counts the listings of each folder while it lives.
+struct listings_counted
+{
+    listings_counted()
+    {
+        vireo::image_listing_observer() = [this](QString const& folder) { ++by_folder[QDir::cleanPath(folder)]; };
+    }
+    ~listings_counted() { vireo::image_listing_observer() = nullptr; }
+    int of(QString const& folder) const { return by_folder.value(QDir::cleanPath(folder)); }
+    QHash<QString, int> by_folder;
+};
+
+// Runs a function at the first paint of any widget of a window.
+class first_paint : public QObject
+{
+public:
+    first_paint(QWidget* window, std::function<void()> run) : window(window), run(std::move(run))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~first_paint() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && run && widget && widget->window() == window)
+            std::exchange(run, nullptr)();
+        return false;
+    }
+
+private:
+    QWidget* window;
+    std::function<void()> run;
+};
+
+TEST_F(SettingsTest, the_picture_opened_at_start_shows_before_its_bar_and_has_its_folder_listed_once)
+{
+    QTemporaryDir other_folder, given_folder;
+    for (int i = 0; i < 20; ++i) {
+        QString const name = QStringLiteral("IMG_%1.png").arg(i, 4, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QImage(16, 12, QImage::Format_ARGB32).save(QDir(given_folder.path()).filePath(name)));
+    }
+    QString const given = QDir(given_folder.path()).filePath("IMG_0010.png");
+    QString const other = QDir(other_folder.path()).filePath("last.png");
+    ASSERT_TRUE(QImage(40, 30, QImage::Format_ARGB32).save(other));
+    QString const same = QDir(given_folder.path()).filePath("IMG_0003.png");
+    struct
+    {
+        QString last;
+        QStringList arguments;
+        QString shown;
+    } const cases[] = {
+        {other, {given}, given}, // the last picture in another folder
+        {same, {given}, given},  // or another picture of the same one
+        {same, {}, same},        // the last picture reopened
+    };
+    for (auto const& c : cases) {
+        QString const& last = c.last;
+        SCOPED_TRACE(qPrintable(last + " " + c.arguments.join(' ')));
+        QSettings().clear();
+        {
+            QSettings s;
+            s.setValue(keys::image_loaded.name, last);
+            s.setValue(keys::dir_save.name, QFileInfo(last).absolutePath());
+            s.setValue("start_tour", false);
+        }
+        listings_counted listings;
+        MainWindow::start_arguments = [&] { return c.arguments; };
+        MainWindow window;
+        MainWindow::start_arguments = nullptr;
+        ASSERT_EQ(window.image_current_path, c.shown);
+        // The poll's first look comes a full second after the start, as every
+        // later one does; stopped here so that it cannot count on a slow machine.
+        EXPECT_EQ(window.newcomer_timer.interval(), 1000);
+        window.newcomer_timer.stop();
+
+        int listed_at_first_paint = -1;
+        int tiles_at_first_paint = -1;
+        first_paint const painted(&window, [&] {
+            listed_at_first_paint = listings.of(given_folder.path());
+            tiles_at_first_paint = int(window.thumbnails().size());
+        });
+        window.show();
+        ASSERT_EVENTUALLY(window.thumbnails().size() == 20u, 5000);
+        // The window and its picture come first, the tiles after.
+        EXPECT_EQ(tiles_at_first_paint, 0);
+        // The picture's neighbours, the bar and the detector's snapshot share one listing.
+        EXPECT_EQ(listed_at_first_paint, 1);
+        EXPECT_EQ(listings.of(given_folder.path()), 1);
+        // The last picture is not opened behind the given one.
+        EXPECT_EQ(listings.of(other_folder.path()), 0);
+    }
 }
 
 TEST_F(SettingsTest, what_a_start_argument_brings_to_tell_is_told_once_the_window_shows)
