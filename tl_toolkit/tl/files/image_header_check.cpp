@@ -270,6 +270,7 @@ bool format_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
         {FIF_XBM, header_check::xbm_fits},
         {FIF_XPM, header_check::xpm_fits},
         {FIF_WBMP, header_check::wbmp_fits},
+        {FIF_PICT, header_check::pict_fits},
     };
     for (const auto& check : checks)
         if (check.fif == fif)
