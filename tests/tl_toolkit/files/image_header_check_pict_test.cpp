@@ -149,6 +149,9 @@ TEST(ImageHeaderCheck, PictRowsStayWithinTheReadersBuffers)
          true, 20},
         {"a reserved opcode going back", direct(20, 1, rows({run(80)}), 4, be(0xd0, 2) + be(quint32(-8), 4)),
          false, 0},
+        // The reader takes reads past the end as zeros, and waits for ever
+        // for the version opcode in them.
+        {"cut before the version opcode", head(20, 1).left(300), false, 0},
         // QuickTime: the JPEG after the first start-of-image in its data.
         {"a JPEG behind the QuickTime opcode", head(16, 8) + be(0x8200, 2) + be(quint32(8 + jpeg.size()), 4) +
                                                    QByteArray(8, '\0') + jpeg, true, 16},

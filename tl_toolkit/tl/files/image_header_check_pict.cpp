@@ -16,8 +16,9 @@ namespace tl::header_check {
 
 namespace {
 
-// The file read forwards in blocks; a read past its end fails the walk, as
-// it ends FreeImage's.
+// The file read forwards in blocks. FreeImage's reader takes a read past the
+// end as zeros (and waits for the version opcode in them for ever): here it
+// fails the walk.
 class pict_stream
 {
 public:
@@ -343,7 +344,7 @@ bool pict_fits(QIODevice& in)
     }
     const unsigned version = s.u8();
     if (!s.ok() || b != 0x11 || (version == 2 && s.u8() != 0xff))
-        return true; // FreeImage refuses it itself
+        return false;
 
     pict_kind kind = pict_kind::none;
     pict_pixmap map;
@@ -357,7 +358,7 @@ bool pict_fits(QIODevice& in)
         if (version == 2)
             op = s.u16();
         if (op == 0xff || op == 0xffff) {
-            return true; // no picture: FreeImage gives up
+            return false; // no picture: FreeImage gives up
         } else if (op < 0xa2) {
             switch (op) {
             case 0x01: {
