@@ -188,6 +188,11 @@ def pict_quicktime_jpeg():
     # the empty-scan JPEG above behind the QuickTime opcode
     jpeg = jpeg_empty_scan()
     return pict_header(16384, 16384) + struct.pack('>HI', 0x8200, 68 + len(jpeg)) + b'\0' * 68 + jpeg
+# Targa: FreeImage does not stop a run-length packet at the picture's last pixel.
+def tga_packet_past_last_pixel():
+    # grey, 1 x 4 (rows padded to 4 bytes): packets of 3 and 4 pixels, the
+    # second passing FreeImage's guard, which counts a pixel a byte
+    return struct.pack('<BBBHHBHHHHBB', 0, 0, 11, 0, 0, 0, 0, 0, 1, 4, 8, 0) + bytes([0x82, 0x80, 0x83, 0x80])
 import os
 os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hostile"))
 for name, b in [('freeimage-tiff-rgba16-slong-16384-square.tif', tiff_rgba16_slong()),
@@ -214,6 +219,7 @@ for name, b in [('freeimage-tiff-rgba16-slong-16384-square.tif', tiff_rgba16_slo
                 ('freeimage-jng-16384-square-empty-scan.jng', jng_empty_scan()),
                 ('freeimage-mng-16384-square-png-one-row.mng', mng_png_one_row()),
                 ('freeimage-pict-16384-wide-runs-past-row-buffer.pct', pict_16384_wide_runs()),
-                ('freeimage-pict-quicktime-jpeg-16384-square-empty-scan.pct', pict_quicktime_jpeg())]:
+                ('freeimage-pict-quicktime-jpeg-16384-square-empty-scan.pct', pict_quicktime_jpeg()),
+                ('freeimage-tga-rle-packet-past-last-pixel.tga', tga_packet_past_last_pixel())]:
     open(name, 'wb').write(b)
     print(name, len(b))
