@@ -96,7 +96,19 @@ $C source-rgba.png -quality 0 formats/rgba8-codestream.j2k
 $C source-rgb.png -quality 92 formats/rgb8-jpeg.jng
 $C source-rgba.png -quality 92 formats/rgba8-jpeg.jng
 $C source-rgb.png formats/rgb8-png.mng
-for f in formats/rgb8-arithmetic.jpg formats/*.jp2 formats/*.j2k formats/*.jng; do
+# Run-length Targa: colour-mapped (256 colours or fewer), 24 and 32 bits.
+mkdir -p targa
+$C source-rgb.png -compress RLE targa/rgb8-rle.tga
+$C source-rgb.png -type TrueColor -compress RLE targa/rgb8-truecolour-rle.tga
+$C source-rgba.png -compress RLE targa/rgba8-rle.tga
+# PICT: ImageMagick writes a picture of 256 colours or fewer indexed, else
+# 32-bit (DirectBitsRect) in three planes, four with alpha.
+$C source-rgb.png formats/rgb8.pct
+$C source-rgba.png formats/rgba8.pct
+$C source-rgb.png -scale 400% formats/rgb8-wide.pct
+$C source-rgb.png -colors 16 formats/palette16.pct
+for f in formats/rgb8-arithmetic.jpg formats/*.jp2 formats/*.j2k formats/*.jng formats/rgb8-wide.pct \
+    formats/palette16.pct; do
   $C "$f" -depth 8 "${f%.*}-decoded.png"
 done
 

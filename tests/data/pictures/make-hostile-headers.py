@@ -170,6 +170,29 @@ def jng_empty_scan():
 def mng_png_one_row():
     mhdr = struct.pack('>7I', 16384, 16384, 1, 1, 1, 0, 1)
     return b'\x8aMNG\r\n\x1a\n' + chunk(b'MHDR', mhdr) + png_one_row()[8:] + chunk(b'MEND', b'')
+# PICT: FreeImage unpacks PackBits rows without a bound.
+def pict_header(w, h):
+    return (b'\0' * 512 + struct.pack('>H4h', 0, 0, 0, h, w) + struct.pack('>HHH', 0x11, 0x2ff, 0xc00) +
+            struct.pack('>HHII4hI', 0xfffe, 0, 0x480000, 0x480000, 0, 0, h, w, 0))
+def pict_direct_bits(w, h, row_bytes, rows):
+    # DirectBitsRect, 32 bits a pixel in 4 planes: FreeImage's row buffer is
+    # 16 bits of w * 4, nothing at a width of 16384.
+    return (pict_header(w, h) + struct.pack('>HIH', 0x9a, 0xff, 0x8000 | row_bytes) + struct.pack('>4h', 0, 0, h, w) +
+            struct.pack('>HHIIIHHHHIII', 0, 4, 0, 0x480000, 0x480000, 16, 32, 4, 8, 0, 0, 0) +
+            struct.pack('>4h', 0, 0, h, w) * 2 + struct.pack('>H', 0) + rows)
+def pict_16384_wide_runs():
+    # each row's two-byte runs of 129 bytes land in the empty buffer
+    row = bytes([0x81, 0x7f]) * 16
+    return pict_direct_bits(16384, 16384, (16384 * 4) & 0x7fff, struct.pack('>H', len(row)) + row)
+def pict_quicktime_jpeg():
+    # the empty-scan JPEG above behind the QuickTime opcode
+    jpeg = jpeg_empty_scan()
+    return pict_header(16384, 16384) + struct.pack('>HI', 0x8200, 68 + len(jpeg)) + b'\0' * 68 + jpeg
+# Targa: FreeImage does not stop a run-length packet at the picture's last pixel.
+def tga_packet_past_last_pixel():
+    # grey, 1 x 4 (rows padded to 4 bytes): packets of 3 and 4 pixels, the
+    # second passing FreeImage's guard, which counts a pixel a byte
+    return struct.pack('<BBBHHBHHHHBB', 0, 0, 11, 0, 0, 0, 0, 0, 1, 4, 8, 0) + bytes([0x82, 0x80, 0x83, 0x80])
 import os
 os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hostile"))
 for name, b in [('freeimage-tiff-rgba16-slong-16384-square.tif', tiff_rgba16_slong()),
@@ -194,6 +217,9 @@ for name, b in [('freeimage-tiff-rgba16-slong-16384-square.tif', tiff_rgba16_slo
                 ('freeimage-jp2-16384-square-empty-packets.jp2', jp2_empty_packets()),
                 ('freeimage-exr-16384-square-piz-tiny-chunks.exr', exr_piz_full_chunk_table()),
                 ('freeimage-jng-16384-square-empty-scan.jng', jng_empty_scan()),
-                ('freeimage-mng-16384-square-png-one-row.mng', mng_png_one_row())]:
+                ('freeimage-mng-16384-square-png-one-row.mng', mng_png_one_row()),
+                ('freeimage-pict-16384-wide-runs-past-row-buffer.pct', pict_16384_wide_runs()),
+                ('freeimage-pict-quicktime-jpeg-16384-square-empty-scan.pct', pict_quicktime_jpeg()),
+                ('freeimage-tga-rle-packet-past-last-pixel.tga', tga_packet_past_last_pixel())]:
     open(name, 'wb').write(b)
     print(name, len(b))

@@ -304,6 +304,9 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-exr-16384-square-piz-tiny-chunks.exr", FIF_EXR},
         {"/data/hostile/freeimage-jng-16384-square-empty-scan.jng", FIF_JNG},
         {"/data/hostile/freeimage-mng-16384-square-png-one-row.mng", FIF_MNG},
+        {"/data/hostile/freeimage-pict-16384-wide-runs-past-row-buffer.pct", FIF_PICT},
+        {"/data/hostile/freeimage-pict-quicktime-jpeg-16384-square-empty-scan.pct", FIF_PICT},
+        {"/data/hostile/freeimage-tga-rle-packet-past-last-pixel.tga", FIF_TARGA},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);

@@ -22,6 +22,31 @@ quint32 le16(const unsigned char* p)
     return quint32(p[0]) | quint32(p[1]) << 8;
 }
 
+// FreeImage unpacks run-length packets row after row without stopping at
+// the last pixel: a packet running past it writes past the bitmap (at least
+// where rows are padded). Every packet must end within the picture, and
+// the packets must reach its last pixel.
+bool targa_packets_fit(QIODevice& in, qint64 at, qint64 pixels, qint64 pixel_bytes)
+{
+    QByteArray block;
+    qint64 block_at = 0;
+    for (qint64 done = 0; done < pixels;) {
+        if (at < block_at || at >= block_at + block.size()) {
+            block = in.seek(at) ? in.read(1 << 16) : QByteArray();
+            block_at = at;
+            if (block.isEmpty())
+                return false;
+        }
+        const unsigned packet = quint8(block[int(at - block_at)]);
+        const qint64 count = (packet & 0x7f) + 1;
+        if (count > pixels - done)
+            return false;
+        done += count;
+        at += 1 + ((packet & 0x80) ? 1 : count) * pixel_bytes;
+    }
+    return at <= in.size();
+}
+
 bool targa_fits(QIODevice& in)
 {
     constexpr qint64 header_bytes = 18;
@@ -47,9 +72,18 @@ bool targa_fits(QIODevice& in)
     default:
         return true;
     }
-    if (pixel_bytes == 0)
+    if (pixel_bytes == 0 || header_bytes + id_bytes + map_bytes + least > file_size)
         return false;
-    return header_bytes + id_bytes + map_bytes + least <= file_size;
+    if (type < 9)
+        return true;
+    // FreeImage finds the packets after the colour map only for 8 and 16
+    // bits a pixel, each with its own size of map.
+    qint64 at = header_bytes + id_bytes;
+    if (head[16] == 8 && has_map)
+        at += qint64(le16(head + 5)) * head[7] / 8;
+    else if ((head[16] == 15 || head[16] == 16) && has_map)
+        at += map_bytes;
+    return targa_packets_fit(in, at, pixels, pixel_bytes);
 }
 
 qint32 le32(const unsigned char* p)
@@ -270,6 +304,7 @@ bool format_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
         {FIF_XBM, header_check::xbm_fits},
         {FIF_XPM, header_check::xpm_fits},
         {FIF_WBMP, header_check::wbmp_fits},
+        {FIF_PICT, header_check::pict_fits},
     };
     for (const auto& check : checks)
         if (check.fif == fif)

@@ -24,7 +24,7 @@ inline constexpr qint64 image_pixels_max = qint64(1) << 28;
 // some such headers crash them. Uncompressed data must hold every pixel,
 // compressed data at least what its coding's best case needs (TIFF, PNG,
 // JPEG, Radiance HDR, GIF, PSD, BMP, Targa, OpenEXR, PCX, SGI, Sun raster,
-// IFF, Dr. Halo, DDS, X bitmaps and pixmaps, WBMP); run-length BMP codes
+// IFF, Dr. Halo, DDS, X bitmaps and pixmaps, WBMP, PICT); run-length BMP codes
 // must reach the last row; a WebP far smaller than its picture must decode
 // whole at a few pixels. A size the header does not let be read refuses the
 // file. Codings without a least size of data (arithmetic JPEG, JPEG 2000,

@@ -67,5 +67,8 @@ bool dds_fits(QIODevice& in);
 bool xbm_fits(QIODevice& in);
 bool xpm_fits(QIODevice& in);
 bool wbmp_fits(QIODevice& in);
+// Macintosh PICT: every PackBits row within what FreeImage's reader
+// allocates for it; the JPEG of a QuickTime picture by the JPEG check.
+bool pict_fits(QIODevice& in);
 
 } // namespace tl::header_check
