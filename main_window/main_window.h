@@ -225,7 +225,7 @@ public:
     bool display_dirty = false;
     bool display_ready = false;
     bool display_suppressed = false;
-    // A recomputation is queued for the next turn; paints meanwhile queue no other.
+    // The view's paint is recomputing the display; a paint it asks for meanwhile starts no other.
     bool display_update_pending = false;
     bool view_fitted = true;
 

@@ -161,8 +161,11 @@ QWidget* MainWindow::setup_layout_view()
     image_area->viewer->on_zoom = [this](float) { view_fitted = true; };
 
     // A fitted picture stays fitted when the view changes size: the window
-    // shrinks or grows, a bar folds, the last session's geometry arrives
-    // after the first fit. One fit after a burst of resizes.
+    // shrinks or grows, a bar folds, the window gets its size as it shows
+    // after the first fit was made at the view's unlaid size. Fitted at
+    // once, so that the next frame, which the window system may ask for
+    // before any timer runs, draws it fitted; fitted again after the view
+    // has settled its scroll area.
     auto* refit = new QTimer(this);
     refit->setSingleShot(true);
     refit->setInterval(0);
@@ -171,14 +174,18 @@ QWidget* MainWindow::setup_layout_view()
             zoom_to_fit();
     });
     view->viewport()->installEventFilter(new lambda_event_filter(this, [this, refit](QObject*, QEvent* e) {
-        if (e->type() == QEvent::Resize && view_fitted)
+        if (e->type() == QEvent::Resize && view_fitted) {
+            zoom_to_fit();
             refit->start();
+        }
         return false;
     }));
 
     view->on_paint_background = [this, view](QPainter& p) {
         // A new view size (a side bar folded, the page switched) also needs
-        // a new buffer, though the transform stayed.
+        // a new buffer, though the transform stayed. Made for this frame,
+        // not the next: work queued meanwhile (the bar's start) would leave
+        // the picture drawn at its old size or zoom until it is done.
         qreal const d = view->devicePixelRatioF();
         QSize const wanted(int(std::lround(view->viewport()->width() * d)),
                            int(std::lround(view->viewport()->height() * d)));
@@ -186,12 +193,10 @@ QWidget* MainWindow::setup_layout_view()
         if ((display_dirty || resized || view->transform() != view_transform_painted) && !display_update_pending) {
             display_dirty = false;
             display_update_pending = true;
-            QTimer::singleShot(0, this, [this] {
-                display_update_pending = false;
-                tl::timer t("widget_image_area pre_paint_event_notifier update_image", false, 0,
-                            tl::timer::hierarchy_mode_default(), true);
-                update_image(QRect());
-            });
+            tl::timer t("widget_image_area pre_paint_event_notifier update_image", false, 0,
+                        tl::timer::hierarchy_mode_default(), true);
+            update_image(QRect());
+            display_update_pending = false;
         }
         view_transform_painted = view->transform();
         p.save();

@@ -7,6 +7,9 @@
 #include "tl/app/message_box.h"
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/fader_long_round.h"
+#include "tl/widgets/graphics_view.h"
+#include "tl/widgets/view_widget.h"
+#include "tl/widgets/widget_image_area.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -216,6 +220,80 @@ TEST_F(SettingsTest, the_picture_opened_at_start_shows_before_its_bar_and_has_it
         EXPECT_EQ(listings.of(given_folder.path()), 1);
         // The last picture is not opened behind the given one.
         EXPECT_EQ(listings.of(other_folder.path()), 0);
+    }
+}
+
+// Where a picture filled with one colour lies in a frame of a view.
+QRect drawn_rect(QImage const& frame, QColor const& colour)
+{
+    QRect found;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            QColor const c = frame.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <
+                30)
+                found |= QRect(x, y, 1, 1);
+        }
+    return found;
+}
+
+// The picture opened at start is fitted into the view of the shown window
+// from the first frame that draws it: the window system asks for that frame
+// as soon as the window shows, before any timer runs.
+TEST_F(SettingsTest, the_picture_opened_at_start_is_fitted_in_its_first_frame)
+{
+    QTemporaryDir folder;
+    QString const picture = QDir(folder.path()).filePath("IMG_0001.png");
+    QColor const colour(0, 140, 150);
+    QImage image(2000, 1500, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(picture));
+    ASSERT_TRUE(QImage(16, 12, QImage::Format_ARGB32).save(QDir(folder.path()).filePath("IMG_0002.png")));
+    struct
+    {
+        char const* what;
+        QStringList arguments;
+        bool sized_when_shown; // by a -geometry or the window manager, not by the saved geometry
+    } const cases[] = {
+        {"given", {picture}, false},
+        {"given, sized when shown", {picture}, true},
+        {"reopened", {}, false},
+        {"reopened, sized when shown", {}, true},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSettings().clear();
+        {
+            QSettings s;
+            s.setValue(keys::image_loaded.name, picture);
+            s.setValue(keys::dir_save.name, QDir(folder.path()).absolutePath());
+            s.setValue("start_tour", false);
+        }
+        MainWindow::start_arguments = [&] { return c.arguments; };
+        MainWindow window;
+        MainWindow::start_arguments = nullptr;
+        ASSERT_EQ(window.image_current_path, picture);
+        window.newcomer_timer.stop();
+        // A slow decode lets the display start while the window is being made.
+        ASSERT_EVENTUALLY(window.display_ready, 3000);
+        if (!c.sized_when_shown)
+            window.resize(1300, 850);
+        window.show();
+        if (c.sized_when_shown) {
+            window.resize(1300, 850);
+            for (int i = 0; i < 4; ++i)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        QWidget* const viewport = window.image_area->viewer->view->viewport();
+        ASSERT_GT(viewport->width(), 400);
+        QImage const frame = viewport->grab().toImage();
+        QRect const shown = drawn_rect(frame, colour);
+        QRect const room = viewport->rect();
+        EXPECT_TRUE(room.adjusted(-2, -2, 2, 2).contains(shown) &&
+                    (shown.width() >= room.width() - 4 || shown.height() >= room.height() - 4))
+            << "drawn at " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height() << " on "
+            << room.width() << "x" << room.height();
     }
 }
 

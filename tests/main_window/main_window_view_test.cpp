@@ -1,7 +1,9 @@
 #include "main_window.h"
 #include "wait_until.h"
 
+#include "ref_image_bar.h"
 #include "scrollarea_with_events.h"
+#include "widget_reference.h"
 
 #include "tl/app/message_box.h"
 #include "tl/widgets/button_dark.h"
@@ -191,6 +193,39 @@ TEST_F(ViewTest, a_fitted_picture_is_fitted_again_when_the_view_changes_size)
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->view_fitted);
     EXPECT_NEAR(window->image_area->viewer->get_zoom_level(), zoom, 1e-4);
+}
+
+// What the view shows is fitted whichever picture comes next: a larger or
+// smaller picture opened, a reference slot viewed and its view closed.
+TEST_F(ViewTest, each_picture_shown_in_turn_is_fitted)
+{
+    QImage big(3000, 2000, QImage::Format_ARGB32);
+    big.fill(Qt::darkGreen);
+    QString const path_big = dir.filePath("big.png");
+    ASSERT_TRUE(big.save(path_big));
+    window->resize(1300, 850);
+    auto fitted = [&](QSize picture) {
+        QRect const shown = view()->mapFromScene(QRectF(QPointF(0, 0), QSizeF(picture))).boundingRect();
+        QRect const room = viewport()->rect();
+        return room.adjusted(-2, -2, 2, 2).contains(shown) &&
+               (shown.width() >= room.width() - 4 || shown.height() >= room.height() - 4);
+    };
+    window->load_image(path_big);
+    EXPECT_EVENTUALLY(fitted(QSize(3000, 2000)), 3000);
+    window->load_image(path);
+    EXPECT_EVENTUALLY(fitted(QSize(400, 300)), 3000);
+
+    window->reference_bar->setWidgetCount(1);
+    widget_reference* const slot = window->reference_bar->widgetAt(0);
+    QImage reference(QSize(120, 200), QImage::Format_ARGB32);
+    reference.fill(Qt::red);
+    tl::image_unified<tl::image_crossbreed> reference_image(reference);
+    slot->loadImageInternal(reference_image, true);
+    slot->show_in_view();
+    EXPECT_EVENTUALLY(fitted(QSize(120, 200)), 3000);
+    window->button_close_ref_view->click();
+    EXPECT_EVENTUALLY(fitted(QSize(400, 300)), 3000);
+    EXPECT_TRUE(window->view_fitted);
 }
 
 TEST_F(ViewTest, reset_drawing_asks_and_clears_the_markings)
