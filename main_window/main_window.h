@@ -644,6 +644,8 @@ public:
     // The image files of folder in name order: the detector's last listing
     // of it while it watches that folder, else a new listing.
     QFileInfoList project_listing(QString const& folder) const;
+    // The folder watcher watches that folder and no other.
+    bool watches_only(QString const& folder) const;
 
     // Thumbnail bar (main_window_thumbnails.cpp).
     QWidget* setup_layout_thumbnail_bar();

@@ -278,8 +278,7 @@ void MainWindow::newcomer_detector(bool snapshot_only)
         // brings the bar there, and the old folder needs no listing.
         if (!project_listed.isEmpty() && project_listed == dir_save)
             update_thumbnail_bar(project_listing);
-        else if (folder_watcher.directories().size() == 1 &&
-                 QDir::cleanPath(folder_watcher.directories().first()) == QDir::cleanPath(dir_save))
+        else if (watches_only(dir_save))
             update_thumbnail_bar(this->project_listing(dir_save));
     }
     remake_thumbnail_previews(rewritten);
@@ -304,7 +303,7 @@ void MainWindow::switch_project_folder(QString const& folder, QString const& pat
         thumbnail_loader.cancel_pending();
         forget_pending_thumbnail_previews();
     }
-    bool const watched = folder_watcher.directories() == QStringList{folder};
+    bool const watched = watches_only(folder);
     if (!folder_watcher.directories().isEmpty())
         folder_watcher.removePaths(folder_watcher.directories());
     settings.setValue(keys::path_image_loaded.name, folder);
@@ -321,13 +320,18 @@ void MainWindow::switch_project_folder(QString const& folder, QString const& pat
     dir_save = vireo::folder_of_entry(project_folder_previous.first());
 }
 
+bool MainWindow::watches_only(QString const& folder) const
+{
+    QStringList const watched = folder_watcher.directories();
+    return watched.size() == 1 && QDir::cleanPath(watched.first()) == QDir::cleanPath(folder);
+}
+
 QFileInfoList MainWindow::project_listing(QString const& folder) const
 {
     // The detector brings the bar in line with whatever changes after its
     // listing, so that listing serves until it looks again.
     QString const clean = QDir::cleanPath(folder);
-    if (newcomer_detection_enabled && !clean.isEmpty() && clean == newcomer_listing_folder &&
-        folder_watcher.directories().size() == 1 && QDir::cleanPath(folder_watcher.directories().first()) == clean)
+    if (newcomer_detection_enabled && !clean.isEmpty() && clean == newcomer_listing_folder && watches_only(clean))
         return newcomer_listing;
     return vireo::image_listing(folder);
 }
