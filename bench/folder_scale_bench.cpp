@@ -55,17 +55,22 @@ QTemporaryDir& root()
     return dir;
 }
 
+// A file of one byte: listed as a picture, never decoded.
+void write_stub(QString const& path)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("x", 1);
+}
+
 QString folder_of(int files)
 {
     QString const folder = root().filePath(QString::number(files));
     if (QDir(folder).exists())
         return folder;
     QDir().mkpath(folder);
-    for (int i = 0; i < files; ++i) {
-        QFile file(QDir(folder).filePath(QStringLiteral("IMG_%1.png").arg(i, 6, 10, QLatin1Char('0'))));
-        file.open(QIODevice::WriteOnly);
-        file.write("x", 1);
-    }
+    for (int i = 0; i < files; ++i)
+        write_stub(QDir(folder).filePath(QStringLiteral("IMG_%1.png").arg(i, 6, 10, QLatin1Char('0'))));
     return folder;
 }
 
@@ -160,27 +165,36 @@ void all_tiles_made(MainWindow& w)
         QCoreApplication::processEvents();
 }
 
+// A bar with every tile made, its window ready for the mouse and paints.
+MainWindow& full_bar(int files)
+{
+    MainWindow& w = window();
+    open_folder(w, folder_of(files));
+    all_tiles_made(w);
+    settle();
+    return w;
+}
+
+// A file of the folder of the given size to copy in, sorted into its middle.
+QString arrival_in(int files, char tag)
+{
+    return QDir(folder_of(files)).filePath(
+        QStringLiteral("IMG_%1%2.png").arg(files / 2, 6, 10, QLatin1Char('0')).arg(QLatin1Char(tag)));
+}
+
 // One file copied in: the scan that first sees it and the bar's rebuild.
 void new_file_scan(benchmark::State& state)
 {
     int const files = int(state.range(0));
-    QString const folder = folder_of(files);
-    MainWindow& w = window();
-    open_folder(w, folder);
-    all_tiles_made(w);
-    settle();
+    MainWindow& w = full_bar(files);
     if (int(w.thumbnails().size()) != files) {
         state.SkipWithError("the bar does not hold one tile per file");
         return;
     }
-    QString const arrival = QDir(folder).filePath(QStringLiteral("IMG_%1a.png").arg(files / 2, 6, 10, QLatin1Char('0')));
+    QString const arrival = arrival_in(files, 'a');
     for (auto _ : state) {
         state.PauseTiming();
-        {
-            QFile file(arrival);
-            file.open(QIODevice::WriteOnly);
-            file.write("x", 1);
-        }
+        write_stub(arrival);
         state.ResumeTiming();
         w.newcomer_detector(true);
         all_tiles_made(w);
@@ -217,12 +231,8 @@ QString arrival_picture()
 void arrival_opened(benchmark::State& state)
 {
     int const files = int(state.range(0));
-    QString const folder = folder_of(files);
-    MainWindow& w = window();
-    open_folder(w, folder);
-    all_tiles_made(w);
-    settle();
-    QString const arrival = QDir(folder).filePath(QStringLiteral("IMG_%1b.png").arg(files / 2, 6, 10, QLatin1Char('0')));
+    MainWindow& w = full_bar(files);
+    QString const arrival = arrival_in(files, 'b');
     for (auto _ : state) {
         state.PauseTiming();
         QFile::copy(arrival_picture(), arrival);
@@ -268,19 +278,11 @@ void bar_built(benchmark::State& state)
 void bar_rebuilt(benchmark::State& state)
 {
     int const files = int(state.range(0));
-    QString const folder = folder_of(files);
-    MainWindow& w = window();
-    open_folder(w, folder);
-    all_tiles_made(w);
-    settle();
-    QString const arrival = QDir(folder).filePath(QStringLiteral("IMG_%1b.png").arg(files / 2, 6, 10, QLatin1Char('0')));
+    MainWindow& w = full_bar(files);
+    QString const arrival = arrival_in(files, 'b');
     for (auto _ : state) {
         state.PauseTiming();
-        {
-            QFile file(arrival);
-            file.open(QIODevice::WriteOnly);
-            file.write("x", 1);
-        }
+        write_stub(arrival);
         state.ResumeTiming();
         w.update_thumbnail_bar();
         all_tiles_made(w);
@@ -294,16 +296,6 @@ void bar_rebuilt(benchmark::State& state)
         settle();
         state.ResumeTiming();
     }
-}
-
-// A bar with every tile made, its window ready for the mouse and paints.
-MainWindow& full_bar(int files)
-{
-    MainWindow& w = window();
-    open_folder(w, folder_of(files));
-    all_tiles_made(w);
-    settle();
-    return w;
 }
 
 // The mouse moved across two tiles of a full bar, as the window system
