@@ -57,6 +57,25 @@ struct ViewTest : ::testing::Test
     tl::graphics_view* view() const { return window->image_area->viewer->view; }
     QWidget* viewport() const { return view()->viewport(); }
 
+    // A 3000 x 2000 picture, larger than any view.
+    QString big_picture()
+    {
+        QImage big(3000, 2000, QImage::Format_ARGB32);
+        big.fill(Qt::darkGreen);
+        QString const path_big = dir.filePath("big.png");
+        EXPECT_TRUE(big.save(path_big));
+        return path_big;
+    }
+    // The picture of that size fills the view along one side and fits
+    // within it, to a pixel or two.
+    bool shows_fitted(QSize picture) const
+    {
+        QRect const shown = view()->mapFromScene(QRectF(QPointF(0, 0), QSizeF(picture))).boundingRect();
+        QRect const room = viewport()->rect();
+        return room.adjusted(-2, -2, 2, 2).contains(shown) &&
+               (shown.width() >= room.width() - 4 || shown.height() >= room.height() - 4);
+    }
+
     void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
         QMouseEvent e(type, pos, viewport()->mapToGlobal(pos), button, buttons, Qt::NoModifier);
@@ -163,19 +182,11 @@ TEST_F(ViewTest, wheel_ends_the_fitted_state_and_a_fit_restores_it)
 // the user zoomed, a new size keeps the zoom.
 TEST_F(ViewTest, a_fitted_picture_is_fitted_again_when_the_view_changes_size)
 {
-    QImage big(3000, 2000, QImage::Format_ARGB32);
-    big.fill(Qt::darkGreen);
-    QString const path_big = dir.filePath("big.png");
-    ASSERT_TRUE(big.save(path_big));
+    QString const path_big = big_picture();
     window->resize(1600, 1000);
     window->load_image(path_big);
     window->zoom_to_fit();
-    auto fitted = [&] {
-        QRect const shown = view()->mapFromScene(QRectF(0, 0, 3000, 2000)).boundingRect();
-        QRect const room = viewport()->rect();
-        return room.adjusted(-2, -2, 2, 2).contains(shown) &&
-               (shown.width() >= room.width() - 4 || shown.height() >= room.height() - 4);
-    };
+    auto fitted = [&] { return shows_fitted(QSize(3000, 2000)); };
     ASSERT_EVENTUALLY(fitted(), 3000);
     for (QSize const size : {QSize(900, 530), QSize(1300, 800), QSize(900, 530)}) {
         window->resize(size);
@@ -199,21 +210,12 @@ TEST_F(ViewTest, a_fitted_picture_is_fitted_again_when_the_view_changes_size)
 // smaller picture opened, a reference slot viewed and its view closed.
 TEST_F(ViewTest, each_picture_shown_in_turn_is_fitted)
 {
-    QImage big(3000, 2000, QImage::Format_ARGB32);
-    big.fill(Qt::darkGreen);
-    QString const path_big = dir.filePath("big.png");
-    ASSERT_TRUE(big.save(path_big));
+    QString const path_big = big_picture();
     window->resize(1300, 850);
-    auto fitted = [&](QSize picture) {
-        QRect const shown = view()->mapFromScene(QRectF(QPointF(0, 0), QSizeF(picture))).boundingRect();
-        QRect const room = viewport()->rect();
-        return room.adjusted(-2, -2, 2, 2).contains(shown) &&
-               (shown.width() >= room.width() - 4 || shown.height() >= room.height() - 4);
-    };
     window->load_image(path_big);
-    EXPECT_EVENTUALLY(fitted(QSize(3000, 2000)), 3000);
+    EXPECT_EVENTUALLY(shows_fitted(QSize(3000, 2000)), 3000);
     window->load_image(path);
-    EXPECT_EVENTUALLY(fitted(QSize(400, 300)), 3000);
+    EXPECT_EVENTUALLY(shows_fitted(QSize(400, 300)), 3000);
 
     window->reference_bar->setWidgetCount(1);
     widget_reference* const slot = window->reference_bar->widgetAt(0);
@@ -222,9 +224,9 @@ TEST_F(ViewTest, each_picture_shown_in_turn_is_fitted)
     tl::image_unified<tl::image_crossbreed> reference_image(reference);
     slot->loadImageInternal(reference_image, true);
     slot->show_in_view();
-    EXPECT_EVENTUALLY(fitted(QSize(120, 200)), 3000);
+    EXPECT_EVENTUALLY(shows_fitted(QSize(120, 200)), 3000);
     window->button_close_ref_view->click();
-    EXPECT_EVENTUALLY(fitted(QSize(400, 300)), 3000);
+    EXPECT_EVENTUALLY(shows_fitted(QSize(400, 300)), 3000);
     EXPECT_TRUE(window->view_fitted);
 }
 

@@ -98,16 +98,20 @@ def bmp_rle8_end_of_bitmap():
     pixels = b'\0\x01' * 2
     offset = 14 + len(info) + len(palette)
     return b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset) + info + palette + pixels
-def exr_zip_half_rgba():
+# OpenEXR: the header of a 16384 x 16384 half-float RGBA picture in the given
+# compression.
+def exr_half_rgba_header(compression):
     def attr(name, kind, value):
         return name + b'\0' + kind + b'\0' + struct.pack('<i', len(value)) + value
     channels = b''.join(c + b'\0' + struct.pack('<iB3xii', 1, 0, 1, 1) for c in (b'A', b'B', b'G', b'R')) + b'\0'
     window = struct.pack('<4i', 0, 0, 16383, 16383)
-    header = (attr(b'channels', b'chlist', channels) + attr(b'compression', b'compression', b'\x03') +
-              attr(b'dataWindow', b'box2i', window) + attr(b'displayWindow', b'box2i', window) +
-              attr(b'lineOrder', b'lineOrder', b'\0') + attr(b'pixelAspectRatio', b'float', struct.pack('<f', 1)) +
-              attr(b'screenWindowCenter', b'v2f', struct.pack('<2f', 0, 0)) +
-              attr(b'screenWindowWidth', b'float', struct.pack('<f', 1)) + b'\0')
+    return (attr(b'channels', b'chlist', channels) + attr(b'compression', b'compression', compression) +
+            attr(b'dataWindow', b'box2i', window) + attr(b'displayWindow', b'box2i', window) +
+            attr(b'lineOrder', b'lineOrder', b'\0') + attr(b'pixelAspectRatio', b'float', struct.pack('<f', 1)) +
+            attr(b'screenWindowCenter', b'v2f', struct.pack('<2f', 0, 0)) +
+            attr(b'screenWindowWidth', b'float', struct.pack('<f', 1)) + b'\0')
+def exr_zip_half_rgba():
+    header = exr_half_rgba_header(b'\x03')
     start = 8 + len(header)
     table = struct.pack('<Q', start + 8 * 1024) * 1024
     chunk = struct.pack('<ii', 0, 16) + zlib.compress(b'\0' * 16)[:16].ljust(16, b'\0')
@@ -148,15 +152,7 @@ def jp2_empty_packets():
     return (box(b'jP  ', b'\r\n\x87\n') + box(b'ftyp', b'jp2 \0\0\0\0jp2 ') + box(b'jp2h', ihdr + colr) +
             box(b'jp2c', j2k_empty_packets()))
 def exr_piz_full_chunk_table():
-    def attr(name, kind, value):
-        return name + b'\0' + kind + b'\0' + struct.pack('<i', len(value)) + value
-    channels = b''.join(c + b'\0' + struct.pack('<iB3xii', 1, 0, 1, 1) for c in (b'A', b'B', b'G', b'R')) + b'\0'
-    window = struct.pack('<4i', 0, 0, 16383, 16383)
-    header = (attr(b'channels', b'chlist', channels) + attr(b'compression', b'compression', b'\x04') +
-              attr(b'dataWindow', b'box2i', window) + attr(b'displayWindow', b'box2i', window) +
-              attr(b'lineOrder', b'lineOrder', b'\0') + attr(b'pixelAspectRatio', b'float', struct.pack('<f', 1)) +
-              attr(b'screenWindowCenter', b'v2f', struct.pack('<2f', 0, 0)) +
-              attr(b'screenWindowWidth', b'float', struct.pack('<f', 1)) + b'\0')
+    header = exr_half_rgba_header(b'\x04')
     chunks = 16384 // 32
     start = 8 + len(header) + 8 * chunks
     data = b'\0' * 8

@@ -16,22 +16,6 @@ namespace image_header_check_test {
 
 namespace {
 
-QByteArray big_endian(quint32 v, int bytes)
-{
-    QByteArray b;
-    for (int i = bytes - 1; i >= 0; --i)
-        b += char(v >> (8 * i));
-    return b;
-}
-
-QByteArray little_endian(quint64 v, int bytes)
-{
-    QByteArray b;
-    for (int i = 0; i < bytes; ++i)
-        b += char(v >> (8 * i));
-    return b;
-}
-
 QByteArray padded_to(QByteArray bytes, int size, QByteArray const& end)
 {
     return bytes + QByteArray(qMax(0, size - bytes.size() - end.size()), '\0') + end;

@@ -15,12 +15,10 @@ namespace image_header_check_test {
 
 namespace {
 
+// Short, for the opcode lines below.
 QByteArray be(quint32 v, int bytes)
 {
-    QByteArray b;
-    for (int i = bytes - 1; i >= 0; --i)
-        b += char(v >> (8 * i));
-    return b;
+    return big_endian(v, bytes);
 }
 
 QByteArray rect(int width, int height)

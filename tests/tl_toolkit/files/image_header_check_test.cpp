@@ -148,25 +148,18 @@ TEST(ImageHeaderCheck, IconHeadersMustFitTheFile)
     expect_decodes(whole, 32);
 }
 
-// Four bytes, most significant first.
-QByteArray be32(quint32 v)
-{
-    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    return QByteArray(bytes, 4);
-}
-
 QByteArray png_chunk(const char* type, QByteArray const& data)
 {
     const QByteArray body = QByteArray(type) + data;
     const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()));
-    return be32(quint32(data.size())) + body + be32(quint32(crc));
+    return big_endian(quint32(data.size()), 4) + body + big_endian(quint32(crc), 4);
 }
 
 // A grey PNG's header declaring w x h, with data_bytes of image data (not
 // a valid stream: enough for the header check, not for a decoder).
 QByteArray png_header(quint32 w, quint32 h, int data_bytes = 0)
 {
-    const QByteArray ihdr = be32(w) + be32(h) + QByteArray("\x08\x00\x00\x00\x00", 5);
+    const QByteArray ihdr = big_endian(w, 4) + big_endian(h, 4) + QByteArray("\x08\x00\x00\x00\x00", 5);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) +
            png_chunk("IDAT", QByteArray(data_bytes, '\0')) + png_chunk("IEND", QByteArray());
 }
@@ -560,7 +553,7 @@ TEST(ImageHeaderCheck, OlderFormatsMustHoldTheirPicture)
     auto raster = [](quint32 type, int data) {
         QByteArray h;
         for (quint32 v : {0x59a66a95u, 512u, 512u, 8u, 0u, type, 0u, 0u})
-            h += be32(v);
+            h += big_endian(v, 4);
         return h + QByteArray(data, '\x80');
     };
     expect_fits({FIF_RAS}, {
@@ -576,17 +569,12 @@ TEST(ImageHeaderCheck, OlderFormatsMustHoldTheirPicture)
 TEST(ImageHeaderCheck, RunLengthBitmapsReachTheirLastRow)
 {
     auto bitmap = [](int width, int height, QByteArray const& codes) {
-        auto le = [](quint32 v, int n) {
-            QByteArray b;
-            for (int i = 0; i < n; ++i)
-                b += char(v >> (8 * i));
-            return b;
-        };
-        const QByteArray info = le(40, 4) + le(quint32(width), 4) + le(quint32(height), 4) + le(1, 2) + le(8, 2) +
-                                le(1, 4) + le(quint32(codes.size()), 4) + QByteArray(16, '\0');
+        const QByteArray info = little_endian(40, 4) + little_endian(quint32(width), 4) +
+                                little_endian(quint32(height), 4) + little_endian(1, 2) + little_endian(8, 2) +
+                                little_endian(1, 4) + little_endian(quint32(codes.size()), 4) + QByteArray(16, '\0');
         const int offset = 14 + 40 + 8;
-        return "BM" + le(quint32(offset + codes.size()), 4) + le(0, 4) + le(offset, 4) + info +
-               QByteArray(8, '\0') + codes;
+        return "BM" + little_endian(quint32(offset + codes.size()), 4) + little_endian(0, 4) +
+               little_endian(offset, 4) + info + QByteArray(8, '\0') + codes;
     };
     const QByteArray row("\xff\x01\x00\x00", 4); // 255 pixels, end of line
     QByteArray deltas;

@@ -12,6 +12,24 @@
 
 namespace image_header_check_test {
 
+// v in the given number of bytes, most significant first.
+inline QByteArray big_endian(quint64 v, int bytes)
+{
+    QByteArray b;
+    for (int i = bytes - 1; i >= 0; --i)
+        b += char(v >> (8 * i));
+    return b;
+}
+
+// v in the given number of bytes, least significant first.
+inline QByteArray little_endian(quint64 v, int bytes)
+{
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i)
+        b += char(v >> (8 * i));
+    return b;
+}
+
 // An image as FreeImage writes it in format fif.
 inline QByteArray encoded(FREE_IMAGE_FORMAT fif, int w, int h, int bpp, int flags = 0)
 {
