@@ -216,6 +216,9 @@ TEST_F(LoginPage, a_token_check_that_times_out_offers_a_retry)
     EXPECT_EQ(dialog->overlay()->error_label()->text(), "Login failed: Timeout: , please try again.");
     EXPECT_FALSE(page->isEnabled());
 
+    // The retry is answered at once: its wait must not be the short one that
+    // made the first try time out, or a busy machine times it out too.
+    client->set_default_timeout(60000);
     dialog->overlay()->retry_button()->click();
     EXPECT_EVENTUALLY((dialog->result()) == (int(QDialog::Accepted)), 5000);
     ASSERT_EQ(server.http.request_count(), 2);
