@@ -38,6 +38,11 @@ case "$mode" in
         install_packages "$root/scripts/debian-packages.txt"
         cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_TESTS=OFF $build_options
         cmake --build "$build" --target vireo vireo-stand-in-services
+        # The program reads its Quick Start prompts from beside it.
+        if [ -z "$(ls -A "$build/app/quickstart" 2>/dev/null)" ]; then
+            echo "the Quick Start prompts were not built beside the program ($build/app/quickstart)" >&2
+            exit 1
+        fi
         if [ -n "${VIREO_ACCOUNT_ROOT:-}${VIREO_PROXY_ROOT:-}" ]; then
             exec "$build/app/vireo"
         fi
