@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VIREO_BUILD_DIR:-$root/build}
 # Sources compiled in batches and line tables only: a clean build and test
 # run much faster (README, "Build options").
-build_options="-DVIREO_UNITY_BUILD=ON -DVIREO_SHORT_DEBUG_INFO=ON"
+build_options="-DVIREO_UNITY_BUILD=ON -DVIREO_SHORT_DEBUG_INFO=ON -DVIREO_USE_MOLD=ON"
 
 install_packages() {
     local wanted missing=()
