@@ -107,6 +107,8 @@ TEST_F(ImageTransport, EveryPngKindDecodesFailuresAreMarked)
     struct row { char const* name; QByteArray base64; bool decodes; };
     QImage const source = red_over_blue(8, 8);
     QImage mono = source.convertToFormat(QImage::Format_Mono);
+    QFile five(QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-jpeg-five-components-140-bytes.jpg"));
+    ASSERT_TRUE(five.open(QIODevice::ReadOnly));
     row const rows[] = {
         {"empty", QByteArray(), false},
         {"not an image", QByteArray("hello world").toBase64(), false},
@@ -119,6 +121,7 @@ TEST_F(ImageTransport, EveryPngKindDecodesFailuresAreMarked)
         {"1-bit png", file_bytes(mono, "PNG").toBase64(), true},
         {"wrapped base64", file_bytes(source, "PNG").toBase64().insert(20, "\r\n"), true},
         {"pnm claiming more than it holds", QByteArray("P5 4000 4000 255\n\1").toBase64(), false},
+        {"jpeg of 5 components, which the decoder wrote past its rows", five.readAll().toBase64(), false},
     };
     for (row const& r : rows) {
         SCOPED_TRACE(r.name);

@@ -58,6 +58,32 @@ cwebp -quiet -lossless -exact source-rgba.png -o other/rgba8-lossless.webp
 $C source-rgba.png other/rgba8.psd
 $C source-rgb.png -quality 92 -interlace JPEG other/rgb8-progressive.jpg
 $C other/rgb8-progressive.jpg -depth 8 other/rgb8-progressive-decoded.png
+# JPEG as cameras and other programs lay it out: grey, chroma sampled 2x2,
+# 2x1 (4:2:2) and 1x1, CMYK (ImageMagick), luma sampled 4x2 (libjpeg-turbo's
+# cjpeg, Debian 12: libjpeg-turbo-progs); progressive and arithmetic-coded by
+# jpegtran, and by a jpegtran scan script of 100 scans, the most its scripts
+# take (every luma coefficient in a scan of its own).
+$C source-grey.png -quality 92 other/grey8.jpg
+$C source-rgb.png -quality 92 -sampling-factor 2x2 other/rgb8-sampling-2x2.jpg
+$C source-rgb.png -quality 92 -sampling-factor 4:2:2 other/rgb8-sampling-2x1.jpg
+$C source-rgb.png -quality 92 -sampling-factor 1x1 other/rgb8-sampling-1x1.jpg
+$C source-rgb.png -quality 92 -colorspace CMYK other/cmyk8.jpg
+$C source-rgb.png ppm:- | cjpeg -quality 92 -sample 4x2,1x1,1x1 > other/rgb8-sampling-4x2.jpg
+jpegtran -progressive -arithmetic other/rgb8-sampling-2x2.jpg > other/rgb8-progressive-arithmetic.jpg
+{
+  echo '0 1 2: 0 0 0 1;'
+  echo '0 1 2: 0 0 1 0;'
+  for k in $(seq 1 63); do echo "0: $k $k 0 1;"; done
+  echo '1: 1 63 0 0;'
+  echo '2: 1 63 0 0;'
+  for k in $(seq 1 32); do echo "0: $k $k 1 0;"; done
+  echo '0: 33 63 1 0;'
+} > "$tmp/scans.txt"
+jpegtran -scans "$tmp/scans.txt" other/rgb8-sampling-2x2.jpg > other/rgb8-progressive-100-scans.jpg
+for f in other/grey8.jpg other/rgb8-sampling-*.jpg other/cmyk8.jpg other/rgb8-progressive-arithmetic.jpg \
+    other/rgb8-progressive-100-scans.jpg; do
+  $C "$f" -depth 8 "${f%.*}-decoded.png"
+done
 $C source-rgba.png -depth 16 other/rgba16.png
 # Bilevel and 16-colour pictures FreeImage reads at 1 and 4 bits a pixel.
 $C source-grey.png -threshold 50% -type Bilevel other/bilevel1.png

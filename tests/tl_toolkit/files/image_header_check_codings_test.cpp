@@ -170,8 +170,9 @@ TEST(ImageHeaderCheck, WellCompressedPicturesOpen)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         ASSERT_LT(file.size(), 8000);
         const FREE_IMAGE_FORMAT fif = QByteArray(name).endsWith(".jpg") ? FIF_JPEG : FIF_JP2;
+        const QByteArray bytes = file.readAll();
         EXPECT_TRUE(tl::image_header_fits(fif, file));
-        EXPECT_TRUE(tl::image_header_fits(fif, file.readAll()));
+        EXPECT_TRUE(tl::image_header_fits(fif, bytes));
     }
     int error = 0;
     FIBITMAP* plain = tl::freeimage_decode_file(

@@ -215,4 +215,25 @@ TEST(raw_decoder, embedded_preview_and_its_exif)
     FreeImage_Unload(full);
 }
 
+// A preview whose JPEG the decoder cannot lay out (5 components: it wrote
+// past FreeImage's rows) is not decoded; the raw picture comes instead.
+TEST(raw_decoder, preview_the_jpeg_check_refuses_gives_the_raw_picture)
+{
+    QFile hostile(QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-jpeg-five-components-140-bytes.jpg"));
+    ASSERT_TRUE(hostile.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = hostile.readAll();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hostile_preview.dng");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(test_dng::make(64, 48, std::vector<uint8_t>(jpeg.begin(), jpeg.end())));
+    f.close();
+
+    FIBITMAP* preview = load_raw(path, 0x1);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(preview), 64u);
+    EXPECT_EQ(FreeImage_GetHeight(preview), 48u);
+    FreeImage_Unload(preview);
+}
+
 } // namespace raw_decoder_test

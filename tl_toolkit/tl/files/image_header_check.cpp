@@ -189,19 +189,13 @@ bool pfm_fits(QIODevice& in)
     return width * height <= (in.size() - in.pos()) / (channels * 4);
 }
 
-// The size in the first frame header of a JPEG; empty when none is found.
+// The size in the frame header of a JPEG; empty when none is found.
 std::optional<QSize> jpeg_declared_size(QIODevice& in)
 {
-    std::optional<QSize> size;
-    walk_jpeg_segments(in, [&](unsigned marker, qint64, qint64 bytes) {
-        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-        if (!frame || size || bytes < 5)
-            return;
-        const QByteArray f = in.read(5);
-        if (f.size() == 5)
-            size = QSize(quint8(f[3]) << 8 | quint8(f[4]), quint8(f[1]) << 8 | quint8(f[2]));
-    });
-    return size;
+    const std::optional<jpeg_frame> frame = read_jpeg_frame(in);
+    if (!frame)
+        return std::nullopt;
+    return QSize(frame->width, frame->height);
 }
 
 // The size in a PNG's header chunk, read directly: libpng refuses to read a

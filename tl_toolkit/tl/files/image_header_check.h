@@ -26,9 +26,10 @@ inline constexpr qint64 image_pixels_max = qint64(1) << 28;
 // JPEG, Radiance HDR, GIF, PSD, BMP, Targa, OpenEXR, PCX, SGI, Sun raster,
 // IFF, Dr. Halo, DDS, X bitmaps and pixmaps, WBMP, PICT); run-length BMP codes
 // must reach the last row; a WebP far smaller than its picture must decode
-// whole at a few pixels. A size the header does not let be read refuses the
-// file. Codings without a least size of data (arithmetic JPEG, JPEG 2000,
-// OpenEXR's PIZ and DWA) may declare only a picture within a
+// whole at a few pixels. A JPEG must have a frame its decoder can lay out
+// and at most a few hundred scans. A size the header does not let be read
+// refuses the file. Codings without a least size of data (arithmetic JPEG,
+// JPEG 2000, OpenEXR's PIZ and DWA) may declare only a picture within a
 // budget that grows with the file (header_check::within_decode_budget).
 // Formats without a check here pass. Reads the device from its start.
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in);

@@ -68,6 +68,29 @@ bool bmp_run_length_reaches_last_row(QIODevice& in, double height, bool four_bit
     return y >= height - 1;
 }
 
+// The most scans a JPEG may have. A real progressive one has about ten
+// (libjpeg's default script: ten for colour, six for grey), and jpegtran's
+// scan scripts take at most 100. Each scan costs the decoder a pass over
+// every block of its components however few bytes code it: 256 scans of
+// nothing cost about what decoding the picture once does; 2,400 took
+// seconds.
+constexpr int jpeg_scans_max = 256;
+
+// Whether the decoder can lay out the frame: libjpeg is built for 8-bit
+// samples alone, and FreeImage sizes its rows for grey, colour or CMYK
+// (1, 3 or 4 components) while the decoder writes every component into
+// them. Sampling factors run from 1 to 4 and tables from 0 to 3.
+bool jpeg_frame_decodable(const jpeg_frame& frame)
+{
+    const size_t n = frame.components.size();
+    if (frame.precision != 8 || frame.width == 0 || frame.height == 0 || (n != 1 && n != 3 && n != 4))
+        return false;
+    for (const jpeg_frame::component& c : frame.components)
+        if (c.horizontal < 1 || c.horizontal > 4 || c.vertical < 1 || c.vertical > 4 || c.table > 3)
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool png_fits(QIODevice& in)
@@ -106,28 +129,34 @@ bool png_fits(QIODevice& in)
 
 bool jpeg_fits(QIODevice& in)
 {
-    unsigned frame = 0;
-    double width = 0, height = 0;
-    walk_jpeg_segments(in, [&](unsigned marker, qint64, qint64 size) {
-        const bool is_frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-        if (!is_frame || frame || size < 5)
-            return;
-        const QByteArray f = in.read(5);
-        if (f.size() < 5)
-            return;
-        frame = marker;
-        height = quint8(f[1]) << 8 | quint8(f[2]);
-        width = quint8(f[3]) << 8 | quint8(f[4]);
+    std::optional<jpeg_frame> frame;
+    bool refused = false;
+    int scans = 0;
+    qint64 first_scan = 0, end = in.size();
+    const bool jpeg = walk_jpeg_markers(in, [&](unsigned marker, qint64 at, qint64 size) {
+        if (marker == jpeg_end_of_image) {
+            end = at - 2;
+        } else if (is_jpeg_frame_marker(marker)) {
+            // The decoder takes one frame, before the scans.
+            if (!frame && !scans)
+                frame = parse_jpeg_frame(marker, in.read(size));
+            else
+                frame.reset();
+            refused = !frame;
+        } else if (marker == jpeg_start_of_scan) {
+            refused = !frame || ++scans > jpeg_scans_max;
+            if (scans == 1)
+                first_scan = at - 2;
+        }
+        return !refused;
     });
-    if (!frame)
-        return true; // no frame: the reader refuses it itself
-    // The walk stops at the first scan's marker; its data runs to the end.
-    qint64 scan = in.size();
-    if (in.pos() >= 2 && in.seek(in.pos() - 2) && in.read(2) == QByteArray("\xff\xda", 2))
-        scan = in.pos();
-    const double data = double(in.size() - scan);
+    if (!jpeg || refused || !scans || !jpeg_frame_decodable(*frame))
+        return false;
+    // The coded data: from the first scan to the end of the picture.
+    const double width = frame->width, height = frame->height;
+    const double data = double(end - first_scan);
     const double blocks = std::ceil(width / 8) * std::ceil(height / 8);
-    switch (frame) {
+    switch (frame->marker) {
     case 0xc0: case 0xc1: // sequential Huffman: a DC and an end-of-block code a block, a bit each at least
         return blocks * 2 / 8 <= data;
     case 0xc2: // progressive Huffman: the DC scans, a bit a block at least
