@@ -1,7 +1,7 @@
 #!/bin/sh
-# Remakes the picture fixtures from nothing, with ImageMagick 6 and libtiff's
-# and libwebp's tools (Debian 12: imagemagick, libtiff-tools, webp). The
-# files are committed; the tests never run this.
+# Remakes the picture fixtures from nothing, with ImageMagick 6, libtiff's,
+# libwebp's and netpbm's tools (Debian 12: imagemagick, libtiff-tools, webp,
+# netpbm). The files are committed; the tests never run this.
 set -eu
 cd "$(dirname "$0")"
 C=/usr/bin/convert
@@ -96,6 +96,8 @@ $C source-rgba.png -quality 0 formats/rgba8-codestream.j2k
 $C source-rgb.png -quality 92 formats/rgb8-jpeg.jng
 $C source-rgba.png -quality 92 formats/rgba8-jpeg.jng
 $C source-rgb.png formats/rgb8-png.mng
+# A float map as netpbm writes it: rows bottom to top, samples 0 to 1.
+pngtopam source-rgb.png | pamtopfm > formats/rgb-float.pfm
 # Run-length Targa: colour-mapped (256 colours or fewer), 24 and 32 bits.
 mkdir -p targa
 $C source-rgb.png -compress RLE targa/rgb8-rle.tga

@@ -539,6 +539,7 @@ TEST(ImageHeaderCheck, OlderFormatsMustHoldTheirPicture)
         {"bilevel.wbmp", FIF_WBMP, 20},
         {"rgba16-None.exr", FIF_EXR, 1500},
         {"rgba16-Zip.exr", FIF_EXR, 300},
+        {"rgb-float.pfm", FIF_PFM, 20 + 2000}, // four bytes a sample
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
