@@ -159,7 +159,8 @@ def exr_piz_full_chunk_table():
     table = b''.join(struct.pack('<Q', start + i * (8 + len(data))) for i in range(chunks))
     body = b''.join(struct.pack('<ii', i * 32, len(data)) + data for i in range(chunks))
     return b'\x76\x2f\x31\x01' + struct.pack('<I', 2) + header + table + body
-# MNG and JNG carry a PNG or JPEG stream, which FreeImage reads on its own.
+# MNG and JNG carry a PNG or JPEG stream, which FreeImage reads on its own;
+# a stream cut short makes its reader take the last chunk again for good.
 def jng_empty_scan():
     jhdr = struct.pack('>IIBBBBBBBB', 16384, 16384, 10, 8, 8, 0, 0, 0, 0, 0)
     return b'\x8bJNG\r\n\x1a\n' + chunk(b'JHDR', jhdr) + chunk(b'JDAT', jpeg_empty_scan()) + chunk(b'IEND', b'')
@@ -216,6 +217,7 @@ for name, b in [('freeimage-tiff-rgba16-slong-16384-square.tif', tiff_rgba16_slo
                 ('freeimage-mng-16384-square-png-one-row.mng', mng_png_one_row()),
                 ('freeimage-pict-16384-wide-runs-past-row-buffer.pct', pict_16384_wide_runs()),
                 ('freeimage-pict-quicktime-jpeg-16384-square-empty-scan.pct', pict_quicktime_jpeg()),
-                ('freeimage-tga-rle-packet-past-last-pixel.tga', tga_packet_past_last_pixel())]:
+                ('freeimage-tga-rle-packet-past-last-pixel.tga', tga_packet_past_last_pixel()),
+                ('freeimage-jng-signature-alone.jng', b'\x8bJNG\r\n\x1a\n')]:
     open(name, 'wb').write(b)
     print(name, len(b))

@@ -300,6 +300,7 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-pict-16384-wide-runs-past-row-buffer.pct", FIF_PICT},
         {"/data/hostile/freeimage-pict-quicktime-jpeg-16384-square-empty-scan.pct", FIF_PICT},
         {"/data/hostile/freeimage-tga-rle-packet-past-last-pixel.tga", FIF_TARGA},
+        {"/data/hostile/freeimage-jng-signature-alone.jng", FIF_JNG},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);

@@ -253,6 +253,8 @@ std::optional<QSize> declared_size(FREE_IMAGE_FORMAT fif, QIODevice& in)
     freeimage_init();
     if (fif == FIF_UNKNOWN || fif == FIF_RAW || !FreeImage_FIFSupportsNoPixels(fif))
         return std::nullopt;
+    if ((fif == FIF_JNG || fif == FIF_MNG) && !(header_check::mng_chunks_end(in) && in.seek(0)))
+        return std::nullopt;
     FreeImageIO io{device_read, nullptr, device_seek, device_tell};
     FIBITMAP* dib = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&in), FIF_LOAD_NOPIXELS);
     if (!dib)
