@@ -1,7 +1,7 @@
 #!/bin/sh
-# Remakes the picture fixtures from nothing, with ImageMagick 6 and libtiff's
-# and libwebp's tools (Debian 12: imagemagick, libtiff-tools, webp). The
-# files are committed; the tests never run this.
+# Remakes the picture fixtures from nothing, with ImageMagick 6, libtiff's,
+# libwebp's and netpbm's tools (Debian 12: imagemagick, libtiff-tools, webp,
+# netpbm). The files are committed; the tests never run this.
 set -eu
 cd "$(dirname "$0")"
 C=/usr/bin/convert
@@ -122,6 +122,12 @@ $C source-rgba.png -quality 0 formats/rgba8-codestream.j2k
 $C source-rgb.png -quality 92 formats/rgb8-jpeg.jng
 $C source-rgba.png -quality 92 formats/rgba8-jpeg.jng
 $C source-rgb.png formats/rgb8-png.mng
+# A float map as netpbm writes it: rows bottom to top, samples 0 to 1.
+pngtopam source-rgb.png | pamtopfm > formats/rgb-float.pfm
+# Run-length BMP (8 bits a pixel: ImageMagick writes no 4-bit runs), each row
+# ended by a line end and the last by the bitmap's end after it.
+mkdir -p bmp
+$C source-rgb.png -compress RLE BMP3:bmp/rgb8-rle8.bmp
 # Run-length Targa: colour-mapped (256 colours or fewer), 24 and 32 bits.
 mkdir -p targa
 $C source-rgb.png -compress RLE targa/rgb8-rle.tga
@@ -159,6 +165,8 @@ $C -size 2000x2000 xc:'#3a6ea5' -define png:color-type=2 -depth 8 -define png:co
 # chunk, so that its size is found only past the first few kilobytes.
 $C -size 2000x2000 xc:'#3a6ea5' -profile /usr/share/color/icc/ghostscript/esrgb.icc -depth 8 "$tmp/esrgb.png"
 cwebp -quiet -lossless -metadata icc "$tmp/esrgb.png" -o compressed/plain-rgb-2000-square-icc.webp
+# The same colour as GIF, whose LZW codes pack at most 4096 pixels in 12 bits.
+$C -size 2000x2000 xc:'#3a6ea5' compressed/plain-rgb-2000-square.gif
 # 8000 x 8000 in a single colour, arithmetic-coded and as JPEG 2000: a few
 # hundred bytes and a few kilobytes for 64 megapixels.
 $C -size 8000x8000 xc:'#3a6ea5' -quality 75 "$tmp/plain-8000.jpg"

@@ -98,6 +98,21 @@ def bmp_rle8_end_of_bitmap():
     pixels = b'\0\x01' * 2
     offset = 14 + len(info) + len(palette)
     return b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset) + info + palette + pixels
+def bmp_rle4_deltas():
+    # deltas of 255 rows each to the last row, then the end of the bitmap:
+    # no pixel coded
+    info = struct.pack('<IiiHHIIiiII', 40, 16384, 16384, 1, 4, 2, 0, 2835, 2835, 16, 0)
+    palette = b''.join(bytes([i * 17, i * 17, i * 17, 0]) for i in range(16))
+    pixels = b'\0\x02\0\xff' * 64 + b'\0\x02\0\x3f' + b'\0\x01'
+    offset = 14 + len(info) + len(palette)
+    return b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset) + info + palette + pixels
+# GIF: a 16384 x 16384 frame of 2-bit codes at the least data a former bound
+# allowed (4096 pixels a 3-bit code: 24,576 bytes).
+def gif_16384_square_old_minimum():
+    screen = b'GIF89a' + struct.pack('<HHBBB', 16384, 16384, 0x81, 0, 0) + b'\0\0\0\xff\xff\xff' * 2
+    data = b'\0' * (16384 * 16384 * 3 // (4096 * 8))
+    blocks = b''.join(bytes([len(data[i:i + 255])]) + data[i:i + 255] for i in range(0, len(data), 255))
+    return screen + b',' + struct.pack('<HHHHB', 0, 0, 16384, 16384, 0) + b'\x02' + blocks + b'\0;'
 # OpenEXR: the header of a 16384 x 16384 half-float RGBA picture in the given
 # compression.
 def exr_half_rgba_header(compression):
@@ -159,7 +174,8 @@ def exr_piz_full_chunk_table():
     table = b''.join(struct.pack('<Q', start + i * (8 + len(data))) for i in range(chunks))
     body = b''.join(struct.pack('<ii', i * 32, len(data)) + data for i in range(chunks))
     return b'\x76\x2f\x31\x01' + struct.pack('<I', 2) + header + table + body
-# MNG and JNG carry a PNG or JPEG stream, which FreeImage reads on its own.
+# MNG and JNG carry a PNG or JPEG stream, which FreeImage reads on its own;
+# a stream cut short makes its reader take the last chunk again for good.
 def jng_empty_scan():
     jhdr = struct.pack('>IIBBBBBBBB', 16384, 16384, 10, 8, 8, 0, 0, 0, 0, 0)
     return b'\x8bJNG\r\n\x1a\n' + chunk(b'JHDR', jhdr) + chunk(b'JDAT', jpeg_empty_scan()) + chunk(b'IEND', b'')
@@ -216,6 +232,9 @@ for name, b in [('freeimage-tiff-rgba16-slong-16384-square.tif', tiff_rgba16_slo
                 ('freeimage-mng-16384-square-png-one-row.mng', mng_png_one_row()),
                 ('freeimage-pict-16384-wide-runs-past-row-buffer.pct', pict_16384_wide_runs()),
                 ('freeimage-pict-quicktime-jpeg-16384-square-empty-scan.pct', pict_quicktime_jpeg()),
-                ('freeimage-tga-rle-packet-past-last-pixel.tga', tga_packet_past_last_pixel())]:
+                ('freeimage-tga-rle-packet-past-last-pixel.tga', tga_packet_past_last_pixel()),
+                ('freeimage-bmp-rle4-16384-square-deltas.bmp', bmp_rle4_deltas()),
+                ('freeimage-gif-16384-square-old-lzw-minimum.gif', gif_16384_square_old_minimum()),
+                ('freeimage-jng-signature-alone.jng', b'\x8bJNG\r\n\x1a\n')]:
     open(name, 'wb').write(b)
     print(name, len(b))

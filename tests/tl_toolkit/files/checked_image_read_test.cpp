@@ -52,6 +52,9 @@ TEST(CheckedImageRead, ReadsPicturesAndRefusesWhatTheirBytesCannotHold)
         {"png, 16384 square, one row", file_bytes(hostile + "freeimage-png-16384-square-one-row.png"), ""},
         {"png, 40000 square", file_bytes(hostile + "png-header-40000-square.png"), ""},
         {"tiff, 16384 square in SLONG", file_bytes(hostile + "freeimage-tiff-slong-16384-square.tif"), ""},
+        // What a pasted picture's bytes are read as.
+        {"run-length bmp, 16384 square by deltas", file_bytes(hostile + "freeimage-bmp-rle8-deltas-declares-16384-square.bmp"),
+         ""},
         {"no picture", QByteArray("no picture"), ""},
         {"nothing", QByteArray(), ""},
     };

@@ -146,9 +146,10 @@ TEST(ImageHeaderCheck, CodingsWithoutALeastSizeDecodeWithinABudget)
 // A real picture that compresses close to deflate's best case still opens.
 TEST(ImageHeaderCheck, WellCompressedPicturesOpen)
 {
-    // Files other programs wrote: a PNG, and a WebP whose colour profile
-    // puts its picture's chunk past the first kilobytes.
-    for (const char* name : {"plain-rgb-2000-square.png", "plain-rgb-2000-square-icc.webp"}) {
+    // Files other programs wrote: a PNG, a GIF, and a WebP whose colour
+    // profile puts its picture's chunk past the first kilobytes.
+    for (const char* name : {"plain-rgb-2000-square.png", "plain-rgb-2000-square.gif",
+                             "plain-rgb-2000-square-icc.webp"}) {
         SCOPED_TRACE(name);
         const QString path = QStringLiteral(VIREO_TEST_DIR "/data/pictures/compressed/") + QLatin1String(name);
         int error = 0;
@@ -180,10 +181,11 @@ TEST(ImageHeaderCheck, WellCompressedPicturesOpen)
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(FreeImage_GetWidth(plain), 8000u);
     FreeImage_Unload(plain);
-    // Plain-colour JPEG, baseline and progressive, and deflated TIFF.
+    // Plain-colour JPEG, baseline and progressive, deflated TIFF and GIF.
     expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75), 2000);
     expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75 | JPEG_PROGRESSIVE), 2000);
     expect_decodes(encoded(FIF_TIFF, 2000, 2000, 24, TIFF_DEFLATE), 2000);
+    expect_decodes(encoded(FIF_GIF, 2000, 2000, 8), 2000);
     // Plain-colour WebP, lossless and lossy: far smaller than their picture,
     // decoded whole first.
     for (const int flags : {WEBP_LOSSLESS, 90}) {

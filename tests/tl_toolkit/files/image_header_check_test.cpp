@@ -122,32 +122,6 @@ TEST(ImageHeaderCheck, FloatMapHeadersMustFitTheData)
     expect_decodes(colour, 2);
 }
 
-// Icons: the first icon's bitmap must fit in what follows its header; a PNG
-// icon is the PNG reader's to judge.
-TEST(ImageHeaderCheck, IconHeadersMustFitTheFile)
-{
-    const QByteArray whole = encoded(FIF_ICO, 32, 32, 24);
-    ASSERT_GT(whole.size(), 6 + 16 + 40 + 32 * 32 * 3);
-    QByteArray tall = whole;
-    const int info = 6 + 16; // one icon: its bitmap follows the directory
-    tall[info + 8] = char(0xff), tall[info + 9] = char(0xff), tall[info + 10] = char(0xff), tall[info + 11] = 0x3f;
-    QByteArray png_icon = whole.left(info);
-    png_icon += QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(32, '\0');
-    QByteArray far_offset = whole;
-    far_offset[6 + 15] = 0x7f;
-    expect_fits({FIF_ICO}, {
-        {"whole", whole, true},
-        {"pixels cut off", whole.left(whole.size() / 2), false},
-        {"directory cut off", whole.left(10), false},
-        {"bitmap header cut off", whole.left(info + 20), false},
-        {"height claiming half a billion rows", tall, false},
-        {"bitmap past the end", far_offset, false},
-        {"png icon", png_icon, true},
-        {"not an icon", QByteArray("\0\0\2\0\1\0", 6), true},
-    });
-    expect_decodes(whole, 32);
-}
-
 QByteArray png_chunk(const char* type, QByteArray const& data)
 {
     const QByteArray body = QByteArray(type) + data;
@@ -162,6 +136,41 @@ QByteArray png_header(quint32 w, quint32 h, int data_bytes = 0)
     const QByteArray ihdr = big_endian(w, 4) + big_endian(h, 4) + QByteArray("\x08\x00\x00\x00\x00", 5);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) +
            png_chunk("IDAT", QByteArray(data_bytes, '\0')) + png_chunk("IEND", QByteArray());
+}
+
+// Icons and cursors: the first image's bitmap must fit in what follows its
+// header; a PNG image gets the PNG check.
+TEST(ImageHeaderCheck, IconHeadersMustFitTheFile)
+{
+    const QByteArray whole = encoded(FIF_ICO, 32, 32, 24);
+    ASSERT_GT(whole.size(), 6 + 16 + 40 + 32 * 32 * 3);
+    QByteArray tall = whole;
+    const int info = 6 + 16; // one icon: its bitmap follows the directory
+    tall[info + 8] = char(0xff), tall[info + 9] = char(0xff), tall[info + 10] = char(0xff), tall[info + 11] = 0x3f;
+    const QByteArray png_icon = whole.left(info) + encoded(FIF_PNG, 32, 32, 24);
+    const QByteArray large_png_icon = whole.left(info) + png_header(16384, 16384, 100);
+    QByteArray cursor = whole, png_cursor = png_icon, large_png_cursor = large_png_icon;
+    cursor[2] = png_cursor[2] = large_png_cursor[2] = 2;
+    QByteArray far_offset = whole;
+    far_offset[6 + 15] = 0x7f;
+    expect_fits({FIF_ICO}, {
+        {"whole", whole, true},
+        {"pixels cut off", whole.left(whole.size() / 2), false},
+        {"directory cut off", whole.left(10), false},
+        {"bitmap header cut off", whole.left(info + 20), false},
+        {"height claiming half a billion rows", tall, false},
+        {"bitmap past the end", far_offset, false},
+        {"png icon", png_icon, true},
+        {"png header cut off", png_icon.left(info + 20), false},
+        {"png icon declaring 16384 square over 100 bytes", large_png_icon, false},
+        {"cursor", cursor, true},
+        {"cursor cut short", cursor.left(cursor.size() / 2), false},
+        {"png cursor", png_cursor, true},
+        {"png cursor declaring 16384 square over 100 bytes", large_png_cursor, false},
+        {"neither", QByteArray("\0\0\3\0\1\0", 6), true},
+    });
+    expect_decodes(whole, 32);
+    expect_decodes(png_icon, 32);
 }
 
 // The first directory's width and height of a little-endian TIFF, set in place.
@@ -302,6 +311,11 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-tga-rle-packet-past-last-pixel.tga", FIF_TARGA},
         {"/data/hostile/freeimage-jpeg-five-components-140-bytes.jpg", FIF_JPEG},
         {"/data/hostile/freeimage-jpeg-500-scans.jpg", FIF_JPEG},
+        {"/data/hostile/freeimage-bmp-rle8-deltas-declares-16384-square.bmp", FIF_BMP},
+        {"/data/hostile/freeimage-bmp-rle4-16384-square-deltas.bmp", FIF_BMP},
+        {"/data/hostile/freeimage-gif-16384-square-old-lzw-minimum.gif", FIF_GIF},
+        {"/data/hostile/freeimage-cur-png-declares-16384-square.cur", FIF_ICO},
+        {"/data/hostile/freeimage-jng-signature-alone.jng", FIF_JNG},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
@@ -504,7 +518,22 @@ TEST(ImageHeaderCheck, CompressedDataMustHoldThePicture)
     QByteArray tall_psd = psd;
     tall_psd[14] = 0, tall_psd[15] = 0x01; // 65536 + 7 rows
     const QByteArray bmp = encoded(FIF_BMP, 13, 7, 24);
-    expect_fits({FIF_GIF}, {{"gif", gif, true}, {"gif declaring 16383 square", tall_gif, false}});
+    // One frame of 2-bit codes, its data data_bytes of zeros in sub-blocks.
+    auto gif_frame = [](quint16 w, quint16 h, int data_bytes) {
+        QByteArray data;
+        for (int left = data_bytes; left > 0; left -= 255)
+            data += char(qMin(left, 255)) + QByteArray(qMin(left, 255), '\0');
+        return "GIF89a" + little_endian(w, 2) + little_endian(h, 2) + QByteArray("\x81\0\0", 3) +
+               QByteArray(12, '\0') + ',' + little_endian(0, 4) + little_endian(w, 2) + little_endian(h, 2) +
+               QByteArray("\0\x02", 2) + data + QByteArray("\0;", 2);
+    };
+    expect_fits({FIF_GIF}, {
+        {"gif", gif, true},
+        {"gif declaring 16383 square", tall_gif, false},
+        // 4096 pixels a 12-bit code at best, whatever the starting code size.
+        {"16384 square in 98,304 bytes", gif_frame(16384, 16384, 98304), true},
+        {"16384 square a byte short", gif_frame(16384, 16384, 98303), false},
+    });
     expect_fits({FIF_PSD}, {{"psd", psd, true}, {"psd declaring 65543 rows", tall_psd, false}});
     expect_fits({FIF_BMP}, {
         {"bmp", bmp, true},
@@ -541,6 +570,7 @@ TEST(ImageHeaderCheck, OlderFormatsMustHoldTheirPicture)
         {"bilevel.wbmp", FIF_WBMP, 20},
         {"rgba16-None.exr", FIF_EXR, 1500},
         {"rgba16-Zip.exr", FIF_EXR, 300},
+        {"rgb-float.pfm", FIF_PFM, 20 + 2000}, // four bytes a sample
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
@@ -566,34 +596,52 @@ TEST(ImageHeaderCheck, OlderFormatsMustHoldTheirPicture)
     });
 }
 
-// Run-length bitmaps: the codes must reach the last row, by runs, line ends
-// or deltas; codes that end the bitmap early would leave it unset.
-TEST(ImageHeaderCheck, RunLengthBitmapsReachTheirLastRow)
+// Run-length bitmaps: the codes must reach the last row, and their runs and
+// literals code at least half of the picture; deltas, which skip pixels
+// without coding them, cannot stand for the rest.
+TEST(ImageHeaderCheck, RunLengthBitmapsCodeTheirPicture)
 {
-    auto bitmap = [](int width, int height, QByteArray const& codes) {
+    auto bitmap = [](int width, int height, QByteArray const& codes, int bits = 8) {
         const QByteArray info = little_endian(40, 4) + little_endian(quint32(width), 4) +
-                                little_endian(quint32(height), 4) + little_endian(1, 2) + little_endian(8, 2) +
-                                little_endian(1, 4) + little_endian(quint32(codes.size()), 4) + QByteArray(16, '\0');
+                                little_endian(quint32(height), 4) + little_endian(1, 2) + little_endian(bits, 2) +
+                                little_endian(bits == 8 ? 1 : 2, 4) + little_endian(quint32(codes.size()), 4) +
+                                QByteArray(16, '\0');
         const int offset = 14 + 40 + 8;
         return "BM" + little_endian(quint32(offset + codes.size()), 4) + little_endian(0, 4) +
                little_endian(offset, 4) + info + QByteArray(8, '\0') + codes;
     };
-    const QByteArray row("\xff\x01\x00\x00", 4); // 255 pixels, end of line
-    QByteArray deltas;
-    for (int i = 0; i < 4; ++i)
-        deltas += QByteArray("\x00\x02\x00\xff", 4); // 255 rows on
+    auto run = [](int pixels) { return QByteArray(1, char(pixels)) + '\x01'; };
+    auto delta = [](int rows) { return QByteArray("\x00\x02\x00", 3) + char(rows); };
+    const QByteArray line_end("\x00\x00", 2), bitmap_end("\x00\x01", 2);
+    const QByteArray row = run(255) + line_end;
+    // 100 x 10: five whole rows, then a delta to the last row.
+    const QByteArray half = (run(100) + line_end).repeated(5) + delta(4) + bitmap_end;
+    const QByteArray short_of_half = (run(100) + line_end).repeated(4) + run(99) + line_end + delta(4) + bitmap_end;
+    // Four-bit literals: six pixels in three bytes, padded to four.
+    const QByteArray literal_row = QByteArray("\x00\x06\x12\x34\x56\x00", 6);
     expect_fits({FIF_BMP}, {
-        {"every row", bitmap(255, 40, row.repeated(39) + QByteArray("\xff\x01\x00\x01", 4)), true},
-        {"last row ended by a line end", bitmap(255, 40, row.repeated(40) + QByteArray("\x00\x01", 2)), true},
-        {"deltas to the last row", bitmap(16384, 1000, deltas + QByteArray("\x00\x01", 2)), true},
-        {"a delta short", bitmap(16384, 1100, deltas + QByteArray("\x00\x01", 2)), false},
-        {"the bitmap ended at once", bitmap(16384, 16384, QByteArray("\x00\x01", 2)), false},
+        {"every row", bitmap(255, 40, row.repeated(39) + run(255) + bitmap_end), true},
+        {"last row ended by a line end", bitmap(255, 40, row.repeated(40) + bitmap_end), true},
+        {"half of the picture coded, a delta over the rest", bitmap(100, 10, half), true},
+        {"a pixel short of half", bitmap(100, 10, short_of_half), false},
+        {"runs past their row count within it", bitmap(4, 100, run(255).repeated(4) + delta(99)), false},
+        {"deltas to the last row", bitmap(16384, 1000, delta(255).repeated(4) + bitmap_end), false},
+        {"a delta short", bitmap(100, 12, (run(100) + line_end).repeated(6) + delta(4) + bitmap_end), false},
+        {"the bitmap ended at once", bitmap(16384, 16384, bitmap_end), false},
         {"codes running out", bitmap(255, 40, row.repeated(20)), false},
         {"literal pixels cut off", bitmap(255, 3, row + QByteArray("\x00\x10\x01\x02", 4)), false},
+        {"four bits, every row", bitmap(6, 3, (literal_row + line_end).repeated(2) + literal_row + bitmap_end, 4),
+         true},
+        {"four bits, deltas to the last row", bitmap(6, 3, delta(2) + literal_row + bitmap_end, 4), false},
     });
     // FreeImage's own run-length bitmaps pass (its reader refuses them for
-    // the line end before the bitmap's end).
+    // the line end before the bitmap's end), and so do ImageMagick's.
     EXPECT_TRUE(tl::image_header_fits(FIF_BMP, encoded(FIF_BMP, 300, 200, 8, BMP_SAVE_RLE)));
+    QFile magick(QStringLiteral(VIREO_TEST_DIR "/data/pictures/bmp/rgb8-rle8.bmp"));
+    ASSERT_TRUE(magick.open(QIODevice::ReadOnly));
+    const QByteArray rle8 = magick.readAll();
+    EXPECT_TRUE(tl::image_header_fits(FIF_BMP, rle8));
+    EXPECT_FALSE(tl::image_header_fits(FIF_BMP, rle8.left(rle8.size() * 3 / 4)));
 }
 
 } // namespace image_header_check_test

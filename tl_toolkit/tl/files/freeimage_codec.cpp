@@ -220,6 +220,16 @@ QByteArray png_embedded_icc(QIODevice& in)
     }
 }
 
+// FreeImage's bitmaps keep their bottom row first; the program's keep the top
+// row first. FreeImage's float-map reader takes the file's rows as top-down,
+// where the format stores them bottom-up, so its bitmap already has the top
+// row first.
+void flip_to_top_down(FREE_IMAGE_FORMAT fif, FIBITMAP* dib)
+{
+    if (fif != FIF_PFM)
+        FreeImage_FlipVertical(dib);
+}
+
 void add_missing_png_icc(FIBITMAP* dib, QIODevice& in)
 {
     const FIICCPROFILE* icc = FreeImage_GetICCProfile(dib);
@@ -276,7 +286,7 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
         if (file.open(QIODevice::ReadOnly))
             add_missing_png_icc(dib, file);
     }
-    FreeImage_FlipVertical(dib);
+    flip_to_top_down(fif, dib);
     return dib;
 }
 
@@ -314,7 +324,7 @@ FIBITMAP* freeimage_decode_memory(QByteArray const& data)
         if (buffer.open(QIODevice::ReadOnly))
             add_missing_png_icc(dib, buffer);
     }
-    FreeImage_FlipVertical(dib);
+    flip_to_top_down(fif, dib);
     return dib;
 }
 

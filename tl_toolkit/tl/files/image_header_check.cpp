@@ -91,18 +91,19 @@ qint32 le32(const unsigned char* p)
     return qint32(le16(p) | le16(p + 2) << 16);
 }
 
-// FreeImage reads the first icon: a PNG (compressed, judged by the PNG
-// reader) or a device-independent bitmap of at least a bit per pixel, each
-// row padded to four bytes. A directory or bitmap header cut off would be
-// read as whatever memory held.
+// The first icon: a PNG, which the PNG reader is handed from its offset to
+// the end of the file, or a device-independent bitmap of at least a bit per
+// pixel, each row padded to four bytes. A directory or bitmap header cut off
+// would be read as whatever memory held. Cursors (type 2) are laid out the
+// same; Qt's reader takes them.
 bool ico_fits(QIODevice& in)
 {
     const QByteArray head = in.read(6 + 16);
     if (head.size() < 6)
         return false;
     const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
-    if (le16(h) != 0 || le16(h + 2) != 1 || le16(h + 4) == 0)
-        return true; // not an icon FreeImage reads: it refuses it itself
+    if (le16(h) != 0 || (le16(h + 2) != 1 && le16(h + 2) != 2) || le16(h + 4) == 0)
+        return true; // neither icon nor cursor: the readers refuse it themselves
     if (head.size() < 6 + 16)
         return false;
     const qint64 offset = quint32(le32(h + 6 + 12));
@@ -110,7 +111,7 @@ bool ico_fits(QIODevice& in)
         return false;
     const QByteArray info = in.read(40);
     if (info.startsWith("\x89PNG\r\n\x1a\n"))
-        return true;
+        return in.seek(offset) && image_header_fits(FIF_PNG, in.read(in.size() - offset));
     if (info.size() < 40)
         return false;
     const auto* b = reinterpret_cast<const unsigned char*>(info.constData());
@@ -246,6 +247,8 @@ std::optional<QSize> declared_size(FREE_IMAGE_FORMAT fif, QIODevice& in)
         return png_declared_size(in);
     freeimage_init();
     if (fif == FIF_UNKNOWN || fif == FIF_RAW || !FreeImage_FIFSupportsNoPixels(fif))
+        return std::nullopt;
+    if ((fif == FIF_JNG || fif == FIF_MNG) && !(header_check::mng_chunks_end(in) && in.seek(0)))
         return std::nullopt;
     FreeImageIO io{device_read, nullptr, device_seek, device_tell};
     FIBITMAP* dib = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&in), FIF_LOAD_NOPIXELS);

@@ -26,13 +26,15 @@ quint32 le16_at(const QByteArray& b, int at)
     return quint32(p[0]) | quint32(p[1]) << 8;
 }
 
-// Whether a run-length bitmap's codes reach its last row before they end:
-// a run covers at most 255 pixels in two bytes, and a delta moves at most
-// 255 rows on in four. A bitmap whose codes stop short leaves the rest
-// unset, so a few bytes would stand for the whole picture.
-bool bmp_run_length_reaches_last_row(QIODevice& in, double height, bool four_bits)
+// Whether a run-length bitmap's codes hold its picture: they reach its last
+// row, and its runs and literals code at least half of its pixels. A delta
+// moves up to 255 rows on in four bytes without coding any, so deltas alone
+// would let a few bytes stand for the whole picture; real writers code every
+// pixel. The reader clips a run to its row, and so does the count.
+bool bmp_run_length_codes_picture(QIODevice& in, double width, double height, bool four_bits)
 {
-    double y = 0;
+    const double needed = width * height / 2;
+    double x = 0, y = 0, coded = 0;
     QByteArray buffer;
     int at = 0;
     auto next = [&](quint8& byte) {
@@ -45,27 +47,34 @@ bool bmp_run_length_reaches_last_row(QIODevice& in, double height, bool four_bit
         byte = quint8(buffer[at++]);
         return true;
     };
-    quint8 count = 0, code = 0;
-    while (y < height - 1 && next(count) && next(code)) {
-        if (count > 0)
-            continue; // a run
-        if (code == 0) { // end of line
+    auto code = [&](int pixels) {
+        coded += qBound(0.0, width - x, double(pixels));
+        x += pixels;
+    };
+    quint8 count = 0, op = 0;
+    while (!(y >= height - 1 && coded >= needed) && y < height && next(count) && next(op)) {
+        if (count > 0) { // a run
+            code(count);
+        } else if (op == 0) { // end of line
             ++y;
-        } else if (code == 1) { // end of bitmap
+            x = 0;
+        } else if (op == 1) { // end of bitmap
             break;
-        } else if (code == 2) { // delta
+        } else if (op == 2) { // delta
             quint8 dx = 0, dy = 0;
             if (!next(dx) || !next(dy))
                 break;
+            x += dx;
             y += dy;
-        } else { // code pixels as they are, padded to a 16-bit word
-            const int bytes = four_bits ? (code + 1) / 2 : code;
+        } else { // pixels as they are, padded to a 16-bit word
+            code(op);
+            const int bytes = four_bits ? (op + 1) / 2 : op;
             for (int i = 0; i < bytes + (bytes & 1); ++i)
                 if (!next(count))
                     return false;
         }
     }
-    return y >= height - 1;
+    return y >= height - 1 && coded >= needed;
 }
 
 // The most scans a JPEG may have. A real progressive one has about ten
@@ -241,9 +250,10 @@ bool gif_fits(QIODevice& in)
             data += quint8(size);
             at += 1 + quint8(size);
         }
-        // LZW: a code of at least code_size + 1 bits stands for at most 4096 pixels.
-        const double bits = qMax(int(quint8(code_size)), 2) + 1;
-        return least_bytes(width * height, 4096 * 8 / bits) <= double(data);
+        // LZW: a code of n bits stands for at most 2^n pixels (the longest
+        // string its table can hold), so a code packs the most at the widest,
+        // 12 bits for 4096 pixels, whatever the starting code size.
+        return least_bytes(width * height, 4096 * 8 / 12.0) <= double(data);
     }
 }
 
@@ -319,7 +329,7 @@ bool bmp_fits(QIODevice& in)
     if (height == 0)
         return true;
     if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4))
-        return in.seek(offset) && bmp_run_length_reaches_last_row(in, height, compression == 2);
+        return in.seek(offset) && bmp_run_length_codes_picture(in, width, height, compression == 2);
     // Uncompressed and bit-field rows are padded to four bytes (some
     // writers leave the last row's padding out).
     if (compression != 0 && compression != 3)

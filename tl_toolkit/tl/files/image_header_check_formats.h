@@ -51,8 +51,11 @@ bool exr_fits(QIODevice& in);
 // JPEG 2000, as a codestream or in its JP2 boxes: the codestream's size
 // against the decode budget.
 bool jpeg2000_fits(QIODevice& in);
-// MNG and JNG: the PNG or JPEG stream of their first picture.
+// MNG and JNG: the chunks up to the first picture, and its PNG or JPEG stream.
 bool mng_fits(QIODevice& in);
+// Whether FreeImage's walk of an MNG or JNG stream's chunks ends (its header
+// read walks them too).
+bool mng_chunks_end(QIODevice& in);
 // WebP, whose codings state no best case: a stream far smaller than its
 // picture must decode whole.
 bool webp_fits(QIODevice& in);
