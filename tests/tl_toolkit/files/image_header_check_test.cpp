@@ -514,9 +514,13 @@ TEST(ImageHeaderCheck, CompressedDataMustHoldThePicture)
     ASSERT_EQ(gif[image], ',');
     tall_gif[image + 5] = char(0xff), tall_gif[image + 6] = char(0x3f); // 16383 x 16383
     tall_gif[image + 7] = char(0xff), tall_gif[image + 8] = char(0x3f);
-    const QByteArray psd = encoded(FIF_PSD, 13, 7, 24);
+    // ImageMagick's, of run-length rows: FreeImage's own PSD writer leaks its
+    // table of row lengths.
+    QFile psd_file(QStringLiteral(VIREO_TEST_DIR "/data/pictures/other/rgba8.psd"));
+    ASSERT_TRUE(psd_file.open(QIODevice::ReadOnly));
+    const QByteArray psd = psd_file.readAll();
     QByteArray tall_psd = psd;
-    tall_psd[14] = 0, tall_psd[15] = 0x01; // 65536 + 7 rows
+    tall_psd[14] = 0, tall_psd[15] = 0x01; // 65536 + 12 rows
     const QByteArray bmp = encoded(FIF_BMP, 13, 7, 24);
     // One frame of 2-bit codes, its data data_bytes of zeros in sub-blocks.
     auto gif_frame = [](quint16 w, quint16 h, int data_bytes) {
@@ -534,14 +538,14 @@ TEST(ImageHeaderCheck, CompressedDataMustHoldThePicture)
         {"16384 square in 98,304 bytes", gif_frame(16384, 16384, 98304), true},
         {"16384 square a byte short", gif_frame(16384, 16384, 98303), false},
     });
-    expect_fits({FIF_PSD}, {{"psd", psd, true}, {"psd declaring 65543 rows", tall_psd, false}});
+    expect_fits({FIF_PSD}, {{"psd", psd, true}, {"psd declaring 65548 rows", tall_psd, false}});
     expect_fits({FIF_BMP}, {
         {"bmp", bmp, true},
         {"bmp without its last row's padding", bmp.left(bmp.size() - 1), true},
         {"bmp cut short", bmp.left(bmp.size() - 40), false},
     });
     expect_decodes(gif, 13);
-    expect_decodes(psd, 13);
+    expect_decodes(psd, 20);
 }
 
 // The older formats against what their rows and codings need: files other

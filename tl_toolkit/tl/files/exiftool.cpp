@@ -170,7 +170,8 @@ namespace {
 
 exif_tag_map run_read(const QString& path, const QString& operation, const QByteArray& command)
 {
-    exif_response* response = exiftool::start_task(path, operation, command);
+    // ExifTool unpacks every compressed text of a PNG it reads: measured first.
+    exif_response* response = exiftool::start_task(path, operation, command, {}, path);
     exif_tag_map map;
     if (response->await(exiftool::timeout_ms))
         map = exiftool::parse_reply(response->get_data(), operation == QLatin1String("read specific tags"));
@@ -265,7 +266,7 @@ int exiftool::pending_commands()
 }
 
 exif_response* exiftool::start_task(const QString& path, const QString& operation, const QByteArray& command,
-    std::shared_ptr<exif_value_files> files)
+    std::shared_ptr<exif_value_files> files, const QString& measured_file)
 {
     exiftool_worker_init();
     auto* response = new exif_response;
@@ -275,9 +276,8 @@ exif_response* exiftool::start_task(const QString& path, const QString& operatio
     if (!client_worker || on_worker_thread
         || !QMetaObject::invokeMethod(client_worker,
             // Moved on, so the task alone decides when the files go.
-            [w = client_worker, link = response->delivery(), operation, command, files = std::move(files)]() mutable {
-                w->add_task(link, operation, command, std::move(files));
-            },
+            [w = client_worker, link = response->delivery(), operation, command, files = std::move(files),
+                measured_file]() mutable { w->add_task(link, operation, command, std::move(files), measured_file); },
             Qt::BlockingQueuedConnection)) {
         qCWarning(exiftool_log, "%s: Failed to invoke add_task method in exiftool worker.", Q_FUNC_INFO);
         response->abort(exif_error::aborted);

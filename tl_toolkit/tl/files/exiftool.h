@@ -32,9 +32,11 @@ public:
     static void do_ping(bool value);
 
     // Queues a command; the caller owns the response. The files the command
-    // reads are kept until it has finished, failed or been dropped.
+    // reads are kept until it has finished, failed or been dropped. With a
+    // measured_file, the command fails without running when that file's
+    // compressed text would inflate past what one reply may hold.
     static exif_response* start_task(const QString& path, const QString& operation, const QByteArray& command,
-        std::shared_ptr<exif_value_files> files = {});
+        std::shared_ptr<exif_value_files> files = {}, const QString& measured_file = {});
 
     // Every tag of the file; with group_names every copy of each, keyed as
     // exif_tag_map says.

@@ -1,7 +1,11 @@
 #include "tl/files/exiftool_worker.h"
 
+#include "tl/files/png_text_inflation.h"
+
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
@@ -11,7 +15,9 @@
 #include <csignal>
 #include <sys/prctl.h>
 #endif
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -38,8 +44,30 @@ protected:
 #ifdef __linux__
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
+        // ExifTool holds whatever a file unpacks to (a compressed text, a
+        // profile) whole in memory: past this limit Perl ends with "Out of
+        // memory!", that command fails and the next one starts a fresh process.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_AS, &limit) == 0) {
+            const rlim_t bound = rlim_t(exiftool_worker::memory_limit_bytes);
+            limit.rlim_cur = std::min(limit.rlim_cur, bound);
+            limit.rlim_max = std::min(limit.rlim_max, bound);
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
     }
 };
+
+// A file whose compressed text would inflate past what one reply may hold
+// would come back failed anyway, after ExifTool unpacked all of it; such a
+// file is not handed to ExifTool. Only regular files are opened here: a named
+// pipe would block until someone writes to it.
+bool text_fits_reply(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return true;
+    QFile file(path);
+    return !file.open(QIODevice::ReadOnly) || png_text_inflates_within(file, exiftool_worker::max_reply_bytes());
+}
 }
 
 exiftool_worker::exiftool_worker()
@@ -144,13 +172,14 @@ exiftool_worker::WriteResult exiftool_worker::write(const QString& text)
 }
 
 void exiftool_worker::add_task(std::shared_ptr<exif_delivery> response, QString operation, QByteArray data,
-    std::shared_ptr<exif_value_files> files)
+    std::shared_ptr<exif_value_files> files, QString measured_file)
 {
     task t;
     t.operation = operation;
     t.response = response;
     t.data = data;
     t.files = std::move(files);
+    t.measured_file = std::move(measured_file);
     t.address = response ? response->response : nullptr;
     if (exif_response::enable_trace)
         qDebug("Adding task for exif_response %p", t.address);
@@ -178,6 +207,12 @@ void exiftool_worker::execute_task()
             qCCritical(exiftool_log, "%s: Current %s task response object was unset! (expected %p)", Q_FUNC_INFO,
                 qUtf8Printable(head.operation), head.address);
             queue_.pop_front();
+            continue;
+        }
+        if (!head.measured_file.isEmpty() && !text_fits_reply(head.measured_file)) {
+            qCWarning(exiftool_log, "%s: Not running %s on '%s': its compressed text inflates past %d bytes.",
+                Q_FUNC_INFO, qUtf8Printable(head.operation), qUtf8Printable(head.measured_file), max_reply_bytes());
+            finish_head(nullptr);
             continue;
         }
 

@@ -38,6 +38,9 @@ public:
         QByteArray data;
         // Files the command reads; removed as soon as the task is done.
         std::shared_ptr<exif_value_files> files;
+        // When set, the command runs only if this file's compressed text
+        // inflates within max_reply_bytes (png_text_inflation.h); else it fails.
+        QString measured_file;
         const void* address = nullptr; // for log lines only
     };
 
@@ -56,13 +59,17 @@ public:
     bool is_busy() const { return busy_; }
     // How long one command may run before the worker gives up on it.
     static const int command_timeout_ms = 60000;
+    // The address space of the ExifTool process (256 MiB): what a reply of
+    // max_reply_bytes needs with room to spare, far below what a small file
+    // that unpacks to gigabytes would take.
+    static constexpr qint64 memory_limit_bytes = qint64(256) * 1024 * 1024;
     int pending_commands() const { return int(queue_.size()); }
 
 public slots:
     bool start();
     bool shutdown();
     void add_task(std::shared_ptr<tl::exif_delivery> response, QString operation, QByteArray data,
-        std::shared_ptr<tl::exif_value_files> files = {});
+        std::shared_ptr<tl::exif_value_files> files = {}, QString measured_file = {});
     void execute_task();
     void read_output();
     bool send_restart();
