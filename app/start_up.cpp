@@ -12,6 +12,7 @@
 #include "tl/app/proxy_style.h"
 #include "tl/app/message_box.h"
 #include "tl/app/qt_message_handler.h"
+#include "tl/app/settings_format.h"
 #include "tl/widgets/look.h"
 
 #include <QApplication>
@@ -124,6 +125,7 @@ void start_up_before_application()
     QCoreApplication::setOrganizationName(config::organization_name);
     QCoreApplication::setOrganizationDomain(config::organization_domain);
     QCoreApplication::setApplicationName(config::application_name);
+    tl::use_settings_format();
     tl::global_strings::insert("image_logo", ":/images/Logo.png");
     QCoreApplication::setApplicationVersion(config::application_version);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);

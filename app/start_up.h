@@ -11,7 +11,7 @@ namespace vireo {
 
 // Process set-up that has to happen before the application object exists:
 // log format and handler, the names and version (they fix where settings
-// live), the logo path and high-DPI scaling.
+// live) and the settings format, the logo path and high-DPI scaling.
 void start_up_before_application();
 
 // Everything between the application object and the event loop: style,

@@ -1161,6 +1161,22 @@ Es wurde gespeichert unter:
         <source>Currently, only the %1 and %2 models deliver results consistent enough that, once the result is adjusted, there is usually no visible transition. We recommend choosing a %1 or %2 model for this feature.</source>
         <translation>Derzeit liefern nur die Modelle %1 und %2 so einheitliche Ergebnisse, dass nach dem Einpassen des Ergebnisses meist kein Übergang zu sehen ist. Wir empfehlen, für diese Funktion ein Modell %1 oder %2 zu wählen.</translation>
     </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Einstellungen nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to:
+
+%1
+
+The disk may be full. The settings saved before are kept.</source>
+        <translation>Die Einstellungen konnten nicht gespeichert werden in:
+
+%1
+
+Der Datenträger ist möglicherweise voll. Die zuvor gespeicherten Einstellungen bleiben erhalten.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -10,6 +10,7 @@
 #include "tl/core/global_storage.h"
 #include "tl/app/proxy_style.h"
 #include "tl/app/qt_message_handler.h"
+#include "tl/app/settings_format.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -50,11 +51,12 @@ protected:
     static void SetUpTestSuite()
     {
         static QTemporaryDir settings_dir;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());
+        QSettings::setPath(tl::settings_format(), QSettings::UserScope, settings_dir.path());
         platform_cooldown = QApplication::style()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay);
         // Values that differ from what start-up sets, so each check means something.
         QGuiApplication::setQuitOnLastWindowClosed(false);
         tl::global_strings::erase("image_logo");
+        QSettings::setDefaultFormat(QSettings::NativeFormat);
 
         vireo::start_up_before_application();
         QSettings().setValue("lang", "de");
@@ -120,6 +122,8 @@ TEST_F(StartUp, sets_up_the_process_and_shows_the_window)
          vireo::build_config::organization_domain},
         {"application name", [] { return QCoreApplication::applicationName(); }, "Vireo"},
         {"application version", [] { return QCoreApplication::applicationVersion(); }, "1.7.5"},
+        {"settings in the program's format",
+         [] { return yes_no(QSettings().format() == tl::settings_format()); }, "yes"},
         {"logo in the string store",
          [] { return QString::fromStdString(tl::global_strings::value("image_logo", "")); }, ":/images/Logo.png"},
         {"high-DPI scaling", [] { return yes_no(QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling)); },
