@@ -1162,6 +1162,18 @@ Es wurde gespeichert unter:
         <translation>Derzeit liefern nur die Modelle %1 und %2 so einheitliche Ergebnisse, dass nach dem Einpassen des Ergebnisses meist kein Übergang zu sehen ist. Wir empfehlen, für diese Funktion ein Modell %1 oder %2 zu wählen.</translation>
     </message>
     <message>
+        <source>The prompt could not be added to the history in:
+
+%1
+
+The disk may be full.</source>
+        <translation>Der Prompt konnte nicht in den Verlauf aufgenommen werden in:
+
+%1
+
+Der Datenträger ist möglicherweise voll.</translation>
+    </message>
+    <message>
         <source>Settings not saved</source>
         <translation>Einstellungen nicht gespeichert</translation>
     </message>
