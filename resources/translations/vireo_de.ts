@@ -1609,6 +1609,18 @@ Switch to that window, or quit it before starting %1 again.</source>
 
 Wechseln Sie zu jenem Fenster oder beenden Sie es, bevor Sie %1 erneut starten.</translation>
     </message>
+    <message>
+        <source>%1 could not lock its data folder:
+
+%2
+
+The disk may be full. A second copy of %1 started now would not be stopped, and the two would overwrite each other&apos;s saves.</source>
+        <translation>%1 konnte seinen Datenordner nicht sperren:
+
+%2
+
+Der Datenträger ist möglicherweise voll. Eine jetzt gestartete zweite Kopie von %1 würde nicht aufgehalten, und beide würden gegenseitig ihre Speicherungen überschreiben.</translation>
+    </message>
 </context>
 <context>
     <name>widget_reference</name>

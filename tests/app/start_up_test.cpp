@@ -307,12 +307,43 @@ TEST_F(DataFolderLock, a_folder_that_takes_no_lock_file_starts_without_naming_a_
         auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
         QObject owner;
-        bool const started = vireo::lock_data_folder(lock_path(), &owner);
+        bool locked = true;
+        bool const started = vireo::lock_data_folder(lock_path(), &owner, &locked);
         setrlimit(RLIMIT_FSIZE, &unlimited);
         std::signal(SIGXFSZ, old_handler);
         EXPECT_TRUE(started);
+        EXPECT_FALSE(locked) << "the window says so";
         EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
     }
+}
+
+// Started on a data folder that takes no lock file, the window says that a
+// second copy would not be stopped.
+TEST_F(DataFolderLock, a_folder_that_takes_no_lock_file_is_told_in_the_window)
+{
+    QList<QTranslator*> const before = qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
+    QVariant const language = QSettings().value("lang");
+    QSettings().setValue("lang", "en");
+    // What stands at the lock file's name cannot be made a lock file.
+    QDir().mkpath(lock_path() + "/in the way");
+    QPointer<MainWindow> window = vireo::start_up_with_application(*qApp, {}, lock_path());
+    ASSERT_TRUE(window);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, "Vireo");
+    EXPECT_EQ(boxes[0].text, "Vireo could not lock its data folder:\n\n" + dir.filePath("data") +
+                                 "\n\nThe disk may be full. A second copy of Vireo started now would not be "
+                                 "stopped, and the two would overwrite each other's saves.");
+    delete window.data();
+    for (QTranslator* t : qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!before.contains(t)) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    }
+    if (language.isValid())
+        QSettings().setValue("lang", language);
+    else
+        QSettings().remove("lang");
 }
 
 TEST_F(DataFolderLock, start_up_makes_no_window_while_another_copy_runs)
