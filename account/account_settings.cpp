@@ -2,6 +2,8 @@
 
 #include "account_environment.h"
 
+#include "tl/app/settings_format.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,7 +18,7 @@ constexpr QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner;
 } // namespace
 
 account_settings::account_settings()
-    : settings_(QCoreApplication::organizationName(), QString())
+    : settings_(tl::settings_format(), QSettings::UserScope, QCoreApplication::organizationName(), QString())
     , prefix_(current_environment().settings_key_prefix)
 {
 }

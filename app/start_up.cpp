@@ -12,6 +12,7 @@
 #include "tl/app/proxy_style.h"
 #include "tl/app/message_box.h"
 #include "tl/app/qt_message_handler.h"
+#include "tl/app/settings_format.h"
 #include "tl/widgets/look.h"
 
 #include <QApplication>
@@ -75,8 +76,10 @@ QString data_folder_lock_path()
     return QDir(tl::storage_paths::appDataRoot()).filePath(QStringLiteral("vireo.lock"));
 }
 
-bool lock_data_folder(QString const& lock_path, QObject* owner)
+bool lock_data_folder(QString const& lock_path, QObject* owner, bool* locked_out)
 {
+    if (locked_out)
+        *locked_out = false;
     QDir().mkpath(QFileInfo(lock_path).absolutePath());
     auto lock = std::make_unique<QLockFile>(lock_path);
     // Held for the whole run: only a lock whose process is gone is stale, never an old one.
@@ -92,6 +95,8 @@ bool lock_data_folder(QString const& lock_path, QObject* owner)
     }
     if (locked) {
         new data_folder_lock_holder(std::move(lock), owner);
+        if (locked_out)
+            *locked_out = true;
         return true;
     }
     if (lock->error() != QLockFile::LockFailedError) {
@@ -124,12 +129,14 @@ void start_up_before_application()
     QCoreApplication::setOrganizationName(config::organization_name);
     QCoreApplication::setOrganizationDomain(config::organization_domain);
     QCoreApplication::setApplicationName(config::application_name);
+    tl::use_settings_format();
     tl::global_strings::insert("image_logo", ":/images/Logo.png");
     QCoreApplication::setApplicationVersion(config::application_version);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
 }
 
-MainWindow* start_up_with_application(QApplication& app, std::function<void(MainWindow*)> const& keep_window)
+MainWindow* start_up_with_application(QApplication& app, std::function<void(MainWindow*)> const& keep_window,
+                                      QString const& lock_path)
 {
     installMacLocalFileDragMimeConverter();
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":images/icon_sp.png")));
@@ -148,7 +155,8 @@ MainWindow* start_up_with_application(QApplication& app, std::function<void(Main
 
     tl::application_log::init(&app);
 
-    if (!lock_data_folder(data_folder_lock_path(), &app))
+    bool locked = false;
+    if (!lock_data_folder(lock_path, &app, &locked))
         return nullptr;
 
     tl::install_translator(&app, QStringLiteral(":/translations/loomhub_%1").arg(tl::get_language_suffix(language_key)));
@@ -160,6 +168,17 @@ MainWindow* start_up_with_application(QApplication& app, std::function<void(Main
     QGuiApplication::setQuitOnLastWindowClosed(true);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    // Started all the same (each failed save is reported), but a second copy
+    // started now would not be stopped.
+    if (!locked)
+        tl::message_box::warning(
+            window, QString::fromLatin1(config::application_name),
+            QCoreApplication::translate("vireo::start_up",
+                                        "%1 could not lock its data folder:\n\n%2\n\nThe disk may be full. A "
+                                        "second copy of %1 started now would not be stopped, and the two would "
+                                        "overwrite each other's saves.")
+                .arg(QString::fromLatin1(config::application_name),
+                     QDir::toNativeSeparators(QFileInfo(lock_path).absolutePath())));
     window->verify_sign_in_at_start();
     return window;
 }

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "tl/app/settings_format.h"
+
 // For benchmarks that open the main window: its settings, data and cache go
 // into a temporary home, on the offscreen platform unless another is set.
 // Made before the application object; name_application() after it.
@@ -23,11 +25,12 @@ public:
         qputenv("XDG_CACHE_HOME", root + "/.cache");
     }
 
-    // The settings' names, and the tour off.
+    // The settings' names and format, and the tour off.
     static void name_application()
     {
         QCoreApplication::setOrganizationName(QStringLiteral("Tessaloom"));
         QCoreApplication::setApplicationName(QStringLiteral("VireoBench"));
+        tl::use_settings_format();
         QSettings().setValue(QStringLiteral("start_tour"), false);
     }
 

@@ -211,10 +211,7 @@ MainWindow::MainWindow(QWidget* parent)
     if (settings.contains(vireo::settings::window_geometry.name))
         restoreGeometry(settings.value(vireo::settings::window_geometry.name).toByteArray());
 
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        save_settings();
-        settings.sync();
-    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { save_settings_at_quit(); });
     connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { newcomer_detector(false); });
     newcomer_timer.setSingleShot(true);
     connect(&newcomer_timer, &QTimer::timeout, this, [this] { newcomer_detector(false); });

@@ -246,6 +246,10 @@ public:
     // (false when a picture given at start takes its place).
     void load_settings(bool last_image = true);
     void save_settings();
+    // Saves the settings as the program quits and, once, tells when they did
+    // not reach the disk (the settings saved before are kept then).
+    void save_settings_at_quit();
+    bool told_settings_not_saved = false;
     bool validate_settings();
     // The start-up chain after a load; also run once when reopening is off,
     // so that the display is computed.

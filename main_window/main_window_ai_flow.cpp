@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -188,6 +189,14 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
             return;
         tl::Snippet const entry = tl::appendPromptToHistoryCollection(
             history_collection, history_text, history_variants, tl::SnippetPictures(history_pictures));
+        // Not written (a full disk): no row stands for it, and nothing older goes.
+        if (entry.seed.isEmpty()) {
+            tl::message_box::warning(this, tr("Prompt History"),
+                                     tr("The prompt could not be added to the history in:\n\n%1\n\nThe disk may be "
+                                        "full.")
+                                         .arg(QDir::toNativeSeparators(data_folder_history)));
+            return;
+        }
         prompt_box->removePopupButtons(tl::pruneHistoryAfterAppend(history_collection, entry, history_limit()));
         add_history_row(entry);
     };

@@ -170,6 +170,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    save_settings_at_quit();
     QMainWindow::closeEvent(event);
 }
 

@@ -3,6 +3,8 @@
 #include "settings_keys.h"
 #include "widget_with_events.h"
 
+#include "tl/app/message_box.h"
+#include "tl/app/settings_format.h"
 #include "tl/core/global_storage.h"
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/fader_long_round.h"
@@ -160,6 +162,19 @@ void MainWindow::save_settings()
     settings.setValue(keys::current_ai_model_id.name, current_ai_model_id);
     if (header)
         settings.setValue(keys::header_height.name, header->height());
+}
+
+void MainWindow::save_settings_at_quit()
+{
+    save_settings();
+    settings.sync();
+    if (tl::user_settings_saved() || told_settings_not_saved)
+        return;
+    told_settings_not_saved = true;
+    tl::message_box::warning(this, tr("Settings not saved"),
+                             tr("The settings could not be saved to:\n\n%1\n\nThe disk may be full. The settings "
+                                "saved before are kept.")
+                                 .arg(QDir::toNativeSeparators(settings.fileName())));
 }
 
 bool MainWindow::validate_settings()

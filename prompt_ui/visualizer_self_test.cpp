@@ -3,6 +3,8 @@
 #include "prompt_domain_self_test.h"
 #include "visualizer_widget.h"
 
+#include "tl/app/settings_format.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QSettings>
@@ -46,6 +48,7 @@ private:
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+        QSettings::setPath(tl::settings_format(), QSettings::UserScope, path);
     }
 
     bool m_hadCacheHome;

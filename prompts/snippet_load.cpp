@@ -1,6 +1,8 @@
 // Loading a folder of prompt files with the help of its index.
 #include "snippet_collection.h"
 
+#include "tl/files/new_file.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -43,6 +45,8 @@ bool SnippetCollection::loadSnippets(SnippetLoadDepth depth)
         qWarning() << "Failed to ensure storage directory exists:" << m_storagePath;
         return false;
     }
+    // What a crash left while a prompt or the index was written.
+    remove_stale_temporary_files(m_storagePath);
     for (const Snippet& s : qAsConst(m_items))
         s_cachedPictures.remove(s.seed);
     m_items.clear();

@@ -3,6 +3,8 @@
 #include "snippets_utils.h"
 #include "storage_paths.h"
 
+#include "tl/files/new_file.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -194,6 +196,9 @@ void SnippetMultiCollection::loadFromDirectoryLayout(const QString& rootPath, un
         if (c)
             c->deleteLater();
     }
+    // What a crash left beside the category folders (the Quick Start list of
+    // shipped files); each category's folder is tidied as it loads.
+    remove_stale_temporary_files(rootPath);
     m_collections = SnippetsUtils::scanAndOrganizeSnippetsByCategory(rootPath, this, option);
     for (SnippetCollection* c : qAsConst(m_collections)) {
         c->loadSnippets(depth);

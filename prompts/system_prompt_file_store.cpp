@@ -6,6 +6,8 @@
 #include "regular_file.h"
 #include "storage_paths.h"
 
+#include "tl/files/new_file.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -142,6 +144,8 @@ bool SystemPromptFileStore::load()
     m_stampById.clear();
     if (!ensureStorageDirectory())
         return false;
+    // What a crash left while a file was written, before the listing.
+    remove_stale_temporary_files(m_storagePath);
 
     const QDir dir(m_storagePath);
     // Hidden files too: an earlier version saved names starting with "." so;

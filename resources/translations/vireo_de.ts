@@ -1161,6 +1161,34 @@ Es wurde gespeichert unter:
         <source>Currently, only the %1 and %2 models deliver results consistent enough that, once the result is adjusted, there is usually no visible transition. We recommend choosing a %1 or %2 model for this feature.</source>
         <translation>Derzeit liefern nur die Modelle %1 und %2 so einheitliche Ergebnisse, dass nach dem Einpassen des Ergebnisses meist kein Übergang zu sehen ist. Wir empfehlen, für diese Funktion ein Modell %1 oder %2 zu wählen.</translation>
     </message>
+    <message>
+        <source>The prompt could not be added to the history in:
+
+%1
+
+The disk may be full.</source>
+        <translation>Der Prompt konnte nicht in den Verlauf aufgenommen werden in:
+
+%1
+
+Der Datenträger ist möglicherweise voll.</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Einstellungen nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to:
+
+%1
+
+The disk may be full. The settings saved before are kept.</source>
+        <translation>Die Einstellungen konnten nicht gespeichert werden in:
+
+%1
+
+Der Datenträger ist möglicherweise voll. Die zuvor gespeicherten Einstellungen bleiben erhalten.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1580,6 +1608,18 @@ Switch to that window, or quit it before starting %1 again.</source>
         <translation>%1 läuft bereits mit denselben Prompts und demselben Verlauf (Prozess %2).
 
 Wechseln Sie zu jenem Fenster oder beenden Sie es, bevor Sie %1 erneut starten.</translation>
+    </message>
+    <message>
+        <source>%1 could not lock its data folder:
+
+%2
+
+The disk may be full. A second copy of %1 started now would not be stopped, and the two would overwrite each other&apos;s saves.</source>
+        <translation>%1 konnte seinen Datenordner nicht sperren:
+
+%2
+
+Der Datenträger ist möglicherweise voll. Eine jetzt gestartete zweite Kopie von %1 würde nicht aufgehalten, und beide würden gegenseitig ihre Speicherungen überschreiben.</translation>
     </message>
 </context>
 <context>

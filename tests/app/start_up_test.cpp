@@ -10,6 +10,7 @@
 #include "tl/core/global_storage.h"
 #include "tl/app/proxy_style.h"
 #include "tl/app/qt_message_handler.h"
+#include "tl/app/settings_format.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -50,11 +51,12 @@ protected:
     static void SetUpTestSuite()
     {
         static QTemporaryDir settings_dir;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());
+        QSettings::setPath(tl::settings_format(), QSettings::UserScope, settings_dir.path());
         platform_cooldown = QApplication::style()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay);
         // Values that differ from what start-up sets, so each check means something.
         QGuiApplication::setQuitOnLastWindowClosed(false);
         tl::global_strings::erase("image_logo");
+        QSettings::setDefaultFormat(QSettings::NativeFormat);
 
         vireo::start_up_before_application();
         QSettings().setValue("lang", "de");
@@ -120,6 +122,8 @@ TEST_F(StartUp, sets_up_the_process_and_shows_the_window)
          vireo::build_config::organization_domain},
         {"application name", [] { return QCoreApplication::applicationName(); }, "Vireo"},
         {"application version", [] { return QCoreApplication::applicationVersion(); }, "1.7.5"},
+        {"settings in the program's format",
+         [] { return yes_no(QSettings().format() == tl::settings_format()); }, "yes"},
         {"logo in the string store",
          [] { return QString::fromStdString(tl::global_strings::value("image_logo", "")); }, ":/images/Logo.png"},
         {"high-DPI scaling", [] { return yes_no(QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling)); },
@@ -303,12 +307,43 @@ TEST_F(DataFolderLock, a_folder_that_takes_no_lock_file_starts_without_naming_a_
         auto const old_handler = std::signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
         QObject owner;
-        bool const started = vireo::lock_data_folder(lock_path(), &owner);
+        bool locked = true;
+        bool const started = vireo::lock_data_folder(lock_path(), &owner, &locked);
         setrlimit(RLIMIT_FSIZE, &unlimited);
         std::signal(SIGXFSZ, old_handler);
         EXPECT_TRUE(started);
+        EXPECT_FALSE(locked) << "the window says so";
         EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
     }
+}
+
+// Started on a data folder that takes no lock file, the window says that a
+// second copy would not be stopped.
+TEST_F(DataFolderLock, a_folder_that_takes_no_lock_file_is_told_in_the_window)
+{
+    QList<QTranslator*> const before = qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
+    QVariant const language = QSettings().value("lang");
+    QSettings().setValue("lang", "en");
+    // What stands at the lock file's name cannot be made a lock file.
+    QDir().mkpath(lock_path() + "/in the way");
+    QPointer<MainWindow> window = vireo::start_up_with_application(*qApp, {}, lock_path());
+    ASSERT_TRUE(window);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, "Vireo");
+    EXPECT_EQ(boxes[0].text, "Vireo could not lock its data folder:\n\n" + dir.filePath("data") +
+                                 "\n\nThe disk may be full. A second copy of Vireo started now would not be "
+                                 "stopped, and the two would overwrite each other's saves.");
+    delete window.data();
+    for (QTranslator* t : qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!before.contains(t)) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    }
+    if (language.isValid())
+        QSettings().setValue("lang", language);
+    else
+        QSettings().remove("lang");
 }
 
 TEST_F(DataFolderLock, start_up_makes_no_window_while_another_copy_runs)

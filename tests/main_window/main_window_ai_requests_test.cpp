@@ -4,6 +4,7 @@
 #include "main_window.h"
 
 #include "api_proxy/image_helpers.h"
+#include "atomic_file.h"
 #include "result_files.h"
 #include "popup_combos.h"
 #include "prompt_box.h"
@@ -1023,6 +1024,31 @@ TEST_F(AiRequests, only_a_request_that_was_sent_enters_the_history)
     win.button_create->click();
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
     EXPECT_EQ(win.history_collection->size(), before + 1);
+}
+
+// A history entry that cannot be written (its folder on a full disk) is told,
+// and no row stands for it in the history pop-up.
+TEST_F(AiRequests, a_history_entry_that_cannot_be_written_is_told_and_gets_no_row)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a lighthouse in fog")});
+    int const before = win.history_collection->size();
+    int const rows = win.prompt_box->combo()->containerLayout()->count();
+    QString const history = win.data_folder_history;
+    struct refused_history
+    {
+        explicit refused_history(QString const& folder)
+        {
+            tl::setAtomicWriteHookForTests([folder](QString const& path) { return !path.startsWith(folder + "/"); });
+        }
+        ~refused_history() { tl::setAtomicWriteHookForTests({}); }
+    } const refused(history);
+    win.button_create->click();
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
+    EXPECT_EQ(win.history_collection->size(), before);
+    EXPECT_EQ(win.prompt_box->combo()->containerLayout()->count(), rows);
+    EXPECT_EQ(boxes, QStringList{"Prompt History|The prompt could not be added to the history in:\n\n" + history +
+                                 "\n\nThe disk may be full."});
 }
 
 

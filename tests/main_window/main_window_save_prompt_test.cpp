@@ -3,6 +3,7 @@
 #include "prompt_library_fixture.h"
 
 #include "atomic_file.h"
+#include "tl/files/new_file.h"
 #include "ref_image_bar.h"
 #include "trash_files.h"
 #include "widget_reference.h"
@@ -13,6 +14,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+
+#include <cerrno>
+#include <optional>
+
+#include <unistd.h>
 
 // Named, not anonymous: test sources are compiled together in batches.
 namespace main_window_save_prompt_test {
@@ -40,6 +46,22 @@ public:
         tl::setAtomicWriteHookForTests([folder](QString const& path) { return !path.startsWith(folder + "/"); });
     }
     ~refusing_folder() { tl::setAtomicWriteHookForTests({}); }
+};
+
+// Closing a written file fails while it lives, as where a file system reports
+// a failed write only then.
+class failing_close
+{
+public:
+    failing_close()
+    {
+        tl::set_close_for_tests([](int fd) {
+            ::close(fd);
+            errno = EIO;
+            return -1;
+        });
+    }
+    ~failing_close() { tl::set_close_for_tests({}); }
 };
 
 
@@ -236,28 +258,40 @@ TEST_F(SavePromptTest, an_edit_keeps_uuid_date_and_file_and_a_case_change_stays_
     EXPECT_TRUE(boxes.isEmpty());
 }
 
+// Refused as the disk fills up, or when closing the written file fails (where
+// a file system reports a failed write): what the message says holds.
 TEST_F(SavePromptTest, an_edit_that_cannot_be_written_leaves_the_stored_prompt_byte_for_byte)
 {
-    tl::Snippet const stored = save("Portraits", "portrait", "a face");
-    QByteArray const before = bytes_of(stored.filePath);
-    vireo_test::modal_driver driver;
-    driver
-        .then([](QDialog& d) {
-            prompt_dialog(d).promptBox()->setPromptText("lost?");
-            prompt_dialog(d).onOkClicked();
-        })
-        .then([](QDialog& d) {
-            EXPECT_EQ(prompt_dialog(d).promptText(), "lost?") << "the edit dialog comes back with the entries";
-            d.reject();
-        });
-    {
-        refusing_folder refuse(library + "/Portraits");
-        edit(stored, "Portraits");
+    for (bool const close_fails : {false, true}) {
+        SCOPED_TRACE(close_fails ? "the close failing" : "the write refused");
+        QString const category = close_fails ? "Landscapes" : "Portraits";
+        tl::Snippet const stored = save(category, "portrait", "a face");
+        QByteArray const before = bytes_of(stored.filePath);
+        boxes.clear();
+        vireo_test::modal_driver driver;
+        driver
+            .then([](QDialog& d) {
+                prompt_dialog(d).promptBox()->setPromptText("lost?");
+                prompt_dialog(d).onOkClicked();
+            })
+            .then([](QDialog& d) {
+                EXPECT_EQ(prompt_dialog(d).promptText(), "lost?") << "the edit dialog comes back with the entries";
+                d.reject();
+            });
+        {
+            std::optional<refusing_folder> refuse;
+            std::optional<failing_close> fail;
+            if (close_fails)
+                fail.emplace();
+            else
+                refuse.emplace(library + "/" + category);
+            edit(stored, category);
+        }
+        EXPECT_EQ(boxes, QStringList{"My Prompt Library|Saving edited prompt failed. Original prompt was kept."});
+        EXPECT_EQ(bytes_of(stored.filePath), before);
+        EXPECT_EQ(files_in(category), QStringList{QFileInfo(stored.filePath).fileName()});
+        EXPECT_EQ(only_prompt(category).text, "a face");
     }
-    EXPECT_EQ(boxes, QStringList{"My Prompt Library|Saving edited prompt failed. Original prompt was kept."});
-    EXPECT_EQ(bytes_of(stored.filePath), before);
-    EXPECT_EQ(files_in("Portraits"), QStringList{QFileInfo(stored.filePath).fileName()});
-    EXPECT_EQ(only_prompt("Portraits").text, "a face");
 }
 
 // Saving the edit would rewrite the file without pictures it could not read.

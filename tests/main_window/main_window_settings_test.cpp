@@ -24,9 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <utility>
+
+#include <sys/resource.h>
 
 namespace keys = vireo::settings;
 
@@ -391,6 +394,48 @@ TEST_F(SettingsTest, window_is_placed_by_the_screen_unless_a_geometry_was_saved)
     MainWindow window;
     EXPECT_EQ(window.geometry().topLeft(), QPoint(123, 97));
     EXPECT_EQ(window.size(), QSize(1000, 600));
+}
+
+QByteArray bytes_of(QString const& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Quitting with the disk full (room for the settings' lock file, none for the
+// settings): the settings saved before stay as they were, and the user is
+// told; once there is room, the next quit saves them.
+TEST_F(SettingsTest, quitting_on_a_full_disk_keeps_the_saved_settings_and_says_so)
+{
+    QSettings().setValue(keys::gen_aspect_ratio.name, QPoint(4, 3));
+    QSettings().setValue("kept_value", QString(500, 'k'));
+    QString const file = QSettings().fileName();
+    QByteArray const before = bytes_of(file);
+    ASSERT_TRUE(before.contains(QByteArray(500, 'k')));
+    QStringList boxes;
+    tl::scoped_message_box_answerer answerer([&boxes](QMessageBox& box) {
+        boxes << box.windowTitle() + "|" + box.text();
+        return QMessageBox::Ok;
+    });
+    MainWindow window;
+    EXPECT_EVENTUALLY(window.display_ready, 3000);
+    window.set_gen_size({16, 9}, "16:9");
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto const previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit const full{200, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    window.close();
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(bytes_of(file), before);
+    EXPECT_EQ(boxes, QStringList{"Settings not saved|The settings could not be saved to:\n\n" + file +
+                                 "\n\nThe disk may be full. The settings saved before are kept."});
+    window.close();
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(bytes_of(file).contains("\ngen_aspect_ratio=@Point(16 9)\n"));
 }
 
 } // namespace main_window_settings_test

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "tl/app/settings_format.h"
 #include "tl/widgets/look.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,8 @@ int main(int argc, char** argv)
     tl::apply_dark_look(app);
     QCoreApplication::setOrganizationName("Tessaloom");
     QCoreApplication::setApplicationName("VireoTests");
+    // The settings format of the program, as start-up chooses it.
+    tl::use_settings_format();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 #include "tl/app/message_box.h"
 #include "tl/app/proxy_style.h"
 #include "tl/app/qt_message_handler.h"
+#include "tl/app/settings_format.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -29,7 +30,7 @@ protected:
     static void SetUpTestSuite()
     {
         static QTemporaryDir settings_dir;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());
+        QSettings::setPath(tl::settings_format(), QSettings::UserScope, settings_dir.path());
     }
     void SetUp() override { QSettings().remove("lang"); }
     void TearDown() override { QSettings().remove("lang"); }

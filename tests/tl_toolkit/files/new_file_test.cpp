@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -142,6 +143,45 @@ TEST(NewFile, ReplacingWritesReplaceInOneRenameOrReportTheTarget)
     EXPECT_EQ(failed, dir.filePath("missing/x.png"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"blocked.png", "result.png"}));
+}
+
+// The file is closed and checked before it gets its name: a close that fails
+// (where a file system reports a failed write) leaves the target as it was
+// and publishes nothing. Until the name is given the file stays held, so a
+// sweep for what crashes left passes it over.
+TEST(NewFile, TheFileIsClosedAndCheckedBeforeItGetsItsName)
+{
+    QTemporaryDir dir;
+    QString const target = dir.filePath("prompt.json");
+    ASSERT_TRUE(write(target, "old"));
+    struct restore_close
+    {
+        ~restore_close() { tl::set_close_for_tests({}); }
+    } restore;
+    tl::set_close_for_tests([](int fd) {
+        ::close(fd);
+        errno = EIO;
+        return -1;
+    });
+    EXPECT_FALSE(tl::write_through_temporary(target, true, [](tl::new_file& f) { return f.write("new"); }));
+    EXPECT_FALSE(tl::writeFileAtomically(target, "new"));
+    QString error;
+    EXPECT_TRUE(tl::write_new_file_under_free_name(dir.path(), "shot", "png",
+                                                   [](tl::new_file& f) { return f.write("x"); }, &error)
+                    .isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(read_all(target), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"prompt.json"});
+
+    int swept = -1;
+    tl::set_close_for_tests([&](int fd) {
+        swept = tl::remove_stale_temporary_files(dir.path());
+        return ::close(fd);
+    });
+    EXPECT_TRUE(tl::writeFileAtomically(target, "new"));
+    EXPECT_EQ(swept, 0);
+    EXPECT_EQ(read_all(target), "new");
 }
 
 // A new file takes the first free name and moves on when one is taken in

@@ -36,6 +36,12 @@ QHash<QString, new_file*>& registry()
 
 QString system_text(int error_number) { return QString::fromLocal8Bit(std::strerror(error_number)); }
 
+std::function<int(int)>& close_for_tests()
+{
+    static std::function<int(int)> close;
+    return close;
+}
+
 // Syncs a folder's entries; file systems that cannot are left as they are.
 void sync_folder(QString const& folder)
 {
@@ -179,6 +185,18 @@ bool new_file::publish(QString const& target, bool replace, bool* target_taken)
     // The bytes reach the disk before the name is published.
     if (::fdatasync(fd_) != 0)
         return fail(errno);
+    // Closed and checked before the name is published too: some file systems
+    // report a failed write only there, and what the file replaces must then
+    // stay. A second descriptor keeps the lock that marks the file as being
+    // written until it has its name.
+    int const holder = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (holder < 0)
+        return fail(errno);
+    int const closed = close_for_tests() ? close_for_tests()(fd_) : ::close(fd_);
+    int const close_error = errno;
+    fd_ = holder;
+    if (closed != 0 && close_error != EINTR)
+        return fail(close_error);
     QByteArray const from = QFile::encodeName(path_);
     QByteArray const to = QFile::encodeName(target);
     bool moved = false;
@@ -226,19 +244,15 @@ bool new_file::publish(QString const& target, bool replace, bool* target_taken)
         std::lock_guard<std::mutex> lock(registry_mutex());
         registry().remove(path_);
     }
-    int const closed = ::close(fd_);
-    int const close_error = errno;
+    // The lock's descriptor: what was written was checked when the file was closed.
+    ::close(fd_);
     fd_ = -1;
-    if (closed != 0 && close_error != EINTR) {
-        // The file may not hold what was written: take back what was published.
-        if (!replace)
-            ::unlink(to.constData());
-        return fail(close_error);
-    }
     sync_folder(folder_of(target));
     error_.clear();
     return moved;
 }
+
+void set_close_for_tests(std::function<int(int fd)> close) { close_for_tests() = std::move(close); }
 
 bool is_temporary_file_name(QString const& name)
 {

@@ -48,10 +48,11 @@ public:
     // and inode, a regular file with one link.
     bool still_ours() const;
 
-    // Syncs the file, then moves it onto target: with replace over the entry
-    // there (never through a link), else only when target is free (false with
-    // target_taken set when it is not). Syncs the folder after. On success the
-    // temporary name is gone and the object is closed.
+    // Syncs and closes the file, then moves it onto target: with replace over
+    // the entry there (never through a link), else only when target is free
+    // (false with target_taken set when it is not). Syncs the folder after.
+    // On success the temporary name is gone and the object is closed; a
+    // failed close leaves target as it was.
     bool publish(QString const& target, bool replace, bool* target_taken = nullptr);
 
 private:
@@ -64,6 +65,10 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
 };
+
+// Test seam: stands in for close(2) when a new_file closes its file before it
+// is published; an empty function restores close(2).
+void set_close_for_tests(std::function<int(int fd)> close);
 
 // Whether name has the form of new_file's temporary names.
 bool is_temporary_file_name(QString const& name);
