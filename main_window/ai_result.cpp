@@ -54,16 +54,6 @@ QString recovery_folder()
         .filePath(QStringLiteral("Recovered AI results"));
 }
 
-QString free_result_path(QString const& folder, QString const& base, QString const& ext)
-{
-    QDir const dir(folder);
-    QString const dot_ext = ext.isEmpty() ? QString() : QStringLiteral(".") + ext;
-    QString candidate = dir.filePath(base + dot_ext);
-    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
-        candidate = dir.filePath(QStringLiteral("%1 %2").arg(base).arg(n) + dot_ext);
-    return candidate;
-}
-
 QString write_new_file(QString const& folder, QString const& base, QString const& ext, QByteArray const& bytes,
                        std::function<bool(QString const& temp_path)> const& tag_step, QString* error)
 {

@@ -34,9 +34,6 @@ tl::exif_tag_map result_tags(QJsonObject const& metadata);
 // the user's pictures folder.
 QString recovery_folder();
 
-// folder/base.ext, or "base n.ext" with the first n from 2 that is free.
-QString free_result_path(QString const& folder, QString const& base, QString const& ext);
-
 // Writes bytes unchanged to a new short temporary file in the folder, then
 // moves it under the first free name of base and ext with a move that never
 // replaces an existing file. tag_step, when given, runs on the complete

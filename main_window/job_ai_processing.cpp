@@ -137,8 +137,8 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
         }
         if (job.cancelled)
             return {};
-        qDebug("Result image is %dx%d. Saving to %s", to_save->width(), to_save->height(),
-               qUtf8Printable(vireo::free_result_path(folder, base, QStringLiteral("jpg"))));
+        qDebug("Result image is %dx%d. Saving to %s as %s", to_save->width(), to_save->height(),
+               qUtf8Printable(folder), qUtf8Printable(base));
         QString error;
         bool metadata_failed = false;
         path = vireo::save_new_image(*to_save, folder, base, QStringLiteral("jpg"), 85, &error, &metadata_failed);
@@ -149,7 +149,7 @@ QString run_ai_result_step(job_ai_processing& job, ai_job_context const& context
             saved_in = folder;
             break;
         }
-        qDebug("Save failed");
+        qDebug("Save failed: %s", qUtf8Printable(error));
     }
     if (path.isEmpty()) {
         if (env.critical)

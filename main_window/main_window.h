@@ -739,7 +739,8 @@ public:
     void replace_photoshop_bridge(QString const& version);
     void send_to_editor(QString const& key, QString const& display);
     void add_from_editor(QString const& key, QString const& display);
-    // The first "pattern filled with n" (n = 1, 2, ...) not taken in folder.
+    // The first "pattern filled with n" (n = 1, 2, ...) not taken in folder;
+    // empty when none is free.
     static QString next_editor_file_path(QString const& folder, QString const& pattern);
 
     // Settings dialog and information box (main_window_settings_dialog.cpp).

@@ -10,6 +10,7 @@
 
 #include "tl/app/message_box.h"
 #include "tl/core/misc.h"
+#include "tl/files/free_file_name.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,12 +102,17 @@ void MainWindow::replace_photoshop_bridge(QString const& version)
 
 QString MainWindow::next_editor_file_path(QString const& folder, QString const& pattern)
 {
-    QDir const dir(folder);
-    for (int n = 1;; ++n) {
-        QString const path = dir.filePath(pattern.arg(n));
-        if (!QFileInfo::exists(path))
-            return path;
-    }
+    // Every name carries its number: the pattern's text before "%1" and after it.
+    int const at = pattern.indexOf(QLatin1String("%1"));
+    if (at < 0)
+        return {};
+    QString error;
+    QString const path =
+        tl::free_file_path(folder, pattern.left(at), pattern.mid(at + 2), {QString(), 1, 999999, false}, &error);
+    if (path.isEmpty())
+        qCWarning(log_exchange, "No free name for the editor's image in '%s': %s", qUtf8Printable(folder),
+                  qUtf8Printable(error));
+    return path;
 }
 
 void MainWindow::send_to_editor(QString const& key, QString const& display)
@@ -160,6 +166,12 @@ void MainWindow::add_from_editor(QString const& key, QString const& display)
         else
             pattern = tr("From-Affinity-%1.png");
         QString const target = next_editor_file_path(dir_save, pattern);
+        if (target.isEmpty()) {
+            tl::message_box::critical(this, tr("Save Image Failed"),
+                                      tr("The image could not be saved to:\n\n%1")
+                                          .arg(QDir::toNativeSeparators(QDir(dir_save).filePath(pattern.arg(1)))));
+            return;
+        }
         bool const full_res =
             settings.value(vireo::settings::photoshop_transfer_full_res.name,
                            vireo::settings::photoshop_transfer_full_res_default)

@@ -55,8 +55,14 @@ void MainWindow::save_image()
     tl::timer t("save_image", false, 0, tl::timer::hierarchy_mode_default(), true);
     dir_save = info.absolutePath();
     QString target = info.absoluteFilePath();
-    if (!chosen)
+    if (!chosen) {
         target = vireo::saved_image_path(dir_save, base, info.suffix(), tl::generatedImageTimestampSuffix());
+        if (target.isEmpty()) {
+            tl::message_box::critical(this, tr("Save Image Failed"),
+                                      tr("The image could not be saved to:\n\n%1").arg(info.absoluteFilePath()));
+            return;
+        }
+    }
 
     t.step("prepare save");
     auto* wait = new dialog_please_wait(this, tr("Saving..."), tr("Saving... please wait..."));

@@ -28,8 +28,4 @@ struct FileStamp
     bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };
 
-// One rename(2) of from to to that never replaces an entry at to: no moment
-// at which both names, or neither, exist.
-bool renameWithoutReplacing(const QString& from, const QString& to);
-
 } // namespace tl

@@ -1,11 +1,13 @@
 #include "generated_file_names.h"
 
+#include "tl/files/free_file_name.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QRegExp>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
+
+#include <climits>
 
 namespace tl {
 
@@ -38,7 +40,9 @@ QString sanitizeFilenameComponent(const QString& text, int maxLength, const QStr
     }
     while (!out.isEmpty() && (out.endsWith(QLatin1Char(' ')) || out.endsWith(QLatin1Char('.'))))
         out.chop(1);
-    return out.isEmpty() ? fallback : out;
+    // What is left is a file name by the stores' rule: no NUL (which would
+    // end the name the system gets), no other control character, not hidden.
+    return out.isEmpty() ? fallback : fileNameForName(out, INT_MAX);
 }
 
 QString buildGeneratedImageBasename(const QString& stemSource, const QString& timestampSuffix,
@@ -63,34 +67,13 @@ QString buildGeneratedImageBasename(const QString& stemSource, const QString& ti
     return stem + timestampSuffix + marker;
 }
 
-QString leftWithinUtf8Bytes(const QString& text, int maxBytes)
-{
-    if (text.toUtf8().size() <= maxBytes)
-        return text;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    int end = 0;
-    int bytes = 0;
-    for (int next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
-        bytes += text.midRef(end, next - end).toUtf8().size();
-        if (bytes > maxBytes)
-            break;
-        end = next;
-    }
-    return text.left(end);
-}
-
 QString uniqueNumberedFilePath(const QString& folder, const QString& fileName)
 {
     const QFileInfo info(fileName);
-    const QString base = info.baseName();
     const QString ext = info.completeSuffix();
-    const QString extension = ext.isEmpty() ? QString() : QStringLiteral(".") + ext;
-    const QDir dir(folder);
-    QString candidate = dir.filePath(base + extension);
     // A link counts as taken, even one that points nowhere.
-    for (qint64 n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
-        candidate = dir.filePath(QStringLiteral("%1 %2").arg(base).arg(n) + extension);
-    return candidate;
+    return free_file_path(folder, info.baseName(), ext.isEmpty() ? QString() : QStringLiteral(".") + ext,
+                          name_numbering::blank());
 }
 
 } // namespace tl

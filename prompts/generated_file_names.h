@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tl/files/file_name_rule.h"
+
 #include <QString>
 
 namespace tl {
@@ -11,10 +13,8 @@ QString stripGeneratedImageTimestampAndVariantSuffix(QString name);
 QString sanitizeFilenameComponent(const QString& text, int maxLength, const QString& fallback);
 QString buildGeneratedImageBasename(const QString& stemSource, const QString& timestampSuffix,
                                     const QString& variantLabel, int variantIndex, int variantCount);
-// The longest start of text whose UTF-8 form has at most maxBytes bytes,
-// cut only between whole characters (grapheme clusters).
-QString leftWithinUtf8Bytes(const QString& text, int maxBytes);
-// folder/fileName, or "base n.ext" with the first n from 2 that is free.
+// folder/fileName, or "base n.ext" with the first n from 2 that is free, by
+// choose_file_name (shortened to fit); empty when no name is free.
 QString uniqueNumberedFilePath(const QString& folder, const QString& fileName);
 
 } // namespace tl

@@ -234,6 +234,11 @@ qint64 maxEntryBytes()
     return s_maxEntryBytesForTests > 0 ? s_maxEntryBytesForTests : kMaxEntryBytes;
 }
 
+qint64 maxArchiveBytes()
+{
+    return 2 * maxEntryBytes();
+}
+
 void setMaxEntryBytesForTests(qint64 bytes)
 {
     s_maxEntryBytesForTests = bytes;

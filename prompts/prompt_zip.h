@@ -13,6 +13,9 @@ constexpr qint64 kMaxEntryBytes = qint64(256) * 1024 * 1024;
 // kMaxEntryBytes unless a test lowered it, so that nothing is written that
 // the readers would refuse.
 qint64 maxEntryBytes();
+// The largest prompt zip (its JSON entry and pictures) that is read whole:
+// twice maxEntryBytes().
+qint64 maxArchiveBytes();
 // Test seam: a lower limit for readers and writers alike; 0 restores the default.
 void setMaxEntryBytesForTests(qint64 bytes);
 

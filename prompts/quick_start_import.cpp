@@ -31,6 +31,17 @@ bool isIndexFile(const QString& fileName)
     return fileName.compare(kSnippetIndexFileName, Qt::CaseInsensitive) == 0;
 }
 
+// Only prompt files are read: a ".json" or ".zip" that is a regular file (or
+// a link to one) of at most the size a prompt file may have, judged before
+// anything is opened. Videos, FIFOs, devices and links to /proc never are.
+bool isPromptFileToRead(const QString& path)
+{
+    const bool json = path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
+    const bool zip = path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
+    return (json || zip)
+           && isRegularFileWithin(path, zip ? prompt_zip::maxArchiveBytes() : prompt_zip::maxEntryBytes());
+}
+
 void applyUuidRule(const QString& rawUuid, QuickStartFileMeta& meta)
 {
     const QString uuid = rawUuid.trimmed();
@@ -234,7 +245,7 @@ QuickStartFileMeta readQuickStartFileMeta(const QString& path, SnippetIndex* ind
 {
     QuickStartFileMeta meta;
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
+    if (!isPromptFileToRead(path))
         return meta;
     meta.absolutePath = storage_paths::cleanAbsolute(path);
 
@@ -352,6 +363,10 @@ bool extractQuickStartPromptsFromDirectory(const QString& sourceRootIn, const QS
         if (!sourceInfo.isFile() || isIndexFile(sourceInfo.fileName()))
             continue;
         ++counts.examined;
+        if (!isPromptFileToRead(sourcePath)) {
+            qWarning("Quick Start extract: failed to read source metadata '%s'.", qUtf8Printable(sourcePath));
+            continue;
+        }
 
         quint32 sourceCrc = 0;
         if (!computeFileCrc32(sourcePath, &sourceCrc)) {

@@ -62,6 +62,14 @@ bool openRegularFileForReading(const QString& path, QFile& file, QString* reason
     return true;
 }
 
+bool isRegularFileWithin(const QString& path, qint64 maxBytes)
+{
+    // A file that says it is empty may still read without end (/proc).
+    struct stat st;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+           && st.st_size > 0 && st.st_size <= maxBytes;
+}
+
 bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* reason)
 {
     QFile file;

@@ -16,6 +16,10 @@ bool openRegularFileForReading(const QString& path, QFile& file, QString* reason
 // The same, as a bare descriptor the caller closes; -1 with a reason.
 int openRegularFileDescriptor(const QString& path, QString* reason = nullptr);
 
+// Whether path is a regular file, or a link to one, of 1 to maxBytes bytes,
+// judged from its entry alone: nothing is opened or read.
+bool isRegularFileWithin(const QString& path, qint64 maxBytes);
+
 // All bytes of the regular file at path, refused when it holds more than
 // maxBytes; never reads more than maxBytes + 1 bytes, whatever the file
 // claims or does while it is read.

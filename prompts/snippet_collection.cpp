@@ -4,6 +4,9 @@
 #include "move_to_trash.h"
 #include "storage_paths.h"
 
+#include "tl/files/free_file_name.h"
+#include "tl/files/new_file.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -92,32 +95,29 @@ QString SnippetCollection::freePromptFilePath(const QString& folder, const QStri
     const bool json = extension.compare(QLatin1String(".json"), Qt::CaseInsensitive) == 0;
     const QSet<QString> noBaseNames;
     const QSet<QString>& twinBaseNames = zip ? jsonBaseNames : json ? zipBaseNames : noBaseNames;
-    auto taken = [&](const QString& fileName) {
-        return names.contains(key(fileName)) || twinBaseNames.contains(baseNameOf(fileName))
-               || storage_paths::entryExists(dir.absoluteFilePath(fileName));
-    };
     // The folder index and the old list file own these stems in any letter
     // case: a prompt under one would be overwritten, swept or never listed.
     const bool reserved = stem.compare(QLatin1String("prompts"), Qt::CaseInsensitive) == 0
                           || stem.compare(QLatin1String("snippets.index"), Qt::CaseInsensitive) == 0;
-    if (!reserved && !taken(stem + extension))
-        return dir.absoluteFilePath(stem + extension);
+    auto taken = [&](const QString& fileName) {
+        return (reserved && fileName.compare(stem + extension, Qt::CaseInsensitive) == 0)
+               || names.contains(key(fileName)) || twinBaseNames.contains(baseNameOf(fileName));
+    };
     // A number after the whole stem leaves its base name as it is: when that
     // base name is a twin's ("photo.v2" beside "photo.zip"), the number goes
     // before the first dot ("photo_2.v2") or no number would ever help.
     const int dot = stem.indexOf(QLatin1Char('.'));
     const bool numberTheBase = dot > 0 && twinBaseNames.contains(stem.left(dot));
     // A name of the folder blocks one or two numbers at most: this ends after
-    // a few tries per name, never by walking up to the limit.
-    for (int n = firstNumber; n <= maximumNumber; ++n) {
-        const QString number = QLatin1Char('_') + QString::number(n);
-        const QString candidate = numberTheBase ? stem.left(dot) + number + stem.mid(dot) + extension
-                                                : stem + number + extension;
-        if (!taken(candidate))
-            return dir.absoluteFilePath(candidate);
-    }
-    // Every numbered name is taken: no path rather than one that would overwrite a prompt.
-    return QString();
+    // a few tries per name. When every numbered name is taken: no path rather
+    // than one that would overwrite a prompt.
+    QString error;
+    const QString path = free_file_path(folder, numberTheBase ? stem.left(dot) : stem,
+                                        (numberTheBase ? stem.mid(dot) : QString()) + extension,
+                                        name_numbering::underscore(firstNumber, maximumNumber), &error, taken);
+    if (path.isEmpty())
+        qWarning() << "No free name for a prompt file in" << folder << error;
+    return path;
 }
 
 Snippet SnippetCollection::addSnippet(const QString& text, const QString& name, const QString& category,
@@ -387,7 +387,7 @@ Snippet SnippetCollection::moveSnippetFileInto(const QString& seed, SnippetColle
     if (sameFolder && from.completeBaseName() == stem)
         return target == this ? moved : Snippet();
     const QString path = freePromptFilePath(target->getStoragePath(), stem, extension, target->m_maximumFileNumber);
-    if (path.isEmpty() || !renameWithoutReplacing(moved.filePath, path))
+    if (path.isEmpty() || !rename_without_replacing(moved.filePath, path))
         return Snippet();
 
     // Nothing is deleted here: the file has its new name already.

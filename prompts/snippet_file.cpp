@@ -174,7 +174,7 @@ bool SnippetCollection::rewritePromptEntryOfZip(Snippet& snippet, SnippetPicture
     // The whole archive is rebuilt in memory; refuse sizes no prompt has.
     QByteArray original;
     QString reason;
-    if (!readRegularFile(path, 2 * prompt_zip::maxEntryBytes(), &original, &reason)) {
+    if (!readRegularFile(path, prompt_zip::maxArchiveBytes(), &original, &reason)) {
         qWarning() << "Failed to read zip file for rewriting:" << path << reason;
         return false;
     }

@@ -43,14 +43,23 @@ bool computeFileCrc32(const QString& path, quint32* out)
     QFile file;
     if (!openRegularFileForReading(path, file))
         return false;
+    // No prompt file is larger; and a file that holds more than its size
+    // says (/proc/self/pagemap says 0) would be read without end.
+    const qint64 size = file.size();
+    if (size > prompt_zip::maxArchiveBytes())
+        return false;
     static thread_local QByteArray buffer(65536, Qt::Uninitialized);
     uLong crc = crc32(0L, Z_NULL, 0);
+    qint64 total = 0;
     for (;;) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
+        const qint64 n = file.read(buffer.data(), qMin<qint64>(buffer.size(), size + 1 - total));
         if (n < 0)
             return false;
         if (n == 0)
             break;
+        total += n;
+        if (total > size)
+            return false;
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.constData()), uInt(n));
     }
     *out = quint32(crc);

@@ -10,7 +10,9 @@ namespace tl {
 
 extern const QString kSnippetIndexFileName; // "snippets.index.json"
 
-// CRC-32 (zlib polynomial) of a whole file; false and 0 when it cannot be read.
+// CRC-32 (zlib polynomial) of a whole file; false and 0 when it cannot be
+// read, is no regular file, is larger than a prompt zip may be
+// (prompt_zip::maxArchiveBytes) or holds more bytes than its size says.
 bool computeFileCrc32(const QString& path, quint32* out);
 
 struct SnippetIndexEntry

@@ -27,7 +27,7 @@ bool moveIntoFolder(const QString& file, const QString& folder)
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     const QString target = SnippetCollection::freePromptFilePath(folder, stem, extension);
-    return !target.isEmpty() && QFile::rename(file, target);
+    return !target.isEmpty() && rename_without_replacing(file, target);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ bool SnippetCollection::patchPromptFile(const QString& path, const std::function
         if (json.isEmpty())
             return false;
         // The whole archive is rebuilt in memory; refuse sizes no prompt has.
-        if (!readRegularFile(path, 2 * prompt_zip::maxEntryBytes(), &original))
+        if (!readRegularFile(path, prompt_zip::maxArchiveBytes(), &original))
             return false;
     } else if (!readRegularFile(path, prompt_zip::maxEntryBytes(), &json)) {
         return false;

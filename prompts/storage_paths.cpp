@@ -1,14 +1,10 @@
 #include "storage_paths.h"
 
 #include "file_names.h"
-#include "generated_file_names.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFile>
 #include <QStandardPaths>
-
-#include <sys/stat.h>
 
 namespace tl::storage_paths {
 
@@ -52,36 +48,9 @@ bool samePath(const QString& a, const QString& b)
     return pathKey(a) == pathKey(b);
 }
 
-bool entryExists(const QString& path)
-{
-    struct stat st;
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
 } // namespace tl::storage_paths
 
 namespace tl {
-
-QString fileNameForName(const QString& name, int maxUtf8Bytes)
-{
-    static const QString reserved = QStringLiteral("/\\:*?\"<>|");
-    QString out = name;
-    for (int i = 0; i < out.size(); ++i) {
-        const QChar ch = out.at(i);
-        if (ch.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
-            ++i; // a whole pair is one character
-            continue;
-        }
-        // A NUL would end the name the system gets; other control characters
-        // spoil it, and a lone surrogate is written as "?" and read back as
-        // another name.
-        if (ch.isSurrogate() || ch.category() == QChar::Other_Control || reserved.contains(ch))
-            out[i] = QLatin1Char('_');
-    }
-    if (out.startsWith(QLatin1Char('.')))
-        out[0] = QLatin1Char('_');
-    return leftWithinUtf8Bytes(out, maxUtf8Bytes);
-}
 
 QString folderNameForCategory(const QString& key)
 {

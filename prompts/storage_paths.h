@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tl/files/file_name_rule.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,26 +27,12 @@ QString cleanAbsolute(const QString& path);
 // pathKey is that rule as a key for hashes and sets.
 QString pathKey(const QString& path);
 bool samePath(const QString& a, const QString& b);
-// Whether anything has the name path: a file, a folder, a link that points
-// nowhere. Such a name is taken for a new file.
-bool entryExists(const QString& path);
 
 } // namespace tl::storage_paths
 
 namespace tl {
 
-// Room left in a 255-byte name for "_999999", an extension and a temporary suffix.
-constexpr int kMaxFileNameStemBytes = 200;
-
-// The one rule for turning a name into a file or folder name: NUL and every
-// other control character, the nine characters file systems refuse
-// (/ \ : * ? " < > |) and a lone surrogate (which has no UTF-8 form) become
-// "_"; so does a leading dot, which would hide the file from the next listing.
-// The result is cut to maxUtf8Bytes of UTF-8 between whole characters. No
-// trimming; an empty name gives an empty text.
-QString fileNameForName(const QString& name, int maxUtf8Bytes = kMaxFileNameStemBytes);
-
-// The folder name of a category key, by the rule above; an empty key becomes
+// The folder name of a category key, by fileNameForName; an empty key becomes
 // "category", and names that would leave the parent folder ("." and "..")
 // stay inside it.
 QString folderNameForCategory(const QString& key);

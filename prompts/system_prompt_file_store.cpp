@@ -6,6 +6,7 @@
 #include "regular_file.h"
 #include "storage_paths.h"
 
+#include "tl/files/free_file_name.h"
 #include "tl/files/new_file.h"
 
 #include <QDebug>
@@ -84,25 +85,21 @@ QString SystemPromptFileStore::chooseFilePathForRecord(const SystemPromptRecord&
                                                        const QString& currentPath,
                                                        const QString& ownerId) const
 {
-    const QDir dir(m_storagePath);
     const QString stem = sanitizeNameForFile(record.name);
-    for (int n = 1; n <= kMaxFileNumber; ++n) {
-        const QString fileName = n == 1 ? stem + QStringLiteral(".json")
-                                        : stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".json");
-        const QString candidate = storage_paths::cleanAbsolute(dir.absoluteFilePath(fileName));
-        if (!currentPath.isEmpty() && samePath(candidate, storage_paths::cleanAbsolute(currentPath)))
-            return candidate;
-        const QString owner = ownerIdForPath(candidate);
-        if (!owner.isEmpty()) {
-            if (owner == ownerId)
-                return candidate;
-            continue;
-        }
-        // A file nobody owns is never overwritten, nor a link that points nowhere written through.
-        if (!storage_paths::entryExists(candidate))
-            return candidate;
-    }
-    return currentPath;
+    const QString current = currentPath.isEmpty() ? QString() : storage_paths::cleanAbsolute(currentPath);
+    const QString chosen = choose_file_name(
+        m_storagePath, stem, QStringLiteral(".json"), name_numbering::underscore(2, kMaxFileNumber),
+        [&](const QString& path, QString* error) {
+            const QString candidate = storage_paths::cleanAbsolute(path);
+            if (!current.isEmpty() && samePath(candidate, current))
+                return name_answer::take;
+            const QString owner = ownerIdForPath(candidate);
+            if (!owner.isEmpty())
+                return owner == ownerId ? name_answer::take : name_answer::taken;
+            // A file nobody owns is never overwritten, nor a link that points nowhere written through.
+            return entry_free(candidate, error);
+        });
+    return chosen.isEmpty() ? currentPath : storage_paths::cleanAbsolute(chosen);
 }
 
 void SystemPromptFileStore::normalizeFileNames()
@@ -115,7 +112,7 @@ void SystemPromptFileStore::normalizeFileNames()
         if (newPath.isEmpty() || samePath(newPath, oldPath))
             continue;
         QDir().mkpath(QFileInfo(newPath).absolutePath());
-        bool ok = QFile::rename(oldPath, newPath);
+        bool ok = rename_without_replacing(oldPath, newPath);
         if (!ok && QFile::copy(oldPath, newPath)) {
             ok = true;
             QFile::remove(oldPath);
@@ -214,7 +211,7 @@ bool SystemPromptFileStore::upsert(const SystemPromptRecord& record)
         if (!serializeToFile(record, oldPath))
             return false;
         writtenPath = oldPath;
-        if (renameWithoutReplacing(oldPath, newPath))
+        if (rename_without_replacing(oldPath, newPath))
             writtenPath = newPath;
         else
             qWarning() << "SystemPromptFileStore: saved under the old name, rename failed" << oldPath << newPath;

@@ -3,6 +3,8 @@
 #include "api_proxy/image_helpers.h"
 #include "result_files.h"
 
+#include "ends_in_time.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -31,6 +33,38 @@ TEST(AiResult, base_names_of_creates_and_edits)
               "fox" + suffix + " [2]");
     EXPECT_EQ(vireo::result_base_name(false, "prompt", "", "/x/holiday.v2.jpg", "A", 0, 1, suffix),
               "holiday.v2" + suffix);
+}
+
+// A Create from a prompt holding a NUL once wrote a hidden file "a", and the
+// next one looped for good: each Create now ends (in a child process, so a
+// loop without end fails here) with a visible name of the whole prompt.
+TEST(AiResult, results_of_prompts_with_control_characters_get_visible_names_every_time)
+{
+    QTemporaryDir dir;
+    QString const suffix = QStringLiteral(" 2026-12-16 10-11-12-013");
+    struct
+    {
+        char const* label;
+        QString prompt;
+        QString stem;
+    } const cases[] = {
+        {"nul", QString::fromUtf8("a\0b fox", 7), "a_b fox"},
+        {"escape", QString::fromUtf8("\x1b[2J fox"), "_[2J fox"},
+        {"leading dot", ".fox", "_fox"},
+    };
+    QStringList expected;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.label);
+        QString const base = vireo::result_base_name(true, c.prompt, "", "", "A", 0, 1, suffix);
+        EXPECT_TRUE(ends_in_child([&] {
+            QString error;
+            return !vireo::write_new_file(dir.path(), base, "png", "first", {}, &error).isEmpty() &&
+                   !vireo::write_new_file(dir.path(), base, "png", "second", {}, &error).isEmpty();
+        }));
+        expected << c.stem + suffix + ".png" << c.stem + suffix + " 2.png";
+    }
+    expected.sort();
+    EXPECT_EQ(folder_entries(dir.path()), expected);
 }
 
 TEST(AiResult, metadata_is_compact_json_and_nothing_when_both_settings_are_off)

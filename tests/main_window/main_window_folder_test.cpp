@@ -1,5 +1,6 @@
 #include "project_window_fixture.h"
 #include "wait_until.h"
+#include "ends_in_time.h"
 
 #include "project_files.h"
 #include "widget_thumbnail.h"
@@ -470,6 +471,21 @@ TEST_F(FolderTest, drops_show_the_file_or_copy_it_with_a_number_under_alt)
     nothing.setText("words");
     window->load_mime(&nothing, Qt::NoModifier);
     EXPECT_EQ(titles, QStringList{"Error|No image found in the clipboard or the drag and drop data."});
+}
+
+// A picture of a name of 254 or 255 bytes dropped with Alt onto its own
+// folder: the copy's name gives way to its number (the copy once looped for good).
+TEST_F(FolderTest, alt_drops_of_long_names_copy_under_a_shortened_name)
+{
+    hang_guard guard("An Alt-drop copy");
+    for (auto const& [length, letter] : {std::pair{250, 'p'}, std::pair{251, 'q'}}) {
+        QString const name = QString(length, QLatin1Char(letter)) + ".png";
+        window->do_load_image(picture(name), false);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(dir.filePath(name))});
+        window->load_mime(&mime, Qt::AltModifier);
+        EXPECT_EQ(window->image_current_path, dir.filePath(QString(249, QLatin1Char(letter)) + " 2.png")) << length;
+    }
 }
 
 TEST_F(FolderTest, a_drag_over_the_window_copies_under_alt_and_moves_otherwise)

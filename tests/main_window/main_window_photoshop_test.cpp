@@ -31,6 +31,10 @@ TEST_F(PhotoshopExchangeTest, fetched_images_take_the_first_free_number)
               QDir(folder()).filePath("From-Photoshop-2.png"));
     EXPECT_EQ(MainWindow::next_editor_file_path(folder(), "From-GIMP-%1.png"),
               QDir(folder()).filePath("From-GIMP-1.png"));
+    // A link that points nowhere is taken: the editor would write through it.
+    ASSERT_TRUE(QFile::link(QDir(folder()).filePath("nowhere.png"), QDir(folder()).filePath("From-GIMP-1.png")));
+    EXPECT_EQ(MainWindow::next_editor_file_path(folder(), "From-GIMP-%1.png"),
+              QDir(folder()).filePath("From-GIMP-2.png"));
 }
 
 TEST_F(PhotoshopExchangeTest, send_without_photoshop_warns_while_the_overlay_stays_and_leaves_no_file)

@@ -1,4 +1,5 @@
 #include "button_hit_area_wrapper.h"
+#include "ends_in_time.h"
 #include "file_browser.h"
 #include "reference_test_support.h"
 #include "tl/app/message_box.h"
@@ -461,6 +462,22 @@ TEST(WidgetReference, CopyToProjectFolderKeepsNamesAndNumbersDuplicates)
     EXPECT_EQ(QDir(project.path()).entryList(QDir::Files),
               (QStringList{"cat 2.photo.png", "cat.photo.png", "ref2.jpg"}));
     EXPECT_EQ(QImage(project.filePath("ref2.jpg")).size(), QSize(30, 10));
+}
+
+// A picture of a name of 254 or 255 bytes copied into its own folder: the
+// copy's name gives way to its number (the copy once looped for good).
+TEST(WidgetReference, CopiesOfLongNamesAreShortenedToLeaveRoomForTheNumber)
+{
+    QTemporaryDir project;
+    Bar b(3, 3);
+    b.h.projectFolder = project.path();
+    hang_guard guard("Copy to project folder");
+    for (const auto& [length, letter] : {std::pair{250, 'p'}, std::pair{251, 'q'}}) {
+        b.slot(0)->loadImage(writePng(project.path(), QString(length, QLatin1Char(letter)) + ".png", 20, 20));
+        const QString copy = b.slot(0)->save_to_project_folder();
+        EXPECT_EQ(copy, project.filePath(QString(249, QLatin1Char(letter)) + " 2.png")) << length;
+        EXPECT_EQ(QImage(copy).size(), QSize(20, 20));
+    }
 }
 
 // A name stored in a prompt file is a label only: nothing reads, reveals,

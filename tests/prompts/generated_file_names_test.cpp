@@ -64,6 +64,26 @@ TEST(GeneratedFileNames, NonLatinNamesFitTheByteLimit)
     EXPECT_EQ(tl::leftWithinUtf8Bytes(emoji, 3), "");
 }
 
+// A prompt becomes a result's name by the stores' rule: visible, and the
+// name the system gets is the whole name (a NUL once cut it to "a").
+TEST(GeneratedFileNames, PromptsWithControlCharactersAndLeadingDotsGiveVisibleNames)
+{
+    const QString suffix = " 2026-01-01 12-00-00-000";
+    const struct { const char* label; QString prompt; QString stem; } cases[] = {
+        {"nul", QString::fromUtf8("a\0b fox", 7), "a_b fox"},
+        {"control characters", QString::fromUtf8("\x01\x1b[31m fox\x7f"), "__[31m fox_"},
+        {"c1", "x" + QString(QChar(0x9b)) + "y", "x_y"},
+        {"leading dot", ".hidden fox", "_hidden fox"},
+        {"dots only", "...", "Image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(tl::buildGeneratedImageBasename(c.prompt, suffix, "", 0, 1), c.stem + suffix);
+        EXPECT_EQ(tl::sanitizeFilenameComponent(c.prompt, 80, "Image"), c.stem);
+    }
+    EXPECT_TRUE(tl::buildGeneratedImageBasename("fox", suffix, QString::fromUtf8("B\0", 2), 1, 2).endsWith(" [B_]"));
+}
+
 TEST(GeneratedFileNames, StrippingAndRebuilding)
 {
     EXPECT_EQ(tl::stripGeneratedImageTimestampAndVariantSuffix("foto 2026-01-01 12-00-00-000"), "foto");
@@ -92,6 +112,12 @@ TEST(GeneratedFileNames, NumberedCopies)
     // A link is taken even when it points nowhere: a save must not go through it.
     ASSERT_TRUE(QFile::link(dir.filePath("nowhere/x.png"), dir.filePath("linked.png")));
     EXPECT_EQ(tl::uniqueNumberedFilePath(dir.path(), "linked.png"), dir.filePath("linked 2.png"));
+    // A name of 254 or 255 bytes that is taken: the base gives way to the number.
+    for (int length : {250, 251}) {
+        ASSERT_TRUE(writeBytes(dir.filePath(QString(length, 'n') + ".png"), "x"));
+        EXPECT_EQ(tl::uniqueNumberedFilePath(dir.path(), QString(length, 'n') + ".png"),
+                  dir.filePath(QString(249, 'n') + " 2.png"));
+    }
 }
 
 } // namespace generated_file_names_test

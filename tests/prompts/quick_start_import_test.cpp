@@ -1,6 +1,8 @@
 #include "quick_start_import.h"
 #include "snippet_index.h"
 
+#include "ends_in_time.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quick_start_import_test {
 using namespace tl;
@@ -318,6 +324,77 @@ TEST(QuickStartCategoryFolder, OneFolderBelowTheQuickStartFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(quickStartCategoryFolderFromPayloadCategory(c.category), QString(c.folder)) << c.category;
+}
+
+// Every open or read of the files watched, by any process.
+class OpenWatch
+{
+public:
+    OpenWatch() : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~OpenWatch() { ::close(m_fd); }
+    bool watch(const QString& path)
+    {
+        return inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_ACCESS) >= 0;
+    }
+    // The events so far; none is -1 with EAGAIN.
+    ssize_t eventBytes()
+    {
+        alignas(inotify_event) char buffer[4096];
+        return ::read(m_fd, buffer, sizeof buffer);
+    }
+
+private:
+    int m_fd;
+};
+
+bool makeSparse(const QString& path, qint64 size)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.resize(size);
+}
+
+bool makeLink(const QString& target, const QString& at)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
+}
+
+// What lies beside the prompts, in the Quick Start folder or the shipped
+// set, is never opened at a start: a FIFO, links to an endless file and to a
+// device, a 20 GB video and a link to a 20 GB file named as a prompt. The
+// merge ends (in a child process, so a merge without end fails here) and the
+// folder index lists the prompts alone.
+TEST_F(QuickStartMerge, OnlyPromptFilesAreOpened)
+{
+    expectStats(run(), 3, 0, 3);
+    const qint64 large = qint64(20) << 30;
+    const QString folder = dst + "/Portraits";
+    QTemporaryDir outside;
+    const QString big = outside.filePath("big.bin");
+    ASSERT_TRUE(makeSparse(big, large));
+    ASSERT_TRUE(makeSparse(folder + "/movie.mp4", large));
+    ASSERT_TRUE(makeSparse(src + "/Landscapes/movie.mp4", large));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.json").constData(), 0600), 0);
+    for (const QString& at : {folder, src + "/Landscapes"}) {
+        ASSERT_TRUE(makeLink("/proc/self/pagemap", at + "/pagemap.json"));
+        ASSERT_TRUE(makeLink("/dev/zero", at + "/zero.zip"));
+        ASSERT_TRUE(makeLink(big, at + "/big.json"));
+    }
+    OpenWatch opened;
+    for (const QString& path : {big, folder + "/movie.mp4", src + "/Landscapes/movie.mp4", folder + "/pipe.json"})
+        ASSERT_TRUE(opened.watch(path)) << path.toStdString();
+
+    EXPECT_TRUE(ends_in_child([this] {
+        QuickStartExtractStats stats;
+        return extractQuickStartPromptsFromDirectory(src, dst, &stats) && stats.copied == 0;
+    }));
+    EXPECT_EQ(opened.eventBytes(), -1);
+    SnippetIndex index;
+    ASSERT_TRUE(index.loadFromDirectory(folder));
+    QStringList listed;
+    for (const SnippetIndexEntry& entry : index.entries())
+        listed << entry.relativePath;
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"a.json", "b.json"}));
 }
 
 } // namespace quick_start_import_test

@@ -1,5 +1,8 @@
 #include "tl/files/new_file.h"
 
+#include "tl/files/file_name_rule.h"
+#include "tl/files/free_file_name.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -341,26 +344,36 @@ bool temporary_file_replaced(QString const& path)
     return it != registry().cend() && !it.value()->still_ours();
 }
 
-bool move_into_place(QString const& from, QString const& target, bool replace)
+bool rename_without_replacing(QString const& from, QString const& target)
 {
     QByteArray const source = QFile::encodeName(from);
     QByteArray const destination = QFile::encodeName(target);
-    if (replace)
-        // rename(2) replaces the entry itself (never what a link points to).
-        return std::rename(source.constData(), destination.constData()) == 0;
-    // Never replaces any entry; link(2) stands in where renameat2 is missing,
-    // and lstat then rename on file systems with neither.
     if (rename_no_replace(source, destination) == 0)
         return true;
-    if (errno == EEXIST)
+    if (errno != ENOSYS && errno != EINVAL)
         return false;
+    // Without that rename a hard link, which refuses any entry at target as
+    // well, then the old name goes.
     if (::link(source.constData(), destination.constData()) == 0) {
-        ::unlink(source.constData());
-        return true;
+        if (::unlink(source.constData()) == 0)
+            return true;
+        ::unlink(destination.constData());
+        return false;
     }
-    if (errno == EEXIST || entry_exists(destination))
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+        return false;
+    // Nor hard links: a check, then a rename, as close as it gets.
+    if (entry_exists(destination))
         return false;
     return std::rename(source.constData(), destination.constData()) == 0;
+}
+
+bool move_into_place(QString const& from, QString const& target, bool replace)
+{
+    if (!replace)
+        return rename_without_replacing(from, target);
+    // rename(2) replaces the entry itself (never what a link points to).
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 bool write_through_temporary(QString const& target, bool replace, std::function<bool(new_file& temp)> const& write,
@@ -390,31 +403,32 @@ QString write_new_file_under_free_name(QString const& folder, QString const& bas
     if (error)
         error->clear();
     QDir const dir(folder);
-    QString const dot_ext = ext.isEmpty() ? QString() : QStringLiteral(".") + ext;
-    // ".part" marks it unfinished for programs that sync the folder.
-    new_file temp(dir.absolutePath(), (ext.isEmpty() ? QStringLiteral("tmp") : ext) + QStringLiteral(".part"));
+    // ".part" marks it unfinished for programs that sync the folder; the last
+    // suffix alone keeps the temporary name short whatever the name's.
+    QString const last_suffix = fileNameForName(ext.section(QLatin1Char('.'), -1), 32);
+    new_file temp(dir.absolutePath(),
+                  (last_suffix.isEmpty() ? QStringLiteral("tmp") : last_suffix) + QStringLiteral(".part"));
     if (!temp.is_open())
         return failed(temp.error());
     if (!fill(temp))
         return failed(temp.error().isEmpty() ? QStringLiteral("the file could not be written") : temp.error());
     // A name taken between the look-up and the move is never replaced: the
     // next free one is tried.
-    qint64 n = 1;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString candidate;
-        for (;; ++n) {
-            QString const name = n == 1 ? base + dot_ext : QStringLiteral("%1 %2").arg(base).arg(n) + dot_ext;
-            candidate = dir.absoluteFilePath(name);
-            if (!entry_exists(QFile::encodeName(candidate)))
-                break;
-        }
-        bool taken = false;
-        if (temp.publish(candidate, false, &taken))
-            return candidate;
-        if (!taken)
-            return failed(temp.error());
-    }
-    return failed(temp.error());
+    return choose_file_name(
+        dir.absolutePath(), base, ext.isEmpty() ? QString() : QStringLiteral(".") + ext, name_numbering::blank(),
+        [&temp](QString const& path, QString* why) {
+            name_answer const free = entry_free(path, why);
+            if (free != name_answer::take)
+                return free;
+            bool taken = false;
+            if (temp.publish(path, false, &taken))
+                return name_answer::take;
+            if (taken)
+                return name_answer::taken;
+            *why = temp.error();
+            return name_answer::stop;
+        },
+        error);
 }
 
 } // namespace tl

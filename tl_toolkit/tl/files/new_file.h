@@ -93,8 +93,14 @@ inline bool write_file_checked(QString const& path, QByteArray const& bytes, QSt
 // now stands: a writer that can only take a name (ExifTool) must not go on.
 bool temporary_file_replaced(QString const& path);
 
-// Moves from onto target in one rename. Without replace an entry at target,
-// a dangling link included, is never replaced: false then.
+// Moves from onto target without ever replacing an entry there, a link that
+// points nowhere included: false then. One rename where the file system can
+// (RENAME_NOREPLACE); else a hard link and the removal of the old name (both
+// names for a moment), and where it has no hard links, a check and a rename.
+bool rename_without_replacing(QString const& from, QString const& target);
+
+// Moves from onto target in one rename; without replace as
+// rename_without_replacing does.
 bool move_into_place(QString const& from, QString const& target, bool replace);
 
 // Writes target through a new_file that write fills (itself, or through
@@ -106,9 +112,10 @@ bool write_through_temporary(QString const& target, bool replace, std::function<
     QString* failed_path = nullptr);
 
 // Writes a new file in folder under the first free name of base and ext
-// ("base.ext", then "base 2.ext", ...): fill writes it, then it is moved in
-// with a move that never replaces; a name taken in the meantime moves on to
-// the next. The path written, or empty with error set to the reason.
+// ("base.ext", then "base 2.ext", ... as choose_file_name makes them): fill
+// writes it, then it is moved in with a move that never replaces; a name
+// taken in the meantime moves on to the next. The path written, or empty
+// with error set to the reason.
 QString write_new_file_under_free_name(QString const& folder, QString const& base, QString const& ext,
     std::function<bool(new_file& temp)> const& fill, QString* error = nullptr);
 
