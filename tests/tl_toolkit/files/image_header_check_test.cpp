@@ -309,10 +309,10 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-pict-16384-wide-runs-past-row-buffer.pct", FIF_PICT},
         {"/data/hostile/freeimage-pict-quicktime-jpeg-16384-square-empty-scan.pct", FIF_PICT},
         {"/data/hostile/freeimage-tga-rle-packet-past-last-pixel.tga", FIF_TARGA},
-        {"/data/hostile/bmp-rle8-deltas-declares-16384-square.bmp", FIF_BMP},
+        {"/data/hostile/freeimage-bmp-rle8-16384-square-deltas.bmp", FIF_BMP},
         {"/data/hostile/freeimage-bmp-rle4-16384-square-deltas.bmp", FIF_BMP},
         {"/data/hostile/freeimage-gif-16384-square-old-lzw-minimum.gif", FIF_GIF},
-        {"/data/hostile/cur-png-declares-16384-square.cur", FIF_ICO},
+        {"/data/hostile/freeimage-cur-png-16384-square.cur", FIF_ICO},
         {"/data/hostile/freeimage-jng-signature-alone.jng", FIF_JNG},
     };
     for (const auto& file : files) {
