@@ -53,7 +53,7 @@ TEST(CheckedImageRead, ReadsPicturesAndRefusesWhatTheirBytesCannotHold)
         {"png, 40000 square", file_bytes(hostile + "png-header-40000-square.png"), ""},
         {"tiff, 16384 square in SLONG", file_bytes(hostile + "freeimage-tiff-slong-16384-square.tif"), ""},
         // What a pasted picture's bytes are read as.
-        {"run-length bmp, 16384 square by deltas", file_bytes(hostile + "freeimage-bmp-rle8-deltas-declares-16384-square.bmp"),
+        {"run-length bmp, 16384 square by deltas", file_bytes(hostile + "freeimage-bmp-rle8-16384-square-deltas.bmp"),
          ""},
         {"no picture", QByteArray("no picture"), ""},
         {"nothing", QByteArray(), ""},

@@ -311,10 +311,10 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-tga-rle-packet-past-last-pixel.tga", FIF_TARGA},
         {"/data/hostile/freeimage-jpeg-five-components-140-bytes.jpg", FIF_JPEG},
         {"/data/hostile/freeimage-jpeg-500-scans.jpg", FIF_JPEG},
-        {"/data/hostile/freeimage-bmp-rle8-deltas-declares-16384-square.bmp", FIF_BMP},
+        {"/data/hostile/freeimage-bmp-rle8-16384-square-deltas.bmp", FIF_BMP},
         {"/data/hostile/freeimage-bmp-rle4-16384-square-deltas.bmp", FIF_BMP},
         {"/data/hostile/freeimage-gif-16384-square-old-lzw-minimum.gif", FIF_GIF},
-        {"/data/hostile/freeimage-cur-png-declares-16384-square.cur", FIF_ICO},
+        {"/data/hostile/freeimage-cur-png-16384-square.cur", FIF_ICO},
         {"/data/hostile/freeimage-jng-signature-alone.jng", FIF_JNG},
     };
     for (const auto& file : files) {

@@ -25,9 +25,10 @@ inline constexpr qint64 image_pixels_max = qint64(1) << 28;
 // compressed data at least what its coding's best case needs (TIFF, PNG,
 // JPEG, Radiance HDR, GIF, PSD, BMP, Targa, OpenEXR, PCX, SGI, Sun raster,
 // IFF, Dr. Halo, DDS, X bitmaps and pixmaps, WBMP, PICT); run-length BMP codes
-// must reach the last row; a WebP far smaller than its picture must decode
-// whole at a few pixels. A JPEG must have a frame its decoder can lay out
-// and at most a few hundred scans. A size the header does not let be read
+// must reach the last row and code at least half the picture; MNG and JNG
+// must reach their picture whole; a WebP far smaller than its picture must
+// decode whole at a few pixels. A JPEG must have a frame its decoder can lay
+// out and at most a few hundred scans. A size the header does not let be read
 // refuses the file. Codings without a least size of data (arithmetic JPEG,
 // JPEG 2000, OpenEXR's PIZ and DWA) may declare only a picture within a
 // budget that grows with the file (header_check::within_decode_budget).
