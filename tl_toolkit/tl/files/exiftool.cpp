@@ -2,11 +2,15 @@
 
 #include "tl/files/exiftool_data.h"
 #include "tl/files/exiftool_worker.h"
+#include "tl/files/new_file.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <iterator>
@@ -391,7 +395,35 @@ exif_response* exiftool::write_tags_async(const QString& path, const exif_tag_ma
 
 bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
 {
-    exif_response* response = write_tags_async(path, tags);
+    // ExifTool opens the name itself and puts its own temporary file beside
+    // it: in a folder others write to, either name may be a link swapped in.
+    // It works on a copy in a folder only this program writes (owner-only),
+    // and the result goes back through the file's own descriptor.
+    QString error;
+    QByteArray bytes;
+    if (!read_file_checked(path, &bytes, &error)) {
+        qCWarning(exiftool_log, "%s: Cannot read '%s': %s.", Q_FUNC_INFO, qUtf8Printable(path), qUtf8Printable(error));
+        return false;
+    }
+    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vireo-exif-XXXXXX"));
+    if (!folder.isValid()) {
+        qCWarning(exiftool_log, "%s: No private folder for writing '%s'.", Q_FUNC_INFO, qUtf8Printable(path));
+        return false;
+    }
+    // The same extension: ExifTool goes by it first.
+    const QString suffix = QFileInfo(path).suffix();
+    const QString copy = folder.filePath(suffix.isEmpty() ? QStringLiteral("picture")
+                                                          : QStringLiteral("picture.") + suffix);
+    {
+        QFile file(copy);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size()
+            || !file.flush()) {
+            qCWarning(exiftool_log, "%s: Cannot copy '%s': %s.", Q_FUNC_INFO, qUtf8Printable(path),
+                qUtf8Printable(file.errorString()));
+            return false;
+        }
+    }
+    exif_response* response = write_tags_async(copy, tags);
     bool ok = response->await(timeout_ms);
     if (ok) {
         const QString text = reply_text(response->get_data());
@@ -402,7 +434,20 @@ bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
         }
     }
     response->deleteLater();
-    return ok;
+    if (!ok)
+        return false;
+    QFile written(copy);
+    if (!written.open(QIODevice::ReadOnly)) {
+        qCWarning(exiftool_log, "%s: Cannot read back '%s'.", Q_FUNC_INFO, qUtf8Printable(path));
+        return false;
+    }
+    bytes = written.readAll();
+    if (written.error() != QFileDevice::NoError || !write_file_checked(path, bytes, &error)) {
+        qCWarning(exiftool_log, "%s: Cannot write '%s': %s.", Q_FUNC_INFO, qUtf8Printable(path),
+            qUtf8Printable(error.isEmpty() ? written.errorString() : error));
+        return false;
+    }
+    return true;
 }
 
 void exiftool::set_application_info(exif_tag_map& tags)

@@ -42,7 +42,12 @@ public:
     // exif_tag_map says.
     static exif_tag_map read_tags(const QString& path, bool group_names, bool log_map);
     static exif_tag_map read_specific_tags(const QString& path, const std::vector<QString>& tags);
+    // ExifTool writes path itself, by name and in place, with its own
+    // temporary file beside it: only for a folder nobody else writes.
     static exif_response* write_tags_async(const QString& path, const exif_tag_map& tags);
+    // Writes the tags into a copy in a private folder and puts the result
+    // back through write_file_checked: a live new_file's path is written
+    // through its descriptor, whatever stands at its name meanwhile.
     static bool write_tags(const QString& path, const exif_tag_map& tags);
     static void set_application_info(exif_tag_map& tags);
     static bool write_application_info_to_exif(const QString& path);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include <fcntl.h>
@@ -161,6 +162,47 @@ bool new_file::write(char const* data, qint64 size)
     return true;
 }
 
+namespace {
+
+// Reads an open file from its start to its end.
+bool read_descriptor(int fd, QByteArray* bytes, int* error_number)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        *error_number = errno;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size >= off_t(std::numeric_limits<int>::max())) {
+        *error_number = S_ISREG(st.st_mode) ? EFBIG : EINVAL;
+        return false;
+    }
+    QByteArray data(int(st.st_size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < data.size()) {
+        ssize_t const n = ::pread(fd, data.data() + done, size_t(data.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // Shorter than its size: it changed under the read.
+            *error_number = n < 0 ? errno : EIO;
+            return false;
+        }
+        done += n;
+    }
+    *bytes = std::move(data);
+    return true;
+}
+
+} // namespace
+
+bool new_file::read(QByteArray* bytes)
+{
+    if (fd_ < 0)
+        return fail(EBADF);
+    int error_number = 0;
+    return read_descriptor(fd_, bytes, &error_number) || fail(error_number);
+}
+
 void new_file::keep_mode_of(QString const& path)
 {
     struct stat st;
@@ -177,14 +219,150 @@ bool new_file::still_ours() const
            st.st_dev == device_ && st.st_ino == inode_;
 }
 
+namespace {
+
+std::function<void(QString const&)>& publish_hook()
+{
+    static std::function<void(QString const&)> hook;
+    return hook;
+}
+
+#ifdef RENAME_EXCHANGE
+int exchange(QByteArray const& a, QByteArray const& b)
+{
+    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+}
+#else
+int exchange(QByteArray const&, QByteArray const&)
+{
+    errno = ENOSYS;
+    return -1;
+}
+#endif
+
+// Errors of link(2) and renameat2(2) where the system or file system has no
+// such call or flag (no /proc, no hard links, no exchange).
+bool unsupported(int error_number)
+{
+    return error_number == ENOSYS || error_number == EINVAL || error_number == EPERM ||
+           error_number == EOPNOTSUPP;
+}
+
+} // namespace
+
+void set_publish_hook_for_tests(std::function<void(QString const& temporary_path)> hook)
+{
+    publish_hook() = std::move(hook);
+}
+
+bool new_file::is_ours_at(QByteArray const& path) const
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device_ && st.st_ino == inode_;
+}
+
+bool new_file::lost_its_name() const
+{
+    struct stat st;
+    return ::fstat(fd_, &st) != 0 || st.st_nlink == 0;
+}
+
+// Publishes under a name nothing holds. Only the descriptor's own file is
+// linked there; renaming by name, which moves whatever stands at the
+// temporary name, is left for systems that cannot link, and checked after.
+bool new_file::publish_new(QByteArray const& from, QByteArray const& to, bool* target_taken)
+{
+    QByteArray const self = QByteArray("/proc/self/fd/") + QByteArray::number(fd_);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        if (is_ours_at(from))
+            ::unlink(from.constData());
+        return true;
+    }
+    int const link_error = errno;
+    if (link_error == EEXIST) {
+        *target_taken = true;
+        return fail(EEXIST);
+    }
+    // Another entry was renamed over the temporary name: ours is gone.
+    if (lost_its_name())
+        return fail(ESTALE);
+    // ENOENT with the file still named: no /proc.
+    if (link_error != ENOENT && !unsupported(link_error))
+        return fail(link_error);
+    if (!still_ours())
+        return fail(ESTALE);
+    if (rename_no_replace(from, to) != 0) {
+        if (errno == EEXIST) {
+            *target_taken = true;
+            return fail(EEXIST);
+        }
+        if (errno != ENOSYS && errno != EINVAL)
+            return fail(errno);
+        if (entry_exists(to)) {
+            *target_taken = true;
+            return fail(EEXIST);
+        }
+        if (::rename(from.constData(), to.constData()) != 0)
+            return fail(errno);
+    }
+    if (is_ours_at(to))
+        return true;
+    // Something swapped in was moved: it goes back where it was found, and
+    // never stays under the target's name.
+    if (rename_no_replace(to, from) != 0)
+        ::unlink(to.constData());
+    return fail(ESTALE);
+}
+
+// Replaces the entry at target by exchanging the two names, so the entry
+// replaced is still there when the one published turns out not to be ours:
+// it is exchanged back.
+bool new_file::publish_replacing(QByteArray const& from, QByteArray const& to, bool* target_taken)
+{
+    // A bounded number of rounds when the target comes and goes meanwhile.
+    for (int round = 0; round < 4; ++round) {
+        if (exchange(from, to) == 0) {
+            struct stat old;
+            bool const old_is_folder = ::lstat(from.constData(), &old) == 0 && S_ISDIR(old.st_mode);
+            if (is_ours_at(to) && !old_is_folder) {
+                ::unlink(from.constData());
+                return true;
+            }
+            exchange(from, to);
+            return fail(old_is_folder ? EISDIR : ESTALE);
+        }
+        int const exchange_error = errno;
+        if (exchange_error == ENOENT) {
+            // No target (or no temporary name): published as a new name.
+            bool taken = false;
+            if (publish_new(from, to, &taken))
+                return true;
+            if (!taken)
+                return false;
+            continue;
+        }
+        if (!unsupported(exchange_error))
+            return fail(exchange_error);
+        // No exchange on this file system: one rename, checked after.
+        if (::rename(from.constData(), to.constData()) != 0)
+            return fail(errno);
+        if (is_ours_at(to))
+            return true;
+        if (rename_no_replace(to, from) != 0)
+            ::unlink(to.constData());
+        return fail(ESTALE);
+    }
+    *target_taken = true;
+    return fail(EEXIST);
+}
+
 bool new_file::publish(QString const& target, bool replace, bool* target_taken)
 {
+    bool taken = false;
     if (target_taken)
         *target_taken = false;
     if (fd_ < 0)
         return fail(EBADF);
-    if (!still_ours())
-        return fail(ESTALE);
     // The bytes reach the disk before the name is published.
     if (::fdatasync(fd_) != 0)
         return fail(errno);
@@ -200,48 +378,17 @@ bool new_file::publish(QString const& target, bool replace, bool* target_taken)
     fd_ = holder;
     if (closed != 0 && close_error != EINTR)
         return fail(close_error);
+    if (!still_ours())
+        return fail(ESTALE);
+    if (publish_hook())
+        publish_hook()(path_);
     QByteArray const from = QFile::encodeName(path_);
     QByteArray const to = QFile::encodeName(target);
-    bool moved = false;
-    if (replace) {
-        // rename(2) replaces the entry itself, never what a link points to.
-        if (::rename(from.constData(), to.constData()) != 0)
-            return fail(errno);
-        struct stat st;
-        moved = ::lstat(to.constData(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
-        if (!moved)
-            return fail(ESTALE);
-    } else {
-        // A link of the descriptor's own file: whatever is at the temporary
-        // name now, only what was written is published; link(2) refuses any
-        // entry at target.
-        QByteArray const self = QByteArray("/proc/self/fd/") + QByteArray::number(fd_);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0) {
-            struct stat st;
-            if (::lstat(from.constData(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
-                ::unlink(from.constData());
-            moved = true;
-        } else if (errno == EEXIST) {
-            if (target_taken)
-                *target_taken = true;
-            return fail(EEXIST);
-        } else if (rename_no_replace(from, to) == 0) {
-            moved = true; // no /proc or no hard links
-        } else if (errno == EEXIST) {
-            if (target_taken)
-                *target_taken = true;
-            return fail(EEXIST);
-        } else if (errno != ENOSYS && errno != EINVAL) {
-            return fail(errno);
-        } else if (entry_exists(to)) {
-            if (target_taken)
-                *target_taken = true;
-            return fail(EEXIST);
-        } else if (::rename(from.constData(), to.constData()) == 0) {
-            moved = true;
-        } else {
-            return fail(errno);
-        }
+    bool const moved = replace ? publish_replacing(from, to, &taken) : publish_new(from, to, &taken);
+    if (!moved) {
+        if (target_taken)
+            *target_taken = taken;
+        return false;
     }
     {
         std::lock_guard<std::mutex> lock(registry_mutex());
@@ -252,7 +399,7 @@ bool new_file::publish(QString const& target, bool replace, bool* target_taken)
     fd_ = -1;
     sync_folder(folder_of(target));
     error_.clear();
-    return moved;
+    return true;
 }
 
 void set_close_for_tests(std::function<int(int fd)> close) { close_for_tests() = std::move(close); }
@@ -335,6 +482,33 @@ bool write_file_checked(QString const& path, char const* data, qint64 size, QStr
     if (!file.write(data, size) || !file.publish(absolute, true))
         return done(false, file.error());
     return done(true, {});
+}
+
+bool read_file_checked(QString const& path, QByteArray* bytes, QString* error)
+{
+    auto done = [error](bool ok, QString const& text) {
+        if (error)
+            *error = ok ? QString() : text;
+        return ok;
+    };
+    QString const absolute = QFileInfo(path).absoluteFilePath();
+    {
+        std::unique_lock<std::mutex> lock(registry_mutex());
+        auto const it = registry().constFind(absolute);
+        if (it != registry().cend()) {
+            new_file* const file = it.value();
+            lock.unlock();
+            bool const ok = file->read(bytes);
+            return done(ok, file->error());
+        }
+    }
+    int const fd = ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return done(false, system_text(errno));
+    int error_number = 0;
+    bool const ok = read_descriptor(fd, bytes, &error_number);
+    ::close(fd);
+    return done(ok, ok ? QString() : system_text(error_number));
 }
 
 bool temporary_file_replaced(QString const& path)

@@ -48,14 +48,23 @@ public:
     // and inode, a regular file with one link.
     bool still_ours() const;
 
+    // The whole content, read through the descriptor.
+    bool read(QByteArray* bytes);
+
     // Syncs and closes the file, then moves it onto target: with replace over
     // the entry there (never through a link), else only when target is free
-    // (false with target_taken set when it is not). Syncs the folder after.
-    // On success the temporary name is gone and the object is closed; a
-    // failed close leaves target as it was.
+    // (false with target_taken set when it is not). Only the file written is
+    // ever published: an entry swapped in at the temporary name is not, and a
+    // replaced file stays when the publish fails. Syncs the folder after. On
+    // success the temporary name is gone and the object is closed; a failed
+    // close leaves target as it was.
     bool publish(QString const& target, bool replace, bool* target_taken = nullptr);
 
 private:
+    bool is_ours_at(QByteArray const& path) const;
+    bool lost_its_name() const;
+    bool publish_new(QByteArray const& from, QByteArray const& to, bool* target_taken);
+    bool publish_replacing(QByteArray const& from, QByteArray const& to, bool* target_taken);
     bool fail(int error_number);
     void discard();
 
@@ -69,6 +78,10 @@ private:
 // Test seam: stands in for close(2) when a new_file closes its file before it
 // is published; an empty function restores close(2).
 void set_close_for_tests(std::function<int(int fd)> close);
+
+// Test seam: called in publish after the last check of the temporary name,
+// before it is published; a test swaps another entry in there.
+void set_publish_hook_for_tests(std::function<void(QString const& temporary_path)> hook);
 
 // Whether name has the form of new_file's temporary names.
 bool is_temporary_file_name(QString const& name);
@@ -88,6 +101,11 @@ inline bool write_file_checked(QString const& path, QByteArray const& bytes, QSt
 {
     return write_file_checked(path, bytes.constData(), bytes.size(), error);
 }
+
+// Reads the whole content of path: a live new_file's through its
+// descriptor, whatever now stands at its name; any other path only when it is
+// a regular file, never through a link.
+bool read_file_checked(QString const& path, QByteArray* bytes, QString* error = nullptr);
 
 // Whether path is a live new_file's temporary name at which another entry
 // now stands: a writer that can only take a name (ExifTool) must not go on.
