@@ -48,6 +48,19 @@ for kind in grey8 rgb8 rgba8 rgb16; do
   done
 done
 
+# TIFF in the codings without a stated least size that tiffcp writes (it
+# reads PixarLog, SGILog24, CCITT RLEW, ThunderScan and NeXT, but writes none).
+mkdir -p tiff-codings
+$C source-rgba.png -type TrueColorAlpha -depth 16 -compress None "$tmp/rgba16.tif"
+$C source-rgb.png -type TrueColor -depth 32 -define quantum:format=floating-point "$tmp/rgbf.tif"
+$C source-grey.png -depth 32 -define quantum:format=floating-point "$tmp/greyf.tif"
+$C source-grey.png -threshold 50% -type Bilevel -depth 1 -compress None "$tmp/bilevel.tif"
+for c in lzma webp lerc; do tiffcp -c $c "$tmp/rgb8.tif" tiff-codings/rgb8-$c.tif; done
+for c in lzma lerc; do tiffcp -c $c "$tmp/rgba16.tif" tiff-codings/rgba16-$c.tif; done
+tiffcp -c jbig "$tmp/bilevel.tif" tiff-codings/bilevel-jbig.tif
+tiffcp -c sgilog "$tmp/rgbf.tif" tiff-codings/rgbf-logluv.tif
+tiffcp -c sgilog "$tmp/greyf.tif" tiff-codings/greyf-logl.tif
+
 # The other formats people drop into a project folder.
 mkdir -p other
 $C source-rgb.png -type TrueColor BMP3:other/rgb8.bmp
@@ -55,6 +68,11 @@ $C source-rgb.png -depth 8 other/rgb8.ppm
 $C source-rgb.png -depth 16 other/rgb16.ppm
 $C source-rgb.png other/rgb8.gif
 cwebp -quiet -lossless -exact source-rgba.png -o other/rgba8-lossless.webp
+# An animation of two lossy frames, the first with an alpha chunk: FreeImage
+# shows the first frame, decoded by webpmux and dwebp for the reference.
+img2webp -lossy -q 80 source-rgba.png source-rgb.png -o other/rgba8-animated-lossy.webp
+webpmux -get frame 1 other/rgba8-animated-lossy.webp -o "$tmp/frame1.webp"
+dwebp -quiet "$tmp/frame1.webp" -o other/rgba8-animated-lossy-decoded.png
 $C source-rgba.png other/rgba8.psd
 $C source-rgb.png -quality 92 -interlace JPEG other/rgb8-progressive.jpg
 $C other/rgb8-progressive.jpg -depth 8 other/rgb8-progressive-decoded.png

@@ -205,6 +205,50 @@ def tga_packet_past_last_pixel():
     # grey, 1 x 4 (rows padded to 4 bytes): packets of 3 and 4 pixels, the
     # second passing FreeImage's guard, which counts a pixel a byte
     return struct.pack('<BBBHHBHHHHBB', 0, 0, 11, 0, 0, 0, 0, 0, 1, 4, 8, 0) + bytes([0x82, 0x80, 0x83, 0x80])
+# TIFF codings without a stated least size, declaring 16384 x 16384 in one
+# strip over 512 bytes: RGBA 16 bits a sample, the Log codings in their own
+# photometric kinds.
+def tiff_coded(compression, photometric=2, bits=16, samples=4):
+    n = 11 + (samples == 4)
+    ifd = 8
+    bits_at = ifd + 2 + n * 12 + 4
+    data_at = bits_at + 2 * samples
+    E = lambda tag, typ, cnt, val: struct.pack('<HHI', tag, typ, cnt) + val
+    depth = E(258, 3, samples, struct.pack('<I', bits_at)) if samples > 2 else E(258, 3, samples, struct.pack('<HH', bits, bits))
+    entries = [
+        E(256, 4, 1, struct.pack('<I', 16384)),
+        E(257, 4, 1, struct.pack('<I', 16384)),
+        depth,
+        E(259, 3, 1, struct.pack('<HH', compression, 0)),
+        E(262, 3, 1, struct.pack('<HH', photometric, 0)),
+        E(273, 4, 1, struct.pack('<I', data_at)),
+        E(277, 3, 1, struct.pack('<HH', samples, 0)),
+        E(278, 4, 1, struct.pack('<I', 16384)),
+        E(279, 4, 1, struct.pack('<I', 512)),
+        E(284, 3, 1, struct.pack('<HH', 1, 0)),
+        E(339, 3, 1, struct.pack('<HH', 1, 0)),
+    ]
+    if samples == 4:
+        entries.insert(10, E(338, 3, 1, struct.pack('<HH', 2, 0)))
+    assert len(entries) == n
+    b = b'II*\0' + struct.pack('<I', ifd) + struct.pack('<H', n) + b''.join(entries) + b'\0' * 4
+    return b + struct.pack('<%dH' % samples, *[bits] * samples) + bytes(range(256)) * 2
+tiff_codings = [('logluv', 34676, 32845, 16, 3), ('sgilog24', 34677, 32845, 16, 3), ('pixarlog', 32909, 2, 16, 4),
+                ('webp', 50001, 2, 16, 4), ('lerc', 34887, 2, 16, 4), ('jbig', 34661, 2, 16, 4),
+                ('logl', 34676, 32844, 16, 1), ('ccitt-rlew', 32771, 2, 16, 4), ('thunderscan', 32809, 2, 16, 4),
+                ('next', 32766, 2, 16, 4)]
+# JPEG 2000 codestreams the decode budget held by pixels alone: 64 components
+# at 4096 x 4096, and 255 x 255 in tiles of one pixel (65025 tiles).
+def j2k_codestream(size, components, tile):
+    siz = struct.pack('>HIIIIIIIIH', 0, size, size, 0, 0, tile, tile, 0, 0, components) + b'\x07\x01\x01' * components
+    cod = struct.pack('>BBHBBBBBB', 0, 0, 1, 1, 0, 4, 4, 0, 1)
+    qcd = b'\x40' + b'\x40'
+    def marker(m, d):
+        return b'\xff' + bytes([m]) + struct.pack('>H', len(d) + 2) + d
+    packets = b'\0' * components
+    sot = b'\xff\x90' + struct.pack('>HHIBB', 10, 0, 12 + 2 + len(packets), 0, 1)
+    return (b'\xff\x4f' + marker(0x51, siz) + marker(0x52, cod) + marker(0x5c, qcd) + sot + b'\xff\x93' +
+            packets + b'\xff\xd9')
 import os
 os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hostile"))
 for name, b in [('freeimage-tiff-rgba16-slong-16384-square.tif', tiff_rgba16_slong()),
@@ -235,6 +279,9 @@ for name, b in [('freeimage-tiff-rgba16-slong-16384-square.tif', tiff_rgba16_slo
                 ('freeimage-tga-rle-packet-past-last-pixel.tga', tga_packet_past_last_pixel()),
                 ('freeimage-bmp-rle4-16384-square-deltas.bmp', bmp_rle4_deltas()),
                 ('freeimage-gif-16384-square-old-lzw-minimum.gif', gif_16384_square_old_minimum()),
-                ('freeimage-jng-signature-alone.jng', b'\x8bJNG\r\n\x1a\n')]:
+                ('freeimage-jng-signature-alone.jng', b'\x8bJNG\r\n\x1a\n')] + [
+                ('freeimage-tiff-%s-16384-square.tif' % name, tiff_coded(*coding)) for name, *coding in tiff_codings] + [
+                ('freeimage-j2k-64-components-4096-square.j2k', j2k_codestream(4096, 64, 4096)),
+                ('freeimage-j2k-one-pixel-tiles-255-square.j2k', j2k_codestream(255, 3, 1))]:
     open(name, 'wb').write(b)
     print(name, len(b))

@@ -1,16 +1,21 @@
-// Codings whose data has no least size are held to a decode budget that
-// grows with the file; well-compressed pictures of every coding still open.
+// Codings whose data has no least size, and formats without a check of
+// their own, are held to a decode budget counted in the bytes the decoder
+// allocates, which grows with the file; well-compressed pictures of every
+// coding still open.
 #include "image_header_check_test_util.h"
 
 #include "tl/files/image_header_check.h"
 
 #include <FreeImage.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace image_header_check_test {
 
@@ -37,15 +42,22 @@ QByteArray arithmetic_jpeg(quint32 width, quint32 height, int file_size)
     return padded_to(head, file_size, QByteArray("\xff\xd9", 2));
 }
 
-// A JPEG 2000 codestream of three 8-bit components, its picture offset on
-// the grid by one sample each way.
+// A JPEG 2000 codestream, its picture offset on the grid by one sample each
+// way, in tiles of the given size (0: one tile).
+QByteArray jpeg2000_stream(quint32 width, quint32 height, int file_size, int components, int bits, quint32 tile)
+{
+    const quint32 tile_width = tile ? tile : width + 1, tile_height = tile ? tile : height + 1;
+    const QByteArray siz = big_endian(0, 2) + big_endian(width + 1, 4) + big_endian(height + 1, 4) +
+                           big_endian(1, 4) + big_endian(1, 4) + big_endian(tile_width, 4) +
+                           big_endian(tile_height, 4) + big_endian(0, 8) + big_endian(quint64(components), 2) +
+                           (char(bits - 1) + QByteArray("\x01\x01", 2)).repeated(components);
+    return padded_to(QByteArray("\xff\x4f", 2) + jpeg_segment(0x51, siz), file_size, QByteArray("\xff\xd9", 2));
+}
+
+// Three 8-bit components in one tile.
 QByteArray jpeg2000_codestream(quint32 width, quint32 height, int file_size)
 {
-    const QByteArray siz = big_endian(0, 2) + big_endian(width + 1, 4) + big_endian(height + 1, 4) +
-                           big_endian(1, 4) + big_endian(1, 4) + big_endian(width + 1, 4) +
-                           big_endian(height + 1, 4) + big_endian(0, 8) + big_endian(3, 2) +
-                           QByteArray("\x07\x01\x01", 3).repeated(3);
-    return padded_to(QByteArray("\xff\x4f", 2) + jpeg_segment(0x51, siz), file_size, QByteArray("\xff\xd9", 2));
+    return jpeg2000_stream(width, height, file_size, 3, 8, 0);
 }
 
 QByteArray jp2_box(const char* type, QByteArray const& data)
@@ -68,9 +80,10 @@ QByteArray exr_attribute(const char* name, const char* type, QByteArray const& v
     return QByteArray(name) + '\0' + type + '\0' + little_endian(quint64(value.size()), 4) + value;
 }
 
-// A scan-line OpenEXR of four 16-bit channels in the given compression,
-// every chunk present and as long as file_size allows.
-QByteArray exr(int compression, quint32 width, quint32 height, int file_size)
+// An OpenEXR of four 16-bit channels in the given compression, in scan
+// lines or tiles of the given size, every chunk present and as long as
+// file_size allows.
+QByteArray exr(int compression, quint32 width, quint32 height, int file_size, quint32 tile = 0)
 {
     QByteArray channels;
     for (const char* name : {"A", "B", "G", "R"})
@@ -78,27 +91,70 @@ QByteArray exr(int compression, quint32 width, quint32 height, int file_size)
                     little_endian(1, 4);
     channels += '\0';
     const QByteArray window = little_endian(0, 8) + little_endian(width - 1, 4) + little_endian(height - 1, 4);
-    const QByteArray header =
-        QByteArray("\x76\x2f\x31\x01\x02\x00\x00\x00", 8) + exr_attribute("channels", "chlist", channels) +
-        exr_attribute("compression", "compression", QByteArray(1, char(compression))) +
-        exr_attribute("dataWindow", "box2i", window) + exr_attribute("displayWindow", "box2i", window) +
-        exr_attribute("lineOrder", "lineOrder", QByteArray(1, '\0')) + '\0';
-    const int lines = compression == 4 ? 32 : compression == 8 ? 32 : 256;
-    const int chunks = int((height + lines - 1) / lines);
-    const int data = qMax(0, (file_size - header.size() - chunks * 16 + chunks - 1) / chunks);
+    const QByteArray tiles =
+        tile ? exr_attribute("tiles", "tiledesc", little_endian(tile, 4) + little_endian(tile, 4) + '\0') : "";
+    const QByteArray header = QByteArray("\x76\x2f\x31\x01", 4) + QByteArray(tile ? "\x02\x02" : "\x02\x00", 2) +
+                              QByteArray(2, '\0') + exr_attribute("channels", "chlist", channels) +
+                              exr_attribute("compression", "compression", QByteArray(1, char(compression))) +
+                              exr_attribute("dataWindow", "box2i", window) +
+                              exr_attribute("displayWindow", "box2i", window) +
+                              exr_attribute("lineOrder", "lineOrder", QByteArray(1, '\0')) + tiles + '\0';
+    const quint32 lines = tile ? tile : compression == 4 ? 32 : compression == 8 ? 32 : 256;
+    const int columns = tile ? int((width + tile - 1) / tile) : 1;
+    const int chunks = int((height + lines - 1) / lines) * columns;
+    const int chunk_head = tile ? 20 : 8;
+    const int data = qMax(0, (file_size - header.size() - chunks * (8 + chunk_head) + chunks - 1) / chunks);
     const qint64 first = header.size() + 8 * chunks;
     QByteArray table, body;
     for (int i = 0; i < chunks; ++i) {
-        table += little_endian(quint64(first + qint64(i) * (8 + data)), 8);
-        body += little_endian(quint64(i * lines), 4) + little_endian(quint64(data), 4) + QByteArray(data, '\0');
+        table += little_endian(quint64(first + qint64(i) * (chunk_head + data)), 8);
+        const QByteArray at = tile ? little_endian(quint64(i % columns), 4) + little_endian(quint64(i / columns), 4) +
+                                         QByteArray(8, '\0')
+                                   : little_endian(quint64(i) * lines, 4);
+        body += at + little_endian(quint64(data), 4) + QByteArray(data, '\0');
     }
     return header + table + body;
 }
 
+// A little-endian TIFF of one strip in the given coding, declaring width x
+// height of samples x bits, its strip zeros up to file_size.
+QByteArray coded_tiff(quint32 compression, quint32 width, quint32 height, int file_size, quint32 photometric = 2,
+                      quint32 samples = 4, quint32 bits = 16)
+{
+    struct entry
+    {
+        quint32 tag, type, count, value;
+    };
+    std::vector<entry> entries = {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, samples, bits | bits << 16},
+                                  {259, 3, 1, compression}, {262, 3, 1, photometric}, {273, 4, 1, 0},
+                                  {277, 3, 1, samples}, {278, 4, 1, height}, {279, 4, 1, 0}, {284, 3, 1, 1}};
+    if (samples == 4)
+        entries.push_back({338, 3, 1, 2});
+    const quint32 depth_at = quint32(8 + 2 + entries.size() * 12 + 4);
+    const quint32 data_at = depth_at + 2 * samples;
+    const quint32 data = quint32(qMax(0, file_size - int(data_at)));
+    QByteArray out = QByteArray("II*\0", 4) + little_endian(8, 4) + little_endian(entries.size(), 2);
+    for (entry e : entries) {
+        if (e.tag == 258 && samples > 2)
+            e.value = depth_at;
+        else if (e.tag == 273)
+            e.value = data_at;
+        else if (e.tag == 279)
+            e.value = data;
+        out += little_endian(e.tag, 2) + little_endian(e.type, 2) + little_endian(e.count, 4) + little_endian(e.value, 4);
+    }
+    out += little_endian(0, 4);
+    for (quint32 i = 0; i < samples; ++i)
+        out += little_endian(bits, 2);
+    return out + QByteArray(int(data), '\0');
+}
+
 } // namespace
 
-// A picture up to 8192 x 8192 passes in a few bytes; a larger one needs a
-// byte of file for every 1024 pixels (256 KB for 16384 x 16384).
+// A decode of at most what its decoder takes for 8192 x 8192 RGBA 8-bit
+// pixels passes in a few bytes; a larger one needs a byte of file for what
+// 1024 such pixels take. Each coding's largest square that passes so, and
+// the file 16384 x 16384 needs, follow from the bytes its decoder holds.
 TEST(ImageHeaderCheck, CodingsWithoutALeastSizeDecodeWithinABudget)
 {
     const struct
@@ -106,33 +162,46 @@ TEST(ImageHeaderCheck, CodingsWithoutALeastSizeDecodeWithinABudget)
         const char* coding;
         FREE_IMAGE_FORMAT fif;
         QByteArray (*make)(quint32, quint32, int);
+        quint32 side;        // the largest square within the budget at any size
+        int bytes_for_16384; // the least file 16384 x 16384 passes with
     } codings[] = {
-        {"arithmetic JPEG", FIF_JPEG, arithmetic_jpeg},
-        {"JPEG 2000 codestream", FIF_J2K, jpeg2000_codestream},
-        {"JPEG 2000 in JP2 boxes", FIF_JP2, jpeg2000_boxes},
-        {"OpenEXR PIZ", FIF_EXR, [](quint32 w, quint32 h, int size) { return exr(4, w, h, size); }},
-        {"OpenEXR DWAA", FIF_EXR, [](quint32 w, quint32 h, int size) { return exr(8, w, h, size); }},
-        {"OpenEXR DWAB", FIF_EXR, [](quint32 w, quint32 h, int size) { return exr(9, w, h, size); }},
+        // FreeImage's rows of at most 32 bits.
+        {"arithmetic JPEG", FIF_JPEG, arithmetic_jpeg, 8192, 256 << 10},
+        // 32-bit samples in OpenJPEG, a byte each in the bitmap: 15 bytes a
+        // pixel of RGB, where RGBA takes 20.
+        {"JPEG 2000 codestream", FIF_J2K, jpeg2000_codestream, 9459, 192 << 10},
+        {"JPEG 2000 in JP2 boxes", FIF_JP2, jpeg2000_boxes, 9459, 192 << 10},
+        // Floats, 16 bytes a pixel, read a few scan lines at a time.
+        {"OpenEXR PIZ", FIF_EXR, [](quint32 w, quint32 h, int size) { return exr(4, w, h, size); }, 8192, 256 << 10},
+        {"OpenEXR DWAA", FIF_EXR, [](quint32 w, quint32 h, int size) { return exr(8, w, h, size); }, 8192, 256 << 10},
+        {"OpenEXR DWAB", FIF_EXR, [](quint32 w, quint32 h, int size) { return exr(9, w, h, size); }, 8192, 256 << 10},
+        // One tile: the 16-bit tile and a row of tiles as floats besides
+        // the bitmap, 40 bytes a pixel.
+        {"OpenEXR PIZ in one tile", FIF_EXR, [](quint32 w, quint32 h, int size) { return exr(4, w, h, size, w); },
+         5181, 640 << 10},
+        // RGBA 16-bit, in the bitmap and in its one strip: 16 bytes a pixel.
+        {"TIFF LZMA", FIF_TIFF, [](quint32 w, quint32 h, int size) { return coded_tiff(34925, w, h, size); }, 4096,
+         1 << 20},
     };
-    const struct
-    {
-        quint32 width, height;
-        int file_size;
-        bool fits;
-    } sizes[] = {
-        {8000, 8000, 0, true},
-        {8192, 8192, 0, true},
-        {8193, 8192, 0, false},
-        {16384, 16384, 256 * 1024, true},
-        {16384, 16384, 250 * 1024, false},
-        {16384, 16385, 1 << 20, false}, // past the bound whatever the file
-    };
-    for (const auto& coding : codings)
+    for (const auto& coding : codings) {
+        const struct
+        {
+            quint32 width, height;
+            int file_size;
+            bool fits;
+        } sizes[] = {
+            {coding.side, coding.side, 0, true},
+            {coding.side + 1, coding.side, 0, false},
+            {16384, 16384, coding.bytes_for_16384 + 4096, true},
+            {16384, 16384, coding.bytes_for_16384 - 8192, false},
+            {16384, 16385, 4 << 20, false}, // past the bound whatever the file
+        };
         for (const auto& size : sizes) {
             const QByteArray bytes = coding.make(size.width, size.height, size.file_size);
             EXPECT_EQ(tl::image_header_fits(coding.fif, bytes), size.fits)
                 << coding.coding << ", " << size.width << " x " << size.height << " in " << bytes.size() << " bytes";
         }
+    }
     // What cannot be read refuses the file: a JP2 without its codestream, a
     // codestream cut off in its size, a picture off its grid.
     const QByteArray jp2 = jpeg2000_boxes(100, 100, 0);
@@ -141,6 +210,141 @@ TEST(ImageHeaderCheck, CodingsWithoutALeastSizeDecodeWithinABudget)
     QByteArray off_grid = jpeg2000_codestream(100, 100, 0);
     off_grid.replace(20, 4, big_endian(200, 4));
     EXPECT_FALSE(tl::image_header_fits(FIF_J2K, off_grid));
+}
+
+// FreeImage shows one, three or four components of at most 16 bits; OpenJPEG
+// holds all of them, and the structures of every tile at once.
+TEST(ImageHeaderCheck, JpegTwoThousandComponentsAndTilesAreBounded)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool fits;
+    } cases[] = {
+        {"grey", jpeg2000_stream(100, 100, 0, 1, 8, 0), true},
+        {"four components", jpeg2000_stream(100, 100, 0, 4, 8, 0), true},
+        {"five components", jpeg2000_stream(100, 100, 0, 5, 8, 0), false},
+        {"sixteen components", jpeg2000_stream(100, 100, 0, 16, 8, 0), false},
+        {"no component", jpeg2000_stream(100, 100, 0, 0, 8, 0), false},
+        {"16 bits", jpeg2000_stream(100, 100, 0, 3, 16, 0), true},
+        {"17 bits", jpeg2000_stream(100, 100, 0, 3, 17, 0), false},
+        {"a component list cut off", jpeg2000_stream(100, 100, 0, 3, 8, 0).left(46), false},
+        {"tiles of 64 pixels", jpeg2000_stream(1000, 1000, 0, 3, 8, 64), true},
+        {"1024 tiles of a pixel", jpeg2000_stream(31, 31, 0, 3, 8, 1), true},
+        {"4096 tiles of a pixel", jpeg2000_stream(63, 63, 0, 3, 8, 1), false},
+        // 8192 x 8192 x 4 components of 16 bits hold 1.6 GB: 77 KB of file.
+        {"16-bit RGBA 8192 square, 80 KB", jpeg2000_stream(8192, 8192, 80 << 10, 4, 16, 0), true},
+        {"16-bit RGBA 8192 square, 70 KB", jpeg2000_stream(8192, 8192, 70 << 10, 4, 16, 0), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tl::image_header_fits(FIF_J2K, c.bytes), c.fits) << c.name;
+}
+
+// Every TIFF coding without a stated best case, and one the check does not
+// know, is held to the budget; the files tiffcp writes in them open.
+TEST(ImageHeaderCheck, TiffCodingsWithoutALeastSizeAreHeldToTheBudget)
+{
+    const struct
+    {
+        const char* name;
+        quint32 compression, photometric, samples;
+    } codings[] = {
+        {"LZMA", 34925, 2, 4}, {"WebP", 50001, 2, 4}, {"LERC", 34887, 2, 4}, {"JBIG", 34661, 2, 4},
+        {"PixarLog", 32909, 2, 4}, {"CCITT RLEW", 32771, 2, 4}, {"ThunderScan", 32809, 2, 4},
+        {"NeXT", 32766, 2, 4}, {"LogLuv", 34676, 32845, 3}, {"SGILog24", 34677, 32845, 3},
+        {"LogL", 34676, 32844, 1}, {"an unknown coding", 60000, 2, 4},
+        {"G3 fax of a picture not bilevel", 3, 2, 4},
+    };
+    for (const auto& c : codings) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(tl::image_header_fits(FIF_TIFF, coded_tiff(c.compression, 1000, 1000, 4096, c.photometric,
+                                                               c.samples)));
+        EXPECT_FALSE(tl::image_header_fits(FIF_TIFF, coded_tiff(c.compression, 16384, 16384, 4096, c.photometric,
+                                                                c.samples)));
+    }
+    const QDir folder(QStringLiteral(VIREO_TEST_DIR "/data/pictures/tiff-codings"));
+    const QStringList names = folder.entryList(QDir::Files);
+    ASSERT_EQ(names.size(), 8);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        int error = 0;
+        FIBITMAP* dib = tl::freeimage_decode_file(folder.filePath(name), false, error);
+        ASSERT_NE(dib, nullptr);
+        EXPECT_EQ(FreeImage_GetWidth(dib), 20u);
+        FreeImage_Unload(dib);
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        expect_decodes(file.readAll(), 20);
+    }
+}
+
+// Formats without a check of their own: Koala paint and Photo CD, of fixed
+// sizes, must hold what FreeImage reads; the others are held to the budget
+// by FreeImage's header read, and refused where there is none (G3 fax, which
+// this FreeImage does not read either) or it fails.
+TEST(ImageHeaderCheck, FormatsWithoutACheckOfTheirOwnAreBoundedOrRefused)
+{
+    const QByteArray koala = QByteArray("\x00\x60", 2) + QByteArray(10001, '\x1b');
+    const QByteArray photo_cd(0x30000 + 768 * 512 * 3 / 2, '\x80');
+    const struct
+    {
+        const char* name;
+        FREE_IMAGE_FORMAT fif;
+        QByteArray bytes;
+        bool fits;
+    } cases[] = {
+        {"koala", FIF_KOALA, koala, true},
+        {"koala short of a byte", FIF_KOALA, koala.left(koala.size() - 1), false},
+        {"koala without its load address", FIF_KOALA, koala.mid(2), true},
+        {"koala cut to its header", FIF_KOALA, koala.left(100), false},
+        {"photo cd", FIF_PCD, photo_cd, true},
+        {"photo cd short of a byte", FIF_PCD, photo_cd.left(photo_cd.size() - 1), false},
+        {"g3 fax", FIF_FAXG3, QByteArray("\x00\x10\x01", 3).repeated(100), false},
+        {"jpeg xr of garbage", FIF_JXR, QByteArray("II\xbc\x01", 4) + QByteArray(200, '\x7f'), false},
+        {"no format", FIF_UNKNOWN, koala, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tl::image_header_fits(c.fif, c.bytes), c.fits) << c.name;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("picture.koa");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(koala);
+    out.close();
+    int error = 0;
+    FIBITMAP* dib = tl::freeimage_decode_file(path, false, error);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(dib), 320u);
+    FreeImage_Unload(dib);
+}
+
+// FreeImage decodes an animation's first frame alone: a frame far smaller
+// than its picture must decode whole at a few pixels, like a still picture.
+TEST(ImageHeaderCheck, AnimatedWebPFirstFrameMustDecode)
+{
+    auto chunk = [](const char* kind, QByteArray const& data) {
+        return QByteArray(kind) + little_endian(quint64(data.size()), 4) + data + (data.size() & 1 ? "\0" : "");
+    };
+    auto animation = [&](quint32 side, QByteArray const& frame_data) {
+        const QByteArray size = little_endian(side - 1, 3) + little_endian(side - 1, 3);
+        const QByteArray body = "WEBP" + chunk("VP8X", little_endian(0x12, 4) + size) +
+                                chunk("ANIM", QByteArray(6, '\0')) +
+                                chunk("ANMF", QByteArray(6, '\0') + size + little_endian(100, 3) + '\0' +
+                                                  chunk("VP8L", frame_data));
+        return "RIFF" + little_endian(quint64(body.size()), 4) + body;
+    };
+    // A lossless frame header declaring side x side, its data missing.
+    auto lossless = [](quint32 side) {
+        const quint64 bits = 0x2f | quint64(side - 1) << 8 | quint64(side - 1) << 22 | quint64(1) << 36;
+        return little_endian(bits, 5) + QByteArray(40, '\0');
+    };
+    EXPECT_FALSE(tl::image_header_fits(FIF_WEBP, animation(16384, lossless(16384))));
+    EXPECT_FALSE(tl::image_header_fits(FIF_WEBP, animation(16384, QByteArray())));
+    EXPECT_TRUE(tl::image_header_fits(FIF_WEBP, animation(16, lossless(16))));
+    QFile real(QStringLiteral(VIREO_TEST_DIR "/data/pictures/other/rgba8-animated-lossy.webp"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(tl::image_header_fits(FIF_WEBP, real));
 }
 
 // A real picture that compresses close to deflate's best case still opens.

@@ -66,8 +66,8 @@ TEST(ImageHeaderCheck, TargaHeadersMustFitTheFile)
     no_depth[16] = 0;
     EXPECT_FALSE(fits(no_depth));
     QByteArray unknown = plain.left(18);
-    unknown[2] = 32; // a type FreeImage judges itself
-    EXPECT_TRUE(fits(unknown));
+    unknown[2] = 32; // a type FreeImage does not read, after sizing its bitmap
+    EXPECT_FALSE(fits(unknown));
 }
 
 // PNM headers against the bytes after them: a text sample takes at least a
@@ -316,6 +316,21 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-gif-16384-square-old-lzw-minimum.gif", FIF_GIF},
         {"/data/hostile/freeimage-cur-png-16384-square.cur", FIF_ICO},
         {"/data/hostile/freeimage-jng-signature-alone.jng", FIF_JNG},
+        {"/data/hostile/freeimage-tiff-lzma-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-logluv-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-sgilog24-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-pixarlog-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-webp-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-lerc-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-jbig-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-logl-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-ccitt-rlew-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-thunderscan-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-next-16384-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-j2k-16-components-8192-square.j2k", FIF_J2K},
+        {"/data/hostile/freeimage-j2k-64-components-4096-square.j2k", FIF_J2K},
+        {"/data/hostile/freeimage-j2k-one-pixel-tiles-255-square.j2k", FIF_J2K},
+        {"/data/hostile/freeimage-exr-one-8192-square-tile.exr", FIF_EXR},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
@@ -596,7 +611,7 @@ TEST(ImageHeaderCheck, OlderFormatsMustHoldTheirPicture)
         {"byte-encoded 512 square at its best", raster(2, 512 * 512 / 256 * 3), true},
         {"byte-encoded a byte short", raster(2, 512 * 512 / 256 * 3 - 1), false},
         {"plain 512 square", raster(1, 512 * 512), true},
-        {"an unknown coding", raster(5, 16), true},
+        {"an unknown coding", raster(6, 16), false}, // refused after FreeImage sized its bitmap
     });
 }
 

@@ -69,8 +69,8 @@ bool targa_fits(QIODevice& in)
     case 9: case 10: case 11: // run-length: one packet repeats at most 128 pixels
         least = (pixels + 127) / 128 * (1 + pixel_bytes);
         break;
-    default:
-        return true;
+    default: // FreeImage reads no other type, but sizes its bitmap first
+        return false;
     }
     if (pixel_bytes == 0 || header_bytes + id_bytes + map_bytes + least > file_size)
         return false;
@@ -234,6 +234,35 @@ long DLL_CALLCONV device_tell(fi_handle handle)
     return long(static_cast<QIODevice*>(handle)->pos());
 }
 
+// A picture as FreeImage's reader sizes it from the header alone.
+struct header_picture
+{
+    QSize size;
+    unsigned bits_a_pixel = 0;
+};
+
+// FreeImage's header read, without the pixels; empty when the format has
+// none or the header cannot be read.
+std::optional<header_picture> freeimage_header(FREE_IMAGE_FORMAT fif, QIODevice& in)
+{
+    freeimage_init();
+    if (!in.seek(0) || fif == FIF_UNKNOWN || fif == FIF_RAW || !FreeImage_FIFSupportsNoPixels(fif))
+        return std::nullopt;
+    // FreeImage's MNG and JNG header read walks their chunks too.
+    if ((fif == FIF_JNG || fif == FIF_MNG) && !(header_check::mng_chunks_end(in) && in.seek(0)))
+        return std::nullopt;
+    FreeImageIO io{device_read, nullptr, device_seek, device_tell};
+    FIBITMAP* dib = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&in), FIF_LOAD_NOPIXELS);
+    if (!dib)
+        return std::nullopt;
+    // Sides past int are far past the bound either way.
+    const header_picture picture{QSize(int(qMin<quint64>(FreeImage_GetWidth(dib), INT_MAX)),
+                                       int(qMin<quint64>(FreeImage_GetHeight(dib), INT_MAX))),
+                                 FreeImage_GetBPP(dib)};
+    FreeImage_Unload(dib);
+    return picture;
+}
+
 // The size the header declares, read without the pixels; empty when it
 // cannot be told that way. JPEG's frame header is read directly: FreeImage's
 // header read takes its metadata too, which unsound Exif blocks crash.
@@ -245,20 +274,10 @@ std::optional<QSize> declared_size(FREE_IMAGE_FORMAT fif, QIODevice& in)
         return jpeg_declared_size(in);
     if (fif == FIF_PNG)
         return png_declared_size(in);
-    freeimage_init();
-    if (fif == FIF_UNKNOWN || fif == FIF_RAW || !FreeImage_FIFSupportsNoPixels(fif))
+    const std::optional<header_picture> picture = freeimage_header(fif, in);
+    if (!picture)
         return std::nullopt;
-    if ((fif == FIF_JNG || fif == FIF_MNG) && !(header_check::mng_chunks_end(in) && in.seek(0)))
-        return std::nullopt;
-    FreeImageIO io{device_read, nullptr, device_seek, device_tell};
-    FIBITMAP* dib = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&in), FIF_LOAD_NOPIXELS);
-    if (!dib)
-        return std::nullopt;
-    // Sides past int are far past the bound either way.
-    const QSize size(int(qMin<quint64>(FreeImage_GetWidth(dib), INT_MAX)),
-                     int(qMin<quint64>(FreeImage_GetHeight(dib), INT_MAX)));
-    FreeImage_Unload(dib);
-    return size;
+    return picture->size;
 }
 
 bool over_bound(std::optional<QSize> const& size)
@@ -266,12 +285,15 @@ bool over_bound(std::optional<QSize> const& size)
     return size && qint64(size->width()) * size->height() > image_pixels_max;
 }
 
-bool format_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
+using format_check = bool (*)(QIODevice&);
+
+// The check of a format's own; none for the formats without one.
+format_check check_of(FREE_IMAGE_FORMAT fif)
 {
     const struct
     {
         FREE_IMAGE_FORMAT fif;
-        bool (*fits)(QIODevice&);
+        format_check fits;
     } checks[] = {
         {FIF_TARGA, targa_fits},
         {FIF_ICO, ico_fits},
@@ -302,11 +324,27 @@ bool format_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
         {FIF_XPM, header_check::xpm_fits},
         {FIF_WBMP, header_check::wbmp_fits},
         {FIF_PICT, header_check::pict_fits},
+        {FIF_KOALA, header_check::koala_fits},
+        {FIF_PCD, header_check::pcd_fits},
     };
     for (const auto& check : checks)
         if (check.fif == fif)
-            return in.seek(0) && check.fits(in);
-    return true;
+            return check.fits;
+    return nullptr;
+}
+
+// A format without a check of its own (JPEG XR, camera raw files, any other
+// a reader is registered for): the picture FreeImage's header read declares,
+// at the depth it would decode, within the decode budget. A format whose
+// header cannot be read without the pixels is refused (G3 fax, which this
+// FreeImage does not read either), as is one of a size past the bound.
+bool header_within_budget(FREE_IMAGE_FORMAT fif, QIODevice& in)
+{
+    const std::optional<header_picture> picture = freeimage_header(fif, in);
+    if (!picture || over_bound(picture->size))
+        return false;
+    const double bytes = double(picture->size.width()) * picture->size.height() * picture->bits_a_pixel / 8;
+    return header_check::within_decode_budget(bytes, double(in.size()));
 }
 
 } // namespace
@@ -318,9 +356,9 @@ bool pixels_within_bound(double width, double height)
     return width >= 0 && height >= 0 && width * height <= double(image_pixels_max);
 }
 
-bool within_decode_budget(double width, double height, double file_bytes)
+bool within_decode_budget(double decode_bytes, double file_bytes, double rgba_pixel_bytes)
 {
-    const double pixels = width * height;
+    const double pixels = decode_bytes / rgba_pixel_bytes;
     return pixels <= decode_budget_pixels || pixels <= file_bytes * decode_budget_pixels_a_byte;
 }
 
@@ -328,7 +366,10 @@ bool within_decode_budget(double width, double height, double file_bytes)
 
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
 {
-    if (!in.seek(0) || !format_fits(fif, in))
+    const format_check fits = check_of(fif);
+    if (!fits)
+        return header_within_budget(fif, in);
+    if (!in.seek(0) || !fits(in))
         return false;
     return !over_bound(declared_size(fif, in));
 }

@@ -27,12 +27,16 @@ inline constexpr qint64 image_pixels_max = qint64(1) << 28;
 // IFF, Dr. Halo, DDS, X bitmaps and pixmaps, WBMP, PICT); run-length BMP codes
 // must reach the last row and code at least half the picture; MNG and JNG
 // must reach their picture whole; a WebP far smaller than its picture must
-// decode whole at a few pixels. A JPEG must have a frame its decoder can lay
-// out and at most a few hundred scans. A size the header does not let be read
-// refuses the file. Codings without a least size of data (arithmetic JPEG,
-// JPEG 2000, OpenEXR's PIZ and DWA) may declare only a picture within a
-// budget that grows with the file (header_check::within_decode_budget).
-// Formats without a check here pass. Reads the device from its start.
+// decode whole at a few pixels; Koala paint and Photo CD pictures, of fixed
+// sizes, must be whole. A JPEG must have a frame its decoder can lay out and
+// at most a few hundred scans. A size the header does not let be read refuses
+// the file. Codings without a least size of data (arithmetic JPEG, JPEG 2000,
+// OpenEXR's PIZ and DWA, TIFF's LZMA, WebP, LogLuv and other codings, and
+// any it does not know) may declare only a picture whose decode is within a
+// budget that grows with the file (header_check::within_decode_budget); so
+// may formats without a check of their own, by the size and depth of
+// FreeImage's header read, and one whose header cannot be read so is
+// refused. Reads the device from its start.
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in);
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data);
 

@@ -173,7 +173,7 @@ bool jpeg_fits(QIODevice& in)
     case 0xc3: // lossless Huffman: a bit a sample at least
         return width * height / 8 <= data;
     default: // arithmetic coding has no best case; the decoder refuses the other kinds
-        return within_decode_budget(width, height, double(in.size()));
+        return within_decode_budget(width * height * 4, double(in.size()));
     }
 }
 
@@ -306,7 +306,7 @@ bool psd_fits(QIODevice& in)
 bool bmp_fits(QIODevice& in)
 {
     const QByteArray head = in.read(14 + 40);
-    if (!head.startsWith("BM"))
+    if (!head.startsWith("BM") && !head.startsWith("BA")) // FreeImage reads an OS/2 array's head as a file's
         return true; // not a bitmap: FreeImage refuses it itself
     if (head.size() < 14 + 16)
         return false;
@@ -330,10 +330,12 @@ bool bmp_fits(QIODevice& in)
         return true;
     if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4))
         return in.seek(offset) && bmp_run_length_codes_picture(in, width, height, compression == 2);
-    // Uncompressed and bit-field rows are padded to four bytes (some
+    // FreeImage reads 16 to 32 bits a pixel as rows whatever the compression
+    // says; other compressions it refuses, at 1 to 8 bits after sizing its
+    // bitmap. Uncompressed and bit-field rows are padded to four bytes (some
     // writers leave the last row's padding out).
-    if (compression != 0 && compression != 3)
-        return true;
+    if (compression > 3 || (compression != 0 && bits <= 8))
+        return false;
     const double row = std::ceil(width * bits / 32) * 4;
     return row * (height - 1) + std::ceil(width * bits / 8) <= double(in.size() - offset);
 }

@@ -21,11 +21,12 @@ qint32 int32_at(const QByteArray& b, int at)
     return qint32(v);
 }
 
-// A channel list's bytes of pixels for the data window, and whether it
-// holds only 16-bit samples.
+// A channel list's bytes of pixels for the data window, how many channels
+// it holds, and whether it holds only 16-bit samples.
 struct channel_bytes
 {
     double raw = 0;
+    int count = 0;
     bool all_half = true;
     bool sound = true;
 };
@@ -48,6 +49,7 @@ channel_bytes channels(const QByteArray& list, double width, double height)
         }
         out.raw += std::ceil(width / x_sampling) * std::ceil(height / y_sampling) * (type == 1 ? 2 : 4);
         out.all_half = out.all_half && type == 1;
+        ++out.count;
         at = name_end + 1 + 16;
     }
     return out;
@@ -141,8 +143,19 @@ bool exr_fits(QIODevice& in)
     }
     if (budget)
         data = 0;
-    return chunks * (8 + chunk_head) + data <= double(in.size() - in.pos()) &&
-           (!budget || within_decode_budget(width, height, double(in.size())));
+    if (chunks * (8 + chunk_head) + data > double(in.size() - in.pos()))
+        return false;
+    if (!budget)
+        return true;
+    // FreeImage decodes to 32-bit floats: grey, RGB or RGBA (16 bytes a
+    // pixel). OpenEXR reads scan lines a few at a time, but a tile whole, and
+    // a row of tiles into a buffer at the bitmap's depth: for one huge tile,
+    // the picture twice more.
+    const double pixel_bytes = 4.0 * (pixels.count <= 2 ? 1 : qMin(pixels.count, 4));
+    double bytes = width * height * pixel_bytes;
+    if (tiled)
+        bytes += pixels.raw / (width * height) * tile_width * tile_height + tile_height * width * pixel_bytes;
+    return within_decode_budget(bytes, double(in.size()), 16);
 }
 
 } // namespace tl::header_check

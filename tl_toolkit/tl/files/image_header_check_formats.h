@@ -25,16 +25,21 @@ inline constexpr double deflate_ratio = 258 * 8 / 2.0;
 bool pixels_within_bound(double width, double height);
 
 // Codings whose data has no least size (arithmetic-coded JPEG, JPEG 2000,
-// OpenEXR's PIZ and DWA) cannot tell a plain picture from a few
-// bytes claiming a large one: a decode of them may allocate only what a
-// budget that grows with the file allows. Any picture up to 8192 x 8192
-// fits; a larger one needs a byte of file for every 1024 pixels (1/128 bit
-// a pixel, where real photos in these codings take a tenth of a bit and
-// more). So a few bytes cost at most what a real 67-megapixel picture does,
-// and a real 16384 x 16384 photo of 256 KB or more still opens.
-inline constexpr double decode_budget_pixels = double(1 << 26);
+// OpenEXR's PIZ and DWA, TIFF's LZMA, WebP, LERC, JBIG, LogLuv and the
+// others) cannot tell a plain picture from a few bytes claiming a large one:
+// a decode of them may allocate only what a budget that grows with the file
+// allows. It counts the bytes the decoder allocates: the decoded picture's
+// (pixels x components x bytes a sample, as the decoder holds them) and its
+// buffers and tile structures. A decode of at most what the same decoder
+// takes for an 8192 x 8192 RGBA 8-bit picture (rgba_pixel_bytes a pixel: 4
+// where it holds the bitmap alone) always fits; a larger one needs a byte
+// of file for what 1024 such pixels take (1/128 bit a pixel, where real
+// photos in these codings take a tenth of a bit and more). So a few bytes
+// cost at most what a real 67-megapixel picture does, and a real 16384 x
+// 16384 RGBA photo of 256 KB or more still opens.
+inline constexpr double decode_budget_pixels = 8192.0 * 8192;
 inline constexpr double decode_budget_pixels_a_byte = 1024;
-bool within_decode_budget(double width, double height, double file_bytes);
+bool within_decode_budget(double decode_bytes, double file_bytes, double rgba_pixel_bytes = 4);
 
 // Classic TIFF and BigTIFF, either byte order, every compression FreeImage's
 // TIFF reader takes.
@@ -70,6 +75,9 @@ bool dds_fits(QIODevice& in);
 bool xbm_fits(QIODevice& in);
 bool xpm_fits(QIODevice& in);
 bool wbmp_fits(QIODevice& in);
+// Koala paint and Photo CD: pictures of a fixed size, read whole.
+bool koala_fits(QIODevice& in);
+bool pcd_fits(QIODevice& in);
 // Macintosh PICT: every PackBits row within what FreeImage's reader
 // allocates for it; the JPEG of a QuickTime picture by the JPEG check.
 bool pict_fits(QIODevice& in);

@@ -1,10 +1,13 @@
 // JPEG 2000: a codestream's packets may be empty, so no size of data tells a
-// real picture from a few bytes claiming a large one. Its size, read from the
-// codestream's SIZ segment (what the decoder allocates for, whatever a JP2
-// file's own header box says), is held to the decode budget instead.
+// real picture from a few bytes claiming a large one. Its size, components
+// and tile grid, read from the codestream's SIZ segment (what the decoder
+// allocates for, whatever a JP2 file's own header box says), are held to the
+// decode budget instead.
 #include "tl/files/image_header_check_formats.h"
 
 #include <QIODevice>
+
+#include <cmath>
 
 namespace tl::header_check {
 
@@ -20,6 +23,16 @@ quint64 be_at(const QByteArray& b, int at, int bytes)
 
 const QByteArray codestream_start("\xff\x4f\xff\x51", 4);
 const QByteArray jp2_signature("\x00\x00\x00\x0cjP  \r\n\x87\n", 12);
+
+// OpenJPEG holds every sample as 32 bits until FreeImage copies the picture
+// into its bitmap: an RGBA 8-bit pixel takes 20 bytes.
+constexpr double sample_bytes_held = 4;
+constexpr double rgba_pixel_bytes = 4 * sample_bytes_held + 4;
+// What OpenJPEG holds for every tile whatever its size (measured: about 9 KB,
+// and 1 KB more a component), and the most of it a decode may take.
+constexpr double tile_bytes = 9 * 1024;
+constexpr double tile_bytes_a_component = 1024;
+constexpr double tile_structures_max = 16 << 20;
 
 // Moves to the contiguous codestream box of a JP2 file; false when the
 // boxes end, or break off, before it.
@@ -61,16 +74,39 @@ bool jpeg2000_fits(QIODevice& in)
     } else if (!in.seek(0)) {
         return false;
     }
-    // SOC, SIZ and its length, capabilities, then the grid's size and the
-    // picture's offset on it.
-    const QByteArray siz = in.read(2 + 2 + 2 + 2 + 4 * 4);
-    if (siz.size() < 24 || !siz.startsWith(codestream_start))
+    // SOC, SIZ and its length, capabilities, the grid's size and the
+    // picture's offset on it, the tiles' size and offset, the components.
+    const QByteArray siz = in.read(2 + 2 + 2 + 2 + 8 * 4 + 2);
+    if (siz.size() < 42 || !siz.startsWith(codestream_start))
         return false;
     const double grid_width = double(be_at(siz, 8, 4)), grid_height = double(be_at(siz, 12, 4));
     const double width = grid_width - double(be_at(siz, 16, 4)), height = grid_height - double(be_at(siz, 20, 4));
-    if (width <= 0 || height <= 0 || !pixels_within_bound(width, height))
+    const double tile_width = double(be_at(siz, 24, 4)), tile_height = double(be_at(siz, 28, 4));
+    const double tiles_x = std::ceil((grid_width - double(be_at(siz, 32, 4))) / tile_width);
+    const double tiles_y = std::ceil((grid_height - double(be_at(siz, 36, 4))) / tile_height);
+    if (width <= 0 || height <= 0 || !pixels_within_bound(width, height) || tile_width == 0 || tile_height == 0 ||
+        tiles_x < 1 || tiles_y < 1)
         return false;
-    return within_decode_budget(width, height, double(in.size()));
+    // FreeImage shows one, three or four components (of another number the
+    // first alone, once all are decoded), of at most 16 bits.
+    const int components = int(be_at(siz, 40, 2));
+    if (components < 1 || components > 4)
+        return false;
+    const QByteArray sizes = in.read(3 * components);
+    if (sizes.size() < 3 * components)
+        return false;
+    double sample_bytes = 1;
+    for (int i = 0; i < components; ++i) {
+        const int bits = (quint8(sizes[3 * i]) & 0x7f) + 1;
+        if (bits > 16)
+            return false;
+        sample_bytes = qMax(sample_bytes, bits > 8 ? 2.0 : 1.0);
+    }
+    const double tiles = tiles_x * tiles_y * (tile_bytes + components * tile_bytes_a_component);
+    if (tiles > tile_structures_max)
+        return false;
+    return within_decode_budget(width * height * components * (sample_bytes_held + sample_bytes) + tiles,
+                                double(in.size()), rgba_pixel_bytes);
 }
 
 } // namespace tl::header_check

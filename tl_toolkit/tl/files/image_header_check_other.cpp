@@ -39,22 +39,6 @@ double left_in(QIODevice& in)
     return double(in.size() - in.pos());
 }
 
-// A number written in decimal after the first occurrence of key in text; -1
-// when there is none.
-double number_after(const QByteArray& text, const char* key)
-{
-    const int at = text.indexOf(key);
-    if (at < 0)
-        return -1;
-    int i = at + int(qstrlen(key));
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    double n = -1;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        n = qMax(n, 0.0) * 10 + (text[i] - '0');
-    return n;
-}
-
 } // namespace
 
 // ZSoft Paintbrush: a line of planes * bytes-per-line bytes; run-length
@@ -103,7 +87,8 @@ bool sgi_fits(QIODevice& in)
 }
 
 // Sun raster: lines padded to 16 bits after the header and the colour map;
-// byte-encoded data repeats a byte at most 256 times in three.
+// byte-encoded data repeats a byte at most 256 times in three. FreeImage
+// reads the TIFF and IFF types as plain lines.
 bool ras_fits(QIODevice& in)
 {
     const QByteArray h = in.read(32);
@@ -115,9 +100,9 @@ bool ras_fits(QIODevice& in)
     const quint32 type = be32(h, 20);
     const double map = be32(h, 28);
     if (depth != 1 && depth != 8 && depth != 24 && depth != 32)
-        return true; // FreeImage reads no other depth
-    if (type > 3)
-        return true; // nor another coding
+        return true; // FreeImage reads no other depth (and sizes nothing for it)
+    if (type > 5)
+        return false; // nor another coding, but only after sizing its bitmap
     if (!pixels_within_bound(width, height))
         return false;
     const double raw = height * std::ceil(width * depth / 16) * 2;
@@ -145,8 +130,9 @@ bool iff_fits(QIODevice& in)
         const qint64 size = be32(chunk, 4);
         const QByteArray type = chunk.left(4);
         if (type == "BMHD") {
+            // FreeImage sizes a bitmap for every header, the first one kept.
             const QByteArray b = in.read(20);
-            if (b.size() < 11)
+            if (b.size() < 11 || width >= 0)
                 return false;
             width = be16(b, 0), height = be16(b, 2);
             planes = quint8(b[8]) + (quint8(b[9]) & 1);
@@ -189,49 +175,102 @@ bool cut_fits(QIODevice& in)
 // DirectDraw surfaces: the first level's rows or compressed 4 x 4 blocks.
 bool dds_fits(QIODevice& in)
 {
+    // FreeImage's reader does not look for the magic word.
     const QByteArray h = in.read(128);
-    if (!h.startsWith("DDS "))
-        return true; // not DDS: FreeImage refuses it itself
-    if (h.size() < 128)
+    if (h.size() < 128 || !h.startsWith("DDS "))
         return false;
     const double height = le32(h, 12), width = le32(h, 16);
     if (!pixels_within_bound(width, height))
         return false;
     const double blocks = std::ceil(width / 4) * std::ceil(height / 4);
-    if (le32(h, 80) & 0x4) { // a four-character code names the coding
+    const quint32 kind = le32(h, 80);
+    if (kind & 0x40) { // rows, whatever else the flags say
+        const double bits = le32(h, 88);
+        return bits > 0 && height * std::ceil(width * bits / 8) <= left_in(in);
+    }
+    if (kind & 0x4) { // a four-character code names the coding
         const QByteArray code = h.mid(84, 4);
         if (code == "DXT1")
             return blocks * 8 <= left_in(in);
         if (code == "DXT3" || code == "DXT5")
             return blocks * 16 <= left_in(in);
-        return true; // FreeImage reads no other coding
+        return true; // FreeImage reads no other coding (and sizes nothing for it)
     }
-    const double bits = le32(h, 88);
-    return bits > 0 && height * std::ceil(width * bits / 8) <= left_in(in);
+    return true; // neither: FreeImage reads nothing
 }
 
-// X bitmaps: "#define <name>_width" and "_height", then a byte for every
-// eight pixels of a row, each written as at least one character.
+// X bitmaps as FreeImage's reader takes them: lines of fewer than 511
+// characters up to the array's declaration, the last "#define <name>_width"
+// and "_height" before it, then a hex number for every eight pixels of a row
+// (or 16-bit words in the older "short" form, each row padded to a word).
+// The reader does not see the end of the file: a value missing from it
+// makes it read for ever, so every value must be there.
 bool xbm_fits(QIODevice& in)
 {
-    const QByteArray head = in.read(4096);
-    const int data = head.indexOf('{');
-    if (!head.contains("#define"))
-        return true; // not an X bitmap: FreeImage refuses it itself
-    const double width = number_after(head, "_width"), height = number_after(head, "_height");
-    if (width < 0 || height < 0 || data < 0 || !pixels_within_bound(width, height))
+    qint64 width = -1, height = -1;
+    bool shorts = false;
+    for (bool declared = false; !declared;) {
+        const QByteArray line = in.readLine(512);
+        if (line.isEmpty() || line.size() >= 511)
+            return false;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (line.startsWith("#define") && fields.size() >= 3 && fields[0] == "#define") {
+            const QByteArray name = fields[1].mid(fields[1].lastIndexOf('_') + 1);
+            bool number = false;
+            const qint64 value = fields[2].toLongLong(&number);
+            if (number && name == "width")
+                width = value;
+            else if (number && name == "height")
+                height = value;
+        } else if (line.startsWith("static short ") || line.startsWith("static char ") ||
+                   line.startsWith("static unsigned char ")) {
+            declared = fields.size() >= 3;
+            shorts = line.startsWith("static short ");
+        }
+    }
+    if (width < 0 || height < 0 || !pixels_within_bound(double(width), double(height)))
         return false;
-    return std::ceil(width / 8) * height <= double(in.size() - data);
+    const qint64 padding = shorts && width % 16 >= 1 && width % 16 <= 8 ? 1 : 0;
+    const qint64 bytes = ((width + 7) / 8 + padding) * height;
+    const qint64 values = shorts ? (bytes + 1) / 2 : bytes;
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    char c = 0;
+    for (qint64 i = 0; i < values; ++i) {
+        if (shorts) { // "x" and four digits
+            do {
+                if (!in.getChar(&c))
+                    return false;
+            } while (c != 'x');
+            if (in.skip(4) != 4)
+                return false;
+            continue;
+        }
+        // Digits after anything else, "0x" within them, up to one more character.
+        do {
+            if (!in.getChar(&c))
+                return false;
+        } while (!hex(c));
+        for (bool zero = c == '0';;) {
+            if (!in.getChar(&c))
+                return false;
+            if (hex(c))
+                zero = zero && c == '0';
+            else if ((c != 'x' && c != 'X') || !zero)
+                break;
+        }
+    }
+    return true;
 }
 
 // X pixmaps: the values string ("<width> <height> <colours> <characters a
 // pixel>"), then every pixel written as that many characters.
 bool xpm_fits(QIODevice& in)
 {
+    // FreeImage's reader takes the first string after the first brace, the
+    // comment naming the format or not.
     const QByteArray head = in.read(4096);
-    if (!head.contains("XPM"))
-        return true; // not an X pixmap: FreeImage refuses it itself
-    const int quote = head.indexOf('"');
+    const int brace = head.indexOf('{');
+    const int quote = brace < 0 ? -1 : head.indexOf('"', brace);
     if (quote < 0)
         return false;
     double values[4] = {-1, -1, -1, -1};
@@ -288,6 +327,22 @@ bool wbmp_fits(QIODevice& in)
     if (width < 0 || height < 0)
         return false;
     return double((width + 7) / 8) * double(height) <= left_in(in);
+}
+
+// Koala paint: a 320 x 200 picture; FreeImage reads its 10001 bytes after
+// the two-byte load address, or from the start without it, whatever the
+// file holds.
+bool koala_fits(QIODevice& in)
+{
+    const QByteArray address = in.read(2);
+    return in.size() >= (address == QByteArray("\x00\x60", 2) ? 10003 : 10001);
+}
+
+// Photo CD: FreeImage reads the 768 x 512 base picture, three half-size
+// planes of it, from byte 0x30000, whatever the file holds.
+bool pcd_fits(QIODevice& in)
+{
+    return in.size() >= 0x30000 + 768 * 512 * 3 / 2;
 }
 
 } // namespace tl::header_check

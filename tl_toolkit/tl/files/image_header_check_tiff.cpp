@@ -132,7 +132,8 @@ private:
 };
 
 // The most bytes of pixels one byte of a compression's data can stand for;
-// 0 when no bound can be stated.
+// 0 when no bound can be stated (LZMA, WebP, LERC, JBIG, the Log codings,
+// PixarLog, ThunderScan, NeXT, CCITT RLEW), or the coding is unknown.
 double tiff_ratio(quint64 compression)
 {
     switch (compression) {
@@ -149,6 +150,31 @@ double tiff_ratio(quint64 compression)
     default:
         return 0;
     }
+}
+
+// The bytes FreeImage's reader allocates for a picture in a coding without
+// a stated best case: its bitmap (Log-coded samples as floats; YCbCr and
+// CIE Lab read as 32-bit RGBA beside the bitmap) and the strip or tile the
+// coding decodes into.
+double tiff_decode_bytes(tiff_directory& dir, double width, double height, double bits, double samples,
+                         quint64 planar)
+{
+    const quint64 photometric = dir.value(262).value_or(0);
+    double pixel_bytes = samples * bits / 8;
+    if (photometric == 32844 || photometric == 32845) // LogL, LogLuv
+        pixel_bytes = samples * 4;
+    else if (photometric == 6 || (photometric >= 8 && photometric <= 10))
+        pixel_bytes = qMax(pixel_bytes, 8.0);
+    const double chunk_samples = planar == 2 ? 1 : samples;
+    const auto tile_width = dir.value(322), tile_height = dir.value(323);
+    double chunk = 0;
+    if (tile_width && tile_height) {
+        chunk = double(*tile_height) * std::ceil(double(*tile_width) * bits * chunk_samples / 8);
+    } else {
+        const double rows = qMin(double(dir.value(278).value_or(quint64(height))), height);
+        chunk = rows * std::ceil(width * bits * chunk_samples / 8);
+    }
+    return width * height * pixel_bytes + chunk;
 }
 
 } // namespace
@@ -171,15 +197,17 @@ bool tiff_fits(QIODevice& in)
         return false;
     const double w = double(*width), h = double(*height), b = double(bits), s = double(samples);
     const double size = double(in.size());
-    // Bilevel fax codings pay at least a bit a row.
-    if (compression >= 2 && compression <= 4)
+    // Fax codings pay at least a bit a row of a bilevel picture (and
+    // decode no other, after FreeImage sizes its bitmap).
+    if (compression >= 2 && compression <= 4 && bits == 1 && samples == 1)
         return h / 8 <= size;
     // JPEG pays at least two bits for every 8 x 8 block.
     if (compression == 6 || compression == 7)
         return std::ceil(w / 8) * std::ceil(h / 8) * 2 / 8 <= size;
     const double ratio = tiff_ratio(compression);
+    // Codings without a stated best case, and those the check does not know.
     if (ratio == 0)
-        return true; // codings without a stated best case: FreeImage judges them
+        return within_decode_budget(tiff_decode_bytes(dir, w, h, b, s, planar), size);
     // Rows of whole bytes, each plane its own rows; in double, as the
     // product of the header's numbers can pass 64 bits.
     const double raw = planar == 2 ? s * h * std::ceil(w * b / 8) : h * std::ceil(w * b * s / 8);
