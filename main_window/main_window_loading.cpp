@@ -295,8 +295,10 @@ void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifier
         return;
     }
 
-    if (mime->hasImage()) {
-        QImage const image = qvariant_cast<QImage>(mime->imageData());
+    // The picture goes through the same check as a file: the data's own
+    // picture object is decoded by Qt without one.
+    QImage const image = tl::read_mime_image_checked(*mime);
+    if (!image.isNull()) {
         QString written;
         if (!project_folder_previous.isEmpty() && !dir_save.isEmpty()) {
             if (!QFileInfo(dir_save).isDir()) {

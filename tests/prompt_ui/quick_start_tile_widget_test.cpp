@@ -2,6 +2,10 @@
 #include "quick_start_test_support.h"
 #include "quick_start_tile_widget.h"
 
+#include "platform_mime_data.h"
+#include "svg_reader_stand_in.h"
+
+#include <QApplication>
 #include <QBuffer>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -54,6 +58,16 @@ struct Card
 QImage thumbnailOf(const QuickStartTileWidget& card)
 {
     return card.thumbnailLabel()->pixmap(Qt::ReturnByValue).toImage();
+}
+
+// Enter, then drop, as a drag does; whether the drop was taken.
+bool dropOn(QuickStartTileWidget& card, QMimeData& mime)
+{
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&card, &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&card, &drop);
+    return enter.isAccepted() && drop.isAccepted();
 }
 
 TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
@@ -310,6 +324,23 @@ TEST(QuickStartTile, DropsTakePicturesByCaseInsensitiveSuffix)
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).value<QImage>().size(), QSize(40, 30));
     EXPECT_FALSE(c.card.thumbnailLabel()->styleSheet().contains("dashed"));
+
+    // Dropped picture data goes through the size check; a file whose header
+    // declares more than its bytes hold is ignored, and so is a vector picture.
+    vireo_test::install_svg_reader_stand_in();
+    for (const char* name : {"freeimage-bmp-rle8-16384-square-end-of-bitmap.bmp", "svg-named-png-16384-square.png"}) {
+        QFile hostile(QStringLiteral(VIREO_TEST_DIR "/data/hostile/") + name);
+        ASSERT_TRUE(hostile.open(QIODevice::ReadOnly));
+        vireo_test::platform_mime_data data(QString(name).endsWith(".bmp") ? "image/bmp" : "image/svg+xml",
+                                            hostile.readAll());
+        EXPECT_FALSE(dropOn(c.card, data)) << name;
+        EXPECT_EQ(data.pictures_decoded, 0) << name;
+    }
+    QMimeData hostileFile;
+    hostileFile.setUrls({QUrl::fromLocalFile(
+        QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-bmp-rle8-16384-square-end-of-bitmap.bmp"))});
+    EXPECT_FALSE(dropOn(c.card, hostileFile));
+    EXPECT_EQ(changed.count(), 1);
 
     // Viewing mode refuses the drag.
     Card v(300, false);
