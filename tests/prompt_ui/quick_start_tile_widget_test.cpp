@@ -4,6 +4,7 @@
 
 #include "platform_mime_data.h"
 #include "svg_reader_stand_in.h"
+#include "tl/files/background_picture_reader.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -70,6 +71,19 @@ bool dropOn(QuickStartTileWidget& card, QMimeData& mime)
     return enter.isAccepted() && drop.isAccepted();
 }
 
+// Gives the card a picture and waits for its decode, which runs away from the
+// window's thread: the card shows nothing until the picture arrives.
+void setPicture(QuickStartTileWidget& card, const QString& path)
+{
+    QSignalSpy read(card.pictureReader(), &tl::background_picture_reader::read);
+    card.setImagePath(path);
+    EXPECT_TRUE(thumbnailOf(card).isNull());
+    if (path.isEmpty())
+        return;
+    EXPECT_TRUE(card.pictureReader()->busy());
+    ASSERT_TRUE(read.wait(5000)) << path.toStdString();
+}
+
 TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
 {
     Card c(300);
@@ -78,7 +92,7 @@ TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
     // A 16:9 source is scaled to exactly 284 x 159 (284 * 450 / 800 rounded down).
     QImage wide(1600, 900, QImage::Format_RGB32);
     wide.fill(Qt::darkCyan);
-    c.card.setImagePath(dataUrl(wide));
+    setPicture(c.card, dataUrl(wide));
     EXPECT_EQ(thumbnailOf(c.card).size(), QSize(284, 159));
 
     // A portrait source covers the width; the middle rows are cut out.
@@ -90,7 +104,7 @@ TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
     QTemporaryDir dir;
     const QString file = dir.filePath("tall.png");
     ASSERT_TRUE(tall.save(file));
-    c.card.setImagePath(file);
+    setPicture(c.card, file);
     const QImage cut = thumbnailOf(c.card);
     ASSERT_EQ(cut.size(), QSize(284, 159));
     for (QPoint p : {QPoint(0, 0), QPoint(283, 0), QPoint(0, 158), QPoint(283, 158), QPoint(142, 80)})
@@ -105,7 +119,7 @@ TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
     for (const QString& bad : {QString("data:image/png;base64"), QString("data:image/png;base64,!!!!"),
                                dir.filePath("missing.png"), QString(), png_data,
                                hostile + "freeimage-jpeg-16384-square-empty-scan.jpg"}) {
-        c.card.setImagePath(bad);
+        setPicture(c.card, bad);
         EXPECT_TRUE(thumbnailOf(c.card).isNull()) << bad.toStdString();
     }
 }
@@ -131,7 +145,7 @@ TEST(QuickStartTile, OnlyRegularFilesAreOpenedAsPictures)
         }
     });
     Card c(300);
-    c.card.setImagePath(QFile::decodeName(fifo));
+    setPicture(c.card, QFile::decodeName(fifo));
     done = true;
     writer.join();
     EXPECT_FALSE(readerSeen);
