@@ -12,6 +12,7 @@
 #include "tl/app/message_box.h"
 #include "tl/core/scope_exit_function.h"
 #include "tl/core/timer.h"
+#include "tl/files/checked_image_read.h"
 #include "tl/files/exiftool.h"
 #include "tl/files/new_file.h"
 #include "tl/widgets/button_dark.h"
@@ -25,7 +26,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
@@ -240,7 +240,7 @@ void MainWindow::load_image(QString const& path)
         QString const neighbour = vireo::neighbour_image_file(listing, path, step);
         if (neighbour.isEmpty())
             continue;
-        QSize const declared = QImageReader(neighbour).size();
+        QSize const declared = tl::declared_image_size(neighbour);
         if (declared.isValid() && qint64(declared.width()) * declared.height() * 4 > image_loader.buffer_bytes())
             continue;
         neighbours.push_back(neighbour);
@@ -295,8 +295,10 @@ void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifier
         return;
     }
 
-    if (mime->hasImage()) {
-        QImage const image = qvariant_cast<QImage>(mime->imageData());
+    // The picture goes through the same check as a file: the data's own
+    // picture object is decoded by Qt without one.
+    QImage const image = tl::read_mime_image_checked(*mime);
+    if (!image.isNull()) {
         QString written;
         if (!project_folder_previous.isEmpty() && !dir_save.isEmpty()) {
             if (!QFileInfo(dir_save).isDir()) {

@@ -4,6 +4,7 @@
 #include "popup_combos.h"
 #include "prompt_box.h"
 
+#include "tl/files/background_picture_reader.h"
 #include "tl/widgets/button_round_vireo.h"
 #include "tl/widgets/checkbox.h"
 
@@ -65,6 +66,8 @@ DialogEditPrompt::DialogEditPrompt(const QStringList& categories, const QString&
     setMinimumWidth(400);
     setStyleSheet(QStringLiteral("QDialog {    background-color:rgb(40,40,40);    color:rgb(228,228,228);}"));
     setupUI();
+    m_pictureReader = new tl::background_picture_reader(this);
+    connect(m_pictureReader, &tl::background_picture_reader::read, this, &DialogEditPrompt::onReferencePictureRead);
     connect(m_promptBox, &tl::PromptBox::promptTextChanged, this, &DialogEditPrompt::onPromptTextChanged);
     connect(m_promptBox, &tl::PromptBox::variantChanged, this, &DialogEditPrompt::onPromptVariantChangedForMetadata);
     connect(m_nameEdit, &QLineEdit::textChanged, this, &DialogEditPrompt::onPromptNameTextChanged);
@@ -74,6 +77,9 @@ DialogEditPrompt::DialogEditPrompt(const QStringList& categories, const QString&
 DialogEditPrompt::~DialogEditPrompt()
 {
     disconnectRefPreviewVariantLink();
+    // A picture being decoded is waited for, and dropped.
+    disconnect(m_pictureReader, nullptr, this, nullptr);
+    delete m_pictureReader;
 }
 
 void DialogEditPrompt::setupUI()

@@ -3,6 +3,7 @@
 #include "snippet.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -19,6 +20,7 @@ class QHBoxLayout;
 class AnimatedPlusButton;
 
 namespace tl {
+class background_picture_reader;
 class PromptBox;
 class PromptChoiceCombo;
 } // namespace tl
@@ -87,6 +89,8 @@ public:
     QCheckBox* includeCheckBox() const { return m_includeCheckBox; }
     AnimatedPlusButton* toggleButton() const { return m_toggleButton; }
     QMap<QString, QLabel*> referenceThumbnails() const { return m_thumbnails; }
+    // Decodes the reference pictures' thumbnails; busy while one is read.
+    tl::background_picture_reader* referencePictureReader() const { return m_pictureReader; }
     bool isNewCategoryMode() const { return m_newCategoryMode; }
     // A drop-down's caption as its face shows it: whole when it fits, else
     // elided (a model name in the middle, where names that share their first
@@ -115,6 +119,7 @@ private:
     void updateMetadataEditorsFromActiveVariant();
     void applyMetadataEditorsToActiveVariant();
     void rebuildReferencePreviewStrip();
+    void onReferencePictureRead(quint64 request, const QImage& picture);
     void updateReferencePreviewForActiveVariant();
     void updateReferencePreviewInteractionHints();
     void disconnectRefPreviewVariantLink();
@@ -137,6 +142,8 @@ private:
     int m_currentRatioH = 0;
     QMap<QString, tl::SnippetPicture> m_pictures;
     QMap<QString, QLabel*> m_thumbnails;
+    tl::background_picture_reader* m_pictureReader = nullptr;
+    QHash<quint64, QString> m_pictureRequests; // request -> slot
     bool m_previewLinked = false;
     QMetaObject::Connection m_previewLink;
     bool m_hasCategory = false; // false while the category combo box shows its placeholder

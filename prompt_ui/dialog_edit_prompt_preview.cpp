@@ -6,6 +6,7 @@
 #include "popup_combos.h"
 #include "prompt_box.h"
 
+#include "tl/files/background_picture_reader.h"
 #include "tl/files/checked_image_read.h"
 
 #include <QCheckBox>
@@ -56,13 +57,15 @@ private:
     bool m_pressedInside = false;
 };
 
-QImage decodePicture(const QString& base64)
+// A stored picture as its thumbnail. Runs on a worker.
+QImage thumbnailPicture(const QString& base64)
 {
     QString data = base64.trimmed();
     const int marker = data.indexOf(QLatin1String("base64,"));
     if (marker >= 0)
         data = data.mid(marker + 7);
-    return tl::read_image_checked(QByteArray::fromBase64(data.toLatin1()));
+    const QImage image = tl::read_image_checked(QByteArray::fromBase64(data.toLatin1()));
+    return image.isNull() ? image : image.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 void setOpacity(QWidget* w, double opacity)
@@ -263,6 +266,8 @@ void DialogEditPrompt::onPromptVariantChangedForRefPreview(int, int)
 
 void DialogEditPrompt::rebuildReferencePreviewStrip()
 {
+    m_pictureReader->cancel();
+    m_pictureRequests.clear();
     while (QLayoutItem* item = m_previewLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -281,12 +286,10 @@ void DialogEditPrompt::rebuildReferencePreviewStrip()
                                             "font-size: 16px; }"));
         const QString slot = it.key();
         thumb->onClick = [this, slot] { onReferenceThumbnailClicked(slot); };
-        const QImage image = decodePicture(it.value().base64image);
-        if (image.isNull())
-            thumb->setText(QString(QChar(0x2026)));
-        else
-            thumb->setPixmap(QPixmap::fromImage(
-                image.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        // Until its picture arrives, and for good when it does not decode.
+        thumb->setText(QString(QChar(0x2026)));
+        const QString base64 = it.value().base64image;
+        m_pictureRequests.insert(m_pictureReader->read_async([base64] { return thumbnailPicture(base64); }), slot);
         m_previewLayout->addWidget(thumb);
         m_thumbnails.insert(slot, thumb);
     }
@@ -294,6 +297,13 @@ void DialogEditPrompt::rebuildReferencePreviewStrip()
     m_previewStrip->show();
     updateReferencePreviewInteractionHints();
     updateReferencePreviewForActiveVariant();
+}
+
+void DialogEditPrompt::onReferencePictureRead(quint64 request, const QImage& picture)
+{
+    QLabel* const thumb = m_thumbnails.value(m_pictureRequests.take(request));
+    if (thumb && !picture.isNull())
+        thumb->setPixmap(QPixmap::fromImage(picture));
 }
 
 void DialogEditPrompt::updateReferencePreviewForActiveVariant()

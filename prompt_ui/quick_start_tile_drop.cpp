@@ -1,6 +1,8 @@
 // Image drops on a Quick Start card: a new thumbnail for its prompt.
 #include "quick_start_tile_widget.h"
 
+#include "tl/files/checked_image_read.h"
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -12,7 +14,7 @@ bool QuickStartTileWidget::mimeCarriesImage(const QMimeData* mime)
 {
     if (!mime)
         return false;
-    if (mime->hasImage())
+    if (tl::mime_offers_image(*mime))
         return true;
     static const QStringList suffixes = {QStringLiteral("png"),  QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                          QStringLiteral("bmp"),  QStringLiteral("gif"), QStringLiteral("webp"),
@@ -28,15 +30,16 @@ QImage QuickStartTileWidget::imageFromMime(const QMimeData* mime)
 {
     if (!mime)
         return QImage();
-    if (mime->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(mime->imageData());
+    // Pictures go through the same check as the card's own.
+    if (tl::mime_offers_image(*mime)) {
+        const QImage image = tl::read_mime_image_checked(*mime);
         if (!image.isNull())
             return image;
     }
     for (const QUrl& url : mime->urls()) {
         if (!url.isLocalFile())
             continue;
-        const QImage image(url.toLocalFile());
+        const QImage image = tl::read_image_checked(url.toLocalFile());
         if (!image.isNull())
             return image;
     }

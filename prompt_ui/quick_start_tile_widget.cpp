@@ -2,6 +2,7 @@
 
 #include "quick_start_card_text.h"
 
+#include "tl/files/background_picture_reader.h"
 #include "tl/files/checked_image_read.h"
 
 #include <QHBoxLayout>
@@ -123,17 +124,14 @@ QToolButton* makeSaveButton(QWidget* parent, const QString& tip)
     return button;
 }
 
-QPixmap pixmapFromImagePath(const QString& path)
+// The picture a card's prompt names: a data URL or a file. Runs on a worker.
+QImage pictureFromImagePath(const QString& path)
 {
-    QPixmap pixmap;
     if (path.startsWith(QLatin1String("data:image/"))) {
         const int comma = path.indexOf(QLatin1Char(','));
-        if (comma >= 0)
-            pixmap = QPixmap::fromImage(tl::read_image_checked(QByteArray::fromBase64(path.mid(comma + 1).toLatin1())));
-    } else if (!path.isEmpty()) {
-        pixmap = QPixmap::fromImage(tl::read_image_checked(path));
+        return comma >= 0 ? tl::read_image_checked(QByteArray::fromBase64(path.mid(comma + 1).toLatin1())) : QImage();
     }
-    return pixmap;
+    return path.isEmpty() ? QImage() : tl::read_image_checked(path);
 }
 
 } // namespace
@@ -154,6 +152,9 @@ QuickStartTileWidget::QuickStartTileWidget(QWidget* parent)
         "border-radius: 6px;}QuickStartTileWidget:hover {    background-color: rgb(58, 58, 58);    border-color: "
         "rgb(100, 100, 100);}QToolTip{border:1px solid "
         "rgb(99,99,99);background-image:none;background-color:rgb(47,47,47);color:rgb(228,228,228);font-size:10px;}"));
+
+    m_pictureReader = new tl::background_picture_reader(this);
+    connect(m_pictureReader, &tl::background_picture_reader::read, this, &QuickStartTileWidget::onPictureRead);
 
     m_mainLayout = new QVBoxLayout(this);
     m_mainLayout->setContentsMargins(8, 8, 8, 8);
@@ -280,7 +281,21 @@ void QuickStartTileWidget::setImagePath(const QString& path)
     if (path == m_imagePath)
         return;
     m_imagePath = path;
-    m_source = pixmapFromImagePath(path);
+    m_source = QPixmap();
+    m_cachedThumbWidth = m_cachedThumbHeight = -1;
+    // Decoded on a worker: a large picture takes seconds. The card shows none
+    // until it arrives; a later path drops it.
+    m_pictureReader->cancel();
+    if (!path.isEmpty())
+        m_pictureRequest = m_pictureReader->read_async([path] { return pictureFromImagePath(path); });
+    updateImage();
+}
+
+void QuickStartTileWidget::onPictureRead(quint64 request, const QImage& picture)
+{
+    if (request != m_pictureRequest)
+        return;
+    m_source = QPixmap::fromImage(picture);
     m_cachedThumbWidth = m_cachedThumbHeight = -1;
     updateImage();
 }

@@ -11,6 +11,10 @@ class QMimeData;
 class QToolButton;
 class QVBoxLayout;
 
+namespace tl {
+class background_picture_reader;
+}
+
 // One card of the Quick Start grid: thumbnail, name and a two-line
 // description. It only reports what the user did; the grid adds the prompt's
 // seed. The same class draws the add card ("+") and the disabled placeholders.
@@ -59,6 +63,8 @@ public:
     void restoreInlineEdit(InlineTextField field, const QString& text, bool focus);
 
     QLabel* thumbnailLabel() const { return m_thumbnail; }
+    // Decodes the card's picture; busy while it is read.
+    tl::background_picture_reader* pictureReader() const { return m_pictureReader; }
     QLabel* titleLabel() const { return m_titleLabel; }
     QLabel* descriptionLabel() const { return m_descriptionLabel; }
     QLineEdit* titleEditor() const { return m_titleEdit; }
@@ -104,6 +110,7 @@ private:
     void closeInlineEdit();
     void setDropHighlight(bool on);
     bool acceptsDrag(const QMimeData* mime) const;
+    void onPictureRead(quint64 request, const QImage& picture);
 
     QLabel* m_thumbnail = nullptr;
     QToolButton* m_editButton = nullptr;
@@ -117,6 +124,8 @@ private:
     QLineEdit* m_titleEdit = nullptr;
     QLineEdit* m_descriptionEdit = nullptr;
     QVBoxLayout* m_mainLayout = nullptr;
+    tl::background_picture_reader* m_pictureReader = nullptr;
+    quint64 m_pictureRequest = 0;
 
     QString m_title;
     QString m_description;

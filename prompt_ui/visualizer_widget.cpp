@@ -4,6 +4,7 @@
 #include "visualizer_settings_keys.h"
 #include "visualizer_thumbnail_cache.h"
 
+#include "tl/files/background_picture_reader.h"
 #include "tl/widgets/button_round_vireo.h"
 #include "tl/widgets/label.h"
 #include "tl/widgets/style_scrollbars.h"
@@ -79,6 +80,8 @@ VisualizerWidget::VisualizerWidget(tl::api_proxy::prompt_visualizer_service* ser
     rescaleTimer_->setSingleShot(true);
     rescaleTimer_->setInterval(50);
     connect(rescaleTimer_, &QTimer::timeout, this, &VisualizerWidget::rescaleCachedPixmapsToFitPreviewAndGridCells);
+    uploadReader_ = new tl::background_picture_reader(this);
+    connect(uploadReader_, &tl::background_picture_reader::read, this, &VisualizerWidget::onUploadRead);
 
     connect(subjectSlider_, &QSlider::valueChanged, this, [this](int value) {
         subjectWeight_ = float(value) / 100.0f;
@@ -116,6 +119,9 @@ VisualizerWidget::VisualizerWidget(tl::api_proxy::prompt_visualizer_service* ser
 
 VisualizerWidget::~VisualizerWidget()
 {
+    // An upload being decoded is waited for, and its result dropped.
+    disconnect(uploadReader_, nullptr, this, nullptr);
+    delete uploadReader_;
     similarityTimer_->stop();
     rescaleTimer_->stop();
     cancelPendingRequest(similarityHandle_);

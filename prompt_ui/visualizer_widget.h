@@ -23,6 +23,10 @@ class QSlider;
 class QTimer;
 class button_round_vireo;
 
+namespace tl {
+class background_picture_reader;
+}
+
 // The panel of the "Visual Inspiration" window: browses the example images of
 // the prompt visualizer service. Categories on the left; on the right the
 // action buttons, the current image, the two search sliders and a grid of ten
@@ -59,6 +63,13 @@ public:
 
     // An outside picture as the starting point (a null picture drops it).
     void loadCustomerImage(QImage const& image);
+    // The size a customer picture is searched in: shorter side 518, longer
+    // side at most 4096; empty when a side would vanish.
+    static QSize customerPictureSize(QSize size);
+    // The picture of an uploaded file as the program's loader decodes it (every
+    // format the dialog offers, after its size check), at customerPictureSize;
+    // null when it does not decode. Runs on any thread.
+    static QImage customerPictureFromFile(QString const& path);
     void setCurrentId(QString const& id);
     void restoreCurrentId(QString const& id);
     void restoreSelectedListImageId(QString const& id);
@@ -117,6 +128,8 @@ public:
     int promptPrice() const { return promptPrice_; }
     QString selectedListId() const { return selectedListId_; }
     QString pendingListSelectionId() const { return pendingListSelectionId_; }
+    // Decodes the files "Upload Image" chose; busy while one is read.
+    tl::background_picture_reader* uploadReader() const { return uploadReader_; }
 
     QListWidget* categoryList() const { return categoryList_; }
     QWidget* leftPane() const { return leftPane_; }
@@ -167,6 +180,11 @@ private:
     // The 3:2 box of the preview and of the grid.
     QSize contentBoxSize(QWidget* frame) const;
     void dropCustomerImage() { customerImage_ = QImage(); }
+    // The file "Upload Image" chose, decoded: it becomes the customer image,
+    // or is refused with a message.
+    void onUploadRead(quint64 request, QImage const& picture);
+    // Another picture was chosen while an upload was read: its result is dropped.
+    void dropUploadInProgress();
     // Makes id current and asks for its picture and its similar images.
     void browseTo(QString const& id);
 
@@ -207,6 +225,9 @@ private:
     QSlider* randomnessSlider_ = nullptr;
     QTimer* similarityTimer_ = nullptr;
     QTimer* rescaleTimer_ = nullptr;
+    tl::background_picture_reader* uploadReader_ = nullptr;
+    quint64 uploadRequest_ = 0; // 0: no upload is read
+    QString uploadPath_;
     button_round_vireo* uploadButton_ = nullptr;
     button_round_vireo* takeMainImageButton_ = nullptr;
     button_round_vireo* getImageButton_ = nullptr;

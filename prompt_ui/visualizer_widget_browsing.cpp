@@ -3,23 +3,12 @@
 // the host window.
 #include "visualizer_widget.h"
 
-#include "visualizer_settings_keys.h"
 #include "visualizer_thumbnail_cache.h"
 
-#include "tl/app/message_box.h"
-#include "tl/files/checked_image_read.h"
-#include "tl/files/freeimage_file_extensions.h"
-
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QListWidget>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <algorithm>
 
-namespace keys = visualizer_settings_keys;
 using tl::api_proxy::prompt_visualizer_handle;
 namespace thumb = tl::api_proxy::prompt_visualizer;
 
@@ -378,6 +367,7 @@ void VisualizerWidget::setCurrentId(QString const& id)
 
 void VisualizerWidget::browseTo(QString const& id)
 {
+    dropUploadInProgress();
     setCurrentId(id);
     requestLargeThumbnailForCurrentId();
     requestSimilarityFromCurrentId();
@@ -404,67 +394,6 @@ void VisualizerWidget::promoteCellToCurrent(int index)
         return;
     dropCustomerImage();
     browseTo(cellIds_[index]);
-}
-
-void VisualizerWidget::loadCustomerImage(QImage const& image)
-{
-    if (image.isNull()) {
-        dropCustomerImage();
-        setCurrentId(QString());
-        clearCurrentImage();
-        return;
-    }
-    constexpr int short_side = 518;
-    // A thin picture is not blown up beyond this long side: 3000 x 2 would
-    // otherwise take gigabytes.
-    constexpr int long_side_max = 4096;
-    int const w = image.width(), h = image.height();
-    QImage scaled = image;
-    if (std::min(w, h) != short_side || std::max(w, h) > long_side_max) {
-        double const s = std::min(double(short_side) / std::min(w, h), double(long_side_max) / std::max(w, h));
-        QSize const size(qRound(w * s), qRound(h * s));
-        scaled = size.width() >= 1 && size.height() >= 1
-                     ? image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                     : QImage();
-    }
-    // The current picture stays when this one cannot be used.
-    if (scaled.isNull()) {
-        tl::message_box::warning(this, tr("Picture Not Usable"),
-                                 tr("A picture of %1 x %2 pixels cannot be used to find similar images.")
-                                     .arg(w)
-                                     .arg(h));
-        return;
-    }
-    customerImage_ = scaled;
-    setCurrentId(QString());
-    setCurrentImageFromPixmap(QPixmap::fromImage(scaled));
-    requestSimilarityFromCustomerImage();
-}
-
-void VisualizerWidget::onUploadImageClicked()
-{
-    QString start = QSettings().value(keys::kLastOpenPath).toString().trimmed();
-    if (start.isEmpty())
-        start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (start.isEmpty())
-        start = QDir::homePath();
-    QString const caption = tr("Load Customer Image");
-    QString const filter = tr("All Supported Image Files") + QStringLiteral(" (") +
-                           tl::freeimage_file_extensions::filter_normal().join(QLatin1Char(' ')) + QStringLiteral(")");
-    QString const path = choose_file ? choose_file(window(), caption, start, filter)
-                                     : QFileDialog::getOpenFileName(window(), caption, start, filter);
-    if (path.isEmpty())
-        return;
-    QString const folder = QFileInfo(path).absolutePath();
-    if (!folder.isEmpty())
-        QSettings().setValue(keys::kLastOpenPath, folder);
-    QImage const picture = tl::read_image_checked(path);
-    if (picture.isNull()) {
-        tl::message_box::warning(this, tr("Picture Not Usable"),
-                                 tr("The file could not be read as a picture:\n\n%1").arg(QDir::toNativeSeparators(path)));
-        return;
-    }
-    loadCustomerImage(picture);
 }
 
 // Get Image and Get Prompt ---------------------------------------------------

@@ -6,6 +6,7 @@
 #include "generated_file_names.h"
 #include "ref_image_host.h"
 #include "tl/app/message_box.h"
+#include "tl/files/checked_image_read.h"
 #include "tl/files/new_file.h"
 #include "tl/image/save_libraries.h"
 
@@ -28,7 +29,7 @@
 
 namespace {
 
-bool carriesPicture(const QMimeData* mime) { return mime && (mime->hasUrls() || mime->hasImage()); }
+bool carriesPicture(const QMimeData* mime) { return mime && (mime->hasUrls() || tl::mime_offers_image(*mime)); }
 
 } // namespace
 
@@ -148,8 +149,9 @@ void widget_reference::dropEvent(QDropEvent* event)
             return;
         }
     }
-    if (mime->hasImage()) {
-        const QImage dropped = qvariant_cast<QImage>(mime->imageData());
+    if (tl::mime_offers_image(*mime)) {
+        // Through the same check as a file; a picture it refuses is ignored.
+        const QImage dropped = tl::read_mime_image_checked(*mime);
         if (dropped.isNull()) {
             event->ignore();
             return;

@@ -1,4 +1,7 @@
+#include "image_bytes.h"
+#include "platform_mime_data.h"
 #include "project_window_fixture.h"
+#include "svg_reader_stand_in.h"
 #include "wait_until.h"
 #include "ends_in_time.h"
 
@@ -20,6 +23,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 namespace main_window_folder_test {
 
@@ -400,6 +405,47 @@ TEST_F(FolderTest, pasted_image_data_becomes_a_screenshot_file_that_the_detector
         << shots[0].toStdString();
     EXPECT_EVENTUALLY((window->image_current_path) == (dir.filePath(shots[0])), 5000);
     EXPECT_EQ(window->image_current.width(), 20);
+}
+
+// Pasted or dropped picture bytes go through the size check: a run-length
+// BMP declaring 16384 x 16384 over a few bytes and SVG are refused with the
+// message for data without a picture, nothing is written into the project
+// folder, and Qt's unchecked decode of the bytes is never asked for. Bytes
+// that pass become the screenshot file.
+TEST_F(FolderTest, pasted_picture_bytes_go_through_the_size_check)
+{
+    vireo_test::install_svg_reader_stand_in();
+    window->do_load_image(picture("a.png"), false);
+    QStringList boxes;
+    tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
+        boxes << box.windowTitle() + "|" + box.text();
+        return QMessageBox::Ok;
+    });
+    QString const hostile = QStringLiteral(VIREO_TEST_DIR "/data/hostile/");
+    for (auto const& [type, name] : {std::pair{"image/bmp", "freeimage-bmp-rle8-16384-square-end-of-bitmap.bmp"},
+                                     std::pair{"image/svg+xml", "freeimage-svg-named-png-16384-square.png"},
+                                     std::pair{"image/png", "freeimage-svg-named-png-16384-square.png"}}) {
+        QFile file(hostile + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        vireo_test::platform_mime_data data(type, file.readAll());
+        window->load_mime(&data, Qt::NoModifier);
+        EXPECT_EQ(data.pictures_decoded, 0) << type;
+    }
+    QString const refused = "Error|No image found in the clipboard or the drag and drop data.";
+    EXPECT_EQ(boxes, (QStringList{refused, refused, refused}));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"a.png"});
+    EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
+
+    QImage shot(20, 10, QImage::Format_ARGB32);
+    shot.fill(Qt::magenta);
+    vireo_test::platform_mime_data good("image/png", vireo_test::image_bytes(shot));
+    window->load_mime(&good, Qt::NoModifier);
+    EXPECT_EQ(good.pictures_decoded, 0);
+    QStringList const shots = QDir(folder()).entryList({"Screenshot *.png"});
+    ASSERT_EQ(shots.size(), 1);
+    EXPECT_EVENTUALLY((window->image_current_path) == (dir.filePath(shots[0])), 5000);
+    EXPECT_EQ(window->image_current.width(), 20);
+    EXPECT_EQ(boxes.size(), 3);
 }
 
 TEST_F(FolderTest, pasting_into_a_vanished_project_folder_says_so_and_asks_for_a_folder)

@@ -4,6 +4,7 @@
 #include "popup_combos.h"
 #include "prompt_box.h"
 #include "qt_print.h"
+#include "tl/files/background_picture_reader.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -65,6 +67,20 @@ double opacity(QLabel* label)
 {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(label->graphicsEffect());
     return effect ? effect->opacity() : 1.0;
+}
+
+// Shows the pictures and waits for their thumbnails, decoded away from the
+// window's thread: until one arrives its place shows an ellipsis.
+void showPictures(DialogEditPrompt& dialog, const QMap<QString, tl::SnippetPicture>& pictures)
+{
+    tl::background_picture_reader* reader = dialog.referencePictureReader();
+    QSignalSpy read(reader, &tl::background_picture_reader::read);
+    dialog.setReferencePicturesForPreview(pictures);
+    for (QLabel* thumb : dialog.referenceThumbnails())
+        EXPECT_EQ(thumb->text(), QString(QChar(0x2026)));
+    EXPECT_EQ(reader->busy(), !pictures.isEmpty());
+    while (reader->busy())
+        ASSERT_TRUE(read.wait(5000));
 }
 
 TEST(DialogEditPrompt, InitialCategoryIsTheGivenOneWhenKnownElseTheFirst)
@@ -271,7 +287,7 @@ TEST(DialogEditPrompt, ReferencePicturesThatCannotHoldTheirSizeAreNotDecoded)
     QMap<QString, tl::SnippetPicture> pictures;
     pictures["ref1"].base64image = "data:image/jpeg;base64," + QString::fromLatin1(jpeg.readAll().toBase64());
     pictures["ref2"].base64image = pngBase64(Qt::blue, {20, 40});
-    dialog.setReferencePicturesForPreview(pictures);
+    showPictures(dialog, pictures);
     const QMap<QString, QLabel*> thumbs = dialog.referenceThumbnails();
     ASSERT_EQ(thumbs.keys(), (QStringList{"ref1", "ref2"}));
     EXPECT_EQ(thumbs["ref1"]->text(), QString(QChar(0x2026)));
@@ -313,7 +329,7 @@ TEST(DialogEditPrompt, ReferenceThumbnailsShowAndToggleEachTabsVisibility)
     pictures["ref1"].base64image = pngBase64(Qt::red, {104, 52});
     pictures["ref2"].base64image = "data:image/png;base64," + pngBase64(Qt::blue, {20, 40});
     pictures["ref3"].base64image = "not a picture";
-    dialog.setReferencePicturesForPreview(pictures);
+    showPictures(dialog, pictures);
 
     const QMap<QString, QLabel*> thumbs = dialog.referenceThumbnails();
     ASSERT_EQ(thumbs.keys(), (QStringList{"ref1", "ref2", "ref3"}));

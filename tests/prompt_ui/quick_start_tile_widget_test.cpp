@@ -2,6 +2,11 @@
 #include "quick_start_test_support.h"
 #include "quick_start_tile_widget.h"
 
+#include "platform_mime_data.h"
+#include "svg_reader_stand_in.h"
+#include "tl/files/background_picture_reader.h"
+
+#include <QApplication>
 #include <QBuffer>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -56,6 +61,29 @@ QImage thumbnailOf(const QuickStartTileWidget& card)
     return card.thumbnailLabel()->pixmap(Qt::ReturnByValue).toImage();
 }
 
+// Enter, then drop, as a drag does; whether the drop was taken.
+bool dropOn(QuickStartTileWidget& card, QMimeData& mime)
+{
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&card, &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&card, &drop);
+    return enter.isAccepted() && drop.isAccepted();
+}
+
+// Gives the card a picture and waits for its decode, which runs away from the
+// window's thread: the card shows nothing until the picture arrives.
+void setPicture(QuickStartTileWidget& card, const QString& path)
+{
+    QSignalSpy read(card.pictureReader(), &tl::background_picture_reader::read);
+    card.setImagePath(path);
+    EXPECT_TRUE(thumbnailOf(card).isNull());
+    if (path.isEmpty())
+        return;
+    EXPECT_TRUE(card.pictureReader()->busy());
+    ASSERT_TRUE(read.wait(5000)) << path.toStdString();
+}
+
 TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
 {
     Card c(300);
@@ -64,7 +92,7 @@ TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
     // A 16:9 source is scaled to exactly 284 x 159 (284 * 450 / 800 rounded down).
     QImage wide(1600, 900, QImage::Format_RGB32);
     wide.fill(Qt::darkCyan);
-    c.card.setImagePath(dataUrl(wide));
+    setPicture(c.card, dataUrl(wide));
     EXPECT_EQ(thumbnailOf(c.card).size(), QSize(284, 159));
 
     // A portrait source covers the width; the middle rows are cut out.
@@ -76,7 +104,7 @@ TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
     QTemporaryDir dir;
     const QString file = dir.filePath("tall.png");
     ASSERT_TRUE(tall.save(file));
-    c.card.setImagePath(file);
+    setPicture(c.card, file);
     const QImage cut = thumbnailOf(c.card);
     ASSERT_EQ(cut.size(), QSize(284, 159));
     for (QPoint p : {QPoint(0, 0), QPoint(283, 0), QPoint(0, 158), QPoint(283, 158), QPoint(142, 80)})
@@ -91,7 +119,7 @@ TEST(QuickStartTile, ThumbnailCoversTheCardWidthAt16To9)
     for (const QString& bad : {QString("data:image/png;base64"), QString("data:image/png;base64,!!!!"),
                                dir.filePath("missing.png"), QString(), png_data,
                                hostile + "freeimage-jpeg-16384-square-empty-scan.jpg"}) {
-        c.card.setImagePath(bad);
+        setPicture(c.card, bad);
         EXPECT_TRUE(thumbnailOf(c.card).isNull()) << bad.toStdString();
     }
 }
@@ -117,7 +145,7 @@ TEST(QuickStartTile, OnlyRegularFilesAreOpenedAsPictures)
         }
     });
     Card c(300);
-    c.card.setImagePath(QFile::decodeName(fifo));
+    setPicture(c.card, QFile::decodeName(fifo));
     done = true;
     writer.join();
     EXPECT_FALSE(readerSeen);
@@ -310,6 +338,23 @@ TEST(QuickStartTile, DropsTakePicturesByCaseInsensitiveSuffix)
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).value<QImage>().size(), QSize(40, 30));
     EXPECT_FALSE(c.card.thumbnailLabel()->styleSheet().contains("dashed"));
+
+    // Dropped picture data goes through the size check; a file whose header
+    // declares more than its bytes hold is ignored, and so is a vector picture.
+    vireo_test::install_svg_reader_stand_in();
+    for (const char* name : {"freeimage-bmp-rle8-16384-square-end-of-bitmap.bmp", "freeimage-svg-named-png-16384-square.png"}) {
+        QFile hostile(QStringLiteral(VIREO_TEST_DIR "/data/hostile/") + name);
+        ASSERT_TRUE(hostile.open(QIODevice::ReadOnly));
+        vireo_test::platform_mime_data data(QString(name).endsWith(".bmp") ? "image/bmp" : "image/svg+xml",
+                                            hostile.readAll());
+        EXPECT_FALSE(dropOn(c.card, data)) << name;
+        EXPECT_EQ(data.pictures_decoded, 0) << name;
+    }
+    QMimeData hostileFile;
+    hostileFile.setUrls({QUrl::fromLocalFile(
+        QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-bmp-rle8-16384-square-end-of-bitmap.bmp"))});
+    EXPECT_FALSE(dropOn(c.card, hostileFile));
+    EXPECT_EQ(changed.count(), 1);
 
     // Viewing mode refuses the drag.
     Card v(300, false);

@@ -5,6 +5,7 @@
 #include "wait_until.h"
 
 #include "tl/app/message_box.h"
+#include "tl/files/background_picture_reader.h"
 #include "tl/widgets/button_round_vireo.h"
 
 #include <QCryptographicHash>
@@ -117,6 +118,20 @@ protected:
     }
 
     static QColor centre_colour(QPixmap const& p) { return p.toImage().pixelColor(p.width() / 2, p.height() / 2); }
+
+    // Clicks "Upload Image": the click returns while the file is still being
+    // decoded, the panel showing that it is busy; then waits for the decode.
+    static void upload_and_wait(VisualizerWidget& p)
+    {
+        QSignalSpy read(p.uploadReader(), &tl::background_picture_reader::read);
+        p.uploadImageButton()->click();
+        EXPECT_TRUE(p.uploadReader()->busy());
+        EXPECT_EQ(p.cursor().shape(), Qt::BusyCursor);
+        EXPECT_EQ(read.count(), 0);
+        ASSERT_TRUE(read.wait(10000));
+        EXPECT_FALSE(p.uploadReader()->busy());
+        EXPECT_EQ(p.cursor().shape(), Qt::ArrowCursor);
+    }
 
     static QString row_id(QListWidget* list)
     {
@@ -598,7 +613,7 @@ TEST_F(Visualizer, UploadReplacesTheExampleImageAndSlidersRepeatTheSearchForIt)
     VisualizerWidget& p = shown();
     EXPECT_EVENTUALLY(row_id(p.categoryList()) == "c1" && cells_filled(p), 5000);
     QSignalSpy upload(&p, &VisualizerWidget::uploadImageClicked);
-    p.uploadImageButton()->click();
+    upload_and_wait(p);
     EXPECT_EQ(upload.count(), 1);
     ASSERT_EQ(asked.size(), 3);
     EXPECT_EQ(asked[0], "Load Customer Image");
@@ -637,19 +652,75 @@ TEST_F(Visualizer, UploadReplacesTheExampleImageAndSlidersRepeatTheSearchForIt)
         boxes << box.windowTitle() + "|" + box.text();
         return QMessageBox::Ok;
     });
-    p.uploadImageButton()->click();
+    upload_and_wait(p);
     EXPECT_EQ(asked[4], QFileInfo(path).absolutePath());
     EXPECT_EQ(boxes, QStringList{"Picture Not Usable|The file could not be read as a picture:\n\n" +
                                  QDir::toNativeSeparators(junk)});
     // So is a small file whose header declares a picture it cannot hold,
-    // before Qt's reader sizes anything from it.
+    // before the decoder sizes anything from it.
     refused = QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-jpeg-16384-square-empty-scan.jpg");
     boxes.clear();
-    p.uploadImageButton()->click();
+    upload_and_wait(p);
     EXPECT_EQ(boxes, QStringList{"Picture Not Usable|The file could not be read as a picture:\n\n" +
                                  QDir::toNativeSeparators(refused)});
     EXPECT_EQ(p.customerImage().size(), QSize(1036, 518));
     EXPECT_EQ(centre_colour(p.currentPicture()), QColor(20, 120, 220));
+}
+
+// Every kind of file the dialog offers is decoded as the main view decodes
+// it, away from the window's thread, and searched at a 518 short side.
+TEST_F(Visualizer, UploadTakesEveryFormatTheDialogOffers)
+{
+    QString chosen;
+    VisualizerWidget::choose_file = [&](QWidget*, QString const&, QString const&, QString const&) { return chosen; };
+    QStringList boxes;
+    tl::scoped_message_box_answerer const answerer([&](QMessageBox& box) {
+        boxes << box.windowTitle() + "|" + box.text();
+        return QMessageBox::Ok;
+    });
+    VisualizerWidget& p = make(nullptr, false);
+    QString const pictures = QStringLiteral(VIREO_TEST_DIR "/data/pictures/");
+    for (char const* name : {"tiff/le-rgb8-zip-strips5.tif", "tiff/be-rgb16-zip-tiles.tif", "other/rgba8-lossless.webp",
+                             "other/rgba8.psd", "formats/rgba16-Piz.exr", "formats/rgb8-boxes.jp2",
+                             "targa/rgb8-rle.tga", "linear/rgb.hdr", "other/rgb8-progressive.jpg"}) {
+        SCOPED_TRACE(name);
+        p.loadCustomerImage(QImage());
+        chosen = pictures + name;
+        upload_and_wait(p);
+        // The 20 x 12 fixtures at a 518 short side.
+        EXPECT_EQ(p.customerImage().size(), QSize(863, 518));
+        EXPECT_FALSE(p.currentPicture().isNull());
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
+// A picture chosen while an upload is decoded replaces it: the upload ends
+// without a result, and the busy cursor goes.
+TEST_F(Visualizer, AChoiceMadeDuringAnUploadReplacesIt)
+{
+    QTemporaryDir dir;
+    QImage wide(1000, 500, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    QString const later = dir.filePath("later.png");
+    ASSERT_TRUE(wide.save(later));
+    QString chosen = QStringLiteral(VIREO_TEST_DIR "/data/pictures/tiff/le-rgb8-zip-strips5.tif");
+    VisualizerWidget::choose_file = [&](QWidget*, QString const&, QString const&, QString const&) { return chosen; };
+    VisualizerWidget& p = make(nullptr, false);
+    QSignalSpy read(p.uploadReader(), &tl::background_picture_reader::read);
+    p.uploadImageButton()->click();
+    ASSERT_TRUE(p.uploadReader()->busy());
+    QImage taken(600, 518, QImage::Format_RGB32);
+    taken.fill(Qt::red);
+    p.loadCustomerImage(taken);
+    EXPECT_FALSE(p.uploadReader()->busy());
+    EXPECT_EQ(p.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(p.customerImage().size(), QSize(600, 518));
+
+    chosen = later;
+    upload_and_wait(p);
+    ASSERT_EQ(read.count(), 1) << "the replaced upload delivered nothing";
+    EXPECT_EQ(p.customerImage().size(), QSize(1036, 518));
+    EXPECT_EQ(centre_colour(p.currentPicture()), QColor(Qt::darkGreen));
 }
 
 TEST_F(Visualizer, CachedThumbnailsAreUsedWithoutARequest)

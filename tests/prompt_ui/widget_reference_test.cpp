@@ -1,7 +1,10 @@
 #include "button_hit_area_wrapper.h"
 #include "ends_in_time.h"
 #include "file_browser.h"
+#include "image_bytes.h"
+#include "platform_mime_data.h"
 #include "reference_test_support.h"
+#include "svg_reader_stand_in.h"
 #include "tl/app/message_box.h"
 #include "tl/widgets/button_dark.h"
 #include "widget_reference.h"
@@ -23,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 // Named, not anonymous: test sources are compiled together in batches.
 namespace widget_reference_test {
@@ -371,6 +375,38 @@ TEST(WidgetReference, DropsOfFilesImageDataAndSlots)
     EXPECT_EQ(b.slot(2)->image().size(), QSize(50, 25));
     EXPECT_EQ(b.slot(2)->filePath(), file);
     EXPECT_EQ(loaded.count(), 3);
+}
+
+// Picture data dropped from another program goes through the size check
+// as its bytes: a run-length BMP declaring 16384 x 16384 over a few bytes,
+// and SVG, are ignored without a message, as data that is no picture is;
+// Qt's own unchecked decode of the bytes is never asked for.
+TEST(WidgetReference, DroppedPictureDataIsReadThroughTheSizeCheck)
+{
+    vireo_test::install_svg_reader_stand_in();
+    Bar b(3, 3);
+    QStringList boxes;
+    tl::scoped_message_box_answerer const answerer([&](QMessageBox& box) {
+        boxes << box.text();
+        return QMessageBox::Ok;
+    });
+    const QString hostile = QStringLiteral(VIREO_TEST_DIR "/data/hostile/");
+    for (const auto& [type, name] : {std::pair{"image/bmp", "freeimage-bmp-rle8-16384-square-end-of-bitmap.bmp"},
+                                     std::pair{"image/svg+xml", "freeimage-svg-named-png-16384-square.png"},
+                                     std::pair{"image/png", "freeimage-svg-named-png-16384-square.png"}}) {
+        QFile file(hostile + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        vireo_test::platform_mime_data data(type, file.readAll());
+        EXPECT_FALSE(drop(b.slot(0), &data)) << type;
+        EXPECT_FALSE(b.slot(0)->hasImage()) << type;
+        EXPECT_EQ(data.pictures_decoded, 0) << type;
+    }
+    EXPECT_TRUE(boxes.isEmpty());
+
+    vireo_test::platform_mime_data png("image/png", vireo_test::image_bytes(picture(30, 60)));
+    EXPECT_TRUE(drop(b.slot(1), &png));
+    EXPECT_EQ(b.slot(1)->image().size(), QSize(30, 60));
+    EXPECT_EQ(png.pictures_decoded, 0);
 }
 
 TEST(WidgetReference, DraggingOutCarriesTheFileOrATemporaryJpegThatGoesAway)

@@ -162,6 +162,11 @@ for f in formats/rgb8-arithmetic.jpg formats/*.jp2 formats/*.j2k formats/*.jng f
   $C "$f" -depth 8 "${f%.*}-decoded.png"
 done
 
+# Linear light (Radiance HDR): a program maps it to the screen its own way,
+# so it has no reference picture.
+mkdir -p linear
+$C source-rgb.png linear/rgb.hdr
+
 # The same tag in two groups, written by ExifTool.
 mkdir -p metadata
 $C -size 8x8 xc:gray60 metadata/description-png-and-xmp.png

@@ -1,39 +1,98 @@
 #include "tl/files/checked_image_read.h"
 
+#include "tl/files/freeimage_codec.h"
 #include "tl/files/image_header_check.h"
+#include "tl/files/image_header_check_formats.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMimeData>
+#include <QStringList>
 
 namespace tl {
 
 namespace {
 
-// The FreeImage format whose header check judges a file Qt reads as format.
-FREE_IMAGE_FORMAT checked_format(QByteArray const& format)
+// The raster formats the checked read takes: what FreeImage's signatures
+// tell the bytes are (its header check judges them) and the name of Qt's
+// reader for it.
+const char* qt_format(FREE_IMAGE_FORMAT fif)
 {
     static const struct
     {
-        const char* name;
         FREE_IMAGE_FORMAT fif;
+        const char* name;
     } formats[] = {
-        {"png", FIF_PNG}, {"jpeg", FIF_JPEG}, {"jpg", FIF_JPEG}, {"tif", FIF_TIFF}, {"tiff", FIF_TIFF},
-        {"bmp", FIF_BMP}, {"gif", FIF_GIF}, {"pbm", FIF_PBMRAW}, {"pgm", FIF_PGMRAW}, {"ppm", FIF_PPMRAW},
-        {"ico", FIF_ICO}, {"tga", FIF_TARGA}, {"webp", FIF_WEBP}, {"psd", FIF_PSD}, {"hdr", FIF_HDR},
+        {FIF_PNG, "png"},     {FIF_JPEG, "jpeg"},   {FIF_TIFF, "tiff"},  {FIF_BMP, "bmp"},    {FIF_GIF, "gif"},
+        {FIF_PBM, "pbm"},     {FIF_PBMRAW, "pbm"},  {FIF_PGM, "pgm"},    {FIF_PGMRAW, "pgm"}, {FIF_PPM, "ppm"},
+        {FIF_PPMRAW, "ppm"},  {FIF_ICO, "ico"},     {FIF_TARGA, "tga"},  {FIF_WEBP, "webp"},  {FIF_PSD, "psd"},
+        {FIF_HDR, "hdr"},
     };
     for (const auto& f : formats)
-        if (format == f.name)
-            return f.fif;
-    return FIF_UNKNOWN;
+        if (f.fif == fif)
+            return f.name;
+    return nullptr;
+}
+
+unsigned DLL_CALLCONV read_device(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    if (size == 0)
+        return 0;
+    const qint64 got = static_cast<QIODevice*>(handle)->read(static_cast<char*>(buffer), qint64(size) * count);
+    return got <= 0 ? 0 : unsigned(got / size);
+}
+
+int DLL_CALLCONV seek_device(fi_handle handle, long offset, int origin)
+{
+    auto* in = static_cast<QIODevice*>(handle);
+    const qint64 base = origin == SEEK_CUR ? in->pos() : origin == SEEK_END ? in->size() : 0;
+    // Signature checks may look past a short file's end; nothing is there.
+    const qint64 to = base + offset;
+    return to >= 0 && to <= in->size() && in->seek(to) ? 0 : -1;
+}
+
+long DLL_CALLCONV tell_device(fi_handle handle)
+{
+    return long(static_cast<QIODevice*>(handle)->pos());
+}
+
+// The format of the picture on the device when the checked read takes it,
+// with the size its header declares. The bytes decide, never a file name,
+// and no Qt plug-in looks at bytes of a format it was not chosen for (SVG's
+// would draw a few bytes at any size they declare).
+struct listed_picture
+{
+    FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
+    QByteArray name;
+    QSize size;
+};
+
+listed_picture listed_format(QIODevice& in)
+{
+    freeimage_init();
+    if (!in.seek(0))
+        return {};
+    FreeImageIO io{read_device, nullptr, seek_device, tell_device};
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(&io, static_cast<fi_handle>(&in), 0);
+    const char* name = qt_format(fif);
+    if (!name || !in.seek(0))
+        return {};
+    QImageReader reader(&in, name);
+    reader.setAutoDetectImageFormat(false);
+    if (!reader.canRead())
+        return {};
+    return {fif, name, reader.size()};
 }
 
 QImage read_checked(QIODevice& in)
 {
-    if (!checked_image_header(in) || !in.seek(0))
+    QByteArray format;
+    if (!checked_image_header(in, &format) || !in.seek(0))
         return QImage();
-    QImageReader reader(&in);
+    QImageReader reader(&in, format);
+    reader.setAutoDetectImageFormat(false);
     return reader.read();
 }
 
@@ -43,20 +102,14 @@ bool checked_image_header(QIODevice& in, QByteArray* format)
 {
     if (format)
         format->clear();
-    if (!in.seek(0))
+    const listed_picture picture = listed_format(in);
+    if (picture.name.isEmpty() || picture.size.isEmpty() ||
+        !header_check::pixels_within_bound(picture.size.width(), picture.size.height()))
         return false;
-    QImageReader reader(&in);
-    const QByteArray name = reader.format().toLower();
-    if (name.isEmpty() || !reader.canRead())
-        return false;
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > image_pixels_max)
-        return false;
-    const FREE_IMAGE_FORMAT fif = checked_format(name);
-    if (fif != FIF_UNKNOWN && !image_header_fits(fif, in))
+    if (!image_header_fits(picture.fif, in))
         return false;
     if (format)
-        *format = name;
+        *format = picture.name;
     return true;
 }
 
@@ -77,6 +130,59 @@ QImage read_image_checked(QByteArray const& bytes)
     if (!buffer.open(QIODevice::ReadOnly))
         return QImage();
     return read_checked(buffer);
+}
+
+QSize declared_image_size(QString const& path)
+{
+    if (!QFileInfo(path).isFile())
+        return QSize();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QSize();
+    return listed_format(file).size;
+}
+
+namespace {
+
+// The image/... types the data carries, PNG first.
+QStringList encoded_image_types(QMimeData const& mime)
+{
+    QStringList types;
+    for (const QString& type : mime.formats()) {
+        if (!type.startsWith(QLatin1String("image/"), Qt::CaseInsensitive))
+            continue;
+        if (type.compare(QLatin1String("image/png"), Qt::CaseInsensitive) == 0)
+            types.prepend(type);
+        else
+            types.append(type);
+    }
+    return types;
+}
+
+} // namespace
+
+bool mime_offers_image(QMimeData const& mime)
+{
+    return mime.hasImage() || !encoded_image_types(mime).isEmpty();
+}
+
+QImage read_mime_image_checked(QMimeData const& mime)
+{
+    const QStringList types = encoded_image_types(mime);
+    for (const QString& type : types) {
+        const QImage picture = read_image_checked(mime.data(type));
+        if (!picture.isNull())
+            return picture;
+    }
+    // Asking for the picture object makes Qt decode the bytes of the image
+    // types without any check; only data without them (a picture this program
+    // put on the clipboard) is asked.
+    if (!types.isEmpty() || !mime.hasImage())
+        return QImage();
+    const QImage picture = qvariant_cast<QImage>(mime.imageData());
+    if (picture.isNull() || !header_check::pixels_within_bound(picture.width(), picture.height()))
+        return QImage();
+    return picture;
 }
 
 } // namespace tl

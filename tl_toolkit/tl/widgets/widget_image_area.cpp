@@ -2,6 +2,7 @@
 
 #include "file_dialogs.h"
 #include "tl/app/message_box.h"
+#include "tl/files/checked_image_read.h"
 #include "tl/files/freeimage_file_extensions.h"
 #include "tl/files/image_header_check.h"
 #include "tl/widgets/button_dark.h"
@@ -294,8 +295,9 @@ void widget_image_area::paste()
         const QUrl url = mime->urls().value(0);
         if (url.isLocalFile())
             load_image(url.toLocalFile());
-    } else if (mime->hasImage()) {
-        const QImage pasted = qvariant_cast<QImage>(mime->imageData());
+    } else if (mime_offers_image(*mime)) {
+        // Through the same check as a file.
+        const QImage pasted = read_mime_image_checked(*mime);
         if (pasted.isNull())
             return;
         image_unified<image_crossbreed> display(pasted.convertToFormat(QImage::Format_ARGB32, Qt::ColorOnly));
