@@ -4,6 +4,8 @@
 #                           stand-in services unless VIREO_ACCOUNT_ROOT/VIREO_PROXY_ROOT are set)
 #   scripts/setup.sh test   install what is missing, build, run every test
 #   scripts/setup.sh bench  install what is missing, build and run every benchmark
+#   scripts/setup.sh fuzz   install what is missing, build every libFuzzer harness in build-fuzz/ with
+#                           the sanitizers and a FreeImage compiled from Debian's source package
 set -euo pipefail
 mode=${1:-test}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,6 +25,28 @@ install_packages() {
         apt-get update -q
         apt-get install -y -q --no-install-recommends "${missing[@]}"
     fi
+}
+
+# A deb-src entry for this release beside the machine's deb entries, so
+# that apt-get source finds FreeImage's source package.
+ensure_source_entries() {
+    apt-get source --print-uris -q freeimage >/dev/null 2>&1 && return
+    local codename
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    cat > /etc/apt/sources.list.d/debian-src.sources <<EOF
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename $codename-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: $codename-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+    apt-get update -q
 }
 
 # The number tests also run under a decimal-comma locale; generate one.
@@ -100,5 +124,13 @@ case "$mode" in
         done
         exit $failed
         ;;
-    *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+    fuzz)
+        install_packages "$root/scripts/debian-packages.txt" "$root/scripts/fuzz-packages.txt"
+        ensure_source_entries
+        build=${VIREO_BUILD_DIR:-$root/build-fuzz}
+        CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DVIREO_FUZZ=ON -DVIREO_SANITIZE=ON \
+            -DVIREO_BUILD_TESTS=OFF $build_options
+        cmake --build "$build" --target fuzzers
+        ;;
+    *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;
 esac
