@@ -27,25 +27,19 @@ install_packages() {
     fi
 }
 
-# A deb-src entry for this release beside the machine's deb entries, so
-# that apt-get source finds FreeImage's source package.
+# Source entries beside the machine's own package entries (the same
+# archives and suites), so that apt-get source finds FreeImage's source
+# package of the installed release.
 ensure_source_entries() {
     apt-get source --print-uris -q freeimage >/dev/null 2>&1 && return
-    local codename
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    cat > /etc/apt/sources.list.d/debian-src.sources <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $codename $codename-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: $codename-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] && grep -q '^Types: deb$' "$f" || continue
+        sed 's/^Types: deb$/Types: deb-src/' "$f" > "${f%.sources}-src.sources"
+    done
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list > /etc/apt/sources.list.d/vireo-src.list
+    fi
     apt-get update -q
 }
 
