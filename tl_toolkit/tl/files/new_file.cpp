@@ -305,10 +305,16 @@ bool new_file::publish_new(QByteArray const& from, QByteArray const& to, bool* t
         if (::rename(from.constData(), to.constData()) != 0)
             return fail(errno);
     }
+    return kept_if_ours(from, to);
+}
+
+// After a rename by name: what was moved to `to` is published only when it
+// is the file written. Something swapped in goes back where it was found,
+// and never stays under the target's name.
+bool new_file::kept_if_ours(QByteArray const& from, QByteArray const& to)
+{
     if (is_ours_at(to))
         return true;
-    // Something swapped in was moved: it goes back where it was found, and
-    // never stays under the target's name.
     if (rename_no_replace(to, from) != 0)
         ::unlink(to.constData());
     return fail(ESTALE);
@@ -346,11 +352,7 @@ bool new_file::publish_replacing(QByteArray const& from, QByteArray const& to, b
         // No exchange on this file system: one rename, checked after.
         if (::rename(from.constData(), to.constData()) != 0)
             return fail(errno);
-        if (is_ours_at(to))
-            return true;
-        if (rename_no_replace(to, from) != 0)
-            ::unlink(to.constData());
-        return fail(ESTALE);
+        return kept_if_ours(from, to);
     }
     *target_taken = true;
     return fail(EEXIST);

@@ -65,6 +65,7 @@ private:
     bool lost_its_name() const;
     bool publish_new(QByteArray const& from, QByteArray const& to, bool* target_taken);
     bool publish_replacing(QByteArray const& from, QByteArray const& to, bool* target_taken);
+    bool kept_if_ours(QByteArray const& from, QByteArray const& to);
     bool fail(int error_number);
     void discard();
 
