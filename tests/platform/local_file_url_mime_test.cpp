@@ -1,5 +1,7 @@
 #include "local_file_url_mime.h"
 
+#include <QMimeData>
+
 #include <gtest/gtest.h>
 
 namespace local_file_url_mime_test {
@@ -54,11 +56,22 @@ TEST(LocalFileUrlMime, only_local_files_go_to_the_pasteboard)
               (QList<QByteArray>{"file:///1.png", "file:///2.png"}));
 }
 
-TEST(LocalFileUrlMime, install_is_harmless_to_repeat)
+// Installed (even twice, as a second start-up would), the converter leaves
+// Qt's own drag data of local files as it was: the files dragged are the
+// files dropped, and they go to the pasteboard and come back unchanged.
+TEST(LocalFileUrlMime, installed_drags_still_carry_the_files)
 {
     installMacLocalFileDragMimeConverter();
     installMacLocalFileDragMimeConverter();
-    SUCCEED();
+    const QList<QUrl> files{QUrl::fromLocalFile("/tmp/a b.png"),
+                            QUrl::fromLocalFile(QString::fromUtf8("/tmp/caf\xc3\xa9.png"))};
+    QMimeData drag;
+    drag.setUrls(files);
+    EXPECT_TRUE(drag.hasUrls());
+    EXPECT_EQ(drag.urls(), files);
+    EXPECT_EQ(drag.data("text/uri-list"), QByteArray("file:///tmp/a%20b.png\r\nfile:///tmp/caf%C3%A9.png\r\n"));
+    EXPECT_EQ(platform::local_file_urls_from_items(platform::file_url_items_from_urls(QVariant::fromValue(drag.urls()))),
+              files);
 }
 
 } // namespace local_file_url_mime_test

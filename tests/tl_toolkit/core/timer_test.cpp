@@ -6,11 +6,13 @@
 
 #include <thread>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <string>
 
 // Named, not anonymous: test sources are compiled together in batches.
 namespace timer_test {
@@ -277,10 +279,33 @@ TEST_F(TimerReport, current_timer_chain)
     EXPECT_EQ(tl::timer::instance(), nullptr);
 }
 
-TEST(Timer, program_reads_the_steady_clock)
+// Without a scripted clock a timer reports the time that really passed
+// while it ran: more than nothing, and no more than the test itself saw
+// pass around it on the steady clock.
+TEST(Timer, program_reports_the_time_that_passed)
 {
-    EXPECT_EQ(tl::timer::now_source(), &tl::timer::clock::now);
-    EXPECT_EQ(tl::timer::minimum_time(), 0.0);
+    QLoggingCategory::setFilterRules(QStringLiteral("tl.timer.debug=true"));
+    EXPECT_EQ(tl::timer::minimum_time(), 0.0) << "every timer is reported";
+    CoutCapture out;
+    auto const before = std::chrono::steady_clock::now();
+    {
+        tl::timer t("work", true, 0, false, true);
+        // Runs until the clock has moved on by 50 microseconds: never a wait
+        // that could be too short on a busy machine.
+        auto const from = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - from < std::chrono::microseconds(50)) {
+        }
+    }
+    double const outside = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    QLoggingCategory::setFilterRules(QString());
+    std::istringstream report(out.text.str());
+    double reported = -1;
+    std::string arrow, name;
+    report >> reported >> arrow >> name;
+    EXPECT_EQ(arrow, "<-") << out.text.str();
+    EXPECT_EQ(name, "work");
+    EXPECT_GE(reported, 50e-6) << out.text.str();
+    EXPECT_LE(reported, outside) << out.text.str();
 }
 
 } // namespace
