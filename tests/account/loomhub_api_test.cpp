@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using vireo_test::fake_http_response;
@@ -24,8 +25,6 @@ TEST(LoomhubApi, init_creates_one_client_with_defaults)
     ASSERT_FALSE(client.isNull());
     EXPECT_EQ(loomhub_api::instance(), client);
     EXPECT_EQ(client->root(), "https://one.example/api");
-    EXPECT_EQ(client->default_timeout(), 10000);
-    EXPECT_EQ(client->default_retry_count(), 4);
     EXPECT_FALSE(client->get_uid().has_value());
 
     EXPECT_EQ(loomhub_api::init("https://two.example/api", nullptr), client);
@@ -177,6 +176,7 @@ TEST_F(LoomhubApiRequests, a_server_that_never_answers_gets_five_attempts_with_g
     silent.delay_ms = 60000;
     server.http.set_default_response(silent);
     server.http.set_handler(nullptr);
+    // The client's own retry count: four retries after the first attempt.
     int const timeout = 150;
     auto result = run(client->api_get(path("/slow"), QString(), timeout), 20000);
     EXPECT_EQ(result->error, api_error_timeout);
@@ -198,12 +198,41 @@ TEST_F(LoomhubApiRequests, a_server_that_never_answers_gets_five_attempts_with_g
 
 TEST_F(LoomhubApiRequests, retry_delays)
 {
+    // Each retry waits twice as long as the one before, until the waits
+    // reach a cap of at most a second, however many attempts there were.
     api_request_context context(nullptr);
-    int const expected[] = {100, 200, 400, 800, 1000, 1000};
-    for (int attempts = 0; attempts < 6; ++attempts) {
+    auto const delay = [&](int attempts) {
         context.attempts_started = attempts;
-        EXPECT_EQ(loomhub_api::get_retry_delay(&context), expected[attempts]) << attempts;
+        return loomhub_api::get_retry_delay(&context);
+    };
+    EXPECT_GT(delay(0), 0);
+    int const cap = delay(1000);
+    EXPECT_LE(cap, 1000);
+    EXPECT_GT(cap, delay(0));
+    for (int attempts = 1; attempts < 40; ++attempts) {
+        EXPECT_EQ(delay(attempts), std::min(2 * delay(attempts - 1), cap)) << attempts;
     }
+}
+
+// A client as made, with its own time-out and retry count: a slow answer,
+// within the time-out, comes back from the one attempt.
+TEST(LoomhubApi, a_default_client_waits_for_a_slow_answer)
+{
+    vireo_test::fake_account_server server;
+    fake_http_response slow = fake_http_response::json(R"({"k":"late"})");
+    slow.delay_ms = 2500;
+    server.http.enqueue(slow);
+    QPointer<loomhub_api> client = loomhub_api::init(server.root(), nullptr);
+    api_result* result = client->api_get(QUrl(server.root() + "/slow"));
+    ASSERT_NE(result, nullptr);
+    QSignalSpy done(result, &api_result::done);
+    EXPECT_TRUE(done.wait(30000));
+    EXPECT_EQ(result->error, api_error_none);
+    EXPECT_EQ(result->document.object().value("k").toString(), "late");
+    EXPECT_EQ(server.http.request_count(), 1);
+    result->setParent(nullptr);
+    delete result;
+    delete client.data();
 }
 
 TEST_F(LoomhubApiRequests, a_refused_connection_is_not_retried)

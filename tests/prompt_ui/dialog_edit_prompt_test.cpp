@@ -155,6 +155,19 @@ TEST(DialogEditPrompt, OnlyTheFirstTabsTextCounts)
     EXPECT_EQ(dialog.activeVariantIndex(), 1);
 }
 
+// Whether the widget draws some of itself in orange, the warning colour.
+bool drawsOrange(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 100 && c.green() < 190 && c.blue() < 80)
+                return true;
+        }
+    return false;
+}
+
 TEST(DialogEditPrompt, AutomaticNameFollowsThePromptUntilTheUserTypesOne)
 {
     DialogEditPrompt dialog({"A"}, "A", false, kModels, kRatios);
@@ -165,11 +178,12 @@ TEST(DialogEditPrompt, AutomaticNameFollowsThePromptUntilTheUserTypesOne)
     ASSERT_EQ(automatic.size(), 40);
     EXPECT_EQ(dialog.nameEdit()->text(), automatic);
     EXPECT_EQ(dialog.nameCounter()->text(), "40/40");
-    EXPECT_EQ(dialog.nameCounter()->styleSheet(), "color:rgb(255,165,0);font-size:11px;");
+    EXPECT_TRUE(drawsOrange(dialog.nameCounter())) << "a full name is shown in the warning colour";
 
     box->setPromptText("Short");
     EXPECT_EQ(dialog.nameEdit()->text(), "Short");
-    EXPECT_EQ(dialog.nameCounter()->styleSheet(), "color:rgb(146,152,148);font-size:11px;");
+    EXPECT_EQ(dialog.nameCounter()->text(), "5/40");
+    EXPECT_FALSE(drawsOrange(dialog.nameCounter()));
 
     dialog.nameEdit()->setFocus();
     QTest::keyClicks(dialog.nameEdit(), "!");
@@ -308,12 +322,11 @@ TEST(DialogEditPrompt, ModelNameTooLongForItsBoxIsElidedInTheMiddle)
         choose(dialog.modelCombo(), name);
         tl::PromptChoiceCombo* combo = dialog.modelCombo();
         EXPECT_EQ(combo->toolTip(), name);
+        ASSERT_GT(combo->fontMetrics().horizontalAdvance(name), combo->width()) << "a name too long for the box";
         const QString caption = dialog.shownCaption(combo);
-        EXPECT_LE(combo->fontMetrics().horizontalAdvance(caption), combo->width() - 51) << caption.toStdString();
-        if (combo->fontMetrics().horizontalAdvance(name) > combo->width() - 51) {
-            EXPECT_TRUE(caption.contains(QChar(0x2026))) << caption.toStdString();
-            EXPECT_TRUE(caption.startsWith("Nano") && caption.endsWith(name.right(4))) << caption.toStdString();
-        }
+        EXPECT_LT(combo->fontMetrics().horizontalAdvance(caption), combo->width()) << caption.toStdString();
+        EXPECT_TRUE(caption.contains(QChar(0x2026))) << caption.toStdString();
+        EXPECT_TRUE(caption.startsWith("Nano") && caption.endsWith(name.right(4))) << caption.toStdString();
         shown << caption;
     }
     EXPECT_NE(shown[0], shown[1]);

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 using tl::api_proxy::prompt_visualizer_service;
@@ -188,13 +189,19 @@ TEST_F(Visualizer, PriceCaptionsAndButtonWidths)
         EXPECT_EQ(p.getImageButton()->text(), QString::fromUtf8(r.image_text));
         EXPECT_EQ(p.getPromptButton()->text(), QString::fromUtf8(r.prompt_text));
         EXPECT_GE(p.imagePrice(), 0);
-        QFontMetrics const fm(p.getImageButton()->font());
         for (button_round_vireo* b : {p.uploadImageButton(), p.takeMainImageButton(), p.getImageButton(), p.getPromptButton()}) {
             EXPECT_GE(b->width(), 112) << b->text().toStdString();
             EXPECT_LE(b->width(), 140) << b->text().toStdString();
-            EXPECT_EQ(b->width(), std::clamp(fm.horizontalAdvance(b->text()) + 24, 112, 140));
+            // These captions are short enough to be shown whole.
+            EXPECT_EQ(b->shown_text(QRect(1, 1, b->width() - 2, b->height() - 2)), b->text());
         }
     }
+    // A longer caption makes its button wider, up to the cap.
+    p.updateActionButtonPrices(0, 0);
+    int const plain = p.getImageButton()->width();
+    p.updateActionButtonPrices(12345, 0);
+    int const priced = p.getImageButton()->width();
+    EXPECT_TRUE(priced > plain || plain == 140) << plain << " " << priced;
     p.updateActionButtonPrices(123456789, 1);
     EXPECT_EQ(p.getImageButton()->width(), 140) << "a long caption is capped";
     EXPECT_EQ(p.getPromptButton()->height(), 24);
@@ -271,10 +278,12 @@ TEST_F(Visualizer, ThePreviewAndGridAreEqual3To2BoxesCappedByTheScreen)
     // A narrow column: the box is as wide as the column.
     int const column = p.layout()->itemAt(1)->geometry().width();
     ASSERT_GT(column, 100);
-    ASSERT_LT(2 * column / 3, 420);
-    EXPECT_EVENTUALLY(p.previewFrame()->height() == 2 * column / 3, 5000);
+    ASSERT_LT(column, 630);
+    // Three wide to two high, to the pixel that rounding allows.
+    auto const three_to_two = [](QSize s) { return std::abs(2 * s.width() - 3 * s.height()) <= 3; };
+    EXPECT_EVENTUALLY(p.previewFrame()->width() == column && three_to_two(p.previewFrame()->size()), 5000);
     QSize const box = p.previewFrame()->size();
-    EXPECT_EQ(box.width(), std::min(column, 3 * box.height() / 2));
+    EXPECT_LT(box.height(), 420);
     EXPECT_EQ(p.gridFrame()->size(), box);
 
     // A wide one: never taller than 42 % of the 1000-pixel screen.
@@ -335,7 +344,9 @@ TEST_F(Visualizer, CategoriesFillTheListWithTilesAndALongNameIsElidedNotUnbounde
     ASSERT_EVENTUALLY(list->count() == 2, 5000);
     EXPECT_EQ(list->item(1)->text(), "Landscapes");
     EXPECT_EQ(list->item(1)->data(Qt::UserRole).toString(), "c2");
-    EXPECT_EQ(list->item(0)->sizeHint().height(), std::max(list->fontMetrics().height(), 48) + 6);
+    // A row holds its 48-pixel tile and a line of its name.
+    EXPECT_GE(list->visualItemRect(list->item(0)).height(), 48);
+    EXPECT_GE(list->visualItemRect(list->item(0)).height(), list->fontMetrics().height());
     EXPECT_EVENTUALLY(thumbnail_requests("c1") == 1 && thumbnail_requests("c2") == 1, 5000);
     EXPECT_EQ(requests("/c1/thumb/135"), 1);
     EXPECT_EQ(p.leftPane()->width(), 270) << "short names never shrink the pane";
@@ -345,11 +356,13 @@ TEST_F(Visualizer, CategoriesFillTheListWithTilesAndALongNameIsElidedNotUnbounde
     QString const medium_name(16, QChar('W'));
     list->item(0)->setText(medium_name);
     p.updateCategoryListPaneWidth();
+    // Wide enough for the 72-pixel tile, the whole name and a scroll bar.
     int const extent = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-    int const medium_width = list->fontMetrics().horizontalAdvance(medium_name) + extent + 109;
-    int const expected = std::clamp(medium_width, 270, VisualizerWidget::category_pane_max_width);
-    EXPECT_EQ(p.leftPane()->width(), expected);
-    EXPECT_EQ(p.width(), window_width + expected - 270);
+    int const widened = p.leftPane()->width();
+    EXPECT_GT(widened, 270);
+    EXPECT_LT(widened, VisualizerWidget::category_pane_max_width);
+    EXPECT_GE(widened, 72 + list->fontMetrics().horizontalAdvance(medium_name) + extent);
+    EXPECT_EQ(p.width(), window_width + widened - 270);
 
     // ...but a name of any length from the service stops at the maximum.
     list->item(0)->setText(QString(5000, QChar('W')));

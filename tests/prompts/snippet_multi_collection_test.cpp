@@ -246,14 +246,43 @@ TEST(StoragePaths, FoldersUnderTheDataRoot)
     EXPECT_EQ(tl::storage_paths::pathUnder("/data/app/", tl::storage_paths::kLibrary), "/data/app/library");
     EXPECT_EQ(tl::storage_paths::pathUnder("/data/./app", tl::storage_paths::kSystemPromptsAssistant),
               "/data/app/systemprompts/assistant");
-    EXPECT_EQ(tl::storage_paths::kHistory, QStringList{"history"});
-    EXPECT_EQ(tl::storage_paths::kQuickstart, QStringList{"quickstart"});
-    EXPECT_EQ(tl::storage_paths::kSystemPromptsGeneral, (QStringList{"systemprompts", "general"}));
     QStandardPaths::setTestModeEnabled(true);
     const QString library = tl::storage_paths::path(tl::storage_paths::kLibrary);
     QStandardPaths::setTestModeEnabled(false);
     EXPECT_TRUE(library.endsWith("/library"));
     EXPECT_TRUE(library.contains("qttest")) << library.toStdString();
+}
+
+// Whether a prompt file directly in folder holds text.
+bool holdsPromptText(const QString& folder, const QString& text)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({"*.json"}, QDir::Files))
+        if (readObject(dir.filePath(name)).value("text").toString() == text)
+            return true;
+    return false;
+}
+
+// What the program stores lands in the folders the user finds under the
+// application data folder: prompts of the history in "history", Quick Start
+// prompts in "quickstart", general system prompts in "systemprompts/general".
+TEST(StoragePaths, StoredPromptsLandInTheirFoldersOnDisk)
+{
+    const QDir root(tl::storage_paths::appDataRoot());
+    ASSERT_FALSE(root.path().isEmpty());
+    tl::SnippetCollection history;
+    history.setStoragePath(tl::storage_paths::path(tl::storage_paths::kHistory));
+    ASSERT_FALSE(history.addSnippet("a cat", "History prompt", "", QDateTime(), "0").seed.isEmpty());
+    tl::SnippetCollection quickStart;
+    quickStart.setStoragePath(tl::storage_paths::path(tl::storage_paths::kQuickstart));
+    ASSERT_FALSE(quickStart.addSnippet("a dog", "Starter", "", QDateTime(), "0").seed.isEmpty());
+    tl::SystemPromptFileStore general;
+    ASSERT_TRUE(general.setStoragePath(tl::storage_paths::path(tl::storage_paths::kSystemPromptsGeneral)));
+    ASSERT_TRUE(general.upsert({"s1", "Style", "one"}));
+
+    EXPECT_TRUE(holdsPromptText(root.filePath("history"), "a cat"));
+    EXPECT_TRUE(holdsPromptText(root.filePath("quickstart"), "a dog"));
+    EXPECT_TRUE(QFileInfo::exists(root.filePath("systemprompts/general/Style.json")));
 }
 
 // "The same folder" is one rule: clean absolute paths, compared as the file

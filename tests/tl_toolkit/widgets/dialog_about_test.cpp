@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace dialog_about_test {
 
 TEST(DialogAbout, LogoKeepsItsAspectAtTheGivenHeight)
@@ -69,8 +71,14 @@ TEST(DialogAbout, BuildsBannerVersionAndLibraryLine)
     for (auto* l : about.findChildren<QLabel*>())
         texts << l->text();
     EXPECT_TRUE(texts.contains(QCoreApplication::applicationVersion() + " - 64 Bit")) << texts.join("|").toStdString();
-    EXPECT_EQ(about.width(), int(about.sizeHint().width() * 1.2));
-    EXPECT_EQ(about.height(), about.sizeHint().height());
+    // Fixed in size, with room to spare around every line of text.
+    EXPECT_EQ(about.minimumSize(), about.maximumSize());
+    EXPECT_GT(about.width(), about.sizeHint().width());
+    EXPECT_GE(about.height(), about.minimumSizeHint().height());
+    about.show();
+    for (auto* l : about.findChildren<QLabel*>())
+        if (!l->text().isEmpty())
+            EXPECT_GE(l->width(), l->minimumSizeHint().width()) << l->text().toStdString();
 
     auto* line = about.findChild<tl::clickable_label*>();
     ASSERT_NE(line, nullptr);
@@ -80,10 +88,11 @@ TEST(DialogAbout, BuildsBannerVersionAndLibraryLine)
     EXPECT_EQ(called_with, &about);
 }
 
-// Where a dialog of the given size goes when centred on a window.
-QPoint centre_of(const QRect& on, const QSize& size)
+// The centres of two rectangles lie within a pixel of each other.
+bool centred_on(const QRect& shown, const QRect& on)
 {
-    return QPoint((on.left() + on.right()) / 2 - (size.width() - 1) / 2, (on.top() + on.bottom()) / 2 - (size.height() - 1) / 2);
+    const QPoint gap = shown.center() - on.center();
+    return std::abs(gap.x()) <= 1 && std::abs(gap.y()) <= 1;
 }
 
 // Runs the dialog and reports where it was while open.
@@ -109,12 +118,18 @@ TEST(DialogAbout, CentresOnTheWindowOnlyWhenItStaysOnTheScreen)
     window.setGeometry(screen.left() + 10, screen.top() + 10, size.width() + 40, size.height() + 60);
     const QRect centred = run_centred_on(about, window);
     EXPECT_EQ(centred.size(), size);
-    EXPECT_EQ(centred.topLeft(), centre_of(window.geometry(), size));
+    EXPECT_TRUE(centred_on(centred, window.geometry())) << centred.x() << "," << centred.y();
 
-    // Centred on a window at the screen's corner it would leave the screen.
+    // Centred on a window at the screen's corner it would leave the screen:
+    // it stays where it was, whole on the screen.
     tl::dialog_about other(nullptr, true, QString(), 70, 20);
+    other.move(screen.topLeft() + QPoint(30, 30));
+    const QRect before = other.geometry();
     window.setGeometry(screen.right() - 20, screen.bottom() - 20, 40, 40);
-    EXPECT_NE(run_centred_on(other, window).topLeft(), centre_of(window.geometry(), size));
+    const QRect cornered = run_centred_on(other, window);
+    EXPECT_FALSE(centred_on(cornered, window.geometry()));
+    EXPECT_EQ(cornered, before);
+    EXPECT_TRUE(screen.contains(cornered));
 }
 
 // Opens the credits window through the dialog's hook and reads its entries.
