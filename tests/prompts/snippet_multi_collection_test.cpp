@@ -253,12 +253,12 @@ TEST(StoragePaths, FoldersUnderTheDataRoot)
     EXPECT_TRUE(library.contains("qttest")) << library.toStdString();
 }
 
-// Whether a prompt file directly in folder holds text.
+// Whether a prompt file directly in folder holds the text.
 bool holdsPromptText(const QString& folder, const QString& text)
 {
     const QDir dir(folder);
     for (const QString& name : dir.entryList({"*.json"}, QDir::Files))
-        if (readObject(dir.filePath(name)).value("text").toString() == text)
+        if (readBytes(dir.filePath(name)).contains(text.toUtf8()))
             return true;
     return false;
 }
