@@ -97,6 +97,7 @@ PromptDomainSelfTestContext::~PromptDomainSelfTestContext()
 
 bool PromptDomainSelfTestContext::check(bool condition, const char* failureText)
 {
+    m_result.checks.append(QString::fromUtf8(failureText));
     if (condition) {
         ++m_result.passed;
     } else {
@@ -161,6 +162,7 @@ PromptDomainSelfTestResult runPromptDomainSelfTests(const QTemporaryDir& temp)
     if (!temp.isValid()) {
         result.failed = 1;
         result.failures.append(QStringLiteral("Could not create temporary test directory."));
+        result.checks = result.failures;
         return result;
     }
     s_previousHandler = qInstallMessageHandler(&dropMessage);

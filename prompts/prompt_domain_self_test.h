@@ -17,6 +17,8 @@ struct PromptDomainSelfTestResult
     qint32 passed = 0;
     qint32 failed = 0;
     QStringList failures;
+    // Every check run, in order, by the text it fails with: its name.
+    QStringList checks;
 };
 
 // Checks the prompt library, its files, Quick Start, file naming, the

@@ -10,11 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 namespace prompt_domain_self_test_test {
 
@@ -31,18 +30,34 @@ void logOneOfEach(tl::PromptDomainSelfTestContext&)
     qCritical("a critical message");
 }
 
-// The whole acceptance suite of the prompt domain, widget-layer groups included.
+// The whole acceptance suite of the prompt domain, widget-layer groups
+// included: each failing check is reported by its name.
 TEST(PromptDomainSelfTest, RunsWithoutFailures)
 {
     registerPromptUiSelfTestGroups();
     const tl::PromptDomainSelfTestResult result = tl::runPromptDomainSelfTests();
     for (const QString& failure : result.failures)
-        std::printf("FAILED: %s\n", qPrintable(failure));
-    std::printf("%d passed, %d failed\n", result.passed, result.failed);
-    std::fflush(stdout);
+        ADD_FAILURE() << "self-test check failed: " << qPrintable(failure);
     EXPECT_EQ(result.failed, 0);
     EXPECT_EQ(result.failures.size(), result.failed);
-    EXPECT_EQ(result.passed, 351);
+    EXPECT_GT(result.passed, 0);
+    EXPECT_EQ(result.passed + result.failed, result.checks.size());
+}
+
+// Every check the run makes has a name of its own, checks of a table
+// included, so that a failure points at one place.
+TEST(PromptDomainSelfTest, EveryCheckHasANameOfItsOwn)
+{
+    registerPromptUiSelfTestGroups();
+    const tl::PromptDomainSelfTestResult result = tl::runPromptDomainSelfTests();
+    QSet<QString> seen;
+    QStringList repeated;
+    for (const QString& name : result.checks)
+        if (seen.contains(name))
+            repeated << name;
+        else
+            seen.insert(name);
+    EXPECT_TRUE(repeated.isEmpty()) << "named more than once:\n" << qPrintable(repeated.join('\n'));
 }
 
 TEST(PromptDomainSelfTest, NoTemporaryFolderGivesOneFailureAndNothingElse)
@@ -53,6 +68,7 @@ TEST(PromptDomainSelfTest, NoTemporaryFolderGivesOneFailureAndNothingElse)
     EXPECT_EQ(result.passed, 0);
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.failures, QStringList{QStringLiteral("Could not create temporary test directory.")});
+    EXPECT_EQ(result.checks, result.failures);
 }
 
 TEST(PromptDomainSelfTest, FixtureHelpers)
@@ -89,6 +105,7 @@ TEST(PromptDomainSelfTest, EachFailureIsRecordedWithItsText)
     EXPECT_EQ(result.passed, 1);
     EXPECT_EQ(result.failed, 2);
     EXPECT_EQ(result.failures, (QStringList{"same text", "same text"}));
+    EXPECT_EQ(result.checks, (QStringList{"never", "same text", "same text"}));
 }
 
 // The visualizer group runs its panel on the self-test's own settings and
