@@ -1,10 +1,13 @@
-// The thumbnail bar of a folder of 200 twelve-megapixel JPEGs, from a fresh
-// window until every tile has its picture, against decoding the same files
-// with QImageReader::setScaledSize (libjpeg's DCT-scaled decode) on one
-// thread; and the time until the tiles the bar shows first have theirs.
-// Half of the files carry an embedded EXIF preview, as camera files do. The
-// pictures are written once into a folder under the temporary folder (or the
-// one named by VIREO_THUMBNAIL_BENCH_DIR) and reused by later runs.
+// The thumbnail bar of a folder of 200 twelve-megapixel JPEGs in a fresh
+// window. The bar makes the previews of the tiles in and near its view first,
+// so it is measured as a user meets it: the time until the first row is
+// painted with its pictures, and the time to scroll through the whole bar a
+// view at a time, moving on as soon as the tiles in view have their pictures.
+// The peer decodes the same files with QImageReader::setScaledSize (libjpeg's
+// DCT-scaled decode) on one thread. Half of the files carry an embedded EXIF
+// preview, as camera files do. The pictures are written once into a folder
+// under the temporary folder (or the one named by VIREO_THUMBNAIL_BENCH_DIR)
+// and reused by later runs.
 
 #include "ratio_reporter.h"
 #include "window_bench_home.h"
@@ -25,6 +28,7 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -50,14 +54,16 @@ constexpr int width = 4000, height = 3000;
 constexpr int embedded_width = 160, embedded_height = 120;
 
 QString g_folder;
-// The first tiles on screen: time to their pictures (ms) and their count.
+// The first row: time until the tiles in view hold their pictures and until
+// they were painted with them (ms), how many tiles, which ones, and how many
+// previews had arrived by then.
 std::vector<double> g_first_row_ms;
-// The time until the row's tiles were all painted with their pictures.
 std::vector<double> g_first_row_painted_ms;
 int g_first_row_tiles = 0;
-// How many previews had arrived by then, and which tiles the row held.
 int g_first_row_after = 0;
 QString g_first_row_names;
+// Scrolling through: the views the bar was moved through.
+int g_scroll_views = 0;
 // What the last runs showed, by path, to compare the two sides.
 std::map<QString, QImage> g_ours, g_theirs;
 
@@ -164,7 +170,7 @@ int make_pictures()
     return made;
 }
 
-// Sleeps in an event loop until the loader has delivered every file.
+// Sleeps in an event loop until the loader has delivered every file it was given.
 struct wait_for_previews
 {
     explicit wait_for_previews(tl::background_image_loader_freeimage& loader)
@@ -181,7 +187,8 @@ struct wait_for_previews
                                  loop.quit();
                          });
     }
-    void run()
+    // False when a preview did not come.
+    bool run()
     {
         // A minute, or longer under an instruction counter (VIREO_THUMBNAIL_BENCH_WAIT_S).
         int const seconds = qEnvironmentVariableIntValue("VIREO_THUMBNAIL_BENCH_WAIT_S");
@@ -190,6 +197,7 @@ struct wait_for_previews
             loop.exec();
         if (delivered < file_count)
             std::fprintf(stderr, "%d previews, %d failed of %d\n", delivered, failed, file_count);
+        return delivered == file_count;
     }
     QEventLoop loop;
     int delivered = 0;
@@ -197,7 +205,7 @@ struct wait_for_previews
 };
 
 // The tiles of the bar that the scroll area shows.
-std::vector<widget_thumbnail*> first_row(MainWindow const& window)
+std::vector<widget_thumbnail*> tiles_in_view(MainWindow const& window)
 {
     std::vector<widget_thumbnail*> row;
     auto* area = qobject_cast<QScrollArea*>(window.thumbnail_bar);
@@ -210,79 +218,196 @@ std::vector<widget_thumbnail*> first_row(MainWindow const& window)
     return row;
 }
 
-// When every tile of the first row has been painted with its picture: what
-// the user sees, later than the tiles merely holding their pictures.
-struct first_row_painted : QObject
+// A fresh start: no folder or image remembered from the run before, the
+// window shown at its size, the bar not yet filled.
+std::unique_ptr<MainWindow> fresh_window()
 {
-    first_row_painted(MainWindow const& window, QElapsedTimer const& clock) : window(window), clock(clock) {}
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("start_tour"), false);
+    auto window = std::make_unique<MainWindow>();
+    window->dir_save = g_folder;
+    window->resize(1600, 1000);
+    window->show();
+    QCoreApplication::processEvents();
+    return window;
+}
+
+// Runs the event loop until the tiles in the bar's view hold their pictures
+// (and, when asked, were painted with them), or until the time-out. A tile
+// whose preview failed counts as done; the failures are counted.
+class view_waiter : public QObject
+{
+public:
+    explicit view_waiter(MainWindow& window) : window(window)
+    {
+        auto& loader = window.thumbnail_loader;
+        // Queued after the window's own connection: the tile has its picture here.
+        connect(&loader, &tl::background_image_loader_freeimage::signal_image_loaded_with_size, this,
+                [this](auto const&, QString const&, QSize) {
+                    ++delivered;
+                    check();
+                },
+                Qt::QueuedConnection);
+        connect(&loader, &tl::background_image_loader_freeimage::signal_image_load_failed, this,
+                [this](QString const& path) {
+                    std::fprintf(stderr, "no preview: %s\n", qPrintable(path));
+                    failed.insert(path);
+                    check();
+                },
+                Qt::QueuedConnection);
+    }
+
+    // Watches the paints of the tiles made so far.
+    void watch_paints()
+    {
+        for (widget_thumbnail* t : window.thumbnails())
+            t->installEventFilter(this);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* tile = event->type() == QEvent::Paint && ms < 0 ? qobject_cast<widget_thumbnail*>(watched) : nullptr;
-        if (tile && !tile->preview.isNull() && painted.insert(tile).second) {
-            auto const row = first_row(window);
-            if (!row.empty() && std::all_of(row.begin(), row.end(), [this](widget_thumbnail* t) {
-                    return painted.count(t) > 0;
-                }))
-                ms = clock.nsecsElapsed() / 1e6;
-        }
+        if (event->type() == QEvent::Paint)
+            if (auto* tile = qobject_cast<widget_thumbnail*>(watched); tile && !tile->preview.isNull()) {
+                painted.insert(tile);
+                // After this paint.
+                QTimer::singleShot(0, this, [this] { check(); });
+            }
         return false;
     }
-    MainWindow const& window;
-    QElapsedTimer const& clock;
+
+    bool view_done() const
+    {
+        auto const row = tiles_in_view(window);
+        return !row.empty() && std::all_of(row.begin(), row.end(), [this](widget_thumbnail* t) {
+                   if (t->preview.isNull())
+                       return failed.count(t->path) > 0;
+                   return !with_paints || painted.count(t) > 0;
+               });
+    }
+
+    // False on the time-out: a minute, or longer under an instruction
+    // counter (VIREO_THUMBNAIL_BENCH_WAIT_S).
+    bool wait_for_view(bool painted_too)
+    {
+        with_paints = painted_too;
+        if (view_done())
+            return true;
+        int const seconds = std::max(qEnvironmentVariableIntValue("VIREO_THUMBNAIL_BENCH_WAIT_S"), 60);
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        connect(&timeout, &QTimer::timeout, &loop, [this] { loop.exit(1); });
+        timeout.start(seconds * 1000);
+        waiting = true;
+        int const outcome = loop.exec();
+        waiting = false;
+        return outcome == 0;
+    }
+
+    MainWindow& window;
+    int delivered = 0;
+    std::set<QString> failed;
     std::set<widget_thumbnail*> painted;
-    double ms = -1;
+
+private:
+    void check()
+    {
+        if (waiting && view_done())
+            loop.exit(0);
+    }
+
+    QEventLoop loop;
+    bool waiting = false;
+    bool with_paints = false;
 };
 
-void thumbnail_bar(benchmark::State& state)
+// Ends a failed run: the timer stays paused and the loop is left, as the
+// library asks after SkipWithError.
+void give_up(benchmark::State& state, std::unique_ptr<MainWindow>& window, char const* why)
+{
+    state.PauseTiming();
+    window.reset();
+    QCoreApplication::processEvents();
+    state.SkipWithError(why);
+}
+
+// The time until the first row of a fresh window's bar, the tiles the bar
+// shows first, has been painted with its pictures.
+void thumbnail_bar_first_row(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        // A fresh start: no folder or image remembered from the run before.
-        QSettings().clear();
-        QSettings().setValue(QStringLiteral("start_tour"), false);
-        auto window = std::make_unique<MainWindow>();
-        window->dir_save = g_folder;
-        window->resize(1600, 1000);
-        window->show();
-        QCoreApplication::processEvents();
+        auto window = fresh_window();
         state.ResumeTiming();
 
         QElapsedTimer clock;
         clock.start();
-        double first_row_ms = -1;
-        wait_for_previews wait(window->thumbnail_loader);
-        // Queued after the window's own connection: the tile has its picture here.
-        QObject::connect(&window->thumbnail_loader,
-                         &tl::background_image_loader_freeimage::signal_image_loaded_with_size, &wait.loop,
-                         [&](auto const&, QString const&, QSize) {
-                             if (first_row_ms >= 0)
-                                 return;
-                             auto const row = first_row(*window);
-                             if (!row.empty() && std::all_of(row.begin(), row.end(),
-                                                             [](widget_thumbnail* t) { return !t->preview.isNull(); })) {
-                                 first_row_ms = clock.nsecsElapsed() / 1e6;
-                                 g_first_row_tiles = int(row.size());
-                                 g_first_row_after = wait.delivered;
-                                 g_first_row_names = QFileInfo(row.front()->path).completeBaseName() + QStringLiteral(
-                                     " … ") + QFileInfo(row.back()->path).completeBaseName();
-                             }
-                         },
-                         Qt::QueuedConnection);
+        view_waiter wait(*window);
         window->update_thumbnail_bar();
-        first_row_painted paints(*window, clock);
-        for (widget_thumbnail* t : window->thumbnails())
-            t->installEventFilter(&paints);
-        wait.run();
-        QCoreApplication::processEvents();
+        wait.watch_paints();
+        bool const held = wait.wait_for_view(false);
+        double const held_ms = clock.nsecsElapsed() / 1e6;
+        int const held_after = wait.delivered;
+        if (!held || !wait.wait_for_view(true)) {
+            give_up(state, window, "the first row did not get its pictures");
+            break;
+        }
+        double const painted_ms = clock.nsecsElapsed() / 1e6;
 
         state.PauseTiming();
+        auto const row = tiles_in_view(*window);
+        g_first_row_ms.push_back(held_ms);
+        g_first_row_painted_ms.push_back(painted_ms);
+        g_first_row_tiles = int(row.size());
+        g_first_row_after = held_after;
+        g_first_row_names = QFileInfo(row.front()->path).completeBaseName() + QStringLiteral(" … ")
+            + QFileInfo(row.back()->path).completeBaseName();
+        if (!wait.failed.empty()) {
+            give_up(state, window, "a preview of the first row failed");
+            break;
+        }
+        window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// A fresh window's bar scrolled through from start to end, a view at a time,
+// each time as soon as the tiles in view hold their pictures: the time until
+// every tile has had its picture.
+void thumbnail_bar_scroll_through(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = fresh_window();
+        auto* area = qobject_cast<QScrollArea*>(window->thumbnail_bar);
+        state.ResumeTiming();
+
+        view_waiter wait(*window);
+        window->update_thumbnail_bar();
+        bool filled = wait.wait_for_view(false);
+        int views = 1;
+        QScrollBar* bar = area ? area->horizontalScrollBar() : nullptr;
+        while (filled && bar && bar->value() < bar->maximum()) {
+            bar->setValue(std::min(bar->maximum(), bar->value() + area->viewport()->width()));
+            ++views;
+            filled = wait.wait_for_view(false);
+        }
+        if (!filled) {
+            give_up(state, window, "a view of the bar did not get its pictures");
+            break;
+        }
+
+        state.PauseTiming();
+        g_scroll_views = views;
         auto const tiles = window->thumbnails();
-        bool const all_there = int(tiles.size()) == file_count
-            && std::none_of(tiles.begin(), tiles.end(), [](widget_thumbnail* t) { return t->preview.isNull(); });
-        if (!all_there || first_row_ms < 0)
-            state.SkipWithError("not every tile got its picture");
-        g_first_row_ms.push_back(first_row_ms);
-        g_first_row_painted_ms.push_back(paints.ms);
+        std::size_t const with_picture = std::size_t(std::count_if(
+            tiles.begin(), tiles.end(), [](widget_thumbnail* t) { return !t->preview.isNull(); }));
+        if (int(tiles.size()) != file_count || with_picture != tiles.size()) {
+            std::fprintf(stderr, "scrolled through: %zu of %zu tiles with their pictures, %zu previews failed\n",
+                         with_picture, tiles.size(), wait.failed.size());
+            give_up(state, window, "not every tile got its picture");
+            break;
+        }
         for (widget_thumbnail* t : tiles)
             g_ours[t->path] = t->preview.convertToFormat(QImage::Format_RGB32);
         window.reset();
@@ -334,7 +459,10 @@ void previews_only(benchmark::State& state)
         tl::background_image_loader_freeimage loader(0);
         wait_for_previews wait(loader);
         loader.queue_images_load(std::vector<QString>(paths.begin(), paths.end()), 150, 100);
-        wait.run();
+        if (!wait.run()) {
+            state.SkipWithError("not every file got its preview");
+            break;
+        }
     }
 }
 
@@ -357,7 +485,8 @@ void embedded_previews_one_thread(benchmark::State& state)
 
 BENCHMARK(previews_only)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(exiftool_reads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(thumbnail_bar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(thumbnail_bar_first_row)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(thumbnail_bar_scroll_through)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(qimagereader_scaled_one_thread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(embedded_previews_one_thread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -439,17 +568,23 @@ int main(int argc, char** argv)
     initialize_interleaved(argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double const ours = reporter.seconds("thumbnail_bar/iterations:1/real_time");
+    double const ours = reporter.seconds("thumbnail_bar_scroll_through/iterations:1/real_time");
     double const theirs = reporter.seconds("qimagereader_scaled_one_thread/iterations:1/real_time");
+    double const first_row = reporter.seconds("thumbnail_bar_first_row/iterations:1/real_time");
     int const decoders = std::max(1, std::min(QThread::idealThreadCount(), 8));
-    std::printf("all %d thumbnails shown, ours (loader thread, up to %d decode threads, 1 ExifTool process) / "
-                "QImageReader scaled decode on 1 thread: time ratio = %.2f (%.0f ms against %.0f ms)\n",
-                file_count, decoders, theirs > 0 ? ours / theirs : 0.0, ours * 1e3, theirs * 1e3);
-    std::printf("first row: %d thumbnails (%s) shown in %.0f ms (median; goal 300 ms), %d previews delivered by "
-                "then\n",
-                g_first_row_tiles, qPrintable(g_first_row_names), median_of(g_first_row_ms), g_first_row_after);
-    std::printf("first row painted: all %d tiles drawn with their pictures in %.0f ms (median)\n", g_first_row_tiles,
-                median_of(g_first_row_painted_ms));
+    std::printf("scrolled through: all %d thumbnails shown, the bar moved a view at a time through %d views, ours "
+                "(loader thread, up to %d decode threads, 1 ExifTool process) / QImageReader scaled decode of the %d "
+                "files on 1 thread: time ratio = %.2f (%.0f ms against %.0f ms)\n",
+                file_count, g_scroll_views, decoders, file_count, theirs > 0 ? ours / theirs : 0.0, ours * 1e3,
+                theirs * 1e3);
+    // The peer's share for as many files as the row holds, from its time per file.
+    double const theirs_row = theirs * g_first_row_tiles / file_count;
+    std::printf("first row: %d thumbnails (%s) hold their pictures in %.0f ms (median; goal 300 ms), %d previews "
+                "delivered by then; painted in %.0f ms (median, the measured time: %.0f ms); ours / QImageReader on "
+                "1 thread for %d files (%.0f ms): time ratio = %.2f\n",
+                g_first_row_tiles, qPrintable(g_first_row_names), median_of(g_first_row_ms), g_first_row_after,
+                median_of(g_first_row_painted_ms), first_row * 1e3, g_first_row_tiles, theirs_row * 1e3,
+                theirs_row > 0 ? first_row / theirs_row : 0.0);
     compare_outputs();
     tl::exiftool::shutdown(false);
     return 0;
