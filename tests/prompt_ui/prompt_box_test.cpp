@@ -365,6 +365,7 @@ TEST(PromptBox, HistoryCaptionsWrapOntoTwoLinesAndEndInAnEllipsis)
     ASSERT_GT(perLine, 2);
     EXPECT_EQ(lines[0], words(perLine));
     EXPECT_LE(fm.horizontalAdvance(lines[0]), box.combo()->width());
+    EXPECT_GT(fm.horizontalAdvance(words(perLine + 1)), box.combo()->width() * 3 / 4) << "the line is filled";
     EXPECT_LE(fm.horizontalAdvance(lines[1]), box.combo()->width());
     EXPECT_TRUE(lines[1].endsWith(ell));
     // Both lines are drawn whole on the button.
