@@ -358,8 +358,11 @@ void first_previews(benchmark::State& state)
                waited.elapsed() < 600000);
         state.PauseTiming();
         previews_asked() = int(w.thumbnail_previews_asked.size());
-        if (!w.thumbnail_previews_pending.isEmpty())
+        if (!w.thumbnail_previews_pending.isEmpty()) {
+            // The timer stays paused after an error.
             state.SkipWithError("previews not shown within ten minutes");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["previews"] = previews_asked();
