@@ -54,11 +54,10 @@ constexpr int width = 4000, height = 3000;
 constexpr int embedded_width = 160, embedded_height = 120;
 
 QString g_folder;
-// The first row: time until the tiles in view hold their pictures and until
-// they were painted with them (ms), how many tiles, which ones, and how many
-// previews had arrived by then.
+// The first row: time until the tiles in view hold their pictures (ms; the
+// benchmark's own time goes on until they are painted), how many tiles,
+// which ones, and how many previews had arrived by then.
 std::vector<double> g_first_row_ms;
-std::vector<double> g_first_row_painted_ms;
 int g_first_row_tiles = 0;
 int g_first_row_after = 0;
 QString g_first_row_names;
@@ -241,20 +240,21 @@ public:
     explicit view_waiter(MainWindow& window) : window(window)
     {
         auto& loader = window.thumbnail_loader;
-        // Queued after the window's own connection: the tile has its picture here.
-        connect(&loader, &tl::background_image_loader_freeimage::signal_image_loaded_with_size, this,
-                [this](auto const&, QString const&, QSize) {
+        // Connected after the window's own direct connection: the tile has
+        // its picture when this runs.
+        connect(&loader, &tl::background_image_loader_freeimage::signal_preview_loaded, this,
+                [this](auto const&, QString const&, QSize, QImage const&) {
                     ++delivered;
                     check();
                 },
-                Qt::QueuedConnection);
+                Qt::DirectConnection);
         connect(&loader, &tl::background_image_loader_freeimage::signal_image_load_failed, this,
                 [this](QString const& path) {
                     std::fprintf(stderr, "no preview: %s\n", qPrintable(path));
                     failed.insert(path);
                     check();
                 },
-                Qt::QueuedConnection);
+                Qt::DirectConnection);
     }
 
     // Watches the paints of the tiles made so far.
@@ -351,12 +351,10 @@ void thumbnail_bar_first_row(benchmark::State& state)
             give_up(state, window, "the first row did not get its pictures");
             break;
         }
-        double const painted_ms = clock.nsecsElapsed() / 1e6;
 
         state.PauseTiming();
         auto const row = tiles_in_view(*window);
         g_first_row_ms.push_back(held_ms);
-        g_first_row_painted_ms.push_back(painted_ms);
         g_first_row_tiles = int(row.size());
         g_first_row_after = held_after;
         g_first_row_names = QFileInfo(row.front()->path).completeBaseName() + QStringLiteral(" … ")
@@ -580,11 +578,10 @@ int main(int argc, char** argv)
     // The peer's share for as many files as the row holds, from its time per file.
     double const theirs_row = theirs * g_first_row_tiles / file_count;
     std::printf("first row: %d thumbnails (%s) hold their pictures in %.0f ms (median; goal 300 ms), %d previews "
-                "delivered by then; painted in %.0f ms (median, the measured time: %.0f ms); ours / QImageReader on "
-                "1 thread for %d files (%.0f ms): time ratio = %.2f\n",
+                "delivered by then; painted with them in %.0f ms (median, the measured time); ours / QImageReader on "
+                "1 thread for as many files (%.0f ms at its time per file): time ratio = %.2f\n",
                 g_first_row_tiles, qPrintable(g_first_row_names), median_of(g_first_row_ms), g_first_row_after,
-                median_of(g_first_row_painted_ms), first_row * 1e3, g_first_row_tiles, theirs_row * 1e3,
-                theirs_row > 0 ? first_row / theirs_row : 0.0);
+                first_row * 1e3, theirs_row * 1e3, theirs_row > 0 ? first_row / theirs_row : 0.0);
     compare_outputs();
     tl::exiftool::shutdown(false);
     return 0;
