@@ -187,8 +187,9 @@ void compare_outputs()
 
 int main(int argc, char** argv)
 {
-    int const threads = tl::threaded_process_band_count();
 #ifdef VIREO_HAVE_OPENCV
+    // The peers are allowed as many threads as ours use.
+    int const threads = tl::threaded_process_band_count();
     cv::setNumThreads(threads);
 #endif
     initialize_interleaved(argc, argv);

@@ -3,6 +3,7 @@
 #include "dialog_button_row.h"
 #include "popup_combos.h"
 #include "prompt_box.h"
+#include "prompt_styles.h"
 
 #include "tl/files/background_picture_reader.h"
 #include "tl/widgets/button_round_vireo.h"
@@ -19,13 +20,6 @@
 namespace {
 
 const QString kLabelStyle = QStringLiteral("color:rgb(228,228,228);");
-const QString kCounterStyle = QStringLiteral("color:rgb(146,152,148);font-size:11px;");
-const QString kCounterFullStyle = QStringLiteral("color:rgb(255,165,0);font-size:11px;");
-const QString kPopupStyle = QStringLiteral(
-    "#tl--combobox_widget{background-color:rgb(52,52,52);border:2px solid %1;border-radius:5px;font-size:14px;"
-    "color:rgb(255,255,255);}#tl--combobox_widget QAbstractItemView:selected{background-color:rgb(78,78,78);}");
-const QString kBorderValid = QStringLiteral("rgb(100,100,100)");
-const QString kBorderInvalid = QStringLiteral("rgb(255,100,100)");
 const char* const kDuplicateText = QT_TRANSLATE_NOOP("DialogEditPrompt", "Duplicate instead of Edit");
 
 const QString kCheckBoxStyle = QStringLiteral(
@@ -98,7 +92,7 @@ void DialogEditPrompt::setupUI()
     m_nameEdit->setStyleSheet(getValidStyleSheet());
     nameSection->addWidget(m_nameEdit);
     m_nameCounter = new QLabel(QStringLiteral("0/%1").arg(kMaxNameLength), this);
-    m_nameCounter->setStyleSheet(kCounterStyle);
+    m_nameCounter->setStyleSheet(prompt_styles::kCounterGrey);
     nameSection->addWidget(m_nameCounter);
     layout->addLayout(nameSection);
 
@@ -156,7 +150,7 @@ QLayout* DialogEditPrompt::setupCategorySection()
     m_categoryCombo->setEditable(false);
     m_categoryCombo->wheel_enabled = false;
     m_categoryCombo->setFixedSize(325, 30);
-    m_categoryCombo->panel()->setStyleSheet(kPopupStyle.arg(kBorderValid));
+    m_categoryCombo->panel()->setStyleSheet(prompt_styles::kPopupStyle.arg(prompt_styles::kBorderValid));
     m_categoryCombo->custom_paint = [this](QPainter& p) { paintChoiceCombo(p, m_categoryCombo); };
     for (const QString& category : qAsConst(m_categories))
         m_categoryCombo->add_button(category, [this](const QString& chosen) {
@@ -186,7 +180,7 @@ QLayout* DialogEditPrompt::setupCategorySection()
     section->addLayout(row);
 
     m_newCategoryCounter = new QLabel(this);
-    m_newCategoryCounter->setStyleSheet(kCounterStyle);
+    m_newCategoryCounter->setStyleSheet(prompt_styles::kCounterGrey);
     section->addWidget(m_newCategoryCounter);
     section->addSpacing(6);
 
@@ -364,7 +358,7 @@ void DialogEditPrompt::onToggleButtonClicked()
 void DialogEditPrompt::setCounter(QLabel* counter, int length)
 {
     counter->setText(QStringLiteral("%1/%2").arg(length).arg(kMaxNameLength));
-    counter->setStyleSheet(length >= kMaxNameLength ? kCounterFullStyle : kCounterStyle);
+    counter->setStyleSheet(length >= kMaxNameLength ? prompt_styles::kCounterOrange : prompt_styles::kCounterGrey);
 }
 
 void DialogEditPrompt::onCategoryTextChanged(const QString& text)
@@ -411,7 +405,8 @@ void DialogEditPrompt::updateFieldValidation(const QString& field, bool valid)
         if (m_newCategoryMode) {
             m_newCategoryEdit->setStyleSheet(valid ? getValidStyleSheet() : getInvalidStyleSheet());
         } else {
-            m_categoryCombo->panel()->setStyleSheet(kPopupStyle.arg(valid ? kBorderValid : kBorderInvalid));
+            m_categoryCombo->panel()->setStyleSheet(
+                prompt_styles::kPopupStyle.arg(valid ? prompt_styles::kBorderValid : prompt_styles::kBorderInvalid));
             m_categoryCombo->update();
         }
     } else if (field == QLatin1String("promptName")) {

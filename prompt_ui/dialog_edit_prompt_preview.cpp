@@ -5,6 +5,7 @@
 
 #include "popup_combos.h"
 #include "prompt_box.h"
+#include "prompt_styles.h"
 
 #include "tl/files/background_picture_reader.h"
 #include "tl/files/checked_image_read.h"
@@ -23,10 +24,6 @@
 namespace {
 
 const char* const kNotSaved = QT_TRANSLATE_NOOP("DialogEditPrompt", "Not saved");
-const QString kPopupStyle = QStringLiteral(
-    "#tl--combobox_widget{background-color:rgb(52,52,52);border:2px solid rgb(100,100,100);border-radius:5px;"
-    "font-size:14px;color:rgb(255,255,255);}#tl--combobox_widget QAbstractItemView:selected{background-color:rgb(78,"
-    "78,78);}");
 constexpr int kThumbSize = 52;
 constexpr double kHiddenOpacity = 0.35;
 
@@ -105,7 +102,7 @@ void DialogEditPrompt::setupMetadataCombos(QGridLayout* grid)
         combo->setEditable(false);
         combo->wheel_enabled = false;
         combo->setFixedHeight(30);
-        combo->panel()->setStyleSheet(kPopupStyle);
+        combo->panel()->setStyleSheet(prompt_styles::kPopupStyle.arg(prompt_styles::kBorderValid));
         combo->custom_paint = [this, combo](QPainter& p) { paintChoiceCombo(p, combo); };
         return combo;
     };

@@ -2,6 +2,7 @@
 // the missing-input marks and saving into the store.
 #include "system_prompt_widget.h"
 
+#include "prompt_styles.h"
 #include "system_prompt_file_store.h"
 #include "system_text_edit.h"
 
@@ -13,9 +14,6 @@
 #include <QTextCursor>
 
 namespace {
-
-const QString kCounterGrey = QStringLiteral("color:rgb(146,152,148);font-size:11px;");
-const QString kCounterOrange = QStringLiteral("color:rgb(255,165,0);font-size:11px;");
 
 void setStyleSheetIfChanged(QWidget* w, const QString& sheet)
 {
@@ -84,7 +82,7 @@ void SystemPromptWidget::collapseEditor()
     m_nameEdit->clear();
     m_nameCounter->hide();
     m_nameCounter->setText(QStringLiteral("0/%1").arg(kMaxNameLength));
-    m_nameCounter->setStyleSheet(kCounterGrey);
+    m_nameCounter->setStyleSheet(prompt_styles::kCounterGrey);
     m_combo->show();
     m_confirm->hide();
     updateEditorValidationUi();
@@ -105,7 +103,7 @@ void SystemPromptWidget::updateNameSymbolCount()
 {
     const int length = m_nameEdit->text().size();
     m_nameCounter->setText(QStringLiteral("%1/%2").arg(length).arg(kMaxNameLength));
-    setStyleSheetIfChanged(m_nameCounter, length < kMaxNameLength ? kCounterGrey : kCounterOrange);
+    setStyleSheetIfChanged(m_nameCounter, length < kMaxNameLength ? prompt_styles::kCounterGrey : prompt_styles::kCounterOrange);
     updateEditorValidationUi();
 }
 
@@ -119,7 +117,7 @@ void SystemPromptWidget::updateSymbolCount()
         m_textEdit->moveCursor(QTextCursor::End);
     }
     m_textCounter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kMaxTextLength));
-    setStyleSheetIfChanged(m_textCounter, text.size() < kMaxTextLength ? kCounterGrey : kCounterOrange);
+    setStyleSheetIfChanged(m_textCounter, text.size() < kMaxTextLength ? prompt_styles::kCounterGrey : prompt_styles::kCounterOrange);
     updateEditorValidationUi();
 }
 

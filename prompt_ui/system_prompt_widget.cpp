@@ -3,6 +3,7 @@
 #include "system_prompt_widget.h"
 
 #include "dropdown_face.h"
+#include "prompt_styles.h"
 #include "system_prompt_file_store.h"
 #include "system_text_edit.h"
 
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString kCounterGrey = QStringLiteral("color:rgb(146,152,148);font-size:11px;");
 const tl::pixel_argb kIconHighlight(0xFFF0F0F0);
 const tl::pixel_argb kIconNormal(0xFF818885);
 
@@ -104,7 +104,7 @@ void SystemPromptWidget::setupUi()
     layout->addLayout(row);
 
     m_nameCounter = new QLabel(QStringLiteral("0/%1").arg(kMaxNameLength), this);
-    m_nameCounter->setStyleSheet(kCounterGrey);
+    m_nameCounter->setStyleSheet(prompt_styles::kCounterGrey);
     m_nameCounter->setAlignment(Qt::AlignLeft);
     m_nameCounter->hide();
     layout->addWidget(m_nameCounter);
@@ -131,7 +131,7 @@ void SystemPromptWidget::setupUi()
     counterRow->setContentsMargins(0, 0, 0, 0);
     counterRow->setSpacing(10);
     m_textCounter = new QLabel(QStringLiteral("0/%1").arg(kMaxTextLength), m_footer);
-    m_textCounter->setStyleSheet(kCounterGrey);
+    m_textCounter->setStyleSheet(prompt_styles::kCounterGrey);
     counterRow->addWidget(m_textCounter, 0, Qt::AlignVCenter);
     counterRow->addStretch(1);
     footer->addLayout(counterRow);

@@ -24,6 +24,7 @@ enum SnippetCollectionOption : unsigned int {
 
 // Option bits a collection copies into its prompts.
 enum SnippetOption : unsigned int {
+    SnippetOptionNone = 0,
     SnippetOptionZip = 1,           // written as a zip container
     SnippetOptionCachePictures = 2, // pictures kept in the process-wide cache
 };

@@ -154,8 +154,9 @@ TEST_F(LoginPage, failures_are_shown_field_by_field)
         sign_in("ada@example.com", "secret");
         EXPECT_EQ(error(), c.shown) << c.what;
         EXPECT_TRUE(page->isEnabled()) << c.what;
-        if (c.focus_on_email)
+        if (c.focus_on_email) {
             EXPECT_EVENTUALLY(page->email_field()->hasFocus(), 5000) << c.what;
+        }
     }
     server.http.enqueue(fake_http_response::json("{}", 503));
     sign_in("ada@example.com", "secret");

@@ -170,8 +170,9 @@ TEST_F(ProxyTest, FailuresBecomeCodesOnTheHandle)
         ASSERT_TRUE(wait_finished(h)) << r.name;
         EXPECT_FALSE(h->ok) << r.name;
         EXPECT_EQ(int(h->error), r.code) << r.name;
-        if (!r.text.isNull())
+        if (!r.text.isNull()) {
             EXPECT_EQ(h->error_text.toStdString(), r.text.toStdString()) << r.name;
+        }
     }
 }
 
@@ -181,7 +182,7 @@ TEST_F(ProxyTest, TransportFailureLogsTheBodyOnlyWhenThereIsOne)
 {
     ready();
     QString const path = "/proxy/" + QString(text_model_id);
-    for (QByteArray const body : {QByteArray(), QByteArray("{\"detail\":\"overloaded\"}")}) {
+    for (QByteArray const& body : {QByteArray(), QByteArray("{\"detail\":\"overloaded\"}")}) {
         message_recorder recorder;
         proxy.push_response(path, fake_http_response::json(body, 500));
         QPointer<handle> h = service.send_prompt(text_model_id, "hello");

@@ -224,8 +224,9 @@ TEST(ModelLists, RatioAndEditSizeListsKeepTheirBoundsCountsAndOrder)
             EXPECT_TRUE(s.width() % lists[i].step == 0 && s.height() % lists[i].step == 0) << s.width() << "x" << s.height();
             EXPECT_TRUE(p >= lists[i].pmin && p <= lists[i].pmax) << s.width() << "x" << s.height();
             EXPECT_TRUE(r >= lists[i].rmin - 1e-9 && r <= lists[i].rmax + 1e-9) << s.width() << "x" << s.height();
-            if (lists[i].mirrored)
+            if (lists[i].mirrored) {
                 EXPECT_TRUE(seen.contains({s.height(), s.width()})) << s.width() << "x" << s.height();
+            }
             bool const wraps = i == 2 && k > 0 && list[k - 1].width() >= 1008 && s.width() < 1008;
             if (k > 0 && !wraps) {
                 QSize const prev = list[k - 1];
@@ -294,8 +295,9 @@ TEST(ModelLists, EditSizeListsHoldTheirNamedEntriesAndEnds)
     EXPECT_EQ(shared.intersect(s4_set).size(), 417);
     for (auto const* a : {&s2_set, &s3_set, &s4_set})
         for (auto const* b : {&s2_set, &s3_set, &s4_set})
-            if (a != b)
+            if (a != b) {
                 EXPECT_FALSE(b->contains(*a));
+            }
 
     // Near the square of S1, and one width's heights.
     QVector<QSize> const& s1 = edit_list(1);
@@ -339,11 +341,13 @@ TEST(ModelLists, EditSizeListsReachTheirPixelBoundsWithFewHeightsPerWidth)
         }
         EXPECT_EQ(low, r.pixels_min);
         EXPECT_EQ(high, r.pixels_max);
-        if (r.most_heights > 0)
+        if (r.most_heights > 0) {
             for (auto it = heights.cbegin(); it != heights.cend(); ++it)
                 EXPECT_LE(it.value(), r.most_heights) << "width " << it.key();
-        if (r.only_square.isValid())
+        }
+        if (r.only_square.isValid()) {
             EXPECT_EQ(squares, QVector<QSize>{r.only_square});
+        }
         EXPECT_EQ(mirrored, r.only_square.isValid()); // S2 to S4 are not mirror-symmetric
     }
     EXPECT_LE(std::max_element(edit_list(12).begin(), edit_list(12).end(),

@@ -86,8 +86,9 @@ TEST_F(ImageRequests, RefusalsReachTheHandleWithoutAnyRequest)
         ASSERT_TRUE(wait_finished(h)) << r.name;
         EXPECT_FALSE(h->ok) << r.name;
         EXPECT_EQ(int(h->error), r.code) << r.name;
-        if (!r.text.isNull())
+        if (!r.text.isNull()) {
             EXPECT_EQ(h->error_text.toStdString(), r.text.toStdString()) << r.name;
+        }
     }
     EXPECT_EQ(proxy_requests(), before);
     EXPECT_TRUE(service.generate_image("0123", "p", {1, 1}, {}).isNull()); // unknown model: no handle at all

@@ -71,8 +71,9 @@ TEST(CorpusReplayFiles, EveryHostileFileHasATarget)
 {
     for (const QString& path : filesIn(QStringLiteral(VIREO_TEST_DIR "/data/hostile"))) {
         const QString name = QFileInfo(path).fileName();
-        if (name != QLatin1String("README.md"))
+        if (name != QLatin1String("README.md")) {
             EXPECT_NE(targetOfHostileFile(name), nullptr) << name.toStdString();
+        }
     }
 }
 

@@ -184,8 +184,9 @@ TEST(AiResult, saved_images_tell_whether_their_tags_were_written)
         QString const path = vireo::save_new_image(image, dir.path(), c.base, c.ext, 85, &error, &failed);
         ASSERT_EQ(path, dir.filePath(c.base + "." + c.ext)) << c.ext << " " << error.toStdString();
         EXPECT_EQ(failed, c.metadata_failed) << c.ext;
-        if (!c.metadata_failed)
+        if (!c.metadata_failed) {
             EXPECT_EQ(vireo_test::exif_description(path), R"({"model":"Model X","prompt":"fox"})") << c.ext;
+        }
     }
     EXPECT_EQ(folder_entries(dir.path()).size(), 3);
 }

@@ -192,7 +192,7 @@ void same_as_the_plain_pass_on_every_path(char const* build)
             input[i] = pixel_argb::from_rgba(ch[v & 3], ch[v >> 2 & 3], ch[v >> 4 & 3], alpha[v >> 6 & 3]);
             std::uint32_t const m = next();
             int const mark_alpha[] = {0, 0, 255, int(m >> 24)};
-            layer[i] = (m & 3) == 0 ? pixel_argb(0) : pixel_argb(m & 0x00ffffffu | std::uint32_t(mark_alpha[m >> 2 & 3]) << 24);
+            layer[i] = (m & 3) == 0 ? pixel_argb(0) : pixel_argb((m & 0x00ffffffu) | std::uint32_t(mark_alpha[m >> 2 & 3]) << 24);
         }
         for (view_case const vc : {view_case{1.f, 0.f, 0.f, 40, 30}, view_case{0.37f, -3.5f, -2.25f, 61, 47},
                                    view_case{3.125f, 0.f, 0.f, 13, 9}, view_case{1.7f, 5.3f, 2.1f, 31, 17},

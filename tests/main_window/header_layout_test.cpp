@@ -47,8 +47,9 @@ TEST(HeaderLayout, PromptActionButtons)
         ASSERT_TRUE(button);
         EXPECT_FALSE(button->parent());
         EXPECT_EQ(button->icon().isNull(), c.icon_size == 0) << c.which;
-        if (c.icon_size)
+        if (c.icon_size) {
             EXPECT_EQ(button->iconSize(), QSize(c.icon_size, c.icon_size)) << c.which;
+        }
         EXPECT_EQ(button->maximumWidth(), button->sizeHint().height());
     }
 }

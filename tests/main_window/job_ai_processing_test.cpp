@@ -203,8 +203,9 @@ TEST_F(ResultStep, a_result_whose_project_folder_is_gone_is_kept_in_the_recovery
 
         ASSERT_TRUE(path.endsWith(k.suffix)) << k.name << ": " << qPrintable(path);
         EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(env.recovery_folder).absoluteFilePath()) << k.name;
-        if (k.create)
+        if (k.create) {
             EXPECT_EQ(exif_description(path), R"({"model":"Model One","prompt":"a red fox"})") << k.name;
+        }
         EXPECT_FALSE(QFileInfo::exists(gone)) << k.name;
         ASSERT_EQ(boxes.size(), 1) << k.name;
         EXPECT_TRUE(boxes[0].startsWith("AI Result Saved Elsewhere|")) << qPrintable(boxes[0]);

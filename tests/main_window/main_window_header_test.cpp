@@ -76,7 +76,7 @@ protected:
 
 TEST_F(HeaderTest, StoredHeightHasAFloorButNoCeiling)
 {
-    for (auto const [stored, built] : {std::pair{40, 95}, {500, 500}}) {
+    for (auto const& [stored, built] : {std::pair{40, 95}, {500, 500}}) {
         set(keys::header_height, stored);
         MainWindow w;
         EXPECT_EQ(w.header->minimumHeight(), built);

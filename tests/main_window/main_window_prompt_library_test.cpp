@@ -52,7 +52,7 @@ TEST_F(PromptLibraryTest, categories_are_listed_without_regard_to_case_and_keep_
 
 TEST_F(PromptLibraryTest, a_category_of_dots_or_separators_stays_one_folder_inside_the_library)
 {
-    for (QString const& category : {"..", ".", "../x", "a/../.."}) {
+    for (QString const& category : QStringList{"..", ".", "../x", "a/../.."}) {
         tl::SnippetCollection* collection = w->collectionForLibraryCategory(category);
         QFileInfo const folder(collection->getStoragePath());
         EXPECT_EQ(QFileInfo(folder.absolutePath()).canonicalFilePath(), QFileInfo(library).canonicalFilePath())
@@ -82,8 +82,9 @@ TEST_F(PromptLibraryTest, the_category_popup_fits_its_rows_without_scrolling)
     EXPECT_EQ(select->view->verticalScrollBar()->maximum(), 0);
     // Qt's scroll arrows of a combo pop-up show only for content that does not fit.
     for (QWidget* child : popup->findChildren<QWidget*>())
-        if (QByteArray(child->metaObject()->className()) == "QComboBoxPrivateScroller")
+        if (QByteArray(child->metaObject()->className()) == "QComboBoxPrivateScroller") {
             EXPECT_FALSE(child->isVisible());
+        }
     select->hidePopup();
 }
 

@@ -88,7 +88,7 @@ TEST_F(QuickStartFiles, imports_get_free_names_in_their_category_folder_and_reac
 
 TEST_F(QuickStartFiles, an_imported_category_never_leads_outside_the_quick_start_folder)
 {
-    for (QString const& category : {"../x", "..", "a/../../b", "c:\\d"}) {
+    for (QString const& category : QStringList{"../x", "..", "a/../../b", "c:\\d"}) {
         chosen = source("escape.json", category);
         w->importQuickStartPromptFromGui();
     }
@@ -110,7 +110,7 @@ TEST_F(QuickStartFiles, an_imported_category_never_leads_outside_the_quick_start
 // page lists it by, also when the folder has another name.
 TEST_F(QuickStartFiles, an_import_into_a_loaded_category_lists_each_card_once)
 {
-    for (QString const& category : {"Before/After", "a:b", ".hidden", "Portraits"}) {
+    for (QString const& category : QStringList{"Before/After", "a:b", ".hidden", "Portraits"}) {
         SCOPED_TRACE(category.toStdString());
         QTemporaryDir root;
         quick_start = w->data_folder_quick_start = root.path();

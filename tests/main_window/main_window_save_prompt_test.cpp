@@ -139,8 +139,9 @@ TEST_F(SavePromptTest, plus_files_the_prompt_in_a_new_category_and_shows_the_sto
     });
     plus();
     for (tl::Snippet const& s : w->library_collection["Animals"]->items())
-        if (s.name == "Fox without picture")
+        if (s.name == "Fox without picture") {
             EXPECT_TRUE(json_of(s.filePath).value("images").toArray().isEmpty());
+        }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 }
 

@@ -132,8 +132,9 @@ TEST_F(SavingTest, metadata_settings_off_write_an_empty_object_and_jpeg_sources_
     QStringList const third = saved_files(folder(), "photo", "jpeg");
     ASSERT_EQ(third.size(), 3);
     for (QString const& name : third)
-        if (!saved.contains(name))
+        if (!saved.contains(name)) {
             EXPECT_EQ(description_of(dir.filePath(name)), R"({"prompt":""})");
+        }
 }
 
 TEST_F(SavingTest, without_any_project_folder_the_user_chooses_the_file)

@@ -439,8 +439,9 @@ TEST_F(ThumbnailPreviewOrderTest, a_large_folder_gets_the_tiles_around_the_pictu
     EXPECT_EVENTUALLY(all.back()->geometry().topLeft() == QPoint(10 + files * pitch, 10), 10000);
     for (int i = 0; i < files + 1; ++i) {
         int const named = i < 3 ? i : i - 1;
-        if (i != 3)
+        if (i != 3) {
             ASSERT_EQ(QFileInfo(all[std::size_t(i)]->path).fileName(), name(named)) << i;
+        }
         ASSERT_EQ(all[std::size_t(i)]->geometry().x(), 10 + i * pitch) << i;
     }
     EXPECT_EQ(widget_thumbnail::widget_thumbnail_selected.data(), shown.data());
@@ -606,8 +607,9 @@ TEST_F(ThumbnailPreviewOrderTest, tiles_take_their_new_spots_when_files_come_and
         c.make();
         window->update_thumbnail_bar();
         ASSERT_EQ(int(window->thumbnails().size()), c.count);
-        if (c.at_index_3)
+        if (c.at_index_3) {
             EXPECT_EQ(QFileInfo(window->thumbnails()[3]->path).completeBaseName(), c.at_index_3);
+        }
         EXPECT_EQ(window->thumbnail_tile_strip->width(), 10 + c.count * 95);
         // The bar follows the tile on screen once it has moved.
         EXPECT_EVENTUALLY(area->horizontalScrollBar()->value() <= shown->x() &&

@@ -96,7 +96,7 @@ TEST_F(VisualizerWindow, a_full_image_asks_for_a_project_folder_and_is_saved_ins
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
 
     window->dir_save = folder();
-    for (QString const& id : {"e1", "../x", "a/b", ".."})
+    for (QString const& id : QStringList{"e1", "../x", "a/b", ".."})
         emit window->visualizer->fullImageReady(png, id);
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
     QStringList const saved = pictures();

@@ -145,8 +145,9 @@ TEST_F(SettingsDialogTest, history_limit_is_checked_before_anything_is_written)
         EXPECT_EQ(changed.count(), stays ? 0 : 1) << c.text;
         EXPECT_EQ(QSettings().value(keys::prompt_history_limit.name).toInt(), stays ? 200 : QString(c.text).toInt())
             << c.text;
-        if (stays)
+        if (stays) {
             EXPECT_EQ(d->history_limit->text(), "200") << c.text;
+        }
         if (c.refused)
             EXPECT_EQ(boxes, QStringList("Invalid Prompt History Limit|Prompt History Limit must be a number between "
                                          "10 and 10000."))

@@ -17,7 +17,7 @@
 
 #include <sys/resource.h>
 
-namespace {
+namespace writers_test {
 
 using WritersOnAFullDisk = ProjectWindowTest;
 
@@ -197,4 +197,4 @@ TEST_F(WritersOnAFullDisk, opening_a_folder_removes_temporary_files_a_crash_left
               (QStringList{QFileInfo(held.path()).fileName(), "kept.png.part"}));
 }
 
-} // namespace
+} // namespace writers_test

@@ -63,8 +63,9 @@ TEST(DialogEditCategory, NamesAreCheckedWhileTypingAndOnOk)
         dialog.onOkClicked();
         EXPECT_EQ(dialog.result(), c.message.isEmpty() ? QDialog::Accepted : QDialog::Rejected)
             << c.text.toStdString();
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(dialog.errorLabel()->text(), c.message);
+        }
         EXPECT_EQ(dialog.categoryName(), c.name);
     }
 }

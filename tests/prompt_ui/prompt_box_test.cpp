@@ -399,7 +399,7 @@ TEST(PromptBox, HistoryRowsAreRefittedOnResizeAndRemovedBySeed)
     box.show();
     const QString longText = QString("lorem ipsum dolor ").repeated(20);
     QList<QPushButton*> buttons;
-    for (const QString& seed : {"s1", "s2", "s3"}) {
+    for (const QString& seed : QStringList{"s1", "s2", "s3"}) {
         auto* row = new QHBoxLayout;
         auto* b = new QPushButton;
         box.configurePopupButton(b, longText + seed, seed);

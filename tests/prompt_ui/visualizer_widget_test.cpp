@@ -233,8 +233,9 @@ TEST_F(Visualizer, GermanActionButtonsFitWhereTheEnglishOnesDo)
             QRect const face(1, 1, b->width() - 2, b->height() - 2);
             QString const shown = b->shown_text(face);
             EXPECT_LE(b->fontMetrics().horizontalAdvance(shown), face.width() + 2) << shown.toStdString();
-            if (prices[i] == 0)
+            if (prices[i] == 0) {
                 EXPECT_EQ(shown, b->text());
+            }
         }
     }
 }

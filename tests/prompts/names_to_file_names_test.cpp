@@ -64,8 +64,9 @@ TEST(NamesToFileNames, OneRuleForLibrarySystemPromptsAndCategoryFolders)
         EXPECT_EQ(library.getBaseFileName(s), c.stem);
         EXPECT_EQ(tl::SystemPromptFileStore::sanitizeNameForFile(c.name), c.stem);
         // A folder name is not cut to leave room for a number; ".." never names the parent.
-        if (c.name.toUtf8().size() <= 200 && c.name != "..")
+        if (c.name.toUtf8().size() <= 200 && c.name != "..") {
             EXPECT_EQ(tl::folderNameForCategory(c.name), c.stem);
+        }
     }
     EXPECT_EQ(tl::folderNameForCategory(".."), "__");
 }

@@ -136,7 +136,7 @@ TEST(SnippetLoad, NewPromptBesideAZipOfItsNameSurvivesTheNextLoad)
         tl::SnippetCollection c;
         c.setStoragePath(dir.path());
         c.setSnippetCollectionOptions(tl::SnippetCollectionOptionListZip);
-        c.setDefaultSnippetOptions(k.newAsZip ? tl::SnippetOptionZip : 0);
+        c.setDefaultSnippetOptions(k.newAsZip ? tl::SnippetOptionZip : tl::SnippetOptionNone);
         const tl::Snippet added = c.addSnippet("new prompt", "Cat", "", QDateTime(), "0");
         EXPECT_EQ(QFileInfo(added.filePath).fileName(), k.expected);
 

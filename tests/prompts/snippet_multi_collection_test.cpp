@@ -168,7 +168,7 @@ TEST(SnippetMultiCollection, CategoriesSharingAFolderListItsPromptsOnce)
     EXPECT_EQ(multi.totalCount(), 3);
 
     // A category of the shared folder, reloaded or saved into, is the holder's.
-    for (const QString& category : {"Faces_ close-up", "Faces: close-up"}) {
+    for (const QString& category : QStringList{"Faces_ close-up", "Faces: close-up"}) {
         multi.reloadCategoryFromDirectoryLayout(root, category, 1, tl::SnippetLoadDepth::Full);
         EXPECT_EQ(multi.keys(), (QStringList{"Cats", "Faces: close-up"}));
         EXPECT_EQ(multi.totalCount(), 3);

@@ -61,12 +61,14 @@ TEST(SnippetOrder, MixedDatesSortConsistently)
         ++firstDated;
     EXPECT_EQ(firstDated, 20);
     for (int i = 1; i < sorted.size(); ++i) {
-        if (i < firstDated)
+        if (i < firstDated) {
             EXPECT_LT(sorted[i - 1].seed, sorted[i].seed);
-        else if (i > firstDated)
+        } else if (i > firstDated) {
             EXPECT_LE(sorted[i - 1].datetime, sorted[i].datetime);
-        if (i >= firstDated)
+        }
+        if (i >= firstDated) {
             EXPECT_TRUE(sorted[i].datetime.isValid());
+        }
     }
     // The oldest is the undated prompt with the smallest seed.
     const QSet<QString> removed = c.removeOldest();

@@ -93,8 +93,9 @@ TEST(PromptPictures, ReadByTheLoaderRules)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.file);
         const QString path = dir.filePath(k.file);
-        if (!k.bytes.isEmpty())
+        if (!k.bytes.isEmpty()) {
             ASSERT_TRUE(writeBytes(path, k.bytes));
+        }
         tl::SnippetPictures pictures;
         EXPECT_EQ(tl::SnippetCollection::readPicturesOfPromptFile(path, &pictures), k.readable);
         EXPECT_EQ(pictures.size(), k.pictures);

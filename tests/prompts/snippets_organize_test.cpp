@@ -146,8 +146,9 @@ TEST(SnippetsOrganize, LegacyListSweepKeepsWhatItCannotJudge)
     for (const auto& c : cases) {
         const QString path = root + "/" + c.folder + "/prompts.json";
         EXPECT_EQ(QFileInfo::exists(path), c.kept) << c.folder;
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(readBytes(path), c.bytes) << c.folder;
+        }
     }
     EXPECT_EQ(QFileInfo(root + "/huge/prompts.json").size(), tl::prompt_zip::kMaxEntryBytes + 1);
     EXPECT_FALSE(tl::SnippetsUtils::isLegacyPromptList(root + "/missing/prompts.json"));

@@ -79,8 +79,9 @@ TEST(icc_profile, template_reads_and_writes_back)
     EXPECT_EQ(QByteArray(reinterpret_cast<char const*>(out.data() + 84), 16), md5);
     // Everything else is as it was.
     for (std::size_t i = 0; i < out.size(); ++i)
-        if (i != 132 + 12 + 11 && (i < 84 || i >= 100))
+        if (i != 132 + 12 + 11 && (i < 84 || i >= 100)) {
             ASSERT_EQ(out[i], data[i]) << i;
+        }
 }
 
 TEST(icc_profile, replace_lut)
@@ -105,8 +106,9 @@ TEST(icc_profile, replace_lut)
     EXPECT_TRUE(std::equal(node0, node0 + 6, after.begin() + long(first)));
     EXPECT_TRUE(std::equal(node1, node1 + 6, after.begin() + long(first + 6)));
     for (std::size_t i = 0; i < after.size(); ++i)
-        if (i < first || i >= last)
+        if (i < first || i >= last) {
             ASSERT_EQ(after[i], before[i]) << i;
+        }
     // Written out, the new table is in the profile.
     bytes const out = p.write();
     EXPECT_EQ(out[460 + first], 0xFF);

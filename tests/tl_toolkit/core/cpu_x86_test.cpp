@@ -152,8 +152,9 @@ TEST(CpuX86, HostMatchesProcCpuinfo)
         {"avx512ifma", c.HW_AVX512_IFMA}, {"avx512vbmi", c.HW_AVX512_VBMI},
     };
     for (auto const& f : listed_only)
-        if (flags.count(f.first))
+        if (flags.count(f.first)) {
             EXPECT_TRUE(f.second) << f.first;
+        }
 #else
     EXPECT_FALSE(c.HW_SSE2 || c.HW_AVX2 || c.OS_AVX || c.vendor_Intel);
 #endif

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace exif_tag_map_test {
+
 // A tag read by its plain name comes from the group a photo tool would take:
 // EXIF, then XMP, then IPTC, then PNG text, then anything else; the exact
 // name with its group always wins.
@@ -93,3 +95,5 @@ TEST(ExifTagMap, FilesWithATagInTwoGroupsGiveTheFirstGroupsValue)
         EXPECT_EQ(copied, alone);
     }
 }
+
+} // namespace exif_tag_map_test

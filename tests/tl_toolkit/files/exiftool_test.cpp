@@ -472,8 +472,9 @@ TEST_F(ExifTool, ValueFilesKeepTheTagNameRules)
         SCOPED_TRACE(c.tag.toStdString());
         const QString path = tagged_jpeg("n.jpg", {"-Orientation#=3"});
         ASSERT_TRUE(tl::exiftool::write_tags(path, {{c.tag, c.value}, {"Software", "v"}}));
-        if (!c.read_tag.isEmpty())
+        if (!c.read_tag.isEmpty()) {
             EXPECT_EQ(stored_bytes(c.read_tag, path), c.stored);
+        }
         EXPECT_EQ(run({"-s3", "-Artist", path}), "");
         EXPECT_EQ(run({"-n", "-s3", "-Orientation", path}), "3");
         EXPECT_EQ(run({"-s3", "-Software", path}), "v");

@@ -19,8 +19,9 @@ protected:
         const QString path = dir.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        if (seconds != 0)
+        if (seconds != 0) {
             EXPECT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(seconds), QFileDevice::FileModificationTime));
+        }
         return path;
     }
 

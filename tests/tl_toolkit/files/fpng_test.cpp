@@ -452,8 +452,9 @@ TEST(fpng, decoder_results_for_foreign_cut_and_tampered_files)
         SCOPED_TRACE(t.name);
         uint32_t w = 99, h = 99, ch = 99;
         EXPECT_EQ(fpng::fpng_decode_memory(t.file.data(), uint32_t(t.file.size()), out, w, h, ch, 4), t.expected);
-        if (t.expected == 0)
+        if (t.expected == 0) {
             EXPECT_EQ(out, px);
+        }
         EXPECT_EQ(fpng::fpng_get_info(t.file.data(), uint32_t(t.file.size()), w, h, ch), t.expected);
     }
 

@@ -215,8 +215,9 @@ TEST(freeimage_codec, round_trip_per_format_keeps_pixels_and_profile)
         ASSERT_TRUE(tl::freeimage_save_bitmap(dib, path, -1, QString()));
         EXPECT_EQ(pixels_of(dib), before) << "the image in memory is unchanged";
         FreeImage_Unload(dib);
-        if (f.carries_profile)
+        if (f.carries_profile) {
             EXPECT_EQ(exiftool_value(path, "ICC_Profile:ProfileDescription"), "Adobe RGB (1998)");
+        }
 
         tl::freeimage_load_options options;
         options.ignore_non_d50_profile = true;
@@ -231,8 +232,9 @@ TEST(freeimage_codec, round_trip_per_format_keeps_pixels_and_profile)
             QByteArray rgb = pixels_of(loaded.bitmap), expected = before;
             EXPECT_EQ(rgb.size(), expected.size());
             for (int i = 0; i < rgb.size(); ++i)
-                if (i % 4 != 3 || f.name != std::string("bmp"))
+                if (i % 4 != 3 || f.name != std::string("bmp")) {
                     ASSERT_EQ(rgb[i], expected[i]) << i;
+                }
         }
         tl::release(loaded);
     }

@@ -80,8 +80,9 @@ TEST(JpegExifGuard, blocks_the_reader_would_read_past_are_found)
     for (row const& r : table) {
         std::vector<qint64> const found = tl::jpeg_unsound_exif_blocks(r.bytes);
         ASSERT_EQ(found.size(), r.unsound ? 1u : 0u) << r.what;
-        if (r.unsound)
+        if (r.unsound) {
             EXPECT_EQ(r.bytes.mid(int(found[0]), 6), QByteArray("Exif\0\0", 6)) << r.what;
+        }
     }
     // Each block is judged on its own; hiding changes the signatures only.
     QByteArray const two = with_exif(le({'I', 'I', 42}), with_exif(sound));

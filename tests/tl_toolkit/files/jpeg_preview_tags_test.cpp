@@ -47,8 +47,9 @@ TEST(JpegPreviewTags, agree_with_exiftool_on_files_it_wrote)
     for (auto const& c : cases) {
         QString const path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".jpg"));
         ASSERT_TRUE(picture.save(path, "JPEG"));
-        if (!c.tags.isEmpty())
+        if (!c.tags.isEmpty()) {
             ASSERT_TRUE(tl::exiftool::write_tags(path, c.tags)) << c.name;
+        }
         tl::exif_tag_map const theirs = tl::exiftool::read_tags(path, true, false);
         tl::exif_tag_map const ours = tl::jpeg_preview_tags(path);
         for (char const* name : {"Orientation", "Description"}) {

@@ -19,7 +19,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-namespace {
+namespace new_file_crash_test {
 
 char const* const child_variable = "VIREO_WRITER_CHILD";
 
@@ -57,8 +57,6 @@ bool write_round(QString const& family, QString const& folder, int round)
                 return f.write(payload(round));
             }).isEmpty();
 }
-
-} // namespace
 
 // The writer the test below kills: runs only as its child.
 TEST(NewFileCrashChild, writes_until_killed)
@@ -131,3 +129,5 @@ TEST(NewFileCrash, killed_writers_leave_whole_files_and_no_temporary_after_the_n
         }
     }
 }
+
+} // namespace new_file_crash_test

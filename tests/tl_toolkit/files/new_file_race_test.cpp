@@ -169,8 +169,9 @@ TEST(NewFileRace, EntriesSwappedInAreNeitherWrittenThroughNorPublished)
             QDir const folder(dir.path());
             for (QString const& name :
                  folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-                if (name != QLatin1String("saved.jpg"))
+                if (name != QLatin1String("saved.jpg")) {
                     EXPECT_TRUE(QFileInfo(folder.filePath(name)).isSymLink()) << name.toStdString();
+                }
             }
         }
     }

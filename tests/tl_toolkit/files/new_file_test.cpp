@@ -355,8 +355,9 @@ TEST(NewFile, LinksSwappedInAfterTheCreateAreNeitherWrittenThroughNorPublished)
         SCOPED_TRACE(c.writer);
         QTemporaryDir dir;
         QString const target = dir.filePath("saved.png");
-        if (c.replace)
+        if (c.replace) {
             ASSERT_TRUE(write(target, "old"));
+        }
         bool ok = true;
         {
             link_swapper swapper(dir.path(), victim);

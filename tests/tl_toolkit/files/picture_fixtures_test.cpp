@@ -12,7 +12,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace picture_fixtures_test {
 
 const QString fixtures = QStringLiteral(VIREO_TEST_DIR "/data/pictures/");
 
@@ -64,8 +64,6 @@ QStringList fixture_files()
     return names;
 }
 
-} // namespace
-
 // Byte orders, sample kinds, compressions and layouts of TIFF, one file of
 // each other format people keep pictures in, and of the older formats.
 TEST(PictureFixtures, EveryFileOpensWithItsPixels)
@@ -90,3 +88,5 @@ TEST(PictureFixtures, EveryFileOpensWithItsPixels)
         expect_picture(from_memory, expected);
     }
 }
+
+} // namespace picture_fixtures_test

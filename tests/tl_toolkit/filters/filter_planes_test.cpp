@@ -309,10 +309,11 @@ TEST(FilterPlanes, TransparentEdgeExamples)
             tl::blur_transparent_adjacent_plane(b.plane(), c.bpp, c.r, "t");
             for (int y : {0, 5, 9})
                 EXPECT_EQ(coverage_row(b, y), c.row) << name(set) << " bpp " << c.bpp << " r " << c.r;
-            if (c.bpp == 4)
+            if (c.bpp == 4) {
                 for (int y = 0; y < 10; ++y)
                     for (int x = 0; x < 12; ++x)
                         ASSERT_TRUE(b.at(x, y, 0) == x * 10 && b.at(x, y, 1) == y * 10 && b.at(x, y, 2) == 99);
+            }
         }
 }
 

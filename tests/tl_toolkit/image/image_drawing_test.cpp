@@ -147,10 +147,11 @@ TEST(image_drawing, hardness_one_is_almost_hard)
     for (int y = 0; y < 21; ++y)
         for (int x = 0; x < 21; ++x) {
             float const d = std::hypot(float(x - 10), float(y - 10));
-            if (d < 4.9f)
+            if (d < 4.9f) {
                 EXPECT_EQ(byte_at(image, x, y, 0), 200) << x << "," << y;
-            else if (d > 5.1f)
+            } else if (d > 5.1f) {
                 EXPECT_EQ(byte_at(image, x, y, 0), 0) << x << "," << y;
+            }
         }
 }
 
@@ -182,8 +183,9 @@ TEST(image_drawing, radius_chooses_soft_stroke_and_core_line)
         }
         EXPECT_EQ(full_columns == 24, c.core) << c.radius;
         EXPECT_EQ(partial > 0, c.soft_stroke) << c.radius;
-        if (!c.soft_stroke)
+        if (!c.soft_stroke) {
             EXPECT_EQ(full, 24) << "one pixel per column";
+        }
     }
 }
 
@@ -276,10 +278,11 @@ TEST(image_drawing, soft_stroke_outside_image_and_only_stroke_rows)
         bool any = false;
         for (int v : g[std::size_t(y)])
             any = any || v != 0;
-        if (y >= 8 && y <= 14)
+        if (y >= 8 && y <= 14) {
             EXPECT_TRUE(any) << y;
-        else if (y < 3 || y > 20)
+        } else if (y < 3 || y > 20) {
             EXPECT_FALSE(any) << y;
+        }
     }
 }
 

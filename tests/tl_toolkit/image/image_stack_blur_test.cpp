@@ -67,8 +67,9 @@ TEST_P(stack_blur, every_pixel_size_blurs_each_byte_alike_and_keeps_row_padding)
             for (int c = 0; c < 4; ++c) {
                 std::uint8_t const want = channels[std::size_t(c)].data_row(y)[x];
                 ASSERT_EQ(four.pixel_ptr(x, y)->v[c], want) << x << "," << y << "," << c;
-                if (c < 3)
+                if (c < 3) {
                     ASSERT_EQ(three.pixel_ptr(x, y)->v[c], want);
+                }
             }
 
     // An 8-bit FreeImage image of width 5 has 3 padding bytes per row: the

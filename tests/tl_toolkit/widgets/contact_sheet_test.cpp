@@ -134,8 +134,9 @@ TEST(contact_sheet, widgets_in_their_states)
             shots.push_back(shot);
             p.drawImage(name_w + s * cell_w + (cell_w - shot.width()) / 2, y + (row_h - shot.height()) / 2, shot);
         }
-        if (all[r].disabled_differs)
+        if (all[r].disabled_differs) {
             EXPECT_NE(shots[0], shots[4]) << all[r].name << ": disabled looks like normal";
+        }
     }
     p.end();
     QString const path = QStringLiteral(VIREO_BINARY_DIR "/widgets_contact_sheet.png");

@@ -47,8 +47,9 @@ TEST(DialogAbout, BuildsAndPaintsWithoutALogo)
     auto* logo = about.findChild<QWidget*>("logobg")->findChild<tl::label*>();
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->size(), tl::dialog_about::logo_label_size(tl::dialog_about::logo().size(), 50));
-    if (tl::dialog_about::logo().isNull())
+    if (tl::dialog_about::logo().isNull()) {
         EXPECT_EQ(logo->size(), QSize(0, 50));
+    }
     EXPECT_FALSE(about.grab().isNull());
 }
 

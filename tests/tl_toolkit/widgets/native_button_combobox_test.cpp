@@ -56,8 +56,9 @@ TEST(NativeButtonCombobox, PopupHeightIsCappedByTheScreen)
         // that fits gets all of it.
         const bool scrolls = r.content_height > r.popup_height;
         EXPECT_EQ(f.popup()->height(), r.popup_height + 2) << r.content_height;
-        if (!scrolls)
+        if (!scrolls) {
             EXPECT_EQ(f.combo->view->height(), r.popup_height);
+        }
         // Scrolling content leaves room for the 11-pixel scroll bar.
         EXPECT_EQ(f.combo->view->width(), scrolls ? 311 : 300) << r.content_height;
         // Content that fits does not scroll.
