@@ -72,6 +72,8 @@ public:
                                                        QString const& label, bool main_image) const;
     virtual std::optional<QByteArray> encode_image_binary(base_handle* handle, image_unified<image_freeimage> const& image,
                                                           QString const& label, bool main_image) const;
+    // The JPEG bytes of an upload, empty on failure; safe on any thread.
+    static QByteArray encode_jpeg(image_unified<image_freeimage> const& image, bool main_image);
     virtual std::optional<image_unified<image_freeimage>> decode_image_base64(base_handle* handle, QByteArray const& data,
                                                                               QString const& label) const;
     virtual std::optional<image_unified<image_freeimage>> decode_image_binary(base_handle* handle, QByteArray const& data,

@@ -32,17 +32,31 @@ QSize image_file_size(QString const& path)
 
 } // namespace
 
+namespace {
+
+QList<api_proxy::picture> as_pictures(QList<api_proxy::image> const& images)
+{
+    QList<api_proxy::picture> pictures;
+    pictures.reserve(images.size());
+    for (api_proxy::image const& img : images)
+        pictures.append(api_proxy::picture(std::in_place_index<0>, img));
+    return pictures;
+}
+
+} // namespace
+
 QPointer<handle> api_proxy::generate_image(QString model_id, QString prompt, aspect_ratio ratio,
                                            QList<image> reference_images)
 {
-    return request_image_gen_or_edit(model_id, prompt, ratio, std::nullopt, reference_images);
+    return request_image_gen_or_edit(model_id, prompt, ratio, std::nullopt, as_pictures(reference_images));
 }
 
 QPointer<handle> api_proxy::edit_image(QString model_id, QString prompt, image input_image,
                                        QList<image> reference_images)
 {
     return request_image_gen_or_edit(model_id, prompt, std::nullopt,
-                                     base_image(std::in_place_index<0>, std::move(input_image)), reference_images);
+                                     base_image(std::in_place_index<0>, std::move(input_image)),
+                                     as_pictures(reference_images));
 }
 
 QPointer<handle> api_proxy::edit_image(QString model_id, QString prompt, QString input_image_path,
@@ -50,12 +64,63 @@ QPointer<handle> api_proxy::edit_image(QString model_id, QString prompt, QString
 {
     return request_image_gen_or_edit(model_id, prompt, std::nullopt,
                                      base_image(std::in_place_index<1>, std::move(input_image_path)),
+                                     as_pictures(reference_images));
+}
+
+QPointer<handle> api_proxy::generate_image_prepared(QString model_id, QString prompt, aspect_ratio ratio,
+                                                    QList<picture> reference_images)
+{
+    return request_image_gen_or_edit(model_id, prompt, ratio, std::nullopt, reference_images);
+}
+
+QPointer<handle> api_proxy::edit_image_prepared(QString model_id, QString prompt, encoded_picture input_image,
+                                                QList<picture> reference_images)
+{
+    return request_image_gen_or_edit(model_id, prompt, std::nullopt,
+                                     base_image(std::in_place_index<2>, std::move(input_image)), reference_images);
+}
+
+QPointer<handle> api_proxy::edit_image_prepared(QString model_id, QString prompt, QString input_image_path,
+                                                QList<picture> reference_images)
+{
+    return request_image_gen_or_edit(model_id, prompt, std::nullopt,
+                                     base_image(std::in_place_index<1>, std::move(input_image_path)),
                                      reference_images);
+}
+
+std::optional<QString> api_proxy::picture_text(handle* h, picture const& pic, ai_model_info const& record,
+                                               QString const& label, bool main_image) const
+{
+    if (pic.index() == 0)
+        return picture_text(h, std::get<0>(pic), record, label, main_image);
+    return picture_text(h, std::get<1>(pic), record, label);
+}
+
+std::optional<QString> api_proxy::picture_text(handle* h, image const& img, ai_model_info const& record,
+                                               QString const& label, bool main_image) const
+{
+    if (!check_image_constraints(h, img, record, label))
+        return std::nullopt;
+    return encode_image_base64(h, img, label, main_image);
+}
+
+std::optional<QString> api_proxy::picture_text(handle* h, encoded_picture const& encoded, ai_model_info const& record,
+                                               QString const& label) const
+{
+    if (!check_size_constraints(h, encoded.size, record, label))
+        return std::nullopt;
+    if (encoded.jpeg.isEmpty()) {
+        h->mark_error(ApiError::encoding_failed,
+                      label + ": " + get_api_error_description(ApiError::encoding_failed, QString(), true));
+        return std::nullopt;
+    }
+    save_debug_data(h, encoded.jpeg, label, "jpg");
+    return QString::fromLatin1(encoded.jpeg.toBase64());
 }
 
 QPointer<handle> api_proxy::request_image_gen_or_edit(QString const& model_id, QString const& prompt,
                                                       std::optional<aspect_ratio> ratio, std::optional<base_image> base,
-                                                      QList<image> const& references)
+                                                      QList<picture> const& references)
 {
     if (!models.contains(model_id)) {
         qCCritical(thirdparty_log, "request_image_gen_or_edit called with unknown model_id='%s'.",
@@ -76,7 +141,7 @@ QPointer<handle> api_proxy::request_image_gen_or_edit(QString const& model_id, Q
 
 void api_proxy::start_image_gen_or_edit(handle* h, QString const& model_id, QString const& prompt,
                                         std::optional<aspect_ratio> ratio, std::optional<base_image> const& base,
-                                        QList<image> const& references)
+                                        QList<picture> const& references)
 {
     if (!is_initialised)
         return mark_error_with_default_description(h, ApiError::not_initialised);
@@ -100,11 +165,10 @@ void api_proxy::start_image_gen_or_edit(handle* h, QString const& model_id, QStr
     if (base) {
         QString const label = tr("Main Image");
         QString encoded;
-        if (base->index() == 0) {
-            image const& img = std::get<0>(*base);
-            if (!check_image_constraints(h, img, record, label))
-                return;
-            std::optional<QString> text = encode_image_base64(h, img, label, true);
+        if (base->index() == 0 || base->index() == 2) {
+            std::optional<QString> text = base->index() == 0
+                                              ? picture_text(h, std::get<0>(*base), record, label, true)
+                                              : picture_text(h, std::get<2>(*base), record, label);
             if (!text)
                 return;
             encoded = *text;
@@ -148,9 +212,7 @@ void api_proxy::start_image_gen_or_edit(handle* h, QString const& model_id, QStr
     QStringList encoded_references;
     for (int i = 0; i < references.size(); ++i) {
         QString const label = tr("Reference Image %1").arg(i + 1);
-        if (!check_image_constraints(h, references[i], record, label))
-            return;
-        std::optional<QString> text = encode_image_base64(h, references[i], label, false);
+        std::optional<QString> text = picture_text(h, references[i], record, label, false);
         if (!text)
             return;
         encoded_references.append(*text);

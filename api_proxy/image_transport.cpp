@@ -48,6 +48,19 @@ std::optional<QByteArray> base_service::encode_image_binary(base_handle* handle,
                                                             image_unified<image_freeimage> const& image,
                                                             QString const& label, bool main_image) const
 {
+    QByteArray const bytes = encode_jpeg(image, main_image);
+    if (bytes.isEmpty()) {
+        qCWarning(ai_api_common_log, "FreeImage failed so save image data");
+        handle->mark_error(ApiError::encoding_failed,
+                           label + ": " + get_api_error_description(ApiError::encoding_failed, QString(), true));
+        return std::nullopt;
+    }
+    save_debug_data(handle, bytes, label, "jpg");
+    return bytes;
+}
+
+QByteArray base_service::encode_jpeg(image_unified<image_freeimage> const& image, bool main_image)
+{
     freeimage_init();
     bitmap_ptr rgb;
     if (image.bitmap && FreeImage_GetBPP(image.bitmap) == 32) {
@@ -66,13 +79,6 @@ std::optional<QByteArray> base_service::encode_image_binary(base_handle* handle,
                                     main_image ? jpeg_main_image_flags : jpeg_other_image_flags))
             bytes.clear();
     }
-    if (bytes.isEmpty()) {
-        qCWarning(ai_api_common_log, "FreeImage failed so save image data");
-        handle->mark_error(ApiError::encoding_failed,
-                           label + ": " + get_api_error_description(ApiError::encoding_failed, QString(), true));
-        return std::nullopt;
-    }
-    save_debug_data(handle, bytes, label, "jpg");
     return bytes;
 }
 

@@ -214,18 +214,10 @@ void ai_job_list::remove(quint64 id)
 
 void ai_job_list::cancel_all()
 {
-    // Copied: deleting a handle may remove its job at once.
-    std::vector<QPointer<tl::api_proxy::handle>> handles;
-    for (job_ai_processing* job : jobs_) {
+    // The requests run on: their replies arrive and are dropped by the result
+    // step, and each job leaves with its reply.
+    for (job_ai_processing* job : jobs_)
         job->cancelled = true;
-        if (job->handle)
-            handles.push_back(job->handle);
-    }
-    for (QPointer<tl::api_proxy::handle> const& h : handles)
-        if (h) {
-            h->cancel();
-            h->deleteLater();
-        }
 }
 
 void ai_job_list::watch(job_ai_processing* job, tl::api_proxy::handle* handle, QObject* context,

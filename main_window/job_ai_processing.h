@@ -121,8 +121,8 @@ public:
     job_ai_processing* find(quint64 id) const;
     // Deletes the job, or, while its result step runs, marks it for the step's end.
     void remove(quint64 id);
-    // Sets every job's cancelled flag and aborts its request; the jobs go as
-    // their handles go.
+    // Sets every job's cancelled flag; the requests are not aborted, and each
+    // job stays until its reply came and was dropped.
     void cancel_all();
     // Watches a sent request: its reply reaches on_reply on the next
     // event-loop turn, with the window as context; a request that ends

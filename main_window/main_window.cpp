@@ -227,6 +227,8 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Teardown of the request preparation: nothing more is delivered, the one under way is waited for.
+    request_preparation.reset();
     image_loader.cancel_pending();
     thumbnail_loader.cancel_pending();
     save_settings();

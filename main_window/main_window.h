@@ -9,6 +9,7 @@
 #include "prompt_visualizer_service.h"
 #include "ref_image_host.h"
 #include "reference_images.h"
+#include "request_preparer.h"
 #include "snippet.h"
 #include "snippet_collection.h"
 #include "snippet_multi_collection.h"
@@ -57,6 +58,7 @@ class QHBoxLayout;
 class QLayoutItem;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QMimeData;
 class QPainter;
 class QStackedWidget;
@@ -417,12 +419,21 @@ public:
     // Create and Edit (main_window_ai_flow.cpp): the request modes, the
     // checks, the history entry and one request per enabled prompt variant.
     void ai_button_clicked(bool create_button);
+    // With synchronous the checks run and the sending starts at once; done
+    // then hears whether the requests were sent, once, when true was returned.
     bool ai_generate_or_edit_image(bool create, bool replace, button_round_vireo* button, bool synchronous,
-                                   bool multi_image);
+                                   bool multi_image, std::function<void(bool sent)> done = {});
     void ai_generate_or_edit_multiple_images(bool create, bool replace, button_round_vireo* button, bool multi_image);
+    // True when the tabs passed their checks and their sending started;
+    // done hears (then only) whether they were sent, after the pictures were
+    // made ready off the GUI thread.
     bool ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVariant> const& variants, bool replace,
                                          bool true_size, std::function<QString(tl::PromptVariant const&, int)> tab_name,
-                                         bool multi_image);
+                                         bool multi_image, std::function<void(bool sent)> done = {});
+    // A multi-image batch: its tiles in order and how far it got.
+    struct ai_batch;
+    void ai_batch_next_tile(std::shared_ptr<ai_batch> const& batch);
+    void ai_batch_end(std::shared_ptr<ai_batch> const& batch);
     // The label trimmed, else "Tab n".
     static QString variant_tab_name(tl::PromptVariant const& variant, int index);
     // The question before a Replace with a model other than the two recommended.
@@ -464,10 +475,27 @@ public:
     button_round_vireo* active_ai_button = nullptr;
     // Counts confirmed cancels; a deferred start sends nothing after one.
     quint64 ai_cancel_count = 0;
+    // "Cancel Processing?" while it is open; closed when the lock ends meanwhile.
+    QPointer<QMessageBox> cancel_question;
     // Sending guards alive.
     int ai_sending = 0;
+    // Scales and encodes the pictures of the requests off the GUI thread;
+    // torn down first when the window goes.
+    std::unique_ptr<vireo::request_preparer> request_preparation = std::make_unique<vireo::request_preparer>();
     // Counts requests sent; what was sent goes into the history.
     quint64 ai_requests_sent = 0;
+    struct ai_batch
+    {
+        QStringList paths;
+        int next = 0;
+        quint64 cancels = 0; // ai_cancel_count at the start: a cancel ends the batch
+        bool create = false;
+        bool replace = false;
+        button_round_vireo* button = nullptr;
+        bool multi_image = false;
+        // Keeps the window locked between the tiles.
+        std::shared_ptr<ai_sending_guard> sending;
+    };
 
     // Reference bar and prompt variants (main_window_references.cpp).
     // The bar with the window as its host; the left side bar places it.

@@ -7,6 +7,7 @@
 #include "prompt_references.h"
 #include "ref_image_bar.h"
 #include "request_image_preparation.h"
+#include "request_preparer.h"
 #include "settings_keys.h"
 #include "variant_gen_params.h"
 #include "widget_thumbnail.h"
@@ -117,27 +118,48 @@ void MainWindow::ai_generate_or_edit_multiple_images(bool create, bool replace, 
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton) != QMessageBox::Ok)
         return;
     newcomer_detection_enabled = false;
-    {
+    // The started button spins and cancels from the click on; the tiles
+    // follow one after the other while the window keeps painting.
+    active_ai_button = button;
+    set_ai_processing_locked(true);
+    auto batch = std::make_shared<ai_batch>(ai_batch{thumbnail_paths(thumbnails), 0, ai_cancel_count, create, replace,
+                                                     button, multi_image, std::make_shared<ai_sending_guard>(*this)});
+    QTimer::singleShot(0, this, [this, batch] { ai_batch_next_tile(batch); });
+}
+
+void MainWindow::ai_batch_next_tile(std::shared_ptr<ai_batch> const& batch)
+{
+    if (batch->cancels == ai_cancel_count && batch->next < batch->paths.size()) {
         // Loading a tile lets events run: a reply or a cancel may come meanwhile.
-        ai_sending_guard const sending(*this);
-        quint64 const cancels = ai_cancel_count;
-        for (QString const& path : thumbnail_paths(thumbnails)) {
-            do_load_image(path, false);
-            if (cancels != ai_cancel_count || !ai_generate_or_edit_image(create, replace, button, true, multi_image))
-                break;
-        }
-        // The batch moved the view through its tiles, and its results take
-        // it: the marks would now name another set than the user chose. The
-        // batch used them up, so they all go, whether it ended, stopped or
-        // was cancelled.
-        deselect_thumbnails();
-        update_gen_edit_warning_icon();
+        do_load_image(batch->paths[batch->next++], false);
+        if (batch->cancels == ai_cancel_count &&
+            ai_generate_or_edit_image(batch->create, batch->replace, batch->button, true, batch->multi_image,
+                                      [this, batch](bool sent) {
+                                          if (sent)
+                                              QTimer::singleShot(0, this, [this, batch] { ai_batch_next_tile(batch); });
+                                          else
+                                              ai_batch_end(batch);
+                                      }))
+            return;
     }
+    ai_batch_end(batch);
+}
+
+void MainWindow::ai_batch_end(std::shared_ptr<ai_batch> const& batch)
+{
+    if (!batch->sending)
+        return; // ended already
+    // The batch moved the view through its tiles, and its results take it:
+    // the marks would now name another set than the user chose. The batch
+    // used them up, so they all go, whether it ended, stopped or was cancelled.
+    deselect_thumbnails();
+    update_gen_edit_warning_icon();
     newcomer_detection_enabled = true;
+    batch->sending.reset();
 }
 
 bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_round_vireo* button, bool synchronous,
-                                           bool multi_image)
+                                           bool multi_image, std::function<void(bool sent)> done)
 {
     set_viewed_reference_image(-1);
     if (drawing_tools)
@@ -228,23 +250,22 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
     active_ai_button = button;
     set_ai_processing_locked(true);
     bool const true_size = button_true_size && button_true_size->isChecked();
-    if (synchronous) {
-        bool const sent = ai_generate_or_edit_image_inner(create, enabled, replace, true_size,
-                                                          &MainWindow::variant_tab_name, multi_image);
-        enter_history();
-        return sent;
-    }
+    if (synchronous)
+        return ai_generate_or_edit_image_inner(create, enabled, replace, true_size, &MainWindow::variant_tab_name,
+                                               multi_image, [enter_history, done](bool sent) {
+                                                   enter_history();
+                                                   if (done)
+                                                       done(sent);
+                                               });
     // A cancel before the deferred start means this start never sends; until
     // it had its turn, jobs of cancelled requests leaving do not unlock.
     auto sending = std::make_shared<ai_sending_guard>(*this);
     QTimer::singleShot(1, Qt::PreciseTimer, this,
                        [this, create, enabled, replace, true_size, multi_image, cancels = ai_cancel_count, sending,
                         enter_history]() mutable {
-        if (cancels == ai_cancel_count) {
+        if (cancels == ai_cancel_count)
             ai_generate_or_edit_image_inner(create, enabled, replace, true_size, &MainWindow::variant_tab_name,
-                                            multi_image);
-            enter_history();
-        }
+                                            multi_image, [enter_history](bool) { enter_history(); });
         sending.reset();
     });
     return true;
@@ -253,7 +274,7 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
 bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVariant> const& variants, bool replace,
                                                  bool true_size,
                                                  std::function<QString(tl::PromptVariant const&, int)> tab_name,
-                                                 bool multi_image)
+                                                 bool multi_image, std::function<void(bool sent)> done)
 {
     std::optional<ai_sending_guard> sending;
     sending.emplace(*this);
@@ -263,8 +284,11 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
         tl::message_box::critical(this, title, text, QMessageBox::Ok, QMessageBox::NoButton);
         return false;
     };
-    if (variants.isEmpty())
+    if (variants.isEmpty()) {
+        if (done)
+            done(true);
         return true;
+    }
     try {
         QMap<QString, tl::api_proxy::ai_model_info> const models =
             proxy.get_available_models(tl::api_proxy::ai_model_type::image);
@@ -321,10 +345,14 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
 
         // Every tab is checked and prepared before the first is sent, so a
         // refused tab leaves nothing running (and charged) behind it.
+        // The pictures the window rendered are scaled and encoded off the
+        // GUI thread; call gets them back in the order they were listed.
+        using encoded = QList<tl::api_proxy::api_proxy::encoded_picture>;
         struct prepared_request
         {
             ai_job_context context;
-            std::function<QPointer<tl::api_proxy::handle>()> call;
+            QList<vireo::request_picture> rendered;
+            std::function<QPointer<tl::api_proxy::handle>(encoded const&)> call;
             QString name;
         };
         std::vector<prepared_request> prepared;
@@ -352,28 +380,30 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
             context.source = source;
 
             QString text = prompt;
-            QList<image> references;
-            std::function<QPointer<tl::api_proxy::handle>()> call;
+            QList<tl::api_proxy::api_proxy::picture> references;
+            QList<vireo::request_picture> rendered;
+            std::function<QPointer<tl::api_proxy::handle>(encoded const&)> call;
             if (create) {
                 vireo::ReferenceImagesResult const refs =
                     getReferenceImagesFromSidebar(model, labels, QSize(-1, -1), &v.pictureStates, ratio);
                 if (!refs.ok)
                     return fail(refs.error_title, refs.error_text);
                 for (vireo::ReferenceImageEntry const& e : refs.images)
-                    references.append(e.image);
+                    references.append(tl::api_proxy::api_proxy::picture(std::in_place_index<0>, e.image));
                 replace_refs_with_names_in_prompt(text, refs.picture_numbers(), labels);
                 if (refs.padded)
                     vireo::append_sentence(text, vireo::padding_sentence);
                 if (multi_image) {
-                    image current(generate_full_image(false, QRect(), false));
-                    QSize const size(current.width(), current.height());
-                    QSize const fitted = vireo::fit_size_to_model(model, size);
-                    references.append(fitted == size ? current : current.scaled_bilinear(fitted.width(), fitted.height()));
+                    // The current picture goes last, scaled to fit the model.
+                    QImage const current = generate_full_image(false, QRect(), false);
+                    rendered.append({current, vireo::fit_size_to_model(model, current.size()), false});
                 }
                 context.region = selection;
                 QString const final_text = vireo::append_system_prompt(text, image_system_prompt());
-                call = [this, id, final_text, ratio, references] {
-                    return proxy.generate_image(id, final_text, ratio, references);
+                call = [this, id, final_text, ratio, references](encoded const& pictures) mutable {
+                    for (tl::api_proxy::api_proxy::encoded_picture const& p : pictures)
+                        references.append(tl::api_proxy::api_proxy::picture(std::in_place_index<1>, p));
+                    return proxy.generate_image_prepared(id, final_text, ratio, references);
                 };
             } else {
                 QRect rect;
@@ -401,30 +431,25 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                     vireo::check_request_region(model, request_region(rect), tr("Main image"));
                 if (!outside.isEmpty())
                     return fail(tr("Image Size Error"), outside);
-                image main(generate_full_image(false, rect, false));
-                QSize const original(main.width(), main.height());
+                QImage const main = generate_full_image(false, rect, false);
+                QSize const original = main.size();
                 vireo::size_check const check =
                     vireo::check_size(model, original, tr("Main image"), tr("Image Size Error"),
                                       tr("Aspect Ratio Error"));
                 if (!check.ok())
                     return fail(check.title, check.text);
                 QSize const fitted = vireo::fit_size_to_model(model, original);
-                if (fitted != original)
-                    main = main.scaled_bilinear(fitted.width(), fitted.height());
                 vireo::ReferenceImagesResult const refs =
                     getReferenceImagesFromSidebar(model, labels, fitted, &v.pictureStates, ratio);
                 if (!refs.ok)
                     return fail(refs.error_title, refs.error_text);
                 replace_refs_with_names_in_prompt(text, refs.picture_numbers(), labels);
                 for (vireo::ReferenceImageEntry const& e : refs.images)
-                    references.append(e.image);
-                if (annotations) {
-                    image marked(generate_full_image(true, QRect(), false));
-                    if (marked.width() != fitted.width() || marked.height() != fitted.height())
-                        marked = marked.scaled_bilinear(fitted.width(), fitted.height());
-                    references.prepend(marked);
+                    references.append(tl::api_proxy::api_proxy::picture(std::in_place_index<0>, e.image));
+                // The annotated picture goes first among the references.
+                QImage const marked = annotations ? QImage(generate_full_image(true, QRect(), false)) : QImage();
+                if (annotations)
                     vireo::append_sentence(text, vireo::annotations_sentence);
-                }
                 if (refs.padded)
                     vireo::append_sentence(text, vireo::padding_sentence);
 
@@ -446,25 +471,65 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                     // The file changed on disk since it was loaded: it goes as it is
                     // now, and the view follows.
                     bool const reload = file.lastModified() != image_last_modified;
-                    call = [this, id, final_text, path, references, reload] {
+                    call = [this, id, final_text, path, references, reload](encoded const&) {
                         if (reload)
                             QTimer::singleShot(0, this, [this, path] { load_image(path); });
-                        return proxy.edit_image(id, final_text, path, references);
+                        return proxy.edit_image_prepared(id, final_text, path, references);
                     };
                 } else {
-                    call = [this, id, final_text, main, references] {
-                        return proxy.edit_image(id, final_text, main, references);
+                    rendered.append({main, fitted, true});
+                    if (annotations)
+                        rendered.append({marked, fitted, false});
+                    call = [this, id, final_text, references](encoded const& pictures) mutable {
+                        if (pictures.size() > 1)
+                            references.prepend(tl::api_proxy::api_proxy::picture(std::in_place_index<1>, pictures[1]));
+                        return proxy.edit_image_prepared(id, final_text, pictures.value(0), references);
                     };
                 }
             }
-            prepared.push_back({context, call, tab_name(v, i)});
+            prepared.push_back({context, rendered, call, tab_name(v, i)});
         }
-        for (std::size_t i = 0; i < prepared.size(); ++i) {
-            if (!send_ai_request(prepared[i].context, prepared[i].call)) {
-                // The tabs sent before keep the lock until they end.
-                return fail(tr("AI Processing Error"), tr("The request for %1 could not be sent.").arg(prepared[i].name));
+        QList<vireo::request_picture> pictures;
+        for (prepared_request const& r : prepared)
+            pictures.append(r.rendered);
+        // Sends the tabs with their encoded pictures; false after a tab that
+        // could not be sent (told), or when nothing could be prepared.
+        auto send_all = [this, prepared](vireo::prepared_pictures const& ready) {
+            auto critical = [this](QString const& text) {
+                tl::message_box::critical(this, tr("AI Processing Error"), text, QMessageBox::Ok, QMessageBox::NoButton);
+                return false;
+            };
+            if (!ready.ok)
+                return critical(tr("The request could not be prepared."));
+            int next = 0;
+            for (prepared_request const& r : prepared) {
+                encoded const own = ready.pictures.mid(next, r.rendered.size());
+                next += r.rendered.size();
+                if (!send_ai_request(r.context, [&] { return r.call(own); }))
+                    // The tabs sent before keep the lock until they end.
+                    return critical(tr("The request for %1 could not be sent.").arg(r.name));
             }
+            return true;
+        };
+        if (pictures.isEmpty()) {
+            bool const sent = send_all(vireo::prepared_pictures{});
+            sending.reset();
+            if (done)
+                done(sent);
+            return sent;
         }
+        // The pictures are made ready off the GUI thread, which keeps
+        // painting; a cancel meanwhile drops them unsent.
+        auto still_sending = std::make_shared<ai_sending_guard>(*this);
+        sending.reset();
+        request_preparation->prepare(
+            pictures, [this, send_all, done, still_sending, cancels = ai_cancel_count](
+                          quint64, vireo::prepared_pictures const& ready) mutable {
+                bool const sent = cancels == ai_cancel_count && send_all(ready);
+                still_sending.reset();
+                if (done)
+                    done(sent);
+            });
         return true;
     } catch (std::exception const& e) {
         return fail(tr("AI Processing Error"), tr("The request could not be prepared:\n\n%1").arg(e.what()));

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 void MainWindow::set_ai_processing_locked(bool locked)
 {
     ai_processing = locked;
@@ -37,8 +39,11 @@ void MainWindow::set_ai_processing_locked(bool locked)
     if (button_reset_drawing)
         button_reset_drawing->setEnabled(!locked);
     update_token_prices(locked);
-    if (!locked)
+    if (!locked) {
         active_ai_button = nullptr;
+        if (QPointer<QMessageBox> const question = std::exchange(cancel_question, nullptr))
+            question->done(QDialog::Rejected);
+    }
 }
 
 void MainWindow::unlock_ai_unless_outstanding()
@@ -63,13 +68,21 @@ MainWindow::ai_sending_guard::~ai_sending_guard()
 
 void MainWindow::ai_cancel_jobs()
 {
-    if (tl::message_box::question(this, tr("Cancel Processing?"),
-                                  tr("Do you really want to ignore the result of the AI processing?"),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+    tl::message_box box(QMessageBox::Question, tr("Cancel Processing?"),
+                        tr("Do you really want to ignore the result of the AI processing?"), QMessageBox::NoButton,
+                        this);
+    tl::message_box::initMessageBox(box, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    // Replies come while the question is open: when the last one ends the
+    // lock, there is nothing left to cancel, and the question goes with it.
+    cancel_question = &box;
+    QMessageBox::StandardButton const answer = tl::message_box::runMessageBox(box);
+    bool const closed_by_unlock = !cancel_question;
+    cancel_question = nullptr;
+    if (closed_by_unlock || answer != QMessageBox::Yes || !ai_processing)
         return;
     ++ai_cancel_count;
     set_ai_processing_locked(false);
-    // The requests are aborted too; their jobs go with their handles.
+    // The requests run on; their replies are dropped when they come.
     ai_jobs.cancel_all();
 }
 

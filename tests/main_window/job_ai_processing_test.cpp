@@ -320,7 +320,9 @@ TEST_F(JobList, a_request_ending_without_reply_removes_its_job)
     EXPECT_EQ(jobs.jobs().front(), second);
 }
 
-TEST_F(JobList, cancel_flags_every_job_and_aborts_its_request)
+// A cancel only flags the jobs: their requests run on, and each reply is
+// still handed over (the result step drops it) before its job leaves.
+TEST_F(JobList, cancel_flags_every_job_and_leaves_its_request_running)
 {
     job_ai_processing* a = jobs.add();
     job_ai_processing* b = jobs.add();
@@ -329,12 +331,16 @@ TEST_F(JobList, cancel_flags_every_job_and_aborts_its_request)
     jobs.cancel_all();
     EXPECT_TRUE(a->cancelled);
     EXPECT_TRUE(b->cancelled);
-    hb->emit_finished(); // a reply arriving after the cancel is not handed over
-    ASSERT_EVENTUALLY(jobs.empty(), 5000);
-    EXPECT_TRUE(ha.isNull());
-    EXPECT_TRUE(hb.isNull());
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(replies.isEmpty());
+    hb->emit_finished();
+    ASSERT_EVENTUALLY(replies.size() == 1, 5000);
+    EXPECT_EQ(replies.first(), b->id);
+    EXPECT_FALSE(ha.isNull()) << "a's request was aborted";
+    EXPECT_FALSE(hb.isNull());
+    EXPECT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(left, 0);
+    jobs.hand_off(b->id, [](job_ai_processing&) {});
+    EXPECT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs.jobs().front(), a);
 }
 
 // The window's lock is checked whenever a job leaves the list, whichever
@@ -360,7 +366,9 @@ TEST_F(JobList, every_way_out_of_the_list_is_reported)
 
     jobs.cancel_all();
     EXPECT_FALSE(jobs.awaiting_replies());
-    ASSERT_EVENTUALLY(jobs.empty(), 5000);
+    EXPECT_EQ(left, 2) << "a cancelled job waits for its reply";
+    jobs.hand_off(cancelled->id, [](job_ai_processing&) {});
+    EXPECT_TRUE(jobs.empty());
     EXPECT_EQ(left, 3);
 
     jobs.remove(jobs.add()->id); // never sent

@@ -50,6 +50,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace keys = vireo::settings;
 using vireo_test::exif_description;
@@ -170,8 +171,12 @@ protected:
     std::unique_ptr<MainWindow> w;
     QStringList boxes;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    // Runs once, while the next box is open, before it is answered.
+    std::function<void(QMessageBox&)> while_asked;
     tl::scoped_message_box_answerer answerer{[this](QMessageBox& box) {
         boxes << box.windowTitle() + "|" + box.text();
+        if (std::function<void(QMessageBox&)> const once = std::exchange(while_asked, nullptr))
+            once(box);
         return answer;
     }};
 };
@@ -424,16 +429,24 @@ TEST_F(AiRequests, cancel_unlocks_at_once_and_writes_nothing)
     answer = QMessageBox::No;
     win.button_create->click();
     EXPECT_TRUE(win.ai_processing) << "No keeps the requests";
+    QSignalSpy replies_a(win.ai_jobs.jobs()[0]->handle.data(), &tl::api_proxy::handle::finished);
+    QSignalSpy replies_b(win.ai_jobs.jobs()[1]->handle.data(), &tl::api_proxy::handle::finished);
     answer = QMessageBox::Yes;
     win.button_create->click();
     EXPECT_EQ(boxes.last(), "Cancel Processing?|Do you really want to ignore the result of the AI processing?");
     EXPECT_FALSE(win.ai_processing);
     EXPECT_TRUE(win.button_edit->isEnabled());
     EXPECT_TRUE(win.button_create->text().startsWith("Create ("));
-    ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
-    fake.http.release_held(0);
-    fake.http.release_held(1);
+    // The cancel aborts nothing: both requests are still waited for, their
+    // replies arrive and are dropped, and only then do their jobs go.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(win.ai_jobs.size(), 2u);
+    ASSERT_TRUE(fake.http.release_held(0)) << "the request was aborted";
+    ASSERT_TRUE(fake.http.release_held(1)) << "the request was aborted";
+    ASSERT_EVENTUALLY(replies_a.size() == 1 && replies_b.size() == 1 && win.ai_jobs.empty(), 20000);
     EXPECT_TRUE(results().isEmpty());
+    EXPECT_FALSE(win.ai_processing);
+    EXPECT_EQ(boxes.size(), 2) << qPrintable(boxes.join("\n"));
 
     // A cancel before the deferred start: nothing is sent at all. The start
     // after it is due later than the cancelled one, so once its request is
@@ -599,8 +612,8 @@ TEST_F(AiRequests, marked_thumbnails_run_as_a_batch_that_stops_at_the_first_fail
     EXPECT_TRUE(win.button_edit->text().startsWith("Edit Original (")) << qPrintable(win.button_edit->text());
 
     win.button_edit->click();
+    ASSERT_EVENTUALLY(!boxes.isEmpty() && win.newcomer_detection_enabled, 20000);
     EXPECT_EQ(boxes.value(0).section('|', 0, 0), "Image Size Error");
-    EXPECT_TRUE(win.newcomer_detection_enabled);
     // a went out before b failed its check: the window stays locked until a's reply.
     ASSERT_EVENTUALLY(results().filter(QRegularExpression("^a \\d{4}-")).size() == 1, 20000);
     ASSERT_EVENTUALLY(!win.ai_processing, 5000);
@@ -757,11 +770,11 @@ TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_
     win.button_edit->click();
     EXPECT_EQ(boxes.value(0), "Cancel Processing?|Do you really want to ignore the result of the AI processing?");
     EXPECT_FALSE(win.ai_processing);
-    ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
-    // Replies to the cancelled requests find no job.
-    fake.http.release_held(1);
-    fake.http.release_held(2);
-    QCoreApplication::processEvents();
+    EXPECT_EQ(win.ai_jobs.size(), 2u) << "the requests run on";
+    // Replies to the cancelled requests are dropped.
+    ASSERT_TRUE(fake.http.release_held(1));
+    ASSERT_TRUE(fake.http.release_held(2));
+    ASSERT_EVENTUALLY(win.ai_jobs.empty(), 20000);
     EXPECT_EQ(results().size(), 4);
     EXPECT_EQ(sent().size(), 3);
     EXPECT_TRUE(win.newcomer_detection_enabled);
@@ -770,35 +783,97 @@ TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_
     EXPECT_EQ(win.get_selected_thumbnails().size(), 1u);
 }
 
-// Loading the next tile lets events run; a cancel then ends the batch.
-TEST_F(AiRequests, a_cancel_while_a_batch_is_sending_sends_no_further_tile)
+// A cancel while a tile's pictures are being made ready ends the batch: the
+// preparation that finishes afterwards is dropped unsent, no later tile goes.
+TEST_F(AiRequests, a_cancel_while_a_tile_is_prepared_sends_nothing_more)
 {
     MainWindow& win = window();
     prompts({tab("A", "at night")});
     ASSERT_NO_FATAL_FAILURE(three_tiles_b_marked_c_marked(1024));
     fake.hold_proxy_replies = true;
+    win.request_preparation->set_held(true);
 
-    bool cancelled_while_sending = false;
-    QTimer user;
-    user.setInterval(0);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (win.ai_jobs.empty())
-            return;
-        user.stop();
-        cancelled_while_sending = !win.newcomer_detection_enabled;
-        answer = QMessageBox::Yes;
-        win.button_edit->click();
-    });
-    user.start();
     win.button_edit->click();
-    ASSERT_TRUE(cancelled_while_sending);
+    ASSERT_EVENTUALLY(win.request_preparation->held_count() == 1, 20000);
+    EXPECT_FALSE(win.newcomer_detection_enabled);
+    answer = QMessageBox::Yes;
+    win.button_edit->click();
+    EXPECT_EQ(boxes.value(0), "Cancel Processing?|Do you really want to ignore the result of the AI processing?");
     EXPECT_FALSE(win.ai_processing);
-    ASSERT_EVENTUALLY(win.ai_jobs.empty(), 5000);
-    EXPECT_LE(sent().size(), 1) << "a's request may have left before the cancel aborted it";
-    for (int i = 0; i < fake.http.held_count(); ++i)
-        fake.http.release_held(i);
-    EXPECT_EQ(results().size(), 3);
+    win.request_preparation->release_held();
+    ASSERT_EVENTUALLY(!win.request_preparation->busy() && win.newcomer_detection_enabled, 20000);
+    EXPECT_EQ(win.request_preparation->held_count(), 0) << "a later tile was prepared";
+    EXPECT_TRUE(win.ai_jobs.empty()) << "the stale preparation was sent";
+    EXPECT_FALSE(win.ai_processing);
+    EXPECT_EQ(marked(), 0);
+    EXPECT_TRUE(results().size() == 3) << qPrintable(results().join(", "));
+}
+
+// From the click on, the started button spins and cancels; each tile's
+// pictures are made ready off the window's thread, whose event loop keeps
+// running meanwhile, and the tiles go one after the other.
+TEST_F(AiRequests, a_batch_spins_at_the_click_and_prepares_its_tiles_off_the_window_thread)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "at night")});
+    ASSERT_NO_FATAL_FAILURE(three_tiles_b_marked_c_marked(1024));
+    fake.hold_proxy_replies = true;
+    win.request_preparation->set_held(true);
+
+    win.button_edit->click();
+    EXPECT_TRUE(win.ai_processing);
+    EXPECT_TRUE(win.button_edit->spinning);
+    EXPECT_EQ(win.button_edit->text(), "Cancel");
+    EXPECT_FALSE(win.button_create->isEnabled());
+    QTimer frames;
+    frames.setInterval(5);
+    QSignalSpy ticks(&frames, &QTimer::timeout);
+    frames.start();
+    for (int tile = 0; tile < 3; ++tile) {
+        ASSERT_EVENTUALLY(win.request_preparation->held_count() == 1, 20000) << tile;
+        EXPECT_EQ(win.ai_jobs.size(), std::size_t(tile)) << "sent before its pictures were ready";
+        EXPECT_TRUE(win.ai_processing && win.button_edit->spinning) << tile;
+        // The window's thread runs on while the tile waits for its pictures.
+        int const before = ticks.size();
+        ASSERT_EVENTUALLY(ticks.size() >= before + 3, 5000) << tile;
+        EXPECT_EQ(win.request_preparation->held_count(), 1) << "the next tile did not wait";
+        win.request_preparation->release_held();
+    }
+    ASSERT_EVENTUALLY(sent().size() == 3 && fake.http.held_waiting() == 3, 20000);
+    EXPECT_TRUE(win.ai_processing);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(fake.http.release_held(i));
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 3 + 3, 20000);
     EXPECT_TRUE(win.newcomer_detection_enabled);
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("\n"));
+}
+
+// The last reply ends the lock while "Cancel Processing?" is open: the
+// question closes with it, and its answer then cancels nothing.
+TEST_F(AiRequests, the_cancel_question_closes_when_the_last_job_ends_while_it_is_open)
+{
+    MainWindow& win = window();
+    prompts({tab("A", "a fox")});
+    fake.hold_proxy_replies = true;
+    win.button_create->click();
+    ASSERT_EVENTUALLY(fake.http.held_waiting() == 1 && win.ai_jobs.size() == 1, 20000);
+
+    bool closed = false;
+    bool locked_when_closed = true;
+    while_asked = [&](QMessageBox& box) {
+        QSignalSpy finished(&box, &QDialog::finished);
+        ASSERT_TRUE(fake.http.release_held(0));
+        closed = finished.wait(20000);
+        locked_when_closed = win.ai_processing;
+    };
+    quint64 const cancels = win.ai_cancel_count;
+    answer = QMessageBox::Yes;
+    win.button_create->click();
+    EXPECT_TRUE(closed) << "the question stayed open after the last job had gone";
+    EXPECT_FALSE(locked_when_closed);
+    EXPECT_EQ(win.ai_cancel_count, cancels) << "Yes cancelled what had already ended";
+    EXPECT_FALSE(win.ai_processing);
+    EXPECT_EQ(results().size(), 1) << qPrintable(results().join(", "));
 }
 
 // A tab refused by its checks refuses the whole request: nothing of the
@@ -958,7 +1033,7 @@ TEST_F(AiRequests, loading_another_picture_is_refused_while_a_batch_is_sent)
     });
     user.start();
     win.button_edit->click();
-    ASSERT_TRUE(tried);
+    ASSERT_EVENTUALLY(tried, 20000);
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 4 + 3, 30000);
     EXPECT_EQ(boxes.filter("AI processing in progress|").size(), 2) << qPrintable(boxes.join("\n"));
 
@@ -999,11 +1074,12 @@ TEST_F(AiRequests, the_lock_ends_when_the_last_job_leaves_however_it_leaves)
     answer = QMessageBox::Yes;
     win.button_create->click();
     EXPECT_FALSE(win.ai_processing);
-    EXPECT_EQ(win.ai_jobs.size(), 1u) << "the cancelled job goes with its handle, later";
+    EXPECT_EQ(win.ai_jobs.size(), 1u) << "the cancelled job goes with its reply, later";
     win.button_create->click();
     EXPECT_TRUE(win.ai_processing);
-    ASSERT_EVENTUALLY(fake.http.held_count() == 3 && win.ai_jobs.size() == 1 && !win.ai_jobs.jobs().front()->cancelled,
-                      20000);
+    ASSERT_EVENTUALLY(fake.http.held_count() == 3 && win.ai_jobs.size() == 2, 20000);
+    ASSERT_TRUE(fake.http.release_held(1));
+    ASSERT_EVENTUALLY(win.ai_jobs.size() == 1 && !win.ai_jobs.jobs().front()->cancelled, 20000);
     EXPECT_TRUE(win.ai_processing) << "the cancelled job leaving ended the new request's lock";
     ASSERT_TRUE(fake.http.release_held(2));
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
