@@ -711,7 +711,9 @@ public:
     // The prompt and model stored in the file on screen.
     QString file_prompt;
     QString file_model;
-    QDateTime image_last_modified;
+    // The file on screen as it was read: a request sending the file tells by
+    // it whether another program changed it since.
+    tl::file_state image_file_state;
     bool file_drag_hovering = false;
     bool copy_cursor_shown = false;
     QTimer* hover_timer = nullptr;

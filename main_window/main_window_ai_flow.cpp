@@ -445,7 +445,7 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                     QString const path = image_current_path;
                     // The file changed on disk since it was loaded: it goes as it is
                     // now, and the view follows.
-                    bool const reload = file.lastModified() != image_last_modified;
+                    bool const reload = tl::file_state::of(path) != image_file_state;
                     call = [this, id, final_text, path, references, reload] {
                         if (reload)
                             QTimer::singleShot(0, this, [this, path] { load_image(path); });

@@ -160,10 +160,10 @@ void MainWindow::load_image(QString const& path)
 
     QElapsedTimer lookup;
     lookup.start();
-    QDateTime modified;
-    tl::image_unified<tl::image_freeimage> loaded = image_loader.load_buffered_image(path, modified);
+    tl::file_state state;
+    tl::image_unified<tl::image_freeimage> loaded = image_loader.load_buffered_image(path, state);
     if (loaded) {
-        image_last_modified = modified;
+        image_file_state = state;
         std::cout << "Loaded image \"" << path.toStdString() << "\" from buffer in " << lookup.nsecsElapsed() / 1e9
                   << "s." << std::endl;
         t.step("load_image loading from buffer");
@@ -171,7 +171,7 @@ void MainWindow::load_image(QString const& path)
         t.step("load_image tried loading from buffer but isn't buffered or outdated");
         // Taken before the decode: a file changing meanwhile must look
         // changed to the next load, not match the pixels decoded now.
-        image_last_modified = QFileInfo(path).lastModified();
+        image_file_state = tl::file_state::of(path);
         loaded.load(path, false, false, true);
     }
     bool const unreadable = !loaded;

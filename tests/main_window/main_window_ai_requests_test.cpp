@@ -51,6 +51,9 @@
 #include <functional>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace keys = vireo::settings;
 using vireo_test::exif_description;
 using vireo_test::file_bytes;
@@ -292,16 +295,31 @@ TEST_F(AiRequests, an_unchanged_jpeg_goes_as_its_file_and_a_png_as_pixels)
     win.button_edit->click();
     ASSERT_EVENTUALLY(sent().size() == 2, 20000);
     EXPECT_EQ(QByteArray::fromBase64(sent()[1].value("base_image").toString().toLatin1()), read_all(jpeg));
-    ASSERT_EVENTUALLY(win.image_last_modified == QFileInfo(jpeg).lastModified(), 5000);
+    ASSERT_EVENTUALLY(win.image_file_state == tl::file_state::of(jpeg), 5000);
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 2, 20000);
+
+    // Rewritten with another size within the millisecond it was read in
+    // (all its time QFileInfo tells): changed all the same.
+    qint64 const read_ns = win.image_file_state.modified_ns;
+    ASSERT_TRUE(solid_image(size.width(), size.height(), qRgb(200, 10, 10)).save(jpeg, "JPEG", 50));
+    ASSERT_NE(QFileInfo(jpeg).size(), win.image_file_state.size);
+    qint64 const rewritten_ns = read_ns - read_ns % 1000000 + (read_ns % 1000000 + 1) % 1000000;
+    struct timespec const times[2] = {{0, UTIME_OMIT}, {time_t(rewritten_ns / 1000000000), long(rewritten_ns % 1000000000)}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(jpeg).constData(), times, 0), 0);
+    ASSERT_EQ(QFileInfo(jpeg).lastModified().toMSecsSinceEpoch(), read_ns / 1000000);
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(sent().size() == 3, 20000);
+    EXPECT_EQ(QByteArray::fromBase64(sent()[2].value("base_image").toString().toLatin1()), read_all(jpeg));
+    ASSERT_EVENTUALLY(win.image_file_state == tl::file_state::of(jpeg), 5000);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 3, 20000);
 
     QString const png = load("drawing.png", solid_image(size.width(), size.height(), qRgb(90, 80, 70)), "PNG");
     win.button_edit->click();
-    ASSERT_EVENTUALLY(sent().size() == 3, 20000);
-    QByteArray const pixels = QByteArray::fromBase64(sent()[2].value("base_image").toString().toLatin1());
+    ASSERT_EVENTUALLY(sent().size() == 4, 20000);
+    QByteArray const pixels = QByteArray::fromBase64(sent()[3].value("base_image").toString().toLatin1());
     EXPECT_NE(pixels, read_all(png));
     EXPECT_EQ(QImage::fromData(pixels).size(), size);
-    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 3, 20000);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 4, 20000);
 }
 
 TEST_F(AiRequests, replace_blends_into_the_image_it_was_made_from)
