@@ -640,8 +640,8 @@ public:
     // How soon a scan looks again at a file seen for the first time.
     static constexpr int newcomer_confirm_ms = 250;
     // The watched folder's image files as the last scan listed them (name
-    // order), and that folder, cleaned. While an arrival is loaded, the scan
-    // that found it serves the load's own snapshot.
+    // order), and that folder, absolute and clean. While an arrival is
+    // loaded, the scan that found it serves the load's own snapshot.
     QFileInfoList newcomer_listing;
     QString newcomer_listing_folder;
     bool newcomer_listing_reusable = false;

@@ -151,6 +151,36 @@ TEST_F(FolderTest, an_arrival_is_opened_and_gets_its_tile_with_the_listing_of_th
     EXPECT_EVENTUALLY(decoded.contains("IMG_05.png") && decoded.contains("IMG_06.png"), 10000);
 }
 
+// The project folder by other spellings: with a trailing separator, through
+// "..", or relative to the working folder. The detector's listing serves them
+// all, and only its parent is another folder.
+TEST_F(FolderTest, other_spellings_of_the_project_folder_are_the_same_folder)
+{
+    window->do_load_image(picture("a.png"), false);
+    ASSERT_EQ(window->dir_save, folder());
+    QString const working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QFileInfo(folder()).absolutePath()));
+    struct restore_working_folder
+    {
+        QString path;
+        ~restore_working_folder() { QDir::setCurrent(path); }
+    } const restore{working};
+    QString const name = QFileInfo(folder()).fileName();
+
+    int listings = 0;
+    vireo::image_listing_observer() = [&](QString const&) { ++listings; };
+    for (QString const& spelling : {folder() + "/", folder() + "/sub/..", name, "./" + name + "/"}) {
+        SCOPED_TRACE(qPrintable(spelling));
+        EXPECT_TRUE(window->watches_only(spelling));
+        EXPECT_EQ(window->project_listing(spelling).size(), 1);
+    }
+    EXPECT_EQ(listings, 0);
+    EXPECT_FALSE(window->watches_only(folder() + "/.."));
+    window->project_listing(folder() + "/..");
+    EXPECT_EQ(listings, 1);
+    vireo::image_listing_observer() = nullptr;
+}
+
 TEST_F(FolderTest, an_empty_file_waits_until_it_has_content_and_a_rename_counts_as_new)
 {
     window->do_load_image(picture("a.png"), false);
