@@ -300,9 +300,18 @@ public:
 
     // Display composition and colour table (main_window_display.cpp).
     void update_image(QRect rect);
+    // What calc_image draws besides the colour panel's adjustments: the
+    // hatching and the display colour table while their buttons are on, and
+    // the markings.
+    struct calc_image_options
+    {
+        bool hatching = true;
+        bool display_table = true;
+        bool markings = true;
+    };
     // out: Format_ARGB32, owned alone (the bands write through it from several threads).
-    void calc_image(tl::image_access<tl::pixel_argb> input, QImage& out, QRect band,
-                    QRect visible, bool no_hatching, bool copy_through, bool use_display_table, bool with_markings);
+    void calc_image(tl::image_access<tl::pixel_argb> input, QImage& out, QRect band, QRect visible,
+                    calc_image_options options);
     void setup_layout_general_color_manipulation(QVBoxLayout* layout);
     void reset_color_faders();
     void update_icc_lut();
@@ -692,7 +701,7 @@ public:
     QSet<QString> thumbnail_previews_pending;
 
     // Loading (main_window_loading.cpp).
-    void do_load_image(QString const& path, bool);
+    void do_load_image(QString const& path);
     void load_image(QString const& path);
     // do_load_image without the queue; a folder calls it again for its first image.
     void load_path(QString const& path);

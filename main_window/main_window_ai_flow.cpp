@@ -122,7 +122,7 @@ void MainWindow::ai_generate_or_edit_multiple_images(bool create, bool replace, 
         ai_sending_guard const sending(*this);
         quint64 const cancels = ai_cancel_count;
         for (QString const& path : thumbnail_paths(thumbnails)) {
-            do_load_image(path, false);
+            do_load_image(path);
             if (cancels != ai_cancel_count || !ai_generate_or_edit_image(create, replace, button, true, multi_image))
                 break;
         }
@@ -201,8 +201,7 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
         add_history_row(entry);
     };
 
-    tl::timer const timing("AI: Start generating or editing image", false, 0, tl::timer::hierarchy_mode_default(),
-                           true);
+    tl::timer const timing("AI: Start generating or editing image");
     enabled.clear();
     for (tl::PromptVariant const& v : prompt_box->variants())
         if (v.enabled)

@@ -134,7 +134,7 @@ QWidget* MainWindow::setup_sidebar_left()
         }
         QString const folder = ask_project_folder(*this);
         if (!folder.isEmpty())
-            do_load_image(folder, false);
+            do_load_image(folder);
     };
     outer->addWidget(button_folder);
 
@@ -186,7 +186,7 @@ void MainWindow::update_menu_project_folder()
             if (ai_processing)
                 warn_folder_change_during_ai_processing();
             else
-                do_load_image(entry, false);
+                do_load_image(entry);
         });
     }
 }
@@ -208,7 +208,7 @@ void MainWindow::newcomer_detector(bool snapshot_only)
         return;
     }
     QStringList const watched = folder_watcher.directories();
-    tl::timer t("newcomer_detector", false, 0, tl::timer::hierarchy_mode_default(), true);
+    tl::timer t("newcomer_detector");
     QElapsedTimer clock;
     clock.start();
 
@@ -262,7 +262,7 @@ void MainWindow::newcomer_detector(bool snapshot_only)
         }
         if (!newcomer.isEmpty()) {
             bool const reusable = std::exchange(newcomer_listing_reusable, true);
-            do_load_image(newcomer, false);
+            do_load_image(newcomer);
             newcomer_listing_reusable = reusable;
             zoom_to_fit();
             view_fitted = true;

@@ -36,7 +36,7 @@
 
 namespace keys = vireo::settings;
 
-void MainWindow::do_load_image(QString const& path, bool)
+void MainWindow::do_load_image(QString const& path)
 {
     // A load runs to its end before the next starts: the metadata read lets
     // events through, and a watcher or a click may ask for another load then.
@@ -53,7 +53,7 @@ void MainWindow::do_load_image(QString const& path, bool)
 
 void MainWindow::load_path(QString const& path)
 {
-    tl::timer t("do_load_image", false, 0, tl::timer::hierarchy_mode_default(), true);
+    tl::timer t("do_load_image");
     QFileInfo const info(path);
     bool const is_folder = info.isDir();
     QString const folder = QDir(is_folder ? path : info.absolutePath()).absolutePath() + QDir::separator();
@@ -144,7 +144,7 @@ void MainWindow::load_image(QString const& path)
     // Taken now: the decode below lets events through, and a fit waiting
     // among them must not decide how this image opens.
     bool const was_fitted = view_fitted;
-    tl::timer t(("load_image " + path).toStdString(), false, 0, tl::timer::hierarchy_mode_default(), true);
+    tl::timer t(("load_image " + path).toStdString());
     image_current_path = path;
     reset_color_faders();
     // Each loaded image starts without a watermark.
@@ -172,7 +172,7 @@ void MainWindow::load_image(QString const& path)
         // Taken before the decode: a file changing meanwhile must look
         // changed to the next load, not match the pixels decoded now.
         image_file_state = tl::file_state::of(path);
-        loaded.load(path, false, false, true);
+        loaded.load(path, tl::image_load_options::upright());
     }
     bool const unreadable = !loaded;
     loaded.convert_to_32_bits();
@@ -291,7 +291,7 @@ void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifier
                     tr("The image could not be saved to:\n\n%1")
                         .arg(QDir::toNativeSeparators(QDir(dir_save).filePath(source.fileName()))));
         }
-        do_load_image(path, false);
+        do_load_image(path);
         return;
     }
 

@@ -148,7 +148,7 @@ protected:
         ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("a.png")));
         ASSERT_TRUE(solid_image(b_side, b_side, qRgb(50, 50, 50)).save(dir.filePath("b.png")));
         ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("c.png")));
-        w->do_load_image(dir.filePath("a.png"), false);
+        w->do_load_image(dir.filePath("a.png"));
         ASSERT_EVENTUALLY(w->thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
         mark_b_and_c();
     }
@@ -255,7 +255,7 @@ TEST_F(AiRequests, create_with_two_tabs_writes_two_tagged_files_and_unlocks)
 TEST_F(AiRequests, a_create_and_its_result_showing_up_log_no_warning)
 {
     MainWindow& win = window();
-    win.do_load_image(folder.path(), false);
+    win.do_load_image(folder.path());
     prompts({tab("A", "a red fox")});
     vireo_test::message_recorder log;
     win.button_create->click();
@@ -343,8 +343,8 @@ TEST_F(AiRequests, replace_blends_into_the_image_it_was_made_from)
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
     ASSERT_TRUE(results().first().startsWith("street 20") && results().first().endsWith(".jpg"))
         << qPrintable(results().first());
-    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()), true, false,
-                                                       false);
+    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()),
+        tl::image_load_options::without_metadata());
     ASSERT_EQ(saved.width(), 800);
     ASSERT_EQ(saved.height(), 600);
     EXPECT_GT(vireo_test::pixel_at(saved, 400, 300)[0], 240); // inside the selection: the result
@@ -375,8 +375,8 @@ TEST_F(AiRequests, replace_with_colour_effects_blends_into_the_rendering_it_sent
     ASSERT_FALSE(region.isNull());
     int const sent_grey = qGreen(region.pixel(2, 2)); // the grown margin, outside the selection
     EXPECT_GT(sent_grey, 120) << "the region goes with the effects";
-    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()), true, false,
-                                                       false);
+    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()),
+        tl::image_load_options::without_metadata());
     ASSERT_EQ(saved.width(), 800);
     ASSERT_EQ(saved.height(), 600);
     for (QPoint const p : {QPoint(20, 20), QPoint(190, 140), QPoint(780, 580)})
@@ -398,7 +398,8 @@ TEST_F(AiRequests, true_size_gives_the_result_the_size_of_the_picture_sent)
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
     QString const cropped = results().first();
     ASSERT_TRUE(cropped.endsWith(".jpg"));
-    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(cropped), true, false, false);
+    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(cropped),
+        tl::image_load_options::without_metadata());
     EXPECT_EQ(saved.width(), 1200);
     EXPECT_EQ(saved.height(), 800);
 
@@ -411,7 +412,8 @@ TEST_F(AiRequests, true_size_gives_the_result_the_size_of_the_picture_sent)
     others.removeAll(cropped);
     ASSERT_EQ(others.size(), 1);
     QString const whole = others.first();
-    tl::image_unified<tl::image_freeimage> const sized(QDir(folder.path()).filePath(whole), true, false, false);
+    tl::image_unified<tl::image_freeimage> const sized(QDir(folder.path()).filePath(whole),
+        tl::image_load_options::without_metadata());
     EXPECT_EQ(sized.width(), 2400);
     EXPECT_EQ(sized.height(), 1600);
 }
@@ -520,7 +522,7 @@ TEST_F(AiRequests, an_unreadable_file_is_reported_and_no_request_works_under_its
     for (Case const& c : cases) {
         QString const good = dir.filePath("good.png");
         ASSERT_TRUE(solid_image(64, 64, qRgb(200, 10, 10)).save(good));
-        win.do_load_image(good, false);
+        win.do_load_image(good);
         ASSERT_TRUE(win.image_current) << c.name;
 
         QString const bad = dir.filePath(c.name);
@@ -529,7 +531,7 @@ TEST_F(AiRequests, an_unreadable_file_is_reported_and_no_request_works_under_its
         file.write(c.bytes);
         file.close();
         boxes.clear();
-        win.do_load_image(bad, false);
+        win.do_load_image(bad);
         ASSERT_EQ(boxes.size(), 1) << c.name;
         EXPECT_EQ(boxes[0].section('|', 0, 0), "Image not loaded") << c.name;
         EXPECT_TRUE(boxes[0].contains(c.name)) << qPrintable(boxes[0]);
@@ -894,7 +896,7 @@ TEST_F(AiRequests, a_selection_is_the_whole_picture_again_whenever_another_arriv
     QDir const dir(folder.path());
     for (char const* name : {"a.png", "b.png", "c.png"})
         ASSERT_TRUE(solid_image(120, 90, qRgb(60, 60, 60)).save(dir.filePath(name)));
-    win.do_load_image(dir.filePath("a.png"), false);
+    win.do_load_image(dir.filePath("a.png"));
     ASSERT_EVENTUALLY(win.thumbnails().size() == 3, 20000);
     int loads = 0;
     QObject::connect(win.image_area, &tl::widget_image_area::signal_image_load, [&loads] { ++loads; });
@@ -953,7 +955,7 @@ TEST_F(AiRequests, loading_another_picture_is_refused_while_a_batch_is_sent)
                                       {"x", qRgb(220, 220, 40)}};
     for (auto it = colours.begin(); it != colours.end(); ++it)
         ASSERT_TRUE(solid_image(1024, 1024, it.value()).save(dir.filePath(it.key() + ".png")));
-    win.do_load_image(dir.filePath("a.png"), false);
+    win.do_load_image(dir.filePath("a.png"));
     ASSERT_EVENTUALLY(win.thumbnails().size() == 4 && widget_thumbnail::widget_thumbnail_selected, 20000);
     mark_b_and_c();
     widget_thumbnail* x = nullptr;

@@ -55,7 +55,7 @@ image_unified<image_freeimage> load_preview(QString const& path, int max_width, 
 {
     image_unified<image_freeimage> img;
     if (!jpeg_tags) {
-        img = image_unified<image_freeimage>(path, false, false, true);
+        img = image_unified<image_freeimage>(path, tl::image_load_options::upright());
         original_size = QSize(img.width(), img.height());
     } else {
         img.is_jpeg = true;
@@ -220,7 +220,7 @@ void background_image_loader::process_freeimage()
             if (preview_picture && results[i].img)
                 results[i].picture = preview_picture(results[i].img.to_crossbreed());
         } else {
-            results[i].img = image_unified<image_freeimage>(r.filepath, false, false, true);
+            results[i].img = image_unified<image_freeimage>(r.filepath, tl::image_load_options::upright());
             results[i].original_size = QSize(results[i].img.width(), results[i].img.height());
         }
     };
@@ -261,7 +261,7 @@ void background_image_loader::process_crossbreed()
 
     if (request.generation == generation_) {
         const file_state state = file_state::of(request.filepath);
-        image_unified<image_crossbreed> img(request.filepath, false, false, true);
+        image_unified<image_crossbreed> img(request.filepath, tl::image_load_options::upright());
         const QSize original_size(img.width(), img.height());
         if (!img.isNull()) {
             if (request.max_width > 0 && request.max_height > 0) {
