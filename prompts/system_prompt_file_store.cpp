@@ -161,7 +161,7 @@ bool SystemPromptFileStore::load()
             // Two files of one record, as an older version left them when it
             // was stopped in the middle of a rename: the newer one holds the edit.
             const tl::file_state held = m_stampById.value(record.id);
-            if (stamp.modifiedNs <= held.modifiedNs) {
+            if (stamp.modified_ns <= held.modified_ns) {
                 stale << path;
                 continue;
             }
