@@ -230,8 +230,11 @@ TEST_F(TimerReport, exact_report_texts)
          ""},
         {"inner timer outliving its parent prints on its own", 0.0,
          [] {
-             auto outer = std::make_unique<tl::timer>("outer", false, 0, true, true);
-             auto inner = std::make_unique<tl::timer>("inner", true, 0, true, true);
+             tl::timer_options nested;
+             nested.hierarchy = true;
+             auto outer = std::make_unique<tl::timer>("outer", nested);
+             nested.print = true;
+             auto inner = std::make_unique<tl::timer>("inner", nested);
              advance(3'000'000);
              outer.reset();
              inner.reset();
@@ -322,7 +325,9 @@ TEST_F(TimerReport, current_timer_chain)
         EXPECT_EQ(tl::timer::instance(), &outer);
         // A timer on the heap may end before one started after it: the
         // current timer is always the latest that still runs.
-        auto off_stack = std::make_unique<tl::timer>("heap", false, 0, true, true);
+        tl::timer_options nested;
+        nested.hierarchy = true;
+        auto off_stack = std::make_unique<tl::timer>("heap", nested);
         EXPECT_EQ(tl::timer::instance(), off_stack.get());
         {
             tl::timer_options later_options;
@@ -332,7 +337,7 @@ TEST_F(TimerReport, current_timer_chain)
             EXPECT_EQ(tl::timer::instance(), &later);
         }
         EXPECT_EQ(tl::timer::instance(), &outer);
-        auto left_running = std::make_unique<tl::timer>("heap", false, 0, true, true);
+        auto left_running = std::make_unique<tl::timer>("heap", nested);
         {
             tl::timer_options inside_options;
             inside_options.hierarchy = true;
