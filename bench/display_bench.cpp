@@ -63,7 +63,7 @@ struct fixture
         pass.scale = 6000.f / 1920.f;
         pass.table = vireo::icc_lut_entries(lut);
         pass.hatching = true;
-        pass.adjust = vireo::display_adjustments::from_faders(200, -100, 500, false, false, false, true);
+        pass.adjust = vireo::display_adjustments::from_faders({200}, {-100}, {500}, true);
     }
 };
 

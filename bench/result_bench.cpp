@@ -156,7 +156,7 @@ QString result_on_screen(int s, int f)
     double const file_ms = clock.nsecsElapsed() / 1e6;
 
     clock.restart();
-    x.window->do_load_image(path, false);
+    x.window->do_load_image(path);
     QCoreApplication::processEvents();
     double const load_ms = clock.nsecsElapsed() / 1e6;
 

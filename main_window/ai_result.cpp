@@ -82,7 +82,8 @@ QString save_new_image(result_image const& image, QString const& folder, QString
     QString const path = tl::write_new_file_under_free_name(
         folder, base, ext,
         [&](tl::new_file& temp) {
-            return image.save(temp.path(), ext, quality, tl::save_libraries::freeimage, true, true, false,
+            return image.save(temp.path(), ext, quality, tl::save_libraries::freeimage,
+                tl::image_save_options::with_tags(),
                               metadata_failed);
         },
         error);

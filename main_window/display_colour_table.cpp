@@ -49,7 +49,7 @@ void neutral_icc_lut(tl::image_simple<4>& lut)
 
 void update_icc_lut(tl::image_simple<4>& lut, void* transform)
 {
-    tl::timer t("update_icc_lut", true, 0, tl::timer::hierarchy_mode_default(), true);
+    tl::timer t("update_icc_lut", tl::timer_options::printed());
     if (lut.count() < (std::int64_t(1) << 24))
         return;
     if (!transform) {

@@ -13,20 +13,20 @@ namespace vireo {
 
 int display_band_count() { return 4 * tl::threaded_process_band_count(); }
 
-display_adjustments display_adjustments::from_faders(int contrast, int chroma, int luminance, bool x8_contrast,
-                                                     bool x8_chroma, bool x8_luminance, bool eye)
+display_adjustments display_adjustments::from_faders(display_fader contrast, display_fader chroma,
+                                                     display_fader luminance, bool eye)
 {
     display_adjustments a;
     a.on = eye;
-    float c = float(chroma);
-    if (x8_chroma && c > 0)
+    float c = float(chroma.value);
+    if (chroma.x8 && c > 0)
         c *= 8;
     a.chroma = 1.f + c / 1000.f;
-    float l = float(luminance);
-    if (x8_luminance)
+    float l = float(luminance.value);
+    if (luminance.x8)
         l *= 8;
     a.luminance = l / 100000.f;
-    double v = double(contrast) * (x8_contrast ? 255 : 31);
+    double v = double(contrast.value) * (contrast.x8 ? 255 : 31);
     a.contrast = float((v + 255000.0) * 259000.0 / ((259000.0 - v) * 255000.0));
     return a;
 }
@@ -61,20 +61,20 @@ std::atomic<bool> baseline_only{false};
 
 #ifdef TL_NO_X86_KERNELS
 // Without the x86 kernel files (other processors) the plain kernels serve.
-display_rows::row_function display_rows::row_function_avx2(bool markings, bool adjust, bool hatching)
+display_rows::row_function display_rows::row_function_avx2(row_switches switches)
 {
-    return row_function_of(markings, adjust, hatching);
+    return row_function_of(switches);
 }
 #endif
 
 namespace {
 
-display_rows::row_function row_function_for(bool markings, bool adjust, bool hatching)
+display_rows::row_function row_function_for(display_rows::row_switches switches)
 {
     static bool const avx2 = tl::simd_availability::instance().avx2;
     if (avx2 && !baseline_only.load(std::memory_order_relaxed))
-        return display_rows::row_function_avx2(markings, adjust, hatching);
-    return display_rows::row_function_of(markings, adjust, hatching);
+        return display_rows::row_function_avx2(switches);
+    return display_rows::row_function_of(switches);
 }
 
 } // namespace
@@ -96,7 +96,11 @@ void compose_display_band(tl::image_access<const tl::pixel_argb> input, tl::imag
                           pass.markings.height == input.height;
     int const period = std::max(1, pass.hatch_period);
     std::uint32_t const background = pass.background.value();
-    display_rows::row_function const row = row_function_for(markings, pass.adjust.on, pass.hatching);
+    display_rows::row_switches switches;
+    switches.markings = markings;
+    switches.adjust = pass.adjust.on;
+    switches.hatching = pass.hatching;
+    display_rows::row_function const row = row_function_for(switches);
 
     // The image column of every buffer column, worked out once per band;
     // columns outside the visible image read its first column and are

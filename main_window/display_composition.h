@@ -8,6 +8,13 @@
 
 namespace vireo {
 
+// One fader of the colour panel: its integer value and its "x8" toggle.
+struct display_fader
+{
+    int value = 0;
+    bool x8 = false;
+};
+
 // The colour panel's preview adjustments as factors, worked out once per pass.
 struct display_adjustments
 {
@@ -18,8 +25,8 @@ struct display_adjustments
 
     // From the faders' integer values and their "x8" toggles; `eye` switches
     // the adjustments on. Negative chroma values are never multiplied.
-    static display_adjustments from_faders(int contrast, int chroma, int luminance, bool x8_contrast, bool x8_chroma,
-                                           bool x8_luminance, bool eye);
+    static display_adjustments from_faders(display_fader contrast, display_fader chroma, display_fader luminance,
+                                           bool eye);
 };
 
 // Everything one pass over a display buffer reads besides the input image.

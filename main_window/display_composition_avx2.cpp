@@ -4,9 +4,9 @@
 
 namespace vireo::display_rows {
 
-row_function row_function_avx2(bool markings, bool adjust, bool hatching)
+row_function row_function_avx2(row_switches switches)
 {
-    return row_function_of(markings, adjust, hatching);
+    return row_function_of(switches);
 }
 
 } // namespace vireo::display_rows

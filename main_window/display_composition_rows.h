@@ -28,8 +28,16 @@ struct row_pointers
 using row_function = void (*)(row_pointers const&, std::int32_t const*, int, display_adjustments, std::uint32_t,
                               std::uint32_t*);
 
+// What a pass composes besides the scaled image.
+struct row_switches
+{
+    bool markings = false;
+    bool adjust = false;
+    bool hatching = false;
+};
+
 // The AVX2 build's row code (display_composition_avx2.cpp).
-row_function row_function_avx2(bool markings, bool adjust, bool hatching);
+row_function row_function_avx2(row_switches switches);
 
 namespace {
 
@@ -116,15 +124,15 @@ void compose_row(row_pointers const& row, std::int32_t const* __restrict outside
     }
 }
 
-// The row code for the pass's switches: markings, adjustments, hatching.
-row_function row_function_of(bool markings, bool adjust, bool hatching)
+// The row code for the pass's switches.
+row_function row_function_of(row_switches switches)
 {
     static row_function const all[8] = {
         compose_row<false, false, false>, compose_row<false, false, true>, compose_row<false, true, false>,
         compose_row<false, true, true>,   compose_row<true, false, false>, compose_row<true, false, true>,
         compose_row<true, true, false>,   compose_row<true, true, true>,
     };
-    return all[(markings ? 4 : 0) + (adjust ? 2 : 0) + (hatching ? 1 : 0)];
+    return all[(switches.markings ? 4 : 0) + (switches.adjust ? 2 : 0) + (switches.hatching ? 1 : 0)];
 }
 
 } // namespace

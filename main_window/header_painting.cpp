@@ -10,14 +10,14 @@
 QString const dark_dropdown_popup_style =
     QStringLiteral("#tl--popup{background-color: rgb(47,47,47);border: 2px solid rgb(100,100,100);}");
 
-dropdown_face dropdown_face_for(bool enabled, bool hovered, bool popup_open)
+dropdown_face dropdown_face_for(dropdown_state state)
 {
     QColor const fill(52, 52, 52);
-    if (!enabled)
+    if (!state.enabled)
         return {fill, 0.5};
-    if (hovered)
+    if (state.hovered)
         return {fill.lighter(150), 1.0};
-    if (popup_open)
+    if (state.popup_open)
         return {fill.lighter(130), 1.0};
     return {fill, 1.0};
 }
@@ -62,7 +62,11 @@ void draw_button_combobox(QPainter& painter, tl::native_button_combobox* dropdow
         return;
     int const w = dropdown->width();
     int const h = dropdown->height();
-    dropdown_face const face = dropdown_face_for(dropdown->isEnabled(), dropdown->underMouse(), popup_open(dropdown));
+    dropdown_state state;
+    state.enabled = dropdown->isEnabled();
+    state.hovered = dropdown->underMouse();
+    state.popup_open = popup_open(dropdown);
+    dropdown_face const face = dropdown_face_for(state);
     painter.setOpacity(face.opacity);
     painter.setBrush(face.fill);
     painter.setPen(QPen(QColor(100, 100, 100), 1.5));

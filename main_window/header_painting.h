@@ -30,7 +30,13 @@ struct dropdown_face
     QColor fill;
     qreal opacity = 1.0;
 };
-dropdown_face dropdown_face_for(bool enabled, bool hovered, bool popup_open);
+struct dropdown_state
+{
+    bool enabled = true;
+    bool hovered = false;
+    bool popup_open = false;
+};
+dropdown_face dropdown_face_for(dropdown_state state);
 
 // Fill, outline, caption and arrow of a closed drop-down.
 void draw_button_combobox(QPainter& painter, tl::native_button_combobox* dropdown);

@@ -198,7 +198,7 @@ MainWindow::MainWindow(QWidget* parent)
     load_settings(!given_file);
     if (!args.isEmpty()) {
         if (given_file)
-            do_load_image(args.first(), false);
+            do_load_image(args.first());
         else
             tell_when_shown([this, given = args.first()] { image_area->load_image(given); }); // reports a folder
     }

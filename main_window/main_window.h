@@ -302,9 +302,18 @@ public:
 
     // Display composition and colour table (main_window_display.cpp).
     void update_image(QRect rect);
+    // What calc_image draws besides the colour panel's adjustments: the
+    // hatching and the display colour table while their buttons are on, and
+    // the markings.
+    struct calc_image_options
+    {
+        bool hatching = true;
+        bool display_table = true;
+        bool markings = true;
+    };
     // out: Format_ARGB32, owned alone (the bands write through it from several threads).
-    void calc_image(tl::image_access<tl::pixel_argb> input, QImage& out, QRect band,
-                    QRect visible, bool no_hatching, bool copy_through, bool use_display_table, bool with_markings);
+    void calc_image(tl::image_access<tl::pixel_argb> input, QImage& out, QRect band, QRect visible,
+                    calc_image_options options);
     void setup_layout_general_color_manipulation(QVBoxLayout* layout);
     void reset_color_faders();
     void update_icc_lut();
@@ -668,8 +677,8 @@ public:
     // How soon a scan looks again at a file seen for the first time.
     static constexpr int newcomer_confirm_ms = 250;
     // The watched folder's image files as the last scan listed them (name
-    // order), and that folder, cleaned. While an arrival is loaded, the scan
-    // that found it serves the load's own snapshot.
+    // order), and that folder, absolute and clean. While an arrival is
+    // loaded, the scan that found it serves the load's own snapshot.
     QFileInfoList newcomer_listing;
     QString newcomer_listing_folder;
     bool newcomer_listing_reusable = false;
@@ -720,7 +729,7 @@ public:
     QSet<QString> thumbnail_previews_pending;
 
     // Loading (main_window_loading.cpp).
-    void do_load_image(QString const& path, bool);
+    void do_load_image(QString const& path);
     void load_image(QString const& path);
     // do_load_image without the queue; a folder calls it again for its first image.
     void load_path(QString const& path);
@@ -739,7 +748,9 @@ public:
     // The prompt and model stored in the file on screen.
     QString file_prompt;
     QString file_model;
-    QDateTime image_last_modified;
+    // The file on screen as it was read: a request sending the file tells by
+    // it whether another program changed it since.
+    tl::file_state image_file_state;
     bool file_drag_hovering = false;
     bool copy_cursor_shown = false;
     QTimer* hover_timer = nullptr;

@@ -131,7 +131,7 @@ void MainWindow::ai_batch_next_tile(std::shared_ptr<ai_batch> const& batch)
 {
     if (batch->cancels == ai_cancel_count && batch->next < batch->paths.size()) {
         // Loading a tile lets events run: a reply or a cancel may come meanwhile.
-        do_load_image(batch->paths[batch->next++], false);
+        do_load_image(batch->paths[batch->next++]);
         if (batch->cancels == ai_cancel_count &&
             ai_generate_or_edit_image(batch->create, batch->replace, batch->button, true, batch->multi_image,
                                       [this, batch](bool sent) {
@@ -223,8 +223,7 @@ bool MainWindow::ai_generate_or_edit_image(bool create, bool replace, button_rou
         add_history_row(entry);
     };
 
-    tl::timer const timing("AI: Start generating or editing image", false, 0, tl::timer::hierarchy_mode_default(),
-                           true);
+    tl::timer const timing("AI: Start generating or editing image");
     enabled.clear();
     for (tl::PromptVariant const& v : prompt_box->variants())
         if (v.enabled)
@@ -470,7 +469,7 @@ bool MainWindow::ai_generate_or_edit_image_inner(bool create, QList<tl::PromptVa
                     QString const path = image_current_path;
                     // The file changed on disk since it was loaded: it goes as it is
                     // now, and the view follows.
-                    bool const reload = file.lastModified() != image_last_modified;
+                    bool const reload = tl::file_state::of(path) != image_file_state;
                     call = [this, id, final_text, path, references, reload](encoded const&) {
                         if (reload)
                             QTimer::singleShot(0, this, [this, path] { load_image(path); });

@@ -138,7 +138,8 @@ ai_result_environment MainWindow::ai_result_env()
         QFileInfo const file(path);
         if (self && file.isFile() &&
             vireo::make_result_as_loaded(decoded, bytes, path, vireo::tags_as_renamed(tags, path)))
-            self->image_loader.store_for_next_load(std::move(decoded), file.absoluteFilePath(), file.lastModified());
+            self->image_loader.store_for_next_load(std::move(decoded), file.absoluteFilePath(),
+                                                  tl::file_state::of(file.absoluteFilePath()));
     };
     return env;
 }

@@ -70,7 +70,7 @@ bool ensure_size(tl::image_unified<tl::image_crossbreed>& buffer, int w, int h)
 
 void MainWindow::update_image(QRect rect)
 {
-    tl::timer t("update_image", false, 0, tl::timer::hierarchy_mode_default(), true);
+    tl::timer t("update_image");
     if (display_suppressed || !display_ready || !image_area)
         return;
 
@@ -168,7 +168,7 @@ void MainWindow::update_image(QRect rect)
     QRect const visible = display_visible_rect;
     view_buffer.bits(); // owned alone before the bands write into it
     tl::threaded_process(
-        band, [&](QRect b) { calc_image(input, view_buffer, b, visible, false, false, true, true); }, false,
+        band, [&](QRect b) { calc_image(input, view_buffer, b, visible, calc_image_options()); }, false,
         vireo::display_band_count());
     view->overlay_image = view_buffer;
 
@@ -184,7 +184,7 @@ void MainWindow::update_image(QRect rect)
             nav_buffer.bits();
             tl::image_threaded_process<0>(
                 QRect(0, 0, nav_size.width(), nav_size.height()),
-                [&](QRect b) { calc_image(input, nav_buffer, b, nav_visible, false, false, true, true); }, false);
+                [&](QRect b) { calc_image(input, nav_buffer, b, nav_visible, calc_image_options()); }, false);
             nav_view->overlay_image = nav_buffer;
         }
         nav_view->viewport()->update();
@@ -193,11 +193,9 @@ void MainWindow::update_image(QRect rect)
     image_area->viewer->update();
 }
 
-void MainWindow::calc_image(tl::image_access<tl::pixel_argb> input, QImage& out,
-                            QRect band, QRect visible, bool no_hatching, bool copy_through, bool use_display_table,
-                            bool with_markings)
+void MainWindow::calc_image(tl::image_access<tl::pixel_argb> input, QImage& out, QRect band, QRect visible,
+                            calc_image_options options)
 {
-    (void)copy_through;
     vireo::display_pass pass;
     pass.visible = visible;
     pass.scale = display_scale;
@@ -205,19 +203,20 @@ void MainWindow::calc_image(tl::image_access<tl::pixel_argb> input, QImage& out,
     pass.offset_y = float(display_offset.y());
     QColor const b = view_background_color;
     pass.background = tl::pixel_argb::from_rgba(b.red(), b.green(), b.blue(), 255);
-    if (with_markings && viewed_reference_index < 0 && image_markings.width() == input.width &&
+    if (options.markings && viewed_reference_index < 0 && image_markings.width() == input.width &&
         image_markings.height() == input.height)
         pass.markings = const_access_of(image_markings);
-    if (use_display_table && button_icc && button_icc->isChecked())
+    if (options.display_table && button_icc && button_icc->isChecked())
         pass.table = vireo::icc_lut_entries(icc_lut);
-    pass.hatching = !no_hatching && button_hatching && button_hatching->isChecked();
+    pass.hatching = options.hatching && button_hatching && button_hatching->isChecked();
     qreal const d = image_area ? image_area->viewer->view->devicePixelRatioF() : 1.0;
     pass.hatch_period = 3 * std::max(1, int(std::lround(d)));
     auto value = [](tl::fader_long_round* f) { return f ? f->value() : 0; };
     auto checked = [](tl::button_dark_flat* t) { return t && t->isChecked(); };
-    pass.adjust = vireo::display_adjustments::from_faders(
-        value(fader_contrast), value(fader_chroma), value(fader_luminance), checked(cb_multiply_contrast),
-        checked(cb_multiply_chroma), checked(cb_multiply_luminance), checked(button_color_eye));
+    pass.adjust = vireo::display_adjustments::from_faders({value(fader_contrast), checked(cb_multiply_contrast)},
+                                                          {value(fader_chroma), checked(cb_multiply_chroma)},
+                                                          {value(fader_luminance), checked(cb_multiply_luminance)},
+                                                          checked(button_color_eye));
     tl::image_access<const tl::pixel_argb> const in{input.pixels, input.width, input.height, input.row_padding};
     vireo::compose_display_band(in, access_of(out), band, pass);
 }

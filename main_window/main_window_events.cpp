@@ -68,7 +68,7 @@ bool MainWindow::event(QEvent* e)
             if (ai_busy())
                 warn_folder_change_during_ai_processing();
             else
-                do_load_image(file, false);
+                do_load_image(file);
         }
         return true;
     }

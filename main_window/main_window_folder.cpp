@@ -5,6 +5,7 @@
 #include "project_files.h"
 #include "scrollarea_with_events.h"
 #include "settings_keys.h"
+#include "storage_paths.h"
 
 #include "generated_file_names.h"
 #include "ref_image_bar.h"
@@ -133,7 +134,7 @@ QWidget* MainWindow::setup_sidebar_left()
         }
         QString const folder = ask_project_folder(*this);
         if (!folder.isEmpty())
-            do_load_image(folder, false);
+            do_load_image(folder);
     };
     outer->addWidget(button_folder);
 
@@ -185,7 +186,7 @@ void MainWindow::update_menu_project_folder()
             if (ai_processing)
                 warn_folder_change_during_ai_processing();
             else
-                do_load_image(entry, false);
+                do_load_image(entry);
         });
     }
 }
@@ -207,7 +208,7 @@ void MainWindow::newcomer_detector(bool snapshot_only)
         return;
     }
     QStringList const watched = folder_watcher.directories();
-    tl::timer t("newcomer_detector", false, 0, tl::timer::hierarchy_mode_default(), true);
+    tl::timer t("newcomer_detector");
     QElapsedTimer clock;
     clock.start();
 
@@ -225,13 +226,12 @@ void MainWindow::newcomer_detector(bool snapshot_only)
             folder_watcher.removePath(folder);
             continue;
         }
-        QString const clean = QDir::cleanPath(folder);
-        QFileInfoList const listing =
-            reuse && clean == newcomer_listing_folder ? newcomer_listing : vireo::image_listing(folder);
+        bool const reused = reuse && tl::storage_paths::samePath(folder, newcomer_listing_folder);
+        QFileInfoList const listing = reused ? newcomer_listing : vireo::image_listing(folder);
         vireo::add_file_states(states, listing);
-        listed_folder = clean;
+        listed_folder = tl::storage_paths::cleanAbsolute(folder);
         listed = listing;
-        if (!dir_save.isEmpty() && clean == QDir::cleanPath(dir_save)) {
+        if (!dir_save.isEmpty() && tl::storage_paths::samePath(folder, dir_save)) {
             project_listing = listing;
             project_listed = dir_save;
         }
@@ -262,7 +262,7 @@ void MainWindow::newcomer_detector(bool snapshot_only)
         }
         if (!newcomer.isEmpty()) {
             bool const reusable = std::exchange(newcomer_listing_reusable, true);
-            do_load_image(newcomer, false);
+            do_load_image(newcomer);
             newcomer_listing_reusable = reusable;
             zoom_to_fit();
             view_fitted = true;
@@ -276,7 +276,7 @@ void MainWindow::newcomer_detector(bool snapshot_only)
         // The load above may have moved to another folder. A folder watched
         // before it is the project folder is being switched to: the switch
         // brings the bar there, and the old folder needs no listing.
-        if (!project_listed.isEmpty() && project_listed == dir_save)
+        if (!project_listed.isEmpty() && tl::storage_paths::samePath(project_listed, dir_save))
             update_thumbnail_bar(project_listing);
         else if (watches_only(dir_save))
             update_thumbnail_bar(this->project_listing(dir_save));
@@ -298,7 +298,7 @@ void MainWindow::newcomer_detector(bool snapshot_only)
 
 void MainWindow::switch_project_folder(QString const& folder, QString const& path)
 {
-    if (!dir_save.isEmpty() && QFileInfo(QFileInfo(dir_save).absoluteFilePath()) != QFileInfo(folder)) {
+    if (!dir_save.isEmpty() && !tl::storage_paths::samePath(dir_save, folder)) {
         image_loader.cancel_pending();
         thumbnail_loader.cancel_pending();
         forget_pending_thumbnail_previews();
@@ -323,15 +323,15 @@ void MainWindow::switch_project_folder(QString const& folder, QString const& pat
 bool MainWindow::watches_only(QString const& folder) const
 {
     QStringList const watched = folder_watcher.directories();
-    return watched.size() == 1 && QDir::cleanPath(watched.first()) == QDir::cleanPath(folder);
+    return watched.size() == 1 && tl::storage_paths::samePath(watched.first(), folder);
 }
 
 QFileInfoList MainWindow::project_listing(QString const& folder) const
 {
     // The detector brings the bar in line with whatever changes after its
     // listing, so that listing serves until it looks again.
-    QString const clean = QDir::cleanPath(folder);
-    if (newcomer_detection_enabled && !clean.isEmpty() && clean == newcomer_listing_folder && watches_only(clean))
+    if (newcomer_detection_enabled && !folder.isEmpty() && !newcomer_listing_folder.isEmpty() &&
+        tl::storage_paths::samePath(folder, newcomer_listing_folder) && watches_only(folder))
         return newcomer_listing;
     return vireo::image_listing(folder);
 }

@@ -36,7 +36,7 @@
 
 namespace keys = vireo::settings;
 
-void MainWindow::do_load_image(QString const& path, bool)
+void MainWindow::do_load_image(QString const& path)
 {
     // A load runs to its end before the next starts: the metadata read lets
     // events through, and a watcher or a click may ask for another load then.
@@ -53,7 +53,7 @@ void MainWindow::do_load_image(QString const& path, bool)
 
 void MainWindow::load_path(QString const& path)
 {
-    tl::timer t("do_load_image", false, 0, tl::timer::hierarchy_mode_default(), true);
+    tl::timer t("do_load_image");
     QFileInfo const info(path);
     bool const is_folder = info.isDir();
     QString const folder = QDir(is_folder ? path : info.absolutePath()).absolutePath() + QDir::separator();
@@ -144,7 +144,7 @@ void MainWindow::load_image(QString const& path)
     // Taken now: the decode below lets events through, and a fit waiting
     // among them must not decide how this image opens.
     bool const was_fitted = view_fitted;
-    tl::timer t(("load_image " + path).toStdString(), false, 0, tl::timer::hierarchy_mode_default(), true);
+    tl::timer t(("load_image " + path).toStdString());
     image_current_path = path;
     reset_color_faders();
     // Each loaded image starts without a watermark.
@@ -160,10 +160,10 @@ void MainWindow::load_image(QString const& path)
 
     QElapsedTimer lookup;
     lookup.start();
-    QDateTime modified;
-    tl::image_unified<tl::image_freeimage> loaded = image_loader.load_buffered_image(path, modified);
+    tl::file_state state;
+    tl::image_unified<tl::image_freeimage> loaded = image_loader.load_buffered_image(path, state);
     if (loaded) {
-        image_last_modified = modified;
+        image_file_state = state;
         std::cout << "Loaded image \"" << path.toStdString() << "\" from buffer in " << lookup.nsecsElapsed() / 1e9
                   << "s." << std::endl;
         t.step("load_image loading from buffer");
@@ -171,8 +171,8 @@ void MainWindow::load_image(QString const& path)
         t.step("load_image tried loading from buffer but isn't buffered or outdated");
         // Taken before the decode: a file changing meanwhile must look
         // changed to the next load, not match the pixels decoded now.
-        image_last_modified = QFileInfo(path).lastModified();
-        loaded.load(path, false, false, true);
+        image_file_state = tl::file_state::of(path);
+        loaded.load(path, tl::image_load_options::upright());
     }
     bool const unreadable = !loaded;
     loaded.convert_to_32_bits();
@@ -291,7 +291,7 @@ void MainWindow::load_mime(QMimeData const* mime, Qt::KeyboardModifiers modifier
                     tr("The image could not be saved to:\n\n%1")
                         .arg(QDir::toNativeSeparators(QDir(dir_save).filePath(source.fileName()))));
         }
-        do_load_image(path, false);
+        do_load_image(path);
         return;
     }
 

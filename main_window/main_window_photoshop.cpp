@@ -127,7 +127,7 @@ void MainWindow::send_to_editor(QString const& key, QString const& display)
         if (!full.isNull()) {
             tl::image_unified<tl::image_freeimage> out(full);
             out.set_icc_profile(image_current.get_icc_profile());
-            out.save(path, QString(), -1, tl::save_libraries::freeimage, true, true, false);
+            out.save(path, QString(), -1, tl::save_libraries::freeimage, tl::image_save_options::with_tags());
             if (key == key_photoshop)
                 sent = photoshop_bridge().load_document(path);
             else if (key == key_gimp)

@@ -91,9 +91,14 @@ void MainWindow::render_full_image(QImage& out, QRect region, bool with_markings
     QPointF const offset = display_offset;
     display_scale = 1.f;
     display_offset = region.topLeft();
+    // The picture as it is, not as this display shows it.
+    calc_image_options sent;
+    sent.hatching = false;
+    sent.display_table = false;
+    sent.markings = with_markings;
     tl::image_threaded_process<0>(
         QRect(0, 0, region.width(), region.height()),
-        [&](QRect band) { calc_image(input, out, band, region, true, false, false, with_markings); }, false);
+        [&](QRect band) { calc_image(input, out, band, region, sent); }, false);
     display_scale = scale;
     display_offset = offset;
     if (with_watermark)

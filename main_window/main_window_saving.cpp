@@ -52,7 +52,7 @@ void MainWindow::save_image()
     if (!image_current)
         return;
 
-    tl::timer t("save_image", false, 0, tl::timer::hierarchy_mode_default(), true);
+    tl::timer t("save_image");
     dir_save = info.absolutePath();
     QString target = info.absoluteFilePath();
     if (!chosen) {
@@ -103,7 +103,8 @@ void MainWindow::save_image()
     // user chose replaces what is there.
     bool metadata_failed = false;
     bool const saved = tl::write_through_temporary(target, chosen, [&](tl::new_file& temporary) {
-        return out.save(temporary.path(), QString(), quality, tl::save_libraries::freeimage, true, true, false,
+        return out.save(temporary.path(), QString(), quality, tl::save_libraries::freeimage,
+            tl::image_save_options::with_tags(),
                         &metadata_failed);
     });
     t.step("save image");
@@ -114,7 +115,7 @@ void MainWindow::save_image()
         return;
     }
     if (chosen)
-        do_load_image(target, false);
+        do_load_image(target);
     close_wait();
     if (metadata_failed)
         tl::message_box::warning(this, tr("Metadata Not Saved"),

@@ -117,7 +117,7 @@ void MainWindow::step_image(int direction)
         tl::next_prev_file_in_folder(image_current_path, direction, false, sorting.toStdString());
     if (next.filePath().isEmpty())
         return;
-    do_load_image(next.absoluteFilePath(), false);
+    do_load_image(next.absoluteFilePath());
 }
 
 void MainWindow::print_color_at_mouse_position()

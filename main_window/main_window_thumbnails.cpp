@@ -332,7 +332,7 @@ void MainWindow::thumbnail_clicked(QString const& path, Qt::KeyboardModifiers mo
         return;
     anchor = clicked;
     deselect_thumbnails();
-    do_load_image(path, false);
+    do_load_image(path);
 }
 
 void MainWindow::handle_loaded_thumbnail(tl::image_unified<tl::image_freeimage> const& image, QString const& path,

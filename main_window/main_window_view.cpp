@@ -63,7 +63,10 @@ QWidget* MainWindow::setup_layout_view()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    image_area = new tl::widget_image_area(this, true, false, true);
+    tl::widget_image_area_options image_area_options;
+    image_area_options.use_composite = true;
+    image_area_options.no_buttons = true;
+    image_area = new tl::widget_image_area(this, image_area_options);
     image_area->drawn_by_holder = true;
     tl::graphics_view* view = image_area->viewer->view;
     view->setDragMode(QGraphicsView::NoDrag);
@@ -193,8 +196,7 @@ QWidget* MainWindow::setup_layout_view()
         if ((display_dirty || resized || view->transform() != view_transform_painted) && !display_update_pending) {
             display_dirty = false;
             display_update_pending = true;
-            tl::timer t("widget_image_area pre_paint_event_notifier update_image", false, 0,
-                        tl::timer::hierarchy_mode_default(), true);
+            tl::timer t("widget_image_area pre_paint_event_notifier update_image");
             update_image(QRect());
             display_update_pending = false;
         }

@@ -76,7 +76,7 @@ void MainWindow::clear_ai_watermark()
 
 void MainWindow::choose_ai_watermark(QString const& path)
 {
-    ai_watermark_image = tl::image_unified<tl::image_crossbreed>(path, true, false, true);
+    ai_watermark_image = tl::image_unified<tl::image_crossbreed>(path, tl::image_load_options::without_metadata());
     ai_watermark_path = path;
     if (ai_watermark_combobox) {
         ai_watermark_combobox->text.clear();

@@ -12,8 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 namespace vireo {
 
 std::function<void(QString const&)>& image_listing_observer()
@@ -46,13 +44,15 @@ void sort_thumbnail_listing(QFileInfoList& listing, QString const& sorting)
 
 void add_file_states(file_states& states, QFileInfoList const& listing)
 {
+    // Straight from the file system: a QDateTime in local time costs a
+    // time-zone conversion to make and another to compare, most of a large
+    // folder's scan.
     states.reserve(states.size() + listing.size());
     for (QFileInfo const& info : listing) {
         QString const path = info.absoluteFilePath();
-        struct stat st;
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-            continue;
-        states.insert(path, {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+        tl::file_state const state = tl::file_state::of_entry(path);
+        if (state.exists)
+            states.insert(path, state);
     }
 }
 

@@ -3,6 +3,8 @@
 // File work of the project folder that needs no widgets: listings, the
 // previous-folders list and names for renames and saves.
 
+#include "tl/files/file_state.h"
+
 #include <QByteArray>
 #include <QFileInfoList>
 #include <QHash>
@@ -24,19 +26,9 @@ QFileInfoList thumbnail_listing(QString const& folder, QString const& sorting);
 // A listing re-sorted by the "thumbnail_sorting" text.
 void sort_thumbnail_listing(QFileInfoList& listing, QString const& sorting);
 
-// What tells that a file was written: its size and modification time in
-// nanoseconds since the epoch. (A QDateTime in local time costs a time-zone
-// conversion to make and another to compare: most of a large folder's scan.)
-struct file_state
-{
-    qint64 size = -1;
-    qint64 modified = 0;
-    bool operator==(file_state const& other) const { return size == other.size && modified == other.modified; }
-    bool operator!=(file_state const& other) const { return !(*this == other); }
-};
 // The state of every file of a listing, by absolute path; a file gone since
 // the listing has none.
-using file_states = QHash<QString, file_state>;
+using file_states = QHash<QString, tl::file_state>;
 void add_file_states(file_states& states, QFileInfoList const& listing);
 // The files of both that were written in between: same path, other state.
 QStringList rewritten_files(file_states const& before, file_states const& after);

@@ -8,7 +8,7 @@ widget_ai_watermark::widget_ai_watermark(QString const& path_, QWidget* parent)
     : tl::button_dark_flat(QString(), parent)
     , path(path_)
 {
-    tl::image_unified<tl::image_crossbreed> const picture(path, true, false, true);
+    tl::image_unified<tl::image_crossbreed> const picture(path, tl::image_load_options::without_metadata());
     QSize const size = vireo::ai_watermark_preview_size(QSize(picture.width(), picture.height()));
     if (!picture.isNull() && size.width() > 0 && size.height() > 0)
         preview = picture.scaled_bilinear(size.width(), size.height());

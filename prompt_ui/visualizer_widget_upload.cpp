@@ -40,7 +40,7 @@ QImage VisualizerWidget::customerPictureFromFile(QString const& path)
 {
     QImage picture;
     {
-        tl::image_unified<tl::image_freeimage> const loaded(path, false, false, true);
+        tl::image_unified<tl::image_freeimage> const loaded(path, tl::image_load_options::upright());
         if (!loaded)
             return QImage();
         picture = loaded.to_crossbreed();

@@ -98,7 +98,7 @@ void widget_reference::loadImage(QString path)
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (!self)
         return;
-    tl::image_unified<tl::image_freeimage> loaded(path, false, false, true);
+    tl::image_unified<tl::image_freeimage> loaded(path, tl::image_load_options::upright());
     if (!loaded) {
         clearImage();
         return;

@@ -225,7 +225,8 @@ QString widget_reference::save_to_project_folder() const
                 return in.open(QIODevice::ReadOnly) && temp.write(in.readAll());
             }
             const QString format = QFileInfo(QStringLiteral("x.") + extension).suffix();
-            return image && image.save(temp.path(), format, -1, tl::save_libraries::freeimage, true, true, false);
+            return image && image.save(temp.path(), format, -1, tl::save_libraries::freeimage,
+                tl::image_save_options::with_tags());
         },
         &error);
     if (path.isEmpty())

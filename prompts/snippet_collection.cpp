@@ -172,7 +172,7 @@ Snippet SnippetCollection::addSnippet(const QString& text, SnippetPictures&& pic
         return Snippet();
     }
     prompt.filePath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    m_readStamps.insert(prompt.seed, FileStamp::of(prompt.filePath));
+    m_readStamps.insert(prompt.seed, tl::file_state::of_entry(prompt.filePath));
     m_seedToRow.insert(prompt.seed, m_items.size());
     m_items.append(prompt);
     m_fullyLoadedSeeds.insert(prompt.seed);
@@ -279,7 +279,7 @@ bool SnippetCollection::ensureSnippetFullyLoaded(const QString& seed)
         qWarning() << "ensureSnippetFullyLoaded: missing file for seed" << seed;
         return false;
     }
-    const FileStamp stamp = FileStamp::of(held.filePath);
+    const tl::file_state stamp = tl::file_state::of_entry(held.filePath);
     Snippet full;
     QString version;
     if (!loadSnippetFromFile(held.filePath, full, version)) {
@@ -299,7 +299,7 @@ bool SnippetCollection::changedOnDiskSinceRead(const QString& seed) const
 {
     const auto stamp = m_readStamps.constFind(seed);
     const Snippet* held = findSnippetWithSeed(seed);
-    return stamp != m_readStamps.cend() && held && FileStamp::of(held->filePath) != *stamp;
+    return stamp != m_readStamps.cend() && held && tl::file_state::of_entry(held->filePath) != *stamp;
 }
 
 bool SnippetCollection::tryGetFullyLoadedSnippet(const QString& seed, Snippet* out)
@@ -336,7 +336,7 @@ bool SnippetCollection::updateSnippetVariants(const QString& seed, QList<Snippet
     const bool zip = copy.filePath.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
     if (!writeSnippetFile(copy, std::move(pictures), copy.filePath, zip))
         return false;
-    m_readStamps.insert(seed, FileStamp::of(copy.filePath));
+    m_readStamps.insert(seed, tl::file_state::of_entry(copy.filePath));
     Snippet& held = m_items[row];
     held.variants = variants;
     if (!variants.isEmpty())
@@ -363,7 +363,7 @@ Snippet SnippetCollection::replaceSnippet(const QString& seed, Snippet replaceme
     const bool zip = replacement.filePath.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
     if (!writeSnippetFile(replacement, std::move(pictures), replacement.filePath, zip))
         return Snippet();
-    m_readStamps.insert(seed, FileStamp::of(replacement.filePath));
+    m_readStamps.insert(seed, tl::file_state::of_entry(replacement.filePath));
     s_cachedPictures.remove(seed);
     if (!cached.isEmpty())
         s_cachedPictures.insert(seed, cached);
@@ -404,7 +404,7 @@ Snippet SnippetCollection::moveSnippetFileInto(const QString& seed, SnippetColle
     target->m_items.append(moved);
     if (full)
         target->m_fullyLoadedSeeds.insert(moved.seed);
-    target->m_readStamps.insert(moved.seed, FileStamp::of(moved.filePath));
+    target->m_readStamps.insert(moved.seed, tl::file_state::of_entry(moved.filePath));
     target->upsertIndexEntryForSnippet(moved);
     emit target->collectionChanged();
     return moved;
@@ -425,7 +425,7 @@ bool SnippetCollection::updateSnippetCategory(const QString& seed, const QString
     });
     if (!ok)
         return false;
-    m_readStamps.insert(seed, FileStamp::of(m_items[row].filePath));
+    m_readStamps.insert(seed, tl::file_state::of_entry(m_items[row].filePath));
     m_items[row].category = category;
     upsertIndexEntryForSnippet(m_items[row]);
     return true;

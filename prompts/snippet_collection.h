@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_stamp.h"
+#include "tl/files/file_state.h"
 #include "snippet.h"
 #include "snippet_index.h"
 
@@ -170,7 +170,7 @@ private:
     QList<Snippet> m_items;
     QMap<QString, int> m_seedToRow;
     QSet<QString> m_fullyLoadedSeeds;
-    QHash<QString, FileStamp> m_readStamps; // by seed: the file as last read or written
+    QHash<QString, tl::file_state> m_readStamps; // by seed: the file as last read or written
     QString m_storagePath;
     unsigned int m_defaultSnippetOptions = 0;
     unsigned int m_collectionOptions = 0;

@@ -70,7 +70,7 @@ bool SnippetCollection::loadSnippets(SnippetLoadDepth depth)
         const QString path = dir.absoluteFilePath(fileName);
         Snippet prompt;
         bool fromIndex = false;
-        const FileStamp stamp = FileStamp::of(path);
+        const tl::file_state stamp = tl::file_state::of_entry(path);
         if (!loadOneSnippetFile(path, depth, prompt, &fromIndex, &index)) {
             qWarning() << "Failed to load snippet from:" << path;
             return false;

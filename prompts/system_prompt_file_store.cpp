@@ -119,7 +119,7 @@ void SystemPromptFileStore::normalizeFileNames()
         }
         if (ok) {
             m_pathById.insert(record.id, newPath);
-            m_stampById.insert(record.id, FileStamp::of(newPath));
+            m_stampById.insert(record.id, tl::file_state::of_entry(newPath));
         }
         else
             qWarning() << "SystemPromptFileStore: failed to normalize filename" << oldPath << "->" << newPath;
@@ -152,7 +152,7 @@ bool SystemPromptFileStore::load()
     QStringList stale;
     for (const QFileInfo& info : files) {
         SystemPromptRecord record;
-        const FileStamp stamp = FileStamp::of(info.filePath());
+        const tl::file_state stamp = tl::file_state::of_entry(info.filePath());
         if (!deserializeFromFile(info.filePath(), record))
             continue;
         const QString path = storage_paths::cleanAbsolute(info.filePath());
@@ -160,8 +160,8 @@ bool SystemPromptFileStore::load()
         if (seen != m_indexById.cend()) {
             // Two files of one record, as an older version left them when it
             // was stopped in the middle of a rename: the newer one holds the edit.
-            const FileStamp held = m_stampById.value(record.id);
-            if (stamp.modifiedNs <= held.modifiedNs) {
+            const tl::file_state held = m_stampById.value(record.id);
+            if (stamp.modified_ns <= held.modified_ns) {
                 stale << path;
                 continue;
             }
@@ -190,7 +190,7 @@ bool SystemPromptFileStore::upsert(const SystemPromptRecord& record)
         return false;
     const QString oldPath = m_pathById.value(record.id);
     const auto stamp = m_stampById.constFind(record.id);
-    if (!oldPath.isEmpty() && stamp != m_stampById.cend() && FileStamp::of(oldPath) != *stamp) {
+    if (!oldPath.isEmpty() && stamp != m_stampById.cend() && tl::file_state::of_entry(oldPath) != *stamp) {
         // Another program (or another copy) changed the file: its version
         // would be lost without a word.
         m_lastError = tr("The system prompt \"%1\" was changed by another program since it was loaded, so your "
@@ -226,7 +226,7 @@ bool SystemPromptFileStore::upsert(const SystemPromptRecord& record)
         m_items.append(record);
     }
     m_pathById.insert(record.id, writtenPath);
-    m_stampById.insert(record.id, FileStamp::of(writtenPath));
+    m_stampById.insert(record.id, tl::file_state::of_entry(writtenPath));
     emit itemsChanged();
     return true;
 }

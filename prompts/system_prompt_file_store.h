@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_stamp.h"
+#include "tl/files/file_state.h"
 
 #include <QHash>
 #include <QList>
@@ -74,7 +74,7 @@ private:
     QList<SystemPromptRecord> m_items;
     QHash<QString, int> m_indexById;
     QHash<QString, QString> m_pathById;
-    QHash<QString, FileStamp> m_stampById; // the file as last read or written
+    QHash<QString, tl::file_state> m_stampById; // the file as last read or written
     QString m_lastError;
 };
 

@@ -115,7 +115,7 @@ std::string image_file(const std::uint8_t* data, std::size_t size)
         return {};
     // The program's load of a file, without the ExifTool step.
     tl::image_unified<tl::image_freeimage> image;
-    image.load(path, true, false, true);
+    image.load(path, tl::image_load_options::without_metadata());
     if (image.bitmap && (image.width() <= 0 || image.height() <= 0))
         return "a decoded image without pixels";
     image.convert_to_32_bits();

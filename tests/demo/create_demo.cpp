@@ -70,7 +70,7 @@ int main(int argc, char** argv)
                          window.set_gen_size({3, 2}, "3:2");
                      });
     window.proxy.set_auth(QStringLiteral("demo-token"), QStringLiteral("1001"));
-    window.do_load_image(QDir(folder.path()).filePath("harbour.png"), false);
+    window.do_load_image(QDir(folder.path()).filePath("harbour.png"));
     tl::PromptVariant tab;
     tab.label = "A";
     tab.text = "a lighthouse at dusk";

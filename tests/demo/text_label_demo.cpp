@@ -43,7 +43,7 @@ int main(int argc, char** argv)
 
     MainWindow window;
     window.setAttribute(Qt::WA_DeleteOnClose, false);
-    window.do_load_image(path, false);
+    window.do_load_image(path);
     window.show();
     window.setGeometry(0, 0, 1600, 1000);
 

@@ -69,7 +69,9 @@ int main(int argc, char** argv)
     window.setWindowTitle("View stack");
     auto* row = new QHBoxLayout(&window);
 
-    auto* area = new tl::widget_image_area(&window, false, true, false);
+    tl::widget_image_area_options area_options;
+    area_options.original_only = true;
+    auto* area = new tl::widget_image_area(&window, area_options);
     area->setMinimumSize(900, 700);
     row->addWidget(area, 1);
 

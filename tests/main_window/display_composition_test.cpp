@@ -23,27 +23,27 @@ pixel_argb compose_one(pixel_argb in, vireo::display_pass pass, int x = 0, int y
     return out[std::size_t(y * 4 + x)];
 }
 
-vireo::display_pass adjusted(int contrast, int chroma, int luminance, bool x8c = false, bool x8k = false,
-                             bool x8l = false)
+vireo::display_pass adjusted(vireo::display_fader contrast, vireo::display_fader chroma,
+                             vireo::display_fader luminance)
 {
     vireo::display_pass pass;
-    pass.adjust = vireo::display_adjustments::from_faders(contrast, chroma, luminance, x8c, x8k, x8l, true);
+    pass.adjust = vireo::display_adjustments::from_faders(contrast, chroma, luminance, true);
     return pass;
 }
 
 TEST(DisplayComposition, AdjustmentFactors)
 {
-    auto neutral = vireo::display_adjustments::from_faders(0, 0, 0, false, false, false, true);
+    auto neutral = vireo::display_adjustments::from_faders({}, {}, {}, true);
     EXPECT_FLOAT_EQ(neutral.chroma, 1.f);
     EXPECT_FLOAT_EQ(neutral.luminance, 0.f);
     EXPECT_FLOAT_EQ(neutral.contrast, 1.f);
-    EXPECT_NEAR(vireo::display_adjustments::from_faders(1000, 0, 0, false, false, false, true).contrast, 1.2740, 1e-4);
-    EXPECT_NEAR(vireo::display_adjustments::from_faders(-1000, 0, 0, false, false, false, true).contrast, 0.7845, 1e-4);
-    EXPECT_NEAR(vireo::display_adjustments::from_faders(1000, 0, 0, true, false, false, true).contrast, 129.5, 1e-3);
-    EXPECT_FLOAT_EQ(vireo::display_adjustments::from_faders(0, 1000, 0, false, true, false, true).chroma, 9.f);
+    EXPECT_NEAR(vireo::display_adjustments::from_faders({1000}, {}, {}, true).contrast, 1.2740, 1e-4);
+    EXPECT_NEAR(vireo::display_adjustments::from_faders({-1000}, {}, {}, true).contrast, 0.7845, 1e-4);
+    EXPECT_NEAR(vireo::display_adjustments::from_faders({1000, true}, {}, {}, true).contrast, 129.5, 1e-3);
+    EXPECT_FLOAT_EQ(vireo::display_adjustments::from_faders({}, {1000, true}, {}, true).chroma, 9.f);
     // Negative chroma is never multiplied.
-    EXPECT_FLOAT_EQ(vireo::display_adjustments::from_faders(0, -1000, 0, false, true, false, true).chroma, 0.f);
-    EXPECT_FLOAT_EQ(vireo::display_adjustments::from_faders(0, 0, -12500, false, false, true, true).luminance, -1.f);
+    EXPECT_FLOAT_EQ(vireo::display_adjustments::from_faders({}, {-1000, true}, {}, true).chroma, 0.f);
+    EXPECT_FLOAT_EQ(vireo::display_adjustments::from_faders({}, {}, {-12500, true}, true).luminance, -1.f);
 }
 
 TEST(DisplayComposition, PixelTable)
@@ -57,15 +57,15 @@ TEST(DisplayComposition, PixelTable)
     };
     // A grey of 0.75 (191.25) with contrast +1000: 0.8185 -> 209.
     std::vector<row> rows = {
-        {"neutral keeps the colour", pixel_argb::from_rgba(10, 200, 30, 128), adjusted(0, 0, 0),
+        {"neutral keeps the colour", pixel_argb::from_rgba(10, 200, 30, 128), adjusted({}, {}, {}),
          pixel_argb::from_rgba(10, 200, 30, 128)},
-        {"contrast +1000", pixel_argb::from_rgba(191, 191, 191), adjusted(1000, 0, 0),
+        {"contrast +1000", pixel_argb::from_rgba(191, 191, 191), adjusted({1000}, {}, {}),
          pixel_argb::from_rgba(208, 208, 208)},
-        {"contrast x8 saturates above 0.5", pixel_argb::from_rgba(140, 135, 100), adjusted(1000, 0, 0, true),
+        {"contrast x8 saturates above 0.5", pixel_argb::from_rgba(140, 135, 100), adjusted({1000, true}, {}, {}),
          pixel_argb::from_rgba(255, 255, 0)},
-        {"chroma -1000 is the mean grey", pixel_argb::from_rgba(30, 60, 90), adjusted(0, -1000, 0),
+        {"chroma -1000 is the mean grey", pixel_argb::from_rgba(30, 60, 90), adjusted({}, {-1000}, {}),
          pixel_argb::from_rgba(60, 60, 60)},
-        {"luminance +12500 lifts black to 32", pixel_argb::from_rgba(0, 0, 0), adjusted(0, 0, 12500),
+        {"luminance +12500 lifts black to 32", pixel_argb::from_rgba(0, 0, 0), adjusted({}, {}, {12500}),
          pixel_argb::from_rgba(32, 32, 32)},
     };
     for (auto const& r : rows)
@@ -75,7 +75,7 @@ TEST(DisplayComposition, PixelTable)
 TEST(DisplayComposition, ContrastOnAGreyOfThreeQuarters)
 {
     // 0.75 exactly is not a byte; check the arithmetic on the nearest bytes.
-    pixel_argb out = compose_one(pixel_argb::from_rgba(191, 191, 191), adjusted(1000, 0, 0));
+    pixel_argb out = compose_one(pixel_argb::from_rgba(191, 191, 191), adjusted({1000}, {}, {}));
     float expected = ((191.f / 255.f - 0.5f) * 1.27406f + 0.5f) * 255.f;
     EXPECT_NEAR(out.r, expected, 0.51f);
 }
@@ -116,7 +116,7 @@ TEST(DisplayComposition, AnyCutIntoBandsGivesTheSamePicture)
     pass.hatching = true;
     pass.hatch_period = 4;
     pass.table = table.data();
-    pass.adjust = vireo::display_adjustments::from_faders(300, 200, -500, false, false, false, true);
+    pass.adjust = vireo::display_adjustments::from_faders({300}, {200}, {-500}, true);
 
     int const bw = 53, bh = 31;
     std::vector<pixel_argb> whole(std::size_t(bw) * bh), pieces(std::size_t(bw) * bh);
@@ -207,7 +207,7 @@ void same_as_the_plain_pass_on_every_path(char const* build)
                 if (switches & 1)
                     pass.markings = {layer.data(), ic.w, ic.h, 0};
                 if (switches & 2)
-                    pass.adjust = vireo::display_adjustments::from_faders(700, 400, -900, false, false, false, true);
+                    pass.adjust = vireo::display_adjustments::from_faders({700}, {400}, {-900}, true);
                 pass.hatching = (switches & 4) != 0;
                 pass.hatch_period = 3 + switches % 2;
                 pass.table = switches % 3 == 0 ? table.data() : nullptr;

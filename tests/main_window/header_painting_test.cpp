@@ -34,18 +34,18 @@ TEST(HeaderPainting, DropdownFaceStates)
     QColor const plain(52, 52, 52);
     struct
     {
-        bool enabled, hovered, open;
+        dropdown_state state; // enabled, hovered, popup open
         QColor fill;
         qreal opacity;
     } const cases[] = {
-        {true, false, false, plain, 1.0},
-        {true, true, false, plain.lighter(150), 1.0},
-        {true, false, true, plain.lighter(130), 1.0},
-        {true, true, true, plain.lighter(150), 1.0},
-        {false, true, true, plain, 0.5}, // disabled wins over hover
+        {{true, false, false}, plain, 1.0},
+        {{true, true, false}, plain.lighter(150), 1.0},
+        {{true, false, true}, plain.lighter(130), 1.0},
+        {{true, true, true}, plain.lighter(150), 1.0},
+        {{false, true, true}, plain, 0.5}, // disabled wins over hover
     };
     for (auto const& c : cases) {
-        dropdown_face const face = dropdown_face_for(c.enabled, c.hovered, c.open);
+        dropdown_face const face = dropdown_face_for(c.state);
         EXPECT_EQ(face.fill, c.fill);
         EXPECT_EQ(face.opacity, c.opacity);
     }

@@ -141,7 +141,7 @@ TEST_F(ResultStep, replace_blends_each_variant_into_the_requests_own_source)
     ASSERT_TRUE(b.endsWith(" [B].jpg")) << qPrintable(b);
     EXPECT_TRUE(QFileInfo(a).fileName().startsWith("photo 20"));
     for (auto const& [path, blue] : {std::pair{a, 200}, std::pair{b, 100}}) {
-        vireo::result_image const saved(path, true, false, false);
+        vireo::result_image const saved(path, tl::image_load_options::without_metadata());
         ASSERT_EQ(saved.width(), 200);
         ASSERT_EQ(saved.height(), 100);
         EXPECT_NEAR(pixel_at(saved, 90, 50)[0], blue, 4);
@@ -159,7 +159,7 @@ TEST_F(ResultStep, true_size_and_refused_metadata_go_through_the_decoded_image)
     c.selection = QRectF(0.4, 0.2, 1200.7, 800.2);
     QString const sized = run_ai_result_step(*jobs.add(), c, image_reply(QImage(1024, 1024, QImage::Format_RGB32), "PNG"), env);
     ASSERT_TRUE(sized.endsWith(".jpg"));
-    vireo::result_image const saved(sized, true, false, false);
+    vireo::result_image const saved(sized, tl::image_load_options::without_metadata());
     EXPECT_EQ(saved.width(), 1200);
     EXPECT_EQ(saved.height(), 800);
 

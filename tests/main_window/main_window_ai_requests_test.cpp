@@ -52,6 +52,9 @@
 #include <memory>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace keys = vireo::settings;
 using vireo_test::exif_description;
 using vireo_test::file_bytes;
@@ -146,7 +149,7 @@ protected:
         ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("a.png")));
         ASSERT_TRUE(solid_image(b_side, b_side, qRgb(50, 50, 50)).save(dir.filePath("b.png")));
         ASSERT_TRUE(solid_image(1024, 1024, qRgb(50, 50, 50)).save(dir.filePath("c.png")));
-        w->do_load_image(dir.filePath("a.png"), false);
+        w->do_load_image(dir.filePath("a.png"));
         ASSERT_EVENTUALLY(w->thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
         mark_b_and_c();
     }
@@ -257,7 +260,7 @@ TEST_F(AiRequests, create_with_two_tabs_writes_two_tagged_files_and_unlocks)
 TEST_F(AiRequests, a_create_and_its_result_showing_up_log_no_warning)
 {
     MainWindow& win = window();
-    win.do_load_image(folder.path(), false);
+    win.do_load_image(folder.path());
     prompts({tab("A", "a red fox")});
     vireo_test::message_recorder log;
     win.button_create->click();
@@ -297,16 +300,31 @@ TEST_F(AiRequests, an_unchanged_jpeg_goes_as_its_file_and_a_png_as_pixels)
     win.button_edit->click();
     ASSERT_EVENTUALLY(sent().size() == 2, 20000);
     EXPECT_EQ(QByteArray::fromBase64(sent()[1].value("base_image").toString().toLatin1()), read_all(jpeg));
-    ASSERT_EVENTUALLY(win.image_last_modified == QFileInfo(jpeg).lastModified(), 5000);
+    ASSERT_EVENTUALLY(win.image_file_state == tl::file_state::of(jpeg), 5000);
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 2, 20000);
+
+    // Rewritten with another size within the millisecond it was read in
+    // (all its time QFileInfo tells): changed all the same.
+    qint64 const read_ns = win.image_file_state.modified_ns;
+    ASSERT_TRUE(solid_image(size.width(), size.height(), qRgb(200, 10, 10)).save(jpeg, "JPEG", 50));
+    ASSERT_NE(QFileInfo(jpeg).size(), win.image_file_state.size);
+    qint64 const rewritten_ns = read_ns - read_ns % 1000000 + (read_ns % 1000000 + 1) % 1000000;
+    struct timespec const times[2] = {{0, UTIME_OMIT}, {time_t(rewritten_ns / 1000000000), long(rewritten_ns % 1000000000)}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(jpeg).constData(), times, 0), 0);
+    ASSERT_EQ(QFileInfo(jpeg).lastModified().toMSecsSinceEpoch(), read_ns / 1000000);
+    win.button_edit->click();
+    ASSERT_EVENTUALLY(sent().size() == 3, 20000);
+    EXPECT_EQ(QByteArray::fromBase64(sent()[2].value("base_image").toString().toLatin1()), read_all(jpeg));
+    ASSERT_EVENTUALLY(win.image_file_state == tl::file_state::of(jpeg), 5000);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 3, 20000);
 
     QString const png = load("drawing.png", solid_image(size.width(), size.height(), qRgb(90, 80, 70)), "PNG");
     win.button_edit->click();
-    ASSERT_EVENTUALLY(sent().size() == 3, 20000);
-    QByteArray const pixels = QByteArray::fromBase64(sent()[2].value("base_image").toString().toLatin1());
+    ASSERT_EVENTUALLY(sent().size() == 4, 20000);
+    QByteArray const pixels = QByteArray::fromBase64(sent()[3].value("base_image").toString().toLatin1());
     EXPECT_NE(pixels, read_all(png));
     EXPECT_EQ(QImage::fromData(pixels).size(), size);
-    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 3, 20000);
+    ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 4, 20000);
 }
 
 TEST_F(AiRequests, replace_blends_into_the_image_it_was_made_from)
@@ -330,8 +348,8 @@ TEST_F(AiRequests, replace_blends_into_the_image_it_was_made_from)
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
     ASSERT_TRUE(results().first().startsWith("street 20") && results().first().endsWith(".jpg"))
         << qPrintable(results().first());
-    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()), true, false,
-                                                       false);
+    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()),
+        tl::image_load_options::without_metadata());
     ASSERT_EQ(saved.width(), 800);
     ASSERT_EQ(saved.height(), 600);
     EXPECT_GT(vireo_test::pixel_at(saved, 400, 300)[0], 240); // inside the selection: the result
@@ -362,8 +380,8 @@ TEST_F(AiRequests, replace_with_colour_effects_blends_into_the_rendering_it_sent
     ASSERT_FALSE(region.isNull());
     int const sent_grey = qGreen(region.pixel(2, 2)); // the grown margin, outside the selection
     EXPECT_GT(sent_grey, 120) << "the region goes with the effects";
-    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()), true, false,
-                                                       false);
+    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(results().first()),
+        tl::image_load_options::without_metadata());
     ASSERT_EQ(saved.width(), 800);
     ASSERT_EQ(saved.height(), 600);
     for (QPoint const p : {QPoint(20, 20), QPoint(190, 140), QPoint(780, 580)})
@@ -385,7 +403,8 @@ TEST_F(AiRequests, true_size_gives_the_result_the_size_of_the_picture_sent)
     ASSERT_EVENTUALLY(!win.ai_processing && results().size() == 1, 20000);
     QString const cropped = results().first();
     ASSERT_TRUE(cropped.endsWith(".jpg"));
-    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(cropped), true, false, false);
+    tl::image_unified<tl::image_freeimage> const saved(QDir(folder.path()).filePath(cropped),
+        tl::image_load_options::without_metadata());
     EXPECT_EQ(saved.width(), 1200);
     EXPECT_EQ(saved.height(), 800);
 
@@ -398,7 +417,8 @@ TEST_F(AiRequests, true_size_gives_the_result_the_size_of_the_picture_sent)
     others.removeAll(cropped);
     ASSERT_EQ(others.size(), 1);
     QString const whole = others.first();
-    tl::image_unified<tl::image_freeimage> const sized(QDir(folder.path()).filePath(whole), true, false, false);
+    tl::image_unified<tl::image_freeimage> const sized(QDir(folder.path()).filePath(whole),
+        tl::image_load_options::without_metadata());
     EXPECT_EQ(sized.width(), 2400);
     EXPECT_EQ(sized.height(), 1600);
 }
@@ -515,7 +535,7 @@ TEST_F(AiRequests, an_unreadable_file_is_reported_and_no_request_works_under_its
     for (Case const& c : cases) {
         QString const good = dir.filePath("good.png");
         ASSERT_TRUE(solid_image(64, 64, qRgb(200, 10, 10)).save(good));
-        win.do_load_image(good, false);
+        win.do_load_image(good);
         ASSERT_TRUE(win.image_current) << c.name;
 
         QString const bad = dir.filePath(c.name);
@@ -524,7 +544,7 @@ TEST_F(AiRequests, an_unreadable_file_is_reported_and_no_request_works_under_its
         file.write(c.bytes);
         file.close();
         boxes.clear();
-        win.do_load_image(bad, false);
+        win.do_load_image(bad);
         ASSERT_EQ(boxes.size(), 1) << c.name;
         EXPECT_EQ(boxes[0].section('|', 0, 0), "Image not loaded") << c.name;
         EXPECT_TRUE(boxes[0].contains(c.name)) << qPrintable(boxes[0]);
@@ -951,7 +971,7 @@ TEST_F(AiRequests, a_selection_is_the_whole_picture_again_whenever_another_arriv
     QDir const dir(folder.path());
     for (char const* name : {"a.png", "b.png", "c.png"})
         ASSERT_TRUE(solid_image(120, 90, qRgb(60, 60, 60)).save(dir.filePath(name)));
-    win.do_load_image(dir.filePath("a.png"), false);
+    win.do_load_image(dir.filePath("a.png"));
     ASSERT_EVENTUALLY(win.thumbnails().size() == 3, 20000);
     int loads = 0;
     QObject::connect(win.image_area, &tl::widget_image_area::signal_image_load, [&loads] { ++loads; });
@@ -1010,7 +1030,7 @@ TEST_F(AiRequests, loading_another_picture_is_refused_while_a_batch_is_sent)
                                       {"x", qRgb(220, 220, 40)}};
     for (auto it = colours.begin(); it != colours.end(); ++it)
         ASSERT_TRUE(solid_image(1024, 1024, it.value()).save(dir.filePath(it.key() + ".png")));
-    win.do_load_image(dir.filePath("a.png"), false);
+    win.do_load_image(dir.filePath("a.png"));
     ASSERT_EVENTUALLY(win.thumbnails().size() == 4 && widget_thumbnail::widget_thumbnail_selected, 20000);
     mark_b_and_c();
     widget_thumbnail* x = nullptr;

@@ -66,7 +66,7 @@ TEST(MainWindowDisplay, calc_image_follows_the_colour_panel)
         tl::image_unified<tl::image_crossbreed> out(3, 1, false);
         window.display_scale = 1;
         window.display_offset = QPointF(0, 0);
-        window.calc_image(input, out, QRect(0, 0, 3, 1), QRect(0, 0, 2, 1), false, false, true, true);
+        window.calc_image(input, out, QRect(0, 0, 3, 1), QRect(0, 0, 2, 1), MainWindow::calc_image_options());
         EXPECT_EQ(out.pixel(0, 0), c.expected) << c.name;
         // Beyond the visible image: the opaque background, never table-mapped.
         EXPECT_EQ(out.pixel(2, 0), qRgba(32, 32, 32, 255)) << c.name;
@@ -81,7 +81,7 @@ TEST(MainWindowDisplay, calc_image_follows_the_colour_panel)
     QRgb in = 0xff0a141e;
     tl::image_access<tl::pixel_argb> input{reinterpret_cast<tl::pixel_argb*>(&in), 1, 1, 0};
     tl::image_unified<tl::image_crossbreed> out(1, 1, false);
-    window.calc_image(input, out, QRect(0, 0, 1, 1), QRect(0, 0, 1, 1), false, false, true, true);
+    window.calc_image(input, out, QRect(0, 0, 1, 1), QRect(0, 0, 1, 1), MainWindow::calc_image_options());
     EXPECT_EQ(out.pixel(0, 0), 0xff0a141e);
 }
 
@@ -186,7 +186,7 @@ TEST(MainWindowDisplay, without_a_table_colours_pass_unmanaged)
     tl::image_access<tl::pixel_argb> input{reinterpret_cast<tl::pixel_argb*>(&in), 1, 1, 0};
     tl::image_unified<tl::image_crossbreed> out(1, 1, false);
     window.display_scale = 1;
-    window.calc_image(input, out, QRect(0, 0, 1, 1), QRect(0, 0, 1, 1), false, false, true, true);
+    window.calc_image(input, out, QRect(0, 0, 1, 1), QRect(0, 0, 1, 1), MainWindow::calc_image_options());
     EXPECT_EQ(out.pixel(0, 0), 0xff0a141eu);
 }
 

@@ -44,7 +44,7 @@ TEST_F(FolderTest, opening_a_folder_shows_its_first_image_by_name_and_becomes_th
     picture("b.png");
     picture("a.png");
     picture("C.png");
-    window->do_load_image(folder(), false);
+    window->do_load_image(folder());
 
     EXPECT_EQ(window->image_current_path, dir.filePath("C.png")); // case-sensitive name order
     EXPECT_EQ(window->image_current.width(), 48);
@@ -73,11 +73,11 @@ TEST_F(FolderTest, opening_a_folder_shows_its_first_image_by_name_and_becomes_th
 
 TEST_F(FolderTest, an_empty_folder_shows_the_quick_start_page_and_clears_the_keys)
 {
-    window->do_load_image(picture("only.png"), false);
+    window->do_load_image(picture("only.png"));
     ASSERT_EQ(window->view_stack->currentIndex(), 0);
     QSettings().setValue("settings_file_last_image", dir.filePath("only.png"));
     QTemporaryDir empty;
-    window->do_load_image(empty.path(), false);
+    window->do_load_image(empty.path());
 
     EXPECT_EQ(window->view_stack->currentIndex(), 1);
     EXPECT_TRUE(window->image_current_path.isEmpty());
@@ -93,8 +93,8 @@ TEST_F(FolderTest, an_empty_folder_shows_the_quick_start_page_and_clears_the_key
 
 TEST_F(FolderTest, the_file_system_root_changes_nothing)
 {
-    window->do_load_image(picture("a.png"), false);
-    window->do_load_image("/", false);
+    window->do_load_image(picture("a.png"));
+    window->do_load_image("/");
     EXPECT_EQ(window->dir_save, folder());
     EXPECT_EQ(window->image_current_path, dir.filePath("a.png"));
 }
@@ -102,7 +102,7 @@ TEST_F(FolderTest, the_file_system_root_changes_nothing)
 TEST_F(FolderTest, a_new_file_is_loaded_and_gets_a_tile)
 {
     QTemporaryDir empty;
-    window->do_load_image(empty.path(), false);
+    window->do_load_image(empty.path());
     ASSERT_EQ(window->view_stack->currentIndex(), 1);
     QString const arrival = picture("arrival.png", Qt::green, empty.path());
     EXPECT_EVENTUALLY((window->image_current_path) == (arrival), 5000);
@@ -113,7 +113,7 @@ TEST_F(FolderTest, a_new_file_is_loaded_and_gets_a_tile)
 
 TEST_F(FolderTest, two_new_files_at_once_load_one_and_both_get_tiles)
 {
-    window->do_load_image(picture("old.png"), false);
+    window->do_load_image(picture("old.png"));
     // Both files exist before the detector looks.
     QString const one = picture("one.png"), two = picture("two.png");
     window->newcomer_detector(false); // seen once: they may still be arriving
@@ -131,7 +131,7 @@ TEST_F(FolderTest, an_arrival_is_opened_and_gets_its_tile_with_the_listing_of_th
 {
     for (int i = 0; i < 12; ++i)
         picture(QStringLiteral("IMG_%1.png").arg(i, 2, 10, QLatin1Char('0')));
-    window->do_load_image(dir.filePath("IMG_05.png"), false);
+    window->do_load_image(dir.filePath("IMG_05.png"));
     window->newcomer_timer.stop();
     QString const arrival = picture("IMG_05a.png", Qt::green);
     window->newcomer_detector(false); // seen: it may still be arriving
@@ -151,9 +151,39 @@ TEST_F(FolderTest, an_arrival_is_opened_and_gets_its_tile_with_the_listing_of_th
     EXPECT_EVENTUALLY(decoded.contains("IMG_05.png") && decoded.contains("IMG_06.png"), 10000);
 }
 
+// The project folder by other spellings: with a trailing separator, through
+// "..", or relative to the working folder. The detector's listing serves them
+// all, and only its parent is another folder.
+TEST_F(FolderTest, other_spellings_of_the_project_folder_are_the_same_folder)
+{
+    window->do_load_image(picture("a.png"));
+    ASSERT_EQ(window->dir_save, folder());
+    QString const working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QFileInfo(folder()).absolutePath()));
+    struct restore_working_folder
+    {
+        QString path;
+        ~restore_working_folder() { QDir::setCurrent(path); }
+    } const restore{working};
+    QString const name = QFileInfo(folder()).fileName();
+
+    int listings = 0;
+    vireo::image_listing_observer() = [&](QString const&) { ++listings; };
+    for (QString const& spelling : {folder() + "/", folder() + "/sub/..", name, "./" + name + "/"}) {
+        SCOPED_TRACE(qPrintable(spelling));
+        EXPECT_TRUE(window->watches_only(spelling));
+        EXPECT_EQ(window->project_listing(spelling).size(), 1);
+    }
+    EXPECT_EQ(listings, 0);
+    EXPECT_FALSE(window->watches_only(folder() + "/.."));
+    window->project_listing(folder() + "/..");
+    EXPECT_EQ(listings, 1);
+    vireo::image_listing_observer() = nullptr;
+}
+
 TEST_F(FolderTest, an_empty_file_waits_until_it_has_content_and_a_rename_counts_as_new)
 {
-    window->do_load_image(picture("a.png"), false);
+    window->do_load_image(picture("a.png"));
     QString const late = dir.filePath("late.png");
     QFile(late).open(QIODevice::WriteOnly);
     window->newcomer_detector(false);
@@ -179,7 +209,7 @@ TEST_F(FolderTest, a_file_still_being_written_is_taken_once_it_holds_still)
         boxes << box.windowTitle();
         return QMessageBox::Ok;
     });
-    window->do_load_image(picture("a.png"), false);
+    window->do_load_image(picture("a.png"));
     QImage big(300, 200, QImage::Format_ARGB32);
     big.fill(QColor(10, 200, 30));
     QByteArray bytes;
@@ -209,7 +239,7 @@ TEST_F(FolderTest, a_file_still_being_written_is_taken_once_it_holds_still)
 
 TEST_F(FolderTest, an_arrival_in_a_folder_too_slow_to_poll_is_confirmed_and_shown)
 {
-    window->do_load_image(picture("a.png"), false);
+    window->do_load_image(picture("a.png"));
     // Every scan counts as slow, and the watcher stays quiet: the scans below
     // stand for its notifications.
     window->newcomer_slow_scan_seconds = 0;
@@ -233,7 +263,7 @@ TEST_F(FolderTest, an_arrival_in_a_folder_too_slow_to_poll_is_confirmed_and_show
 
 TEST_F(FolderTest, a_file_rewritten_in_place_gets_its_tile_made_again)
 {
-    window->do_load_image(picture("a.png"), false);
+    window->do_load_image(picture("a.png"));
     picture("b.png");
     window->newcomer_detector(false);
     window->newcomer_detector(false);
@@ -259,7 +289,7 @@ TEST_F(FolderTest, a_file_rewritten_in_place_gets_its_tile_made_again)
 TEST_F(FolderTest, a_deleted_project_folder_is_no_longer_watched)
 {
     QTemporaryDir gone;
-    window->do_load_image(picture("a.png", Qt::red, gone.path()), false);
+    window->do_load_image(picture("a.png", Qt::red, gone.path()));
     ASSERT_FALSE(window->folder_watcher.directories().isEmpty());
     gone.remove();
     window->newcomer_detector(false);
@@ -269,7 +299,7 @@ TEST_F(FolderTest, a_deleted_project_folder_is_no_longer_watched)
 
 TEST_F(FolderTest, detection_disabled_scans_nothing)
 {
-    window->do_load_image(picture("a.png"), false);
+    window->do_load_image(picture("a.png"));
     window->newcomer_detection_enabled = false;
     picture("b.png");
     window->newcomer_detector(false);
@@ -279,7 +309,7 @@ TEST_F(FolderTest, detection_disabled_scans_nothing)
 
 TEST_F(FolderTest, folder_changes_wait_while_ai_processing_runs)
 {
-    window->do_load_image(picture("a.png"), false);
+    window->do_load_image(picture("a.png"));
     QStringList titles;
     tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
         titles << box.windowTitle() + "|" + box.text();
@@ -358,7 +388,7 @@ TEST_F(FolderTest, a_folder_chosen_for_a_request_keeps_the_picture_and_writes_a_
 
     // A picture with a file keeps it; the folder only changes.
     QTemporaryDir elsewhere;
-    window->do_load_image(picture("b.png", Qt::red, elsewhere.path()), false);
+    window->do_load_image(picture("b.png", Qt::red, elsewhere.path()));
     window->dir_save.clear();
     window->choose_folder = [&](QWidget*, QString const&, QString const&) { return folder(); };
     EXPECT_TRUE(window->validate_dir_save());
@@ -373,8 +403,8 @@ TEST_F(FolderTest, a_load_asked_for_during_a_metadata_read_runs_after_it)
     ASSERT_TRUE(tl::exiftool::write_tags(a, {{"XMP-dc:Description", R"({"prompt":"first"})"}}));
     ASSERT_TRUE(tl::exiftool::write_tags(b, {{"XMP-dc:Description", R"({"prompt":"second","model":"m2"})"}}));
     // Fires at the first event the load lets through.
-    QTimer::singleShot(0, window.get(), [&] { window->do_load_image(b, false); });
-    window->do_load_image(a, false);
+    QTimer::singleShot(0, window.get(), [&] { window->do_load_image(b); });
+    window->do_load_image(a);
     EXPECT_EQ(window->image_current_path, b);
     EXPECT_EQ(window->file_prompt, "second");
     EXPECT_EQ(window->file_model, "m2");
@@ -387,16 +417,16 @@ TEST_F(FolderTest, metadata_without_json_leaves_prompt_and_model_empty)
     QString const a = picture("a.png"), b = picture("b.png");
     ASSERT_TRUE(tl::exiftool::write_tags(a, {{"XMP-dc:Description", R"({"prompt":"only prompt"})"}}));
     ASSERT_TRUE(tl::exiftool::write_tags(b, {{"XMP-dc:Description", "plain words"}}));
-    window->do_load_image(a, false);
+    window->do_load_image(a);
     EXPECT_EQ(window->file_prompt, "only prompt");
     EXPECT_EQ(window->file_model, "");
-    window->do_load_image(b, false);
+    window->do_load_image(b);
     EXPECT_EQ(window->file_prompt, "");
 }
 
 TEST_F(FolderTest, pasted_image_data_becomes_a_screenshot_file_that_the_detector_shows)
 {
-    window->do_load_image(picture("a.png"), false);
+    window->do_load_image(picture("a.png"));
     paste_picture();
     QStringList const shots = QDir(folder()).entryList({"Screenshot *.png"});
     ASSERT_EQ(shots.size(), 1);
@@ -415,7 +445,7 @@ TEST_F(FolderTest, pasted_image_data_becomes_a_screenshot_file_that_the_detector
 TEST_F(FolderTest, pasted_picture_bytes_go_through_the_size_check)
 {
     vireo_test::install_svg_reader_stand_in();
-    window->do_load_image(picture("a.png"), false);
+    window->do_load_image(picture("a.png"));
     QStringList boxes;
     tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
         boxes << box.windowTitle() + "|" + box.text();
@@ -453,7 +483,7 @@ TEST_F(FolderTest, pasting_into_a_vanished_project_folder_says_so_and_asks_for_a
     QTemporaryDir other;
     for (QString const& chosen : {QDir(other.path()).absolutePath(), QString()}) {
         QTemporaryDir gone;
-        window->do_load_image(picture("a.png", Qt::red, gone.path()), false);
+        window->do_load_image(picture("a.png", Qt::red, gone.path()));
         ASSERT_TRUE(gone.remove());
         QStringList titles;
         tl::scoped_message_box_answerer answer([&](QMessageBox& box) {
@@ -493,7 +523,7 @@ TEST_F(FolderTest, pasted_image_without_a_project_folder_is_shown_without_a_file
 
 TEST_F(FolderTest, drops_show_the_file_or_copy_it_with_a_number_under_alt)
 {
-    window->do_load_image(picture("x.png"), false);
+    window->do_load_image(picture("x.png"));
     QTemporaryDir outside;
     QString const dropped = picture("x.png", Qt::red, outside.path());
     QMimeData mime;
@@ -526,7 +556,7 @@ TEST_F(FolderTest, alt_drops_of_long_names_copy_under_a_shortened_name)
     hang_guard guard("An Alt-drop copy");
     for (auto const& [length, letter] : {std::pair{250, 'p'}, std::pair{251, 'q'}}) {
         QString const name = QString(length, QLatin1Char(letter)) + ".png";
-        window->do_load_image(picture(name), false);
+        window->do_load_image(picture(name));
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(dir.filePath(name))});
         window->load_mime(&mime, Qt::AltModifier);

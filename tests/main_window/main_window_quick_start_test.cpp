@@ -100,11 +100,11 @@ TEST_F(QuickStartWindowTest, an_empty_project_folder_shows_the_grid_in_viewing_m
 {
     window->show_quick_start(Qt::ControlModifier);
     ASSERT_EQ(window->quick_start_grid->mode(), QuickStartGridWidget::EditorMode);
-    window->do_load_image(picture("only.png"), false);
+    window->do_load_image(picture("only.png"));
     ASSERT_EQ(window->view_stack->currentIndex(), 0);
 
     QTemporaryDir empty;
-    window->do_load_image(empty.path(), false);
+    window->do_load_image(empty.path());
     EXPECT_EQ(window->view_stack->currentIndex(), 1);
     EXPECT_EQ(window->quick_start_grid->mode(), QuickStartGridWidget::ViewingMode);
     EXPECT_TRUE(window->quick_start_loaded);

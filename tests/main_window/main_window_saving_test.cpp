@@ -35,7 +35,7 @@ QStringList saved_files(QString const& folder, QString const& stem, QString cons
 TEST_F(SavingTest, save_image_writes_a_new_timestamped_png_with_prompt_and_model)
 {
     QString const source = picture("sky 2024-01-02 03-04-05-678.png");
-    window->do_load_image(source, false);
+    window->do_load_image(source);
     window->file_prompt = "a \"blue\" sky";
     window->file_model = "Painter 2";
     window->current_ai_model_id = "m1";
@@ -64,7 +64,7 @@ TEST_F(SavingTest, the_saved_file_has_the_pictures_pixels_row_for_row)
             image.setPixel(x, y, qRgb(x * 6, y * 11, (x * 7 + y * 3) % 256));
     QString const source = dir.filePath("rows.png");
     ASSERT_TRUE(image.save(source, "PNG"));
-    window->do_load_image(source, false);
+    window->do_load_image(source);
     void const* const pixels = window->image_current.data();
     window->save_image();
 
@@ -91,7 +91,7 @@ TEST_F(SavingTest, a_jpeg_is_written_from_strips_that_join_without_a_seam)
             image.setPixel(x, y, qRgb(y * 36, 255 - y * 36, x % 2 ? 200 : 40));
     QString const source = dir.filePath("wide.jpg");
     ASSERT_TRUE(image.save(source, "JPEG", 100));
-    window->do_load_image(source, false);
+    window->do_load_image(source);
     QImage const shown = window->image_current.to_crossbreed();
     window->save_image();
 
@@ -114,7 +114,7 @@ TEST_F(SavingTest, metadata_settings_off_write_an_empty_object_and_jpeg_sources_
     image.fill(Qt::darkCyan);
     QString const source = dir.filePath("photo.jpg");
     ASSERT_TRUE(image.save(source, "JPEG"));
-    window->do_load_image(source, false);
+    window->do_load_image(source);
     window->file_prompt = "hidden";
     QSettings().setValue("metadata_save_prompt", false);
     QSettings().setValue("metadata_save_ai_model", false);
@@ -163,7 +163,7 @@ TEST_F(SavingTest, without_any_project_folder_the_user_chooses_the_file)
 TEST_F(SavingTest, a_pasted_image_with_a_gone_project_folder_never_lands_in_the_working_directory)
 {
     QTemporaryDir gone;
-    window->do_load_image(picture("a.png", Qt::red, gone.path()), false);
+    window->do_load_image(picture("a.png", Qt::red, gone.path()));
     gone.remove();
     // The paste says the folder is gone and offers a chooser: cancelled.
     tl::scoped_message_box_answerer answer([](QMessageBox&) { return QMessageBox::Ok; });
@@ -213,7 +213,7 @@ TEST_F(SavingTest, save_image_of_a_long_name_keeps_its_metadata)
         return QMessageBox::Ok;
     });
     QString const stem(222, QLatin1Char('n'));
-    window->do_load_image(picture(stem + ".png"), false);
+    window->do_load_image(picture(stem + ".png"));
     window->file_prompt = "long";
     window->save_image();
 
@@ -243,7 +243,7 @@ TEST_F(SavingTest, metadata_that_cannot_be_written_is_reported_and_the_model_is_
                                  "\n\nbut its prompt and model could not be written into it."});
 
     boxes.clear();
-    window->do_load_image(picture("painted.png"), false);
+    window->do_load_image(picture("painted.png"));
     window->file_prompt = "p";
     window->file_model = "Painter 2";
     window->ai_models.clear();

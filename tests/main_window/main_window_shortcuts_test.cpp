@@ -36,7 +36,7 @@ struct ShortcutTest : ProjectWindowTest
         for (char const* name : {"a.png", "b.png", "c.png"})
             picture(name);
         QSignalSpy decoded(&window->image_loader, &tl::background_image_loader_freeimage::signal_image_loaded);
-        window->do_load_image(dir.filePath("b.png"), false);
+        window->do_load_image(dir.filePath("b.png"));
         ASSERT_EQ(shown(), "b.png");
         // The neighbours are decoded ahead on the loader's thread, which prints
         // to standard output: done before a test captures it.
@@ -156,7 +156,7 @@ TEST_F(ShortcutTest, ctrl_0_fits_alt_0_and_z_show_one_to_one)
     big.fill(Qt::darkGreen);
     QString const path = dir.filePath("big.png");
     ASSERT_TRUE(big.save(path));
-    window->do_load_image(path, false);
+    window->do_load_image(path);
     view()->setFocus();
     float const fitted = zoom();
     ASSERT_LT(fitted, 0.9f);

@@ -24,7 +24,7 @@ struct TextLabelTest : ProjectWindowTest
         image.fill(QColor(120, 120, 120));
         QString const path = dir.filePath("grey.png");
         ASSERT_TRUE(image.save(path));
-        window->do_load_image(path, false);
+        window->do_load_image(path);
         ASSERT_EQ(window->image_current.width(), 400);
         QCoreApplication::processEvents();
         window->button_text_tool->setChecked(true);

@@ -41,7 +41,7 @@ struct ThumbnailTest : ProjectWindowTest
             f.open(QIODevice::ReadWrite);
             f.setFileTime(now.addSecs(-100 * (i + 1)), QFileDevice::FileModificationTime);
         }
-        window->do_load_image(dir.filePath("a.png"), false);
+        window->do_load_image(dir.filePath("a.png"));
     }
 
     std::vector<widget_thumbnail*> tiles() const { return window->thumbnails(); }
@@ -416,7 +416,7 @@ TEST_F(ThumbnailPreviewOrderTest, a_large_folder_gets_the_tiles_around_the_pictu
     auto name = [](int i) { return QString("p%1.png").arg(i, 4, 10, QChar('0')); };
     for (int i = 0; i < files; ++i)
         picture(name(i));
-    window->do_load_image(dir.filePath(name(shown_picture)), false);
+    window->do_load_image(dir.filePath(name(shown_picture)));
     std::vector<widget_thumbnail*> const first = window->thumbnails();
     EXPECT_LT(int(first.size()), files / 2);
     QPointer<widget_thumbnail> const shown = window->thumbnail_tile_strip->tile(dir.filePath(name(shown_picture)));
@@ -454,7 +454,7 @@ TEST_F(ThumbnailPreviewOrderTest, tiles_made_in_slices_are_placed_once_each)
     constexpr int files = 1500;
     for (int i = 0; i < files; ++i)
         picture(QString("p%1.png").arg(i, 4, 10, QChar('0')));
-    window->do_load_image(dir.filePath("p0000.png"), false);
+    window->do_load_image(dir.filePath("p0000.png"));
     thumbnail_strip* strip = window->thumbnail_tile_strip;
     ASSERT_FALSE(strip->all_made());
 
@@ -526,7 +526,7 @@ TEST_F(ThumbnailPreviewOrderTest, tiles_out_of_view_are_hidden_and_shown_as_the_
     constexpr int files = 300;
     for (int i = 0; i < files; ++i)
         picture(QString("p%1.png").arg(i, 3, 10, QChar('0')));
-    window->do_load_image(dir.filePath("p000.png"), false);
+    window->do_load_image(dir.filePath("p000.png"));
     ASSERT_TRUE(window->thumbnail_tile_strip->all_made());
     ASSERT_EQ(int(window->thumbnails().size()), files);
     auto* area = qobject_cast<QScrollArea*>(window->thumbnail_bar);
@@ -575,7 +575,7 @@ TEST_F(ThumbnailPreviewOrderTest, tiles_take_their_new_spots_when_files_come_and
     constexpr int files = 300;
     for (int i = 0; i < files; ++i)
         picture(QString("p%1.png").arg(i, 3, 10, QChar('0')));
-    window->do_load_image(dir.filePath("p280.png"), false);
+    window->do_load_image(dir.filePath("p280.png"));
     auto* area = qobject_cast<QScrollArea*>(window->thumbnail_bar);
     QPointer<widget_thumbnail> const shown = window->thumbnail_tile_strip->tile(dir.filePath("p280.png"));
     ASSERT_TRUE(shown);

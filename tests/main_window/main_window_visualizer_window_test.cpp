@@ -67,7 +67,7 @@ TEST_F(VisualizerWindow, take_main_image_hands_over_the_image_only_when_there_is
     emit window->visualizer->takeMainImageClicked();
     EXPECT_TRUE(window->visualizer->customerImage().isNull());
 
-    window->do_load_image(picture("main.png"), false);
+    window->do_load_image(picture("main.png"));
     ASSERT_EVENTUALLY(window->image_current && window->image_current.width() == 48, 5000);
     emit window->visualizer->takeMainImageClicked();
     QSize const handed = window->visualizer->customerImage().size();

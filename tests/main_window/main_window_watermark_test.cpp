@@ -27,7 +27,7 @@ struct WatermarkTest : ProjectWindowTest
         image.fill(photo_colour);
         source = dir.filePath("photo.png");
         ASSERT_TRUE(image.save(source));
-        window->do_load_image(source, false);
+        window->do_load_image(source);
         ASSERT_EQ(window->image_current.width(), 1600);
     }
 
@@ -140,12 +140,12 @@ TEST_F(WatermarkTest, save_image_carries_the_chosen_label_and_a_load_clears_it)
     EXPECT_EQ(file.pixel(800, 600), photo_colour.rgb());
 
     // Opening an image (here the saved one, as the folder watcher does) starts without a label.
-    window->do_load_image(saved, false);
+    window->do_load_image(saved);
     EXPECT_TRUE(window->ai_watermark_image.isNull());
     EXPECT_TRUE(window->ai_watermark_path.isEmpty());
     EXPECT_EQ(window->ai_watermark_combobox->text, "None");
     EXPECT_EQ(window->generate_full_image(false, QRect(), true).pixel(1324, 1151), qRgb(255, 255, 255));
-    window->do_load_image(source, false);
+    window->do_load_image(source);
     EXPECT_EQ(window->generate_full_image(false, QRect(), true).pixel(1324, 1151), photo_colour.rgb());
 }
 

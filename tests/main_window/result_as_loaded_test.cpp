@@ -151,7 +151,7 @@ TEST(ResultAsLoaded, the_taken_decode_is_what_the_files_load_gives)
     for (row const& r : table) {
         written_result const w = write_and_take(dir, r.name, vireo_test::file_bytes(r.image, r.format), description);
         ASSERT_TRUE(w.as_loaded) << r.name;
-        vireo::result_image from_file(w.path, false, false, true);
+        vireo::result_image from_file(w.path, tl::image_load_options::upright());
         ASSERT_TRUE(from_file) << r.name;
         vireo::result_image taken = *w.as_loaded;
         EXPECT_EQ(taken.is_jpeg, from_file.is_jpeg) << r.name;

@@ -97,7 +97,7 @@ TEST_F(WritersWithALinkSwappedIn, every_writer_reports_the_failure_and_publishes
         {"Save Image to a chosen file", others,
          [&] {
              put(chosen_image, "old picture");
-             window->do_load_image(picture("shown.png"), false);
+             window->do_load_image(picture("shown.png"));
              window->project_folder_previous.clear();
          },
          [&] {

@@ -136,7 +136,7 @@ TEST_F(WritersOnAFullDisk, every_writer_reports_the_failure_and_keeps_the_old_fi
         {"Save Image to a chosen file", others,
          [&] {
              put(chosen_image, "old picture");
-             window->do_load_image(picture("shown.png"), false);
+             window->do_load_image(picture("shown.png"));
              window->project_folder_previous.clear();
          },
          [&] {

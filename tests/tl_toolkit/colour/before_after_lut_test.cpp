@@ -16,8 +16,12 @@ tl::lut_rgba_variable build(std::vector<tl::changed_color> changes, bool matchin
                             bool greys = false, std::vector<std::uint8_t> red = {}, bool mapped = false,
                             tl::lut_rgba_variable const& mapping = tl::lut_rgba_variable(2))
 {
-    return tl::before_after_lut(std::move(changes), tl::lut_rgba_variable(2), std::move(red), {}, {}, mapping,
-                                matching, false, mapped, black_white, greys);
+    tl::before_after_options options;
+    options.colour_matching = matching;
+    options.use_mapping = mapped;
+    options.anchor_black_white = black_white;
+    options.anchor_greys = greys;
+    return tl::before_after_lut(std::move(changes), std::move(red), {}, {}, mapping, options);
 }
 
 void expect_every_node(tl::lut_rgba_variable const& lut, tl::lut_node const& want, float tolerance = 0.f)

@@ -70,43 +70,67 @@ TEST_F(TimerReport, exact_report_texts)
     std::vector<report_case> const cases = {
         {"empty name: timer time, no GB/s even with bytes", 0.0,
          [] {
-             tl::timer t("", true, std::uint64_t(1) << 30, false, true);
+             tl::timer_options t_options;
+             t_options.print = true;
+             t_options.bytes = std::uint64_t(1) << 30;
+             t_options.hierarchy = false;
+             tl::timer t("", t_options);
              advance(1'500'000);
          },
          "timer time: 0.0015\n"},
         {"durations are cut to whole microseconds", 0.0,
          [] {
-             tl::timer t("load", true, 0, false, true);
+             tl::timer_options t_options;
+             t_options.print = true;
+             t_options.hierarchy = false;
+             tl::timer t("load", t_options);
              advance(2'999'999);
          },
          "0.002999 \t<- load\n"},
         {"six significant digits", 0.0,
          [] {
-             tl::timer t("load", true, 0, false, true);
+             tl::timer_options t_options;
+             t_options.print = true;
+             t_options.hierarchy = false;
+             tl::timer t("load", t_options);
              advance(1'234'567'891);
          },
          "1.23457 \t<- load\n"},
         {"exponent form for tiny durations", 0.0,
          [] {
-             tl::timer t("load", true, 0, false, true);
+             tl::timer_options t_options;
+             t_options.print = true;
+             t_options.hierarchy = false;
+             tl::timer t("load", t_options);
              advance(12'000);
          },
          "1.2e-05 \t<- load\n"},
         {"GB/s of the whole timer", 0.0,
          [] {
-             tl::timer t("copy", true, std::uint64_t(3) << 30, false, true);
+             tl::timer_options t_options;
+             t_options.print = true;
+             t_options.bytes = std::uint64_t(3) << 30;
+             t_options.hierarchy = false;
+             tl::timer t("copy", t_options);
              advance(1'500'000'000);
          },
          "1.5 \t<- copy \t2 GB/s\n"},
         {"under one microsecond is zero: no GB/s", 0.0,
          [] {
-             tl::timer t("copy", true, std::uint64_t(1) << 30, false, true);
+             tl::timer_options t_options;
+             t_options.print = true;
+             t_options.bytes = std::uint64_t(1) << 30;
+             t_options.hierarchy = false;
+             tl::timer t("copy", t_options);
              advance(999);
          },
          "0 \t<- copy\n"},
         {"marks numbered, zero-length mark printed without GB/s", 0.0,
          [] {
-             tl::timer t("copy", true, 0, false, true);
+             tl::timer_options t_options;
+             t_options.print = true;
+             t_options.hierarchy = false;
+             tl::timer t("copy", t_options);
              advance(250'000'000);
              t.step("read", 1 << 28);
              t.step("check", 1 << 28);
@@ -121,11 +145,17 @@ TEST_F(TimerReport, exact_report_texts)
          "| 0.1 \t<- to end\n"},
         {"inner report inside the outer one; embedded report takes an index", 0.0,
          [] {
-             tl::timer outer("update_image", true, 0, true, true);
+             tl::timer_options outer_options;
+             outer_options.print = true;
+             outer_options.hierarchy = true;
+             tl::timer outer("update_image", outer_options);
              advance(1'000'000);
              outer.step("a");
              {
-                 tl::timer inner("refit", true, 0, true, true);
+                 tl::timer_options inner_options;
+                 inner_options.print = true;
+                 inner_options.hierarchy = true;
+                 tl::timer inner("refit", inner_options);
                  advance(2'000'000);
                  inner.step("x");
                  advance(3'000'000);
@@ -143,11 +173,20 @@ TEST_F(TimerReport, exact_report_texts)
          "| 0.005 \t<- to end\n"},
         {"depth two prefix", 0.0,
          [] {
-             tl::timer a("a", true, 0, true, true);
+             tl::timer_options a_options;
+             a_options.print = true;
+             a_options.hierarchy = true;
+             tl::timer a("a", a_options);
              advance(1'000'000);
-             tl::timer b("b", true, 0, true, true);
+             tl::timer_options b_options;
+             b_options.print = true;
+             b_options.hierarchy = true;
+             tl::timer b("b", b_options);
              advance(2'000'000);
-             tl::timer c("c", true, 0, true, true);
+             tl::timer_options c_options;
+             c_options.print = true;
+             c_options.hierarchy = true;
+             tl::timer c("c", c_options);
              advance(4'000'000);
          },
          "0.007 \t<- a\n"
@@ -157,10 +196,16 @@ TEST_F(TimerReport, exact_report_texts)
          "| 0.007 \t<- to end\n"},
         {"hierarchy off: each timer prints at depth 0 when it ends", 0.0,
          [] {
-             tl::timer a("a", true, 0, false, true);
+             tl::timer_options a_options;
+             a_options.print = true;
+             a_options.hierarchy = false;
+             tl::timer a("a", a_options);
              advance(1'000'000);
              {
-                 tl::timer b("b", true, 0, false, true);
+                 tl::timer_options b_options;
+                 b_options.print = true;
+                 b_options.hierarchy = false;
+                 tl::timer b("b", b_options);
                  advance(2'000'000);
                  b.step("x");
              }
@@ -172,16 +217,26 @@ TEST_F(TimerReport, exact_report_texts)
          "0.006 \t<- a\n"},
         {"silent outer timer drops the inner report", 0.0,
          [] {
-             tl::timer outer("outer", false, 0, true, true);
-             tl::timer middle("middle", false, 0, true, true);
-             tl::timer inner("inner", true, 0, true, true);
+             tl::timer_options outer_options;
+             outer_options.hierarchy = true;
+             tl::timer outer("outer", outer_options);
+             tl::timer_options middle_options;
+             middle_options.hierarchy = true;
+             tl::timer middle("middle", middle_options);
+             tl::timer_options inner_options;
+             inner_options.print = true;
+             inner_options.hierarchy = true;
+             tl::timer inner("inner", inner_options);
              advance(1'000'000);
          },
          ""},
         {"inner timer outliving its parent prints on its own", 0.0,
          [] {
-             auto outer = std::make_unique<tl::timer>("outer", false, 0, true, true);
-             auto inner = std::make_unique<tl::timer>("inner", true, 0, true, true);
+             tl::timer_options nested;
+             nested.hierarchy = true;
+             auto outer = std::make_unique<tl::timer>("outer", nested);
+             nested.print = true;
+             auto inner = std::make_unique<tl::timer>("inner", nested);
              advance(3'000'000);
              outer.reset();
              inner.reset();
@@ -189,7 +244,10 @@ TEST_F(TimerReport, exact_report_texts)
          "|> 0.003 \t<- inner\n"},
         {"minimum time: short marks skipped and measured on, end at the minimum kept", 0.001,
          [] {
-             tl::timer t("t", true, 0, false, true);
+             tl::timer_options t_options;
+             t_options.print = true;
+             t_options.hierarchy = false;
+             tl::timer t("t", t_options);
              advance(500'000);
              t.step("short");
              advance(1'000'000);
@@ -201,7 +259,10 @@ TEST_F(TimerReport, exact_report_texts)
          "| 0.001 \t<- to end\n"},
         {"minimum time: short end line left out", 0.001,
          [] {
-             tl::timer t("t", true, 0, false, true);
+             tl::timer_options t_options;
+             t_options.print = true;
+             t_options.hierarchy = false;
+             tl::timer t("t", t_options);
              advance(2'000'000);
              t.step("long");
              advance(999'999);
@@ -210,7 +271,10 @@ TEST_F(TimerReport, exact_report_texts)
          "| 0.002 \t<- 0 long\n"},
         {"minimum time: a short timer gives no report", 0.001,
          [] {
-             tl::timer t("t", true, 0, false, true);
+             tl::timer_options t_options;
+             t_options.print = true;
+             t_options.hierarchy = false;
+             tl::timer t("t", t_options);
              t.step("a");
              advance(999'999);
          },
@@ -231,7 +295,11 @@ TEST_F(TimerReport, reports_only_with_the_timer_category_at_debug_level)
     QLoggingCategory::setFilterRules(QString());
     CoutCapture cap;
     {
-        tl::timer t("quiet", true, 1 << 30, false, true);
+        tl::timer_options t_options;
+        t_options.print = true;
+        t_options.bytes = 1 << 30;
+        t_options.hierarchy = false;
+        tl::timer t("quiet", t_options);
         advance(1'000'000);
     }
     EXPECT_EQ(cap.text.str(), "");
@@ -241,28 +309,41 @@ TEST_F(TimerReport, current_timer_chain)
 {
     CoutCapture cap;
     {
-        tl::timer outer("outer", false, 0, true, true);
+        tl::timer_options outer_options;
+        outer_options.hierarchy = true;
+        tl::timer outer("outer", outer_options);
         EXPECT_EQ(tl::timer::instance(), &outer);
         {
-            tl::timer inner("inner", false, 0, true, true);
+            tl::timer_options inner_options;
+            inner_options.hierarchy = true;
+            tl::timer inner("inner", inner_options);
             EXPECT_EQ(tl::timer::instance(), &inner);
         }
         EXPECT_EQ(tl::timer::instance(), &outer);
-        tl::timer not_current("quiet", false, 0, true, false);
+        tl::timer_options not_current_options;
+        not_current_options.hierarchy = true;
+        not_current_options.make_current = false;
+        tl::timer not_current("quiet", not_current_options);
         EXPECT_EQ(tl::timer::instance(), &outer);
         // A timer on the heap may end before one started after it: the
         // current timer is always the latest that still runs.
-        auto off_stack = std::make_unique<tl::timer>("heap", false, 0, true, true);
+        tl::timer_options nested;
+        nested.hierarchy = true;
+        auto off_stack = std::make_unique<tl::timer>("heap", nested);
         EXPECT_EQ(tl::timer::instance(), off_stack.get());
         {
-            tl::timer later("later", false, 0, true, true);
+            tl::timer_options later_options;
+            later_options.hierarchy = true;
+            tl::timer later("later", later_options);
             off_stack.reset();
             EXPECT_EQ(tl::timer::instance(), &later);
         }
         EXPECT_EQ(tl::timer::instance(), &outer);
-        auto left_running = std::make_unique<tl::timer>("heap", false, 0, true, true);
+        auto left_running = std::make_unique<tl::timer>("heap", nested);
         {
-            tl::timer inside("inside", false, 0, true, true);
+            tl::timer_options inside_options;
+            inside_options.hierarchy = true;
+            tl::timer inside("inside", inside_options);
         }
         EXPECT_EQ(tl::timer::instance(), left_running.get());
         left_running.reset();
@@ -270,7 +351,9 @@ TEST_F(TimerReport, current_timer_chain)
         // Every thread nests its own timers.
         std::thread other([] {
             EXPECT_EQ(tl::timer::instance(), nullptr);
-            tl::timer there("there", false, 0, true, true);
+            tl::timer_options there_options;
+            there_options.hierarchy = true;
+            tl::timer there("there", there_options);
             EXPECT_EQ(tl::timer::instance(), &there);
         });
         other.join();

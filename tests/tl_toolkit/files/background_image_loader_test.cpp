@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace background_image_loader_test {
@@ -149,7 +151,7 @@ TEST_F(BackgroundLoader, FileThatCannotBeDecodedSignalsFailure)
     EXPECT_EQ(failed.count(), 2);
     EXPECT_EQ(failed.at(0).at(0).toString(), bad);
     EXPECT_EQ(paths(loaded), QStringList{good});
-    QDateTime when;
+    tl::file_state when;
     EXPECT_FALSE(bool(loader.load_buffered_image(bad, when)));
 }
 
@@ -176,27 +178,28 @@ TEST_F(BackgroundLoader, CacheKeepsRecentFilesByPathAndModificationTime)
     loader.queue_images_load(files, 0, 0);
     ASSERT_TRUE(wait_for(loaded, 12));
 
-    QDateTime when;
+    tl::file_state when;
     EXPECT_FALSE(bool(loader.load_buffered_image(files[0], when))); // 11 kept, the first is gone
-    EXPECT_FALSE(when.isValid());
+    EXPECT_FALSE(when.exists);
     for (int i = 1; i < 12; ++i) {
-        QDateTime t;
+        tl::file_state t;
         const auto img = loader.load_buffered_image(files[i], t);
         ASSERT_TRUE(bool(img)) << i;
         EXPECT_EQ(img.width(), 3 + i);
-        EXPECT_EQ(t, QFileInfo(files[i]).lastModified());
+        EXPECT_EQ(t, tl::file_state::of(files[i]));
     }
     // Another spelling of the same file is another key.
     const QString other = dir.path() + "/../" + QDir(dir.path()).dirName() + "/c5.png";
     EXPECT_FALSE(bool(loader.load_buffered_image(other, when)));
     EXPECT_FALSE(bool(loader.load_buffered_image(QString(), when)));
 
-    // A file changed on disk is not served, and the time handed in stays as it was.
+    // A file changed on disk is not served, and the state handed in stays as it was.
     QFile f(files[5]);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QFileInfo(files[5]).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
     f.close();
-    const QDateTime marker = QDateTime::fromSecsSinceEpoch(42);
+    tl::file_state marker;
+    marker.size = 42;
     when = marker;
     EXPECT_FALSE(bool(loader.load_buffered_image(files[5], when)));
     EXPECT_EQ(when, marker);
@@ -210,7 +213,7 @@ TEST_F(BackgroundLoader, CacheKeepsRecentFilesByPathAndModificationTime)
     const auto store = [&](const QString& name) {
         const QString path = png(name, 4, 4);
         loader.store_buffered_image(tl::image_unified<tl::image_freeimage>(4, 4, true), path,
-            QFileInfo(path).lastModified());
+            tl::file_state::of(path));
     };
     store("x.png");
     EXPECT_FALSE(bool(loader.load_buffered_image(files[1], when)));
@@ -222,6 +225,64 @@ TEST_F(BackgroundLoader, CacheKeepsRecentFilesByPathAndModificationTime)
     EXPECT_TRUE(bool(loader.load_buffered_image(files[4], when)));
 }
 
+// Sets the modification time of path to the second and nanoseconds given.
+void set_modified(const QString& path, qint64 seconds, long nanoseconds)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+void write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A rewrite within the same millisecond (which is all QFileInfo tells) is
+// still a change: by the size, by the nanoseconds, or by a new inode when
+// another file of the same size and time was renamed over it.
+TEST_F(BackgroundLoader, CacheTellsARewriteWithinTheSameMillisecond)
+{
+    const qint64 second = 1700000000;
+    const long first_ns = 123000100; // 123 ms and 100 ns
+    struct rewrite
+    {
+        const char* name;
+        QByteArray bytes; // the file after the rewrite
+        long nanoseconds;
+        bool renamed_over;
+        bool served;
+    };
+    const QByteArray before(64, 'a');
+    const rewrite cases[] = {
+        {"untouched", before, first_ns, false, true},
+        {"other size", QByteArray(65, 'a'), first_ns + 100, false, false},
+        {"same size, other nanoseconds", QByteArray(64, 'b'), first_ns + 100, false, false},
+        {"renamed over, same size and time", QByteArray(64, 'b'), first_ns, true, false},
+    };
+    for (const rewrite& c : cases) {
+        SCOPED_TRACE(c.name);
+        freeimage_loader loader(10);
+        const QString path = dir.filePath(QStringLiteral("same_ms.png"));
+        write_bytes(path, before);
+        set_modified(path, second, first_ns);
+        loader.store_buffered_image(tl::image_unified<tl::image_freeimage>(4, 4, true), path, tl::file_state::of(path));
+
+        const QString target = c.renamed_over ? dir.filePath(QStringLiteral("replacement.png")) : path;
+        if (c.bytes != before || c.renamed_over)
+            write_bytes(target, c.bytes);
+        set_modified(target, second, c.nanoseconds);
+        if (c.renamed_over)
+            ASSERT_EQ(::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+        ASSERT_EQ(QFileInfo(path).lastModified().toMSecsSinceEpoch(), second * 1000 + first_ns / 1000000);
+
+        tl::file_state when;
+        EXPECT_EQ(bool(loader.load_buffered_image(path, when)), c.served);
+        EXPECT_EQ(when.exists, c.served);
+    }
+}
+
 // A picture decoded elsewhere for a file serves that file's next load once,
 // taken out rather than copied; a changed file or a new decode replaces it.
 TEST_F(BackgroundLoader, PictureKeptForTheNextLoadIsTakenOnce)
@@ -229,20 +290,21 @@ TEST_F(BackgroundLoader, PictureKeptForTheNextLoadIsTakenOnce)
     freeimage_loader loader(10);
     const QString a = png("a.png", 4, 4);
     const QString b = png("b.png", 5, 5);
-    loader.store_for_next_load(tl::image_unified<tl::image_freeimage>(7, 3, true), a, QFileInfo(a).lastModified());
-    loader.store_for_next_load(tl::image_unified<tl::image_freeimage>(7, 3, true), b,
-        QFileInfo(b).lastModified().addSecs(-60));
-    QDateTime when;
+    loader.store_for_next_load(tl::image_unified<tl::image_freeimage>(7, 3, true), a, tl::file_state::of(a));
+    tl::file_state older = tl::file_state::of(b);
+    older.modified_ns -= qint64(60) * 1000000000;
+    loader.store_for_next_load(tl::image_unified<tl::image_freeimage>(7, 3, true), b, older);
+    tl::file_state when;
     const auto taken = loader.load_buffered_image(a, when);
     ASSERT_TRUE(bool(taken));
     EXPECT_EQ(taken.width(), 7);
-    EXPECT_EQ(when, QFileInfo(a).lastModified());
+    EXPECT_EQ(when, tl::file_state::of(a));
     EXPECT_FALSE(bool(loader.load_buffered_image(a, when)));
     EXPECT_FALSE(bool(loader.load_buffered_image(b, when)));
 
     // A decode of the file itself replaces it and stays for later loads.
     QSignalSpy loaded(&loader, &freeimage_loader::signal_image_loaded_with_size);
-    loader.store_for_next_load(tl::image_unified<tl::image_freeimage>(7, 3, true), a, QFileInfo(a).lastModified());
+    loader.store_for_next_load(tl::image_unified<tl::image_freeimage>(7, 3, true), a, tl::file_state::of(a));
     loader.queue_image_load(a, 0, 0);
     ASSERT_TRUE(wait_for(loaded, 1));
     for (int i = 0; i < 2; ++i) {
@@ -266,9 +328,9 @@ TEST_F(BackgroundLoader, CacheIsBoundedByPixelBytes)
     std::vector<QString> files;
     for (int i = 0; i < 3; ++i) {
         files.push_back(png(QString("big%1.png").arg(i), 2, 2));
-        loader.store_buffered_image(large(2048), files.back(), QFileInfo(files.back()).lastModified()); // 16 MiB
+        loader.store_buffered_image(large(2048), files.back(), tl::file_state::of(files.back())); // 16 MiB
     }
-    QDateTime when;
+    tl::file_state when;
     EXPECT_TRUE(loader.load_buffered_image(files[0], when).isNull()); // pushed out by the third
     EXPECT_FALSE(loader.load_buffered_image(files[1], when).isNull());
     EXPECT_FALSE(loader.load_buffered_image(files[2], when).isNull());
@@ -276,14 +338,14 @@ TEST_F(BackgroundLoader, CacheIsBoundedByPixelBytes)
 
     // Larger than the bound: not kept, and the pictures already there stay.
     const QString huge = png("huge.png", 2, 2);
-    loader.store_buffered_image(large(4096), huge, QFileInfo(huge).lastModified()); // 64 MiB
+    loader.store_buffered_image(large(4096), huge, tl::file_state::of(huge)); // 64 MiB
     EXPECT_TRUE(loader.load_buffered_image(huge, when).isNull());
     EXPECT_EQ(loader.buffered_bytes(), 32 * mib);
 
     // Small pictures are still kept by the count alone.
     for (int i = 0; i < 12; ++i) {
         const QString path = png(QString("small%1.png").arg(i), 2, 2);
-        loader.store_buffered_image(large(16), path, QFileInfo(path).lastModified());
+        loader.store_buffered_image(large(16), path, tl::file_state::of(path));
     }
     EXPECT_EQ(loader.buffered_bytes(), 11 * 16 * 16 * 4); // ten kept before each one added
 }
@@ -295,7 +357,7 @@ TEST_F(BackgroundLoader, WithoutBufferCountNothingIsCached)
     const QString a = png("a.png", 4, 4);
     loader.queue_image_load(a, 0, 0);
     ASSERT_TRUE(wait_for(loaded, 1));
-    QDateTime when;
+    tl::file_state when;
     EXPECT_FALSE(bool(loader.load_buffered_image(a, when)));
     EXPECT_EQ(int(loader.buffer_count), 0);
 }

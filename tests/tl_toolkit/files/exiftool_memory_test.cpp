@@ -179,7 +179,7 @@ TEST_F(ExifToolMemory, TextInflatingToAGigabyteNeverReachesExifTool)
     EXPECT_EQ(tl::exiftool::process_id(), pid);
     EXPECT_LT(peak_resident(pid), tl::exiftool_worker::memory_limit_bytes);
 
-    const tl::image_unified<tl::image_freeimage> picture(bomb, false, false, true);
+    const tl::image_unified<tl::image_freeimage> picture(bomb, tl::image_load_options::upright());
     ASSERT_TRUE(bool(picture));
     EXPECT_EQ(picture.width(), 4);
     EXPECT_EQ(picture.height(), 3);

@@ -699,7 +699,7 @@ TEST_F(ExifTool, ValuesThatAreNotUtf8AreLeftOutInsteadOfAltered)
     run({"-q", "-overwrite_original", "-IFD0:Artist<=" + value.fileName(), "-IFD0:Make=Maker", path});
     ASSERT_EQ(run({"-b", "-IFD0:Artist", path}), QByteArray("caf\xe9"));
 
-    const tl::image_unified<tl::image_freeimage> img(path, false, false, true);
+    const tl::image_unified<tl::image_freeimage> img(path, tl::image_load_options::upright());
     ASSERT_TRUE(bool(img));
     // FreeImage carries a JPEG's own Exif block over as it was; the PNG gets
     // its tags from the map, which left the Artist out.
@@ -710,7 +710,7 @@ TEST_F(ExifTool, ValuesThatAreNotUtf8AreLeftOutInsteadOfAltered)
     } saves[] = {{"out.jpg", QByteArray("caf\xe9")}, {"out.png", QByteArray()}};
     for (const auto& save : saves) {
         const QString out = file(save.name);
-        ASSERT_TRUE(img.save(out, "", -1, tl::save_libraries::freeimage, true, true, false));
+        ASSERT_TRUE(img.save(out, "", -1, tl::save_libraries::freeimage, tl::image_save_options::with_tags()));
         const QByteArray artist = run({"-b", "-IFD0:Artist", out});
         EXPECT_EQ(artist, save.artist) << save.name << ": " << artist.toHex().constData();
         EXPECT_EQ(run({"-s3", "-IFD0:Make", out}), "Maker") << save.name;

@@ -44,7 +44,7 @@ protected:
 
 TEST_F(ImageFile, RotatedJpegLoadsUprightAndSavesAsUpright)
 {
-    const freeimage_image img(rotated_jpeg("in.jpg"), false, false, true);
+    const freeimage_image img(rotated_jpeg("in.jpg"), tl::image_load_options::upright());
     ASSERT_TRUE(bool(img));
     EXPECT_TRUE(img.is_jpeg);
     EXPECT_FALSE(img.is_raw);
@@ -61,14 +61,14 @@ TEST_F(ImageFile, RotatedJpegLoadsUprightAndSavesAsUpright)
     user_file.write("mine");
     user_file.close();
 
-    ASSERT_TRUE(img.save(out, "", 85, freeimage_library, true, true, false));
+    ASSERT_TRUE(img.save(out, "", 85, freeimage_library, tl::image_save_options::with_tags()));
     EXPECT_EQ(run({"-n", "-s3", "-Orientation", out}), "1");
     EXPECT_EQ(run({"-s3", "-ExifImageWidth", out}), "20");
     EXPECT_EQ(run({"-s3", "-ExifImageHeight", out}), "40");
     EXPECT_EQ(run({"-s3", "-Artist", out}), "Someone");
     EXPECT_TRUE(QFile::exists(out + "_original")); // the user's file is left alone
 
-    const freeimage_image again(out, false, false, true);
+    const freeimage_image again(out, tl::image_load_options::upright());
     EXPECT_EQ(again.width(), 20);
     EXPECT_TRUE(reddish(again.get(10, 5)));
 }
@@ -76,24 +76,24 @@ TEST_F(ImageFile, RotatedJpegLoadsUprightAndSavesAsUpright)
 TEST_F(ImageFile, OrientationIsAppliedOnlyWhenAsked)
 {
     const QString path = rotated_jpeg("in.jpg");
-    const freeimage_image plain(path, false, false, false);
+    const freeimage_image plain(path, tl::image_load_options::unturned());
     EXPECT_EQ(plain.width(), 40);
-    const freeimage_image skipped(path, true, false, true);
+    const freeimage_image skipped(path, tl::image_load_options::without_metadata());
     EXPECT_EQ(skipped.width(), 40);
     EXPECT_TRUE(skipped.tags.isEmpty());
 
-    display_image shown(path, false, false, true);
+    display_image shown(path, tl::image_load_options::upright());
     EXPECT_EQ(shown.width(), 20);
     EXPECT_TRUE(reddish(tl::pixel_argb(*shown.get(10, 5))));
 }
 
 TEST_F(ImageFile, RotatedTiffIsTurnedByTheFreeImageKind)
 {
-    const freeimage_image unturned(rotated_jpeg("in.jpg"), false, false, false);
+    const freeimage_image unturned(rotated_jpeg("in.jpg"), tl::image_load_options::unturned());
     const QString tif = file("in.tif");
     ASSERT_TRUE(unturned.save(tif, QString(), -1, freeimage_library, 0, 0));
     run({"-q", "-overwrite_original", "-Orientation=Rotate 90 CW", tif});
-    const freeimage_image img(tif, false, false, true);
+    const freeimage_image img(tif, tl::image_load_options::upright());
     EXPECT_TRUE(img.is_tiff);
     ASSERT_EQ(img.width(), 20);
     EXPECT_TRUE(reddish(img.get(10, 5)));
@@ -101,9 +101,11 @@ TEST_F(ImageFile, RotatedTiffIsTurnedByTheFreeImageKind)
 
 TEST_F(ImageFile, SaveWithoutCopyWritesOnlyOrientationAndSizes)
 {
-    const freeimage_image img(rotated_jpeg("in.jpg"), false, false, true);
+    const freeimage_image img(rotated_jpeg("in.jpg"), tl::image_load_options::upright());
     const QString out = file("bare.png");
-    ASSERT_TRUE(img.save(out, "", -1, freeimage_library, false, true, false));
+    tl::image_save_options without_copy;
+    without_copy.copy_exif = false;
+    ASSERT_TRUE(img.save(out, "", -1, freeimage_library, without_copy));
     EXPECT_EQ(run({"-s3", "-Artist", out}), "");
     EXPECT_EQ(run({"-s3", "-ExifImageWidth", out}), "20");
     EXPECT_EQ(run({"-n", "-s3", "-Orientation", out}), "1");
@@ -115,7 +117,7 @@ TEST_F(ImageFile, SaveWithoutCopyWritesOnlyOrientationAndSizes)
 TEST_F(ImageFile, PseudoTagsOfASourceAreNeverWrittenBack)
 {
     const QString shipped = QStringLiteral(VIREO_TEST_DIR "/data/hostile/xmp-exiftool-pseudo-tags.png");
-    const freeimage_image as_shipped(shipped, false, false, true);
+    const freeimage_image as_shipped(shipped, tl::image_load_options::upright());
     ASSERT_TRUE(bool(as_shipped));
     ASSERT_EQ(tl::exif_tag_value(as_shipped.tags, "HardLink"), "/tmp/vireo-hostile-hardlink");
     const tl::exif_tag_map written = tl::exiftool::saved_copy_tags(as_shipped.tags, true, true, 1, 1);
@@ -135,11 +137,11 @@ TEST_F(ImageFile, PseudoTagsOfASourceAreNeverWrittenBack)
     run({"-q", "-overwrite_original", "-XMP<=" + xmp.fileName(), "-IFD0:Artist=Kept", source});
     ASSERT_EQ(run({"-s3", "-XMP-h:HardLink", source}), QDir(dir.path()).filePath("named-hardlink").toUtf8());
 
-    const freeimage_image img(source, false, false, true);
+    const freeimage_image img(source, tl::image_load_options::upright());
     ASSERT_TRUE(bool(img));
     for (const char* name : {"out.png", "out.jpeg"}) {
         const QString out = file(name);
-        ASSERT_TRUE(img.save(out, "", -1, freeimage_library, true, true, false));
+        ASSERT_TRUE(img.save(out, "", -1, freeimage_library, tl::image_save_options::with_tags()));
         // Not "x", as "-All=x" would have made every text tag.
         EXPECT_EQ(run({"-s3", "-Artist", out}), "Kept") << name;
     }
@@ -152,9 +154,9 @@ TEST_F(ImageFile, PseudoTagsOfASourceAreNeverWrittenBack)
 
 TEST_F(ImageFile, SaveWithSkipExifRunsNoExifTool)
 {
-    const freeimage_image img(rotated_jpeg("in.jpg"), false, false, true);
+    const freeimage_image img(rotated_jpeg("in.jpg"), tl::image_load_options::upright());
     const QString out = file("plain.jpg");
-    ASSERT_TRUE(img.save(out, "", -1, freeimage_library, true, true, true));
+    ASSERT_TRUE(img.save(out, "", -1, freeimage_library, tl::image_save_options::without_metadata()));
     EXPECT_EQ(run({"-s3", "-Artist", out}), "");
     EXPECT_EQ(run({"-s3", "-ExifImageWidth", out}), "");
 }
@@ -162,8 +164,8 @@ TEST_F(ImageFile, SaveWithSkipExifRunsNoExifTool)
 TEST_F(ImageFile, EmptyImageIsNotSaved)
 {
     const QString out = file("empty.png");
-    EXPECT_FALSE(freeimage_image().save(out, "", -1, freeimage_library, true, true, false));
-    EXPECT_FALSE(display_image().save(out, "", -1, freeimage_library, true, true, false));
+    EXPECT_FALSE(freeimage_image().save(out, "", -1, freeimage_library, tl::image_save_options::with_tags()));
+    EXPECT_FALSE(display_image().save(out, "", -1, freeimage_library, tl::image_save_options::with_tags()));
     EXPECT_FALSE(QFile::exists(out));
 }
 
@@ -184,7 +186,7 @@ TEST_F(ImageFile, FlagsFollowTheLowerCasedSuffix)
     };
     for (const Case& c : cases) {
         make_jpeg(file(c.name));
-        const freeimage_image img(file(c.name), false, false, true);
+        const freeimage_image img(file(c.name), tl::image_load_options::upright());
         EXPECT_EQ(img.is_jpeg, c.jpeg) << c.name;
         EXPECT_EQ(img.is_tiff, c.tiff) << c.name;
         EXPECT_EQ(img.is_raw, c.raw) << c.name;
@@ -201,7 +203,7 @@ TEST_F(ImageFile, UndecodableRawFileLoadsAsNothingWithoutToneSteps)
         out.write("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 16384 +X 16384\n");
         out.close();
         testing::internal::CaptureStdout();
-        const freeimage_image img(file(name), false, false, true);
+        const freeimage_image img(file(name), tl::image_load_options::upright());
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(img) << name;
         EXPECT_EQ(printed.find("bytes per pixel"), std::string::npos) << name << ": " << printed;
@@ -214,7 +216,7 @@ TEST_F(ImageFile, ResourcePathLoadsWithoutMetadata)
     display_image img;
     img.tags.insert("Artist", "kept");
     img.is_jpeg = true;
-    ASSERT_TRUE(img.load(resource, false, false, true));
+    ASSERT_TRUE(img.load(resource, tl::image_load_options::upright()));
     EXPECT_EQ(img.tags.value("Artist"), "kept");
     EXPECT_TRUE(img.is_jpeg);
 }
@@ -231,16 +233,16 @@ TEST_F(ImageFile, PlainStoresAndDisplayImagesRoundTrip)
     const QString in = file("src.png");
     ASSERT_TRUE(src.save(in));
 
-    const display_image shown(in, true, false, false);
-    ASSERT_TRUE(shown.save(file("d.png"), "", -1, freeimage_library, false, false, true));
+    const display_image shown(in, tl::image_load_options::without_metadata());
+    ASSERT_TRUE(shown.save(file("d.png"), "", -1, freeimage_library, tl::image_save_options::without_metadata()));
     EXPECT_EQ(QImage(file("d.png")).convertToFormat(QImage::Format_ARGB32), src);
 
-    const tl::image_simple_3 rgb(in, true, false, false);
-    ASSERT_TRUE(rgb.save(file("s3.png"), "PNG", -1, freeimage_library, false, false, true));
+    const tl::image_simple_3 rgb(in, tl::image_load_options::without_metadata());
+    ASSERT_TRUE(rgb.save(file("s3.png"), "PNG", -1, freeimage_library, tl::image_save_options::without_metadata()));
     EXPECT_EQ(QImage(file("s3.png")).convertToFormat(QImage::Format_ARGB32), src);
 
-    const tl::image_simple_1 grey(in, true, false, false);
-    ASSERT_TRUE(grey.save(file("s1.png"), "", -1, freeimage_library, false, false, false));
+    const tl::image_simple_1 grey(in, tl::image_load_options::without_metadata());
+    ASSERT_TRUE(grey.save(file("s1.png"), "", -1, freeimage_library, tl::image_save_options::size_tags_only()));
     const QImage g = QImage(file("s1.png"));
     EXPECT_EQ(qGray(g.pixel(1, 1)), 100);
     EXPECT_EQ(run({"-s3", "-ExifImageWidth", file("s1.png")}), "3");

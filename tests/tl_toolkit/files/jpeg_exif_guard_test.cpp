@@ -106,7 +106,7 @@ TEST(JpegExifGuard, such_a_jpeg_decodes_from_a_file_and_from_memory)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     file.close();
-    tl::image_unified<tl::image_freeimage> from_file(path, true, false, false);
+    tl::image_unified<tl::image_freeimage> from_file(path, tl::image_load_options::without_metadata());
     tl::image_unified<tl::image_freeimage> from_memory;
     from_memory.loadFromData(bytes, {});
     tl::image_unified<tl::image_freeimage> reference;

@@ -72,7 +72,8 @@ TEST(NewFileRace, EntriesSwappedInAreNeitherWrittenThroughNorPublished)
         return [&, replace](QString const& target, std::function<void(QString const&)> const& step) {
             return tl::write_through_temporary(target, replace, [&](tl::new_file& f) {
                 step(f.path());
-                return image.save(f.path(), QString(), 90, tl::save_libraries::freeimage, false, false, false);
+                return image.save(f.path(), QString(), 90, tl::save_libraries::freeimage,
+                    tl::image_save_options::size_tags_only());
             });
         };
     };

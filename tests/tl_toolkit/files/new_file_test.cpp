@@ -331,7 +331,8 @@ TEST(NewFile, LinksSwappedInAfterTheCreateAreNeitherWrittenThroughNorPublished)
          [&](QString const& target, link_swapper& swapper) {
              return tl::write_through_temporary(target, false, [&](tl::new_file& f) {
                  return swapper.swapped() &&
-                        image.save(f.path(), QString(), -1, tl::save_libraries::freeimage, false, false, false);
+                        image.save(f.path(), QString(), -1, tl::save_libraries::freeimage,
+                            tl::image_save_options::size_tags_only());
              });
          }},
         {"new file under a free name", false,

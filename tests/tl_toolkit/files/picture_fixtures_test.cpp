@@ -75,7 +75,7 @@ TEST(PictureFixtures, EveryFileOpensWithItsPixels)
         const QImage expected = reference(name);
         ASSERT_FALSE(expected.isNull());
         tl::image_unified<tl::image_freeimage> from_file;
-        from_file.load(fixtures + name, false, false, true);
+        from_file.load(fixtures + name, tl::image_load_options::upright());
         expect_picture(from_file, expected);
 
         // Dr. Halo and WBMP have no signature to tell them by in memory.

@@ -66,7 +66,10 @@ TEST(button_dark, sheets_with_and_without_padding)
 
     b.set_type("header");
     b.set_text_align("left");
-    b.set_style(false, false, true, false, true);
+    tl::button_dark_style header = tl::button_dark_style::plain();
+    header.checked_icon_highlight = true;
+    header.hover_image = true;
+    b.set_style(header);
     EXPECT_EQ(b.styleSheet(), QString(dark_main("", false)).replace("dark_normal", "header_normal").replace("center", "left") +
                                   "QPushButton::hover{border-style:none;border-width:3px;border-image:url(:/gui/button/"
                                   "header_hover.png) 3 stretch;}" + disabled);
@@ -140,7 +143,7 @@ TEST(button_dark, scaled_icon_rectangle)
     icon.fill(Qt::white);
     icon.save(dir.filePath("white.png"));
     tl::button_dark b("");
-    b.set_style(false, false, false, false, false);
+    b.set_style(tl::button_dark_style::plain());
     b.resize(40, 30);
     b.scale_icon = true;
     b.scaled_icon_width = 20;

@@ -11,11 +11,20 @@
 
 namespace grabbable_rect_test {
 
+// The loaded picture only, without tool buttons.
+tl::widget_image_area_options shown_alone()
+{
+    tl::widget_image_area_options options;
+    options.original_only = true;
+    options.no_buttons = true;
+    return options;
+}
+
 // An image area showing a 2000 x 1000 picture at zoom 1, and a selection whose
 // pixel rectangle starts as (100, 100) - (299, 199).
 struct grab_fixture : ::testing::Test
 {
-    tl::widget_image_area area{nullptr, false, true, true};
+    tl::widget_image_area area{nullptr, shown_alone()};
     tl::grabbable_rect g;
     QRect image_rect{0, 0, 2000, 1000};
 

@@ -74,7 +74,9 @@ struct image_area_fixture : ::testing::Test
 
 TEST_F(image_area_fixture, loads_a_png_by_path)
 {
-    tl::widget_image_area area(nullptr, false, true, false);
+    tl::widget_image_area_options area_options;
+    area_options.original_only = true;
+    tl::widget_image_area area(nullptr, area_options);
     area.resize(400, 300);
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
@@ -99,7 +101,10 @@ TEST_F(image_area_fixture, loads_a_png_by_path)
 
 TEST_F(image_area_fixture, files_that_do_not_decode_are_reported_and_change_nothing)
 {
-    tl::widget_image_area area(nullptr, false, true, true);
+    tl::widget_image_area_options area_options;
+    area_options.original_only = true;
+    area_options.no_buttons = true;
+    tl::widget_image_area area(nullptr, area_options);
     QSignalSpy loaded(&area, &tl::widget_image_area::signal_image_load);
     ASSERT_TRUE(area.load_image(path("b.png")));
     for (const char* name : {"notes.png.txt", "fake.jpg.broken", "sub"}) {
@@ -120,7 +125,7 @@ TEST_F(image_area_fixture, files_that_do_not_decode_are_reported_and_change_noth
 
 TEST_F(image_area_fixture, previous_and_next_wrap_over_the_folder)
 {
-    tl::widget_image_area area(nullptr, false, false, false);
+    tl::widget_image_area area(nullptr, tl::widget_image_area_options());
     struct row
     {
         const char* chosen;
@@ -153,7 +158,9 @@ TEST_F(image_area_fixture, previous_and_next_wrap_over_the_folder)
 
 TEST_F(image_area_fixture, drops_load_the_first_file_only)
 {
-    tl::widget_image_area area(nullptr, false, false, true);
+    tl::widget_image_area_options area_options;
+    area_options.no_buttons = true;
+    tl::widget_image_area area(nullptr, area_options);
     QSignalSpy loaded(&area, &tl::widget_image_area::signal_image_load);
     drop(area, {QUrl::fromLocalFile(path("d.png")), QUrl::fromLocalFile(path("a.png"))});
     EXPECT_EQ(area.image.width(), 40);
@@ -170,7 +177,7 @@ TEST_F(image_area_fixture, drops_load_the_first_file_only)
 
 TEST_F(image_area_fixture, memory_images_and_paste)
 {
-    tl::widget_image_area area(nullptr, false, false, false);
+    tl::widget_image_area area(nullptr, tl::widget_image_area_options());
     QSignalSpy loaded(&area, &tl::widget_image_area::signal_image_load);
     QImage rgb(12, 6, QImage::Format_RGB888);
     rgb.fill(QColor(1, 2, 3));
@@ -213,14 +220,19 @@ TEST_F(image_area_fixture, memory_images_and_paste)
 
 TEST_F(image_area_fixture, buttons_eye_and_composite)
 {
-    tl::widget_image_area bare(nullptr, true, false, true);
+    tl::widget_image_area_options bare_options;
+    bare_options.use_composite = true;
+    bare_options.no_buttons = true;
+    tl::widget_image_area bare(nullptr, bare_options);
     EXPECT_EQ(bare.button_paste, nullptr);
     EXPECT_EQ(bare.button_save, nullptr);
     ASSERT_NE(bare.button_eye, nullptr);
     EXPECT_FALSE(bare.viewer->with_buttons);
     EXPECT_FALSE(bool(bare.viewer->view->on_right_button));
 
-    tl::widget_image_area area(nullptr, true, false, false);
+    tl::widget_image_area_options area_options;
+    area_options.use_composite = true;
+    tl::widget_image_area area(nullptr, area_options);
     ASSERT_NE(area.button_save, nullptr);
     EXPECT_EQ(area.button_eye->size(), QSize(23, 22));
     EXPECT_TRUE(area.button_eye->isCheckable());
@@ -244,7 +256,10 @@ TEST_F(image_area_fixture, buttons_eye_and_composite)
     EXPECT_EQ(area.viewer->item->image().pixelColor(0, 0), QColor(30, 100, 200));
 
     // A holder that draws the view itself gets the picture and no display copy.
-    tl::widget_image_area drawn(nullptr, true, false, true);
+    tl::widget_image_area_options drawn_options;
+    drawn_options.use_composite = true;
+    drawn_options.no_buttons = true;
+    tl::widget_image_area drawn(nullptr, drawn_options);
     drawn.drawn_by_holder = true;
     QSignalSpy loads(&drawn, &tl::widget_image_area::signal_image_load);
     ASSERT_TRUE(drawn.load_image(path("c.png")));
@@ -256,7 +271,9 @@ TEST_F(image_area_fixture, buttons_eye_and_composite)
     EXPECT_EQ(drawn.image.width(), 9);
     EXPECT_TRUE(drawn.image_original.isNull());
 
-    tl::widget_image_area originals(nullptr, false, true, false);
+    tl::widget_image_area_options originals_options;
+    originals_options.original_only = true;
+    tl::widget_image_area originals(nullptr, originals_options);
     EXPECT_EQ(originals.button_save, nullptr);
     EXPECT_NE(originals.button_next, nullptr);
 }

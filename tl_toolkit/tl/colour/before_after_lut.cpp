@@ -101,14 +101,13 @@ void fill_by_shells(lut_rgba_variable const& sources, lut_rgba_variable& fill, s
 
 } // namespace
 
-lut_rgba_variable before_after_lut(std::vector<changed_color> changes, lut_rgba_variable const&,
+lut_rgba_variable before_after_lut(std::vector<changed_color> changes,
                                    std::vector<std::uint8_t> grey_adjust_red_before,
                                    std::vector<std::uint8_t> grey_adjust_green_before,
                                    std::vector<std::uint8_t> grey_adjust_blue_before, lut_rgba_variable const& mapping,
-                                   bool colour_matching, bool, bool use_mapping, bool anchor_black_white,
-                                   bool anchor_greys)
+                                   before_after_options options)
 {
-    timer t("tl::before_after_lut (differential)", true, 0, timer::hierarchy_mode_default(), true);
+    timer t("tl::before_after_lut (differential)", timer_options::printed());
     for (auto* curve : {&grey_adjust_red_before, &grey_adjust_green_before, &grey_adjust_blue_before})
         if (curve->size() < 256) {
             curve->resize(256);
@@ -117,7 +116,7 @@ lut_rgba_variable before_after_lut(std::vector<changed_color> changes, lut_rgba_
         }
     lut_rgba_variable result(n), accumulator(n);
     t.step("init");
-    if (!colour_matching) {
+    if (!options.colour_matching) {
         zero_difference(result);
         return result;
     }
@@ -139,7 +138,7 @@ lut_rgba_variable before_after_lut(std::vector<changed_color> changes, lut_rgba_
             continue;
         float r = curved(grey_adjust_red_before, c[2]), g = curved(grey_adjust_green_before, c[1]),
               b = curved(grey_adjust_blue_before, c[0]);
-        if (use_mapping) {
+        if (options.use_mapping) {
             lut_node const m = mapping.value_at(r / 255.f, g / 255.f, b / 255.f);
             b = 255.f * m.c[0];
             g = 255.f * m.c[1];
@@ -154,12 +153,12 @@ lut_rgba_variable before_after_lut(std::vector<changed_color> changes, lut_rgba_
         return result;
     }
     // Anchors hold black, white and the greys where they are: no difference.
-    if (anchor_black_white) {
+    if (options.anchor_black_white) {
         accumulator.node(0, 0, 0) = lut_node{{0.f, 0.f, 0.f, 1.f}};
         accumulator.node(n - 1, n - 1, n - 1) = lut_node{{0.f, 0.f, 0.f, 1.f}};
         count += 2;
     }
-    if (anchor_greys) {
+    if (options.anchor_greys) {
         for (int i = 0; i < n; ++i)
             accumulator.node(i, i, i) = lut_node{{0.f, 0.f, 0.f, 1.f}};
         count += n;
@@ -218,7 +217,7 @@ lut_rgba_variable before_after_lut(std::vector<changed_color> changes, lut_rgba_
 
 lut_rgba_variable update_lut_before_after_blurred(lut_rgba_variable const& difference, float radius, bool fast)
 {
-    timer t("update_lut_before_after_blurred", true, 0, timer::hierarchy_mode_default(), true);
+    timer t("update_lut_before_after_blurred", timer_options::printed());
     lut_rgba_variable result(n);
     lut_rgba_variable blurred(difference);
     t.step("init");

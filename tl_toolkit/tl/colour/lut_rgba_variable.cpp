@@ -176,7 +176,7 @@ void lut_rgba_variable::blur(float radius)
 {
     if (!(radius > 0.f) || !usable())
         return;
-    timer t("lut::blur", true, 0, timer::hierarchy_mode_default(), true);
+    timer t("lut::blur", timer_options::printed());
     lut_rgba_variable const source(*this);
     int const n = int(edge_length);
     int const R = int(std::ceil(radius));
@@ -242,7 +242,7 @@ void lut_rgba_variable::blur_fast(float radius, bool always_mix)
 {
     if (!(radius > 0.f) || !usable())
         return;
-    timer t("lut::blur_fast", true, 0, timer::hierarchy_mode_default(), true);
+    timer t("lut::blur_fast", timer_options::printed());
     if (!always_mix) {
         long const k = std::lround(radius);
         if (std::fabs(radius - float(k)) < 0.1f) {

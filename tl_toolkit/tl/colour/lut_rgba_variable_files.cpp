@@ -51,7 +51,7 @@ bool lut_rgba_variable::save_as_tllut(QString const& path, QString const& name, 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    timer t("save_as_tllut", true, 0, timer::hierarchy_mode_default(), true);
+    timer t("save_as_tllut", timer_options::printed());
     json::value document = json::value::make_object();
     auto& members = document.members();
     members.emplace_back("name", json::value(utf8(name)));

@@ -64,13 +64,14 @@ timer::now_function& timer::now_source()
     return source;
 }
 
-timer::timer(char const* name, bool print, std::uint64_t bytes, bool hierarchy, bool make_current)
-    : timer(std::string(name ? name : ""), print, bytes, hierarchy, make_current)
+timer::timer(char const* name, timer_options const& options)
+    : timer(std::string(name ? name : ""), options)
 {
 }
 
-timer::timer(std::string name, bool print, std::uint64_t bytes, bool hierarchy, bool make_current)
-    : name_(std::move(name)), print_(print), bytes_(bytes), hierarchy_(hierarchy)
+timer::timer(std::string name, timer_options const& options)
+    : name_(std::move(name)), print_(options.print), bytes_(options.bytes),
+      hierarchy_(options.hierarchy.value_or(hierarchy_mode_default()))
 {
     parent_ = instance();
     if (parent_) {
@@ -78,7 +79,7 @@ timer::timer(std::string name, bool print, std::uint64_t bytes, bool hierarchy, 
         if (hierarchy_)
             depth_ = parent_->depth_ + 1;
     }
-    if (make_current) {
+    if (options.make_current) {
         running().push_back(this);
         instance() = this;
     }

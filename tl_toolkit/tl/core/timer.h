@@ -2,11 +2,28 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace tl {
+
+// What a timer reports and how it nests.
+struct timer_options
+{
+    // Reports when it ends.
+    bool print = false;
+    // The bytes worked on, for a rate in the report; 0: none.
+    std::uint64_t bytes = 0;
+    // Its report goes inside its parent's; unset: timer::hierarchy_mode_default().
+    std::optional<bool> hierarchy;
+    // Becomes the thread's current timer, the parent of the next ones.
+    bool make_current = true;
+
+    static timer_options quiet(std::uint64_t bytes) { return {false, bytes, std::nullopt, true}; }
+    static timer_options printed(std::uint64_t bytes = 0) { return {true, bytes, std::nullopt, true}; }
+};
 
 // Scoped stopwatch. Timers nest per thread; in hierarchy mode an inner
 // timer's report is placed inside its parent's, so one outer timer prints
@@ -16,8 +33,8 @@ class timer
 public:
     using clock = std::chrono::steady_clock;
 
-    timer(std::string name, bool print, std::uint64_t bytes, bool hierarchy, bool make_current);
-    timer(char const* name, bool print, std::uint64_t bytes, bool hierarchy, bool make_current);
+    explicit timer(std::string name, timer_options const& options = {});
+    explicit timer(char const* name, timer_options const& options = {});
     ~timer();
 
     timer(timer const&) = delete;

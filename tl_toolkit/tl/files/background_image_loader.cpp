@@ -55,7 +55,7 @@ image_unified<image_freeimage> load_preview(QString const& path, int max_width, 
 {
     image_unified<image_freeimage> img;
     if (!jpeg_tags) {
-        img = image_unified<image_freeimage>(path, false, false, true);
+        img = image_unified<image_freeimage>(path, tl::image_load_options::upright());
         original_size = QSize(img.width(), img.height());
     } else {
         img.is_jpeg = true;
@@ -203,15 +203,15 @@ void background_image_loader::process_freeimage()
         std::optional<exif_tag_map> jpeg_tags;
         QImage picture;
         // Taken before the decode: a file written meanwhile must not be
-        // cached as current under its newer time.
-        QDateTime last_modified;
+        // cached as current under its newer state.
+        file_state state;
     };
     std::vector<result> results(batch.size());
     auto decode = [&](std::size_t i) {
         const load_request& r = batch[i];
         if (r.generation != generation_ || shutting_down_)
             return;
-        results[i].last_modified = QFileInfo(r.filepath).lastModified();
+        results[i].state = file_state::of(r.filepath);
         if (jpeg_preview(r))
             results[i].jpeg_tags = jpeg_preview_tags(r.filepath);
         if (r.max_width > 0 && r.max_height > 0) {
@@ -220,7 +220,7 @@ void background_image_loader::process_freeimage()
             if (preview_picture && results[i].img)
                 results[i].picture = preview_picture(results[i].img.to_crossbreed());
         } else {
-            results[i].img = image_unified<image_freeimage>(r.filepath, false, false, true);
+            results[i].img = image_unified<image_freeimage>(r.filepath, tl::image_load_options::upright());
             results[i].original_size = QSize(results[i].img.width(), results[i].img.height());
         }
     };
@@ -241,7 +241,7 @@ void background_image_loader::process_freeimage()
         if (img) {
             if (buffer_count > 0)
                 store_buffered_image(image_variant(std::in_place_index<0>, img), r.filepath,
-                    results[i].last_modified);
+                    results[i].state);
             emit signal_image_loaded_freeimage(img, r.filepath, results[i].original_size, r.generation,
                 results[i].picture);
         } else {
@@ -260,8 +260,8 @@ void background_image_loader::process_crossbreed()
     scope_exit_function done([this] { processing_ = false; });
 
     if (request.generation == generation_) {
-        const QDateTime last_modified = QFileInfo(request.filepath).lastModified();
-        image_unified<image_crossbreed> img(request.filepath, false, false, true);
+        const file_state state = file_state::of(request.filepath);
+        image_unified<image_crossbreed> img(request.filepath, tl::image_load_options::upright());
         const QSize original_size(img.width(), img.height());
         if (!img.isNull()) {
             if (request.max_width > 0 && request.max_height > 0) {
@@ -269,7 +269,7 @@ void background_image_loader::process_crossbreed()
                 img = img.scaled_fast(size.width(), size.height());
             }
             if (buffer_count > 0)
-                store_buffered_image(image_variant(std::in_place_index<1>, img), request.filepath, last_modified);
+                store_buffered_image(image_variant(std::in_place_index<1>, img), request.filepath, state);
         }
         if (!shutting_down_ && request.generation == generation_)
             emit signal_image_loaded_crossbreed(img, request.filepath, original_size, request.generation);
@@ -278,7 +278,7 @@ void background_image_loader::process_crossbreed()
 }
 
 void background_image_loader::store_locked(image_variant&& image, QString const& filepath,
-    QDateTime const& last_modified, int keep, bool taken_by_load)
+    file_state const& state, int keep, bool taken_by_load)
 {
     while (int(cache_.size()) > std::max(keep, 0))
         cache_.erase(cache_.begin());
@@ -298,7 +298,7 @@ void background_image_loader::store_locked(image_variant&& image, QString const&
         held -= cache_.front().bytes;
         cache_.erase(cache_.begin());
     }
-    cache_.push_back({std::move(image), filepath, last_modified, taken_by_load, bytes});
+    cache_.push_back({std::move(image), filepath, state, taken_by_load, bytes});
 }
 
 qint64 background_image_loader::buffered_bytes()
@@ -311,47 +311,47 @@ qint64 background_image_loader::buffered_bytes()
 }
 
 void background_image_loader::store_buffered_image(image_variant&& image, QString const& filepath,
-    QDateTime const& last_modified)
+    file_state const& state)
 {
     if (filepath.isEmpty())
         return;
     QMutexLocker lock(&mutex_);
-    store_locked(std::move(image), filepath, last_modified, moved_cache_keep);
+    store_locked(std::move(image), filepath, state, moved_cache_keep);
 }
 
 void background_image_loader::store_buffered_image(image_variant const& image, QString const& filepath,
-    QDateTime const& last_modified)
+    file_state const& state)
 {
     if (filepath.isEmpty())
         return;
     image_variant copy = image;
     QMutexLocker lock(&mutex_);
-    store_locked(std::move(copy), filepath, last_modified, buffer_count);
+    store_locked(std::move(copy), filepath, state, buffer_count);
 }
 
 void background_image_loader::store_for_next_load(image_variant&& image, QString const& filepath,
-    QDateTime const& last_modified)
+    file_state const& state)
 {
     if (filepath.isEmpty())
         return;
     QMutexLocker lock(&mutex_);
-    store_locked(std::move(image), filepath, last_modified, moved_cache_keep, true);
+    store_locked(std::move(image), filepath, state, moved_cache_keep, true);
 }
 
 template <typename Image>
-Image background_image_loader::load_buffered(QString const& filepath, QDateTime& last_modified)
+Image background_image_loader::load_buffered(QString const& filepath, file_state& state)
 {
     if (filepath.isEmpty())
         return Image();
-    const QDateTime current = QFileInfo(filepath).lastModified();
+    const file_state current = file_state::of(filepath);
     QMutexLocker lock(&mutex_);
     auto entry = std::find_if(cache_.begin(), cache_.end(), [&](auto const& e) { return e.filepath == filepath; });
-    if (entry == cache_.end() || entry->last_modified != current)
+    if (entry == cache_.end() || entry->state != current)
         return Image();
     Image* img = std::get_if<Image>(&entry->image);
     if (!img)
         return Image();
-    last_modified = current;
+    state = current;
     if (entry->taken_by_load) {
         Image taken = std::move(*img);
         cache_.erase(entry);
@@ -361,15 +361,15 @@ Image background_image_loader::load_buffered(QString const& filepath, QDateTime&
 }
 
 image_unified<image_freeimage> background_image_loader::load_buffered_freeimage(QString const& filepath,
-    QDateTime& last_modified)
+    file_state& state)
 {
-    return load_buffered<image_unified<image_freeimage>>(filepath, last_modified);
+    return load_buffered<image_unified<image_freeimage>>(filepath, state);
 }
 
 image_unified<image_crossbreed> background_image_loader::load_buffered_crossbreed(QString const& filepath,
-    QDateTime& last_modified)
+    file_state& state)
 {
-    return load_buffered<image_unified<image_crossbreed>>(filepath, last_modified);
+    return load_buffered<image_unified<image_crossbreed>>(filepath, state);
 }
 
 bool background_image_loader::shutdown(int ms)
@@ -457,28 +457,28 @@ background_image_loader_freeimage::background_image_loader_freeimage(int count, 
 }
 
 background_image_loader_freeimage::image background_image_loader_freeimage::load_buffered_image(
-    QString const& filepath, QDateTime& last_modified)
+    QString const& filepath, file_state& state)
 {
-    return loader->load_buffered_freeimage(filepath, last_modified);
+    return loader->load_buffered_freeimage(filepath, state);
 }
 
 void background_image_loader_freeimage::store_buffered_image(image const& img, QString const& filepath,
-    QDateTime const& last_modified)
+    file_state const& state)
 {
-    store_as<0>(img, filepath, last_modified);
+    store_as<0>(img, filepath, state);
 }
 
 void background_image_loader_freeimage::store_buffered_image(image&& img, QString const& filepath,
-    QDateTime const& last_modified)
+    file_state const& state)
 {
-    store_as<0>(std::move(img), filepath, last_modified);
+    store_as<0>(std::move(img), filepath, state);
 }
 
 void background_image_loader_freeimage::store_for_next_load(image&& img, QString const& filepath,
-    QDateTime const& last_modified)
+    file_state const& state)
 {
     loader->store_for_next_load(background_image_loader::image_variant(std::in_place_index<0>, std::move(img)),
-        filepath, last_modified);
+        filepath, state);
 }
 
 background_image_loader_crossbreed::background_image_loader_crossbreed(int count, QObject* /*parent*/)
@@ -494,21 +494,21 @@ background_image_loader_crossbreed::background_image_loader_crossbreed(int count
 }
 
 background_image_loader_crossbreed::image background_image_loader_crossbreed::load_buffered_image(
-    QString const& filepath, QDateTime& last_modified)
+    QString const& filepath, file_state& state)
 {
-    return loader->load_buffered_crossbreed(filepath, last_modified);
+    return loader->load_buffered_crossbreed(filepath, state);
 }
 
 void background_image_loader_crossbreed::store_buffered_image(image const& img, QString const& filepath,
-    QDateTime const& last_modified)
+    file_state const& state)
 {
-    store_as<1>(img, filepath, last_modified);
+    store_as<1>(img, filepath, state);
 }
 
 void background_image_loader_crossbreed::store_buffered_image(image&& img, QString const& filepath,
-    QDateTime const& last_modified)
+    file_state const& state)
 {
-    store_as<1>(std::move(img), filepath, last_modified);
+    store_as<1>(std::move(img), filepath, state);
 }
 
 } // namespace tl

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "tl/files/file_state.h"
 #include "tl/image/image_unified.h"
 
-#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QMutex>
@@ -22,7 +22,7 @@ namespace tl {
 
 // Decodes image files on its own thread "Image Loading Thread", one per
 // event-loop turn in arrival order, and keeps a small cache of decoded images
-// keyed on path and modification time. Owners use one of the front-ends below.
+// keyed on path and the file's state (size, time, inode). Owners use one of the front-ends below.
 class background_image_loader : public QObject
 {
     Q_OBJECT
@@ -45,13 +45,13 @@ public:
     // Drops everything queued; a decode under way finishes but is not reported.
     void cancel_pending();
 
-    image_unified<image_freeimage> load_buffered_freeimage(QString const& filepath, QDateTime& last_modified);
-    image_unified<image_crossbreed> load_buffered_crossbreed(QString const& filepath, QDateTime& last_modified);
-    void store_buffered_image(image_variant&& image, QString const& filepath, QDateTime const& last_modified);
-    void store_buffered_image(image_variant const& image, QString const& filepath, QDateTime const& last_modified);
+    image_unified<image_freeimage> load_buffered_freeimage(QString const& filepath, file_state& state);
+    image_unified<image_crossbreed> load_buffered_crossbreed(QString const& filepath, file_state& state);
+    void store_buffered_image(image_variant&& image, QString const& filepath, file_state const& state);
+    void store_buffered_image(image_variant const& image, QString const& filepath, file_state const& state);
     // Kept for one load, which takes it out instead of copying it: a picture
     // decoded elsewhere for the file about to be opened.
-    void store_for_next_load(image_variant&& image, QString const& filepath, QDateTime const& last_modified);
+    void store_for_next_load(image_variant&& image, QString const& filepath, file_state const& state);
 
     // Stops taking requests and ends the thread; ms < 0 waits for it without
     // limit, ms > 0 up to ms, 0 not at all. True when the thread has finished.
@@ -103,7 +103,7 @@ private:
     {
         image_variant image;
         QString filepath;
-        QDateTime last_modified;
+        file_state state;
         bool taken_by_load = false;
         qint64 bytes = 0;
     };
@@ -113,10 +113,10 @@ private:
     bool take_request(load_request& request);
     void schedule_next_turn_locked();
     void schedule_next_turn();
-    void store_locked(image_variant&& image, QString const& filepath, QDateTime const& last_modified, int keep,
+    void store_locked(image_variant&& image, QString const& filepath, file_state const& state, int keep,
         bool taken_by_load = false);
     template <typename Image>
-    Image load_buffered(QString const& filepath, QDateTime& last_modified);
+    Image load_buffered(QString const& filepath, file_state& state);
 
     QThread thread_;
     QList<load_request> requests_;
@@ -165,11 +165,11 @@ protected:
 
     // Wraps the image as the variant alternative of the front-end's kind.
     template <std::size_t Kind, typename Image>
-    void store_as(Image&& img, QString const& filepath, QDateTime const& last_modified)
+    void store_as(Image&& img, QString const& filepath, file_state const& state)
     {
         loader->store_buffered_image(
             background_image_loader::image_variant(std::in_place_index<Kind>, std::forward<Image>(img)), filepath,
-            last_modified);
+            state);
     }
 
     // False for a result from before the latest cancel.
@@ -186,11 +186,11 @@ public:
     using image = image_unified<image_freeimage>;
     explicit background_image_loader_freeimage(int buffer_count, QObject* parent = nullptr);
 
-    image load_buffered_image(QString const& filepath, QDateTime& last_modified);
-    void store_buffered_image(image const& img, QString const& filepath, QDateTime const& last_modified);
-    void store_buffered_image(image&& img, QString const& filepath, QDateTime const& last_modified);
+    image load_buffered_image(QString const& filepath, file_state& state);
+    void store_buffered_image(image const& img, QString const& filepath, file_state const& state);
+    void store_buffered_image(image&& img, QString const& filepath, file_state const& state);
     // See background_image_loader::store_for_next_load.
-    void store_for_next_load(image&& img, QString const& filepath, QDateTime const& last_modified);
+    void store_for_next_load(image&& img, QString const& filepath, file_state const& state);
 
 signals:
     void signal_image_loaded(tl::image_unified<tl::image_freeimage> const& img, QString const& filepath);
@@ -210,9 +210,9 @@ public:
     using image = image_unified<image_crossbreed>;
     explicit background_image_loader_crossbreed(int buffer_count, QObject* parent = nullptr);
 
-    image load_buffered_image(QString const& filepath, QDateTime& last_modified);
-    void store_buffered_image(image const& img, QString const& filepath, QDateTime const& last_modified);
-    void store_buffered_image(image&& img, QString const& filepath, QDateTime const& last_modified);
+    image load_buffered_image(QString const& filepath, file_state& state);
+    void store_buffered_image(image const& img, QString const& filepath, file_state const& state);
+    void store_buffered_image(image&& img, QString const& filepath, file_state const& state);
 
 signals:
     void signal_image_loaded(tl::image_unified<tl::image_crossbreed> const& img, QString const& filepath);

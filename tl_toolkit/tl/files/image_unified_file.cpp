@@ -111,18 +111,18 @@ bool encode(image_unified<Impl> const& image, QString const& path, QString const
 } // namespace
 
 template <typename Impl>
-image_unified<Impl>::image_unified(QString const& path, bool skip_metadata, bool unused, bool apply_orientation)
+image_unified<Impl>::image_unified(QString const& path, image_load_options options)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     is_jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
     is_tiff = suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
-    load(path, skip_metadata, unused, apply_orientation);
+    load(path, options);
 }
 
 template <typename Impl>
-bool image_unified<Impl>::load(QString const& path, bool skip_metadata, bool, bool apply_orientation)
+bool image_unified<Impl>::load(QString const& path, image_load_options options)
 {
-    if ((!path.isEmpty() && path.at(0) == QLatin1Char(':')) || skip_metadata) {
+    if ((!path.isEmpty() && path.at(0) == QLatin1Char(':')) || options.skip_metadata) {
         decode_into(*this, path, tags);
     } else {
         const QString suffix = QFileInfo(path).suffix().toLower();
@@ -143,7 +143,7 @@ bool image_unified<Impl>::load(QString const& path, bool skip_metadata, bool, bo
         const QString orientation = exif_tag_value(tags, QStringLiteral("Orientation"));
         decode_into(*this, path, tags);
         // Qt's TIFF reader turns the pixels itself.
-        if (apply_orientation && (is_freeimage<Impl> || !is_tiff)) {
+        if (options.apply_orientation && (is_freeimage<Impl> || !is_tiff)) {
             if (const auto code = orientation_code_from_text(orientation))
                 this->correct_orientation(*code, true);
         }
@@ -157,7 +157,7 @@ bool image_unified<Impl>::load(QString const& path, bool skip_metadata, bool, bo
 
 template <typename Impl>
 bool image_unified<Impl>::save(QString const& path, QString const& format, int quality, save_libraries library,
-    bool copy_exif, bool reset_orientation, bool skip_exif, bool* metadata_failed) const
+    image_save_options options, bool* metadata_failed) const
 {
     if (metadata_failed)
         *metadata_failed = false;
@@ -168,9 +168,10 @@ bool image_unified<Impl>::save(QString const& path, QString const& format, int q
     // ExifTool writes by name: never through an entry swapped in there.
     if (temporary_file_replaced(path))
         return false;
-    if (!skip_exif) {
+    if (!options.skip_exif) {
         const bool written = exiftool::write_tags(path,
-            exiftool::saved_copy_tags(tags, copy_exif, reset_orientation, this->width(), this->height()));
+            exiftool::saved_copy_tags(tags, options.copy_exif, options.reset_orientation, this->width(),
+                this->height()));
         if (!written) {
             qWarning("%s: The metadata could not be written into '%s'.", Q_FUNC_INFO, qUtf8Printable(path));
             if (metadata_failed)
@@ -189,9 +190,9 @@ bool image_freeimage::save(QString const& path, QString const& format, int quali
 }
 
 #define TL_IMAGE_FILE_MEMBERS(Impl)                                                                                    \
-    template image_unified<Impl>::image_unified(QString const&, bool, bool, bool);                                    \
-    template bool image_unified<Impl>::load(QString const&, bool, bool, bool);                                       \
-    template bool image_unified<Impl>::save(QString const&, QString const&, int, save_libraries, bool, bool, bool,  \
+    template image_unified<Impl>::image_unified(QString const&, image_load_options);                                   \
+    template bool image_unified<Impl>::load(QString const&, image_load_options);                                       \
+    template bool image_unified<Impl>::save(QString const&, QString const&, int, save_libraries, image_save_options,   \
         bool*) const;
 
 TL_IMAGE_FILE_MEMBERS(image_freeimage)

@@ -241,8 +241,10 @@ void blur_box_plane(pixel_plane const& image, int bytes_per_pixel, int r, bool r
         return;
     bool const one_byte = bytes_per_pixel == 1;
     std::uint64_t const pixels = std::uint64_t(image.width) * std::uint64_t(image.height);
-    tl::timer total(timer_name, !one_byte, pixels * std::uint64_t(one_byte ? 2 : bytes_per_pixel),
-                    timer::hierarchy_mode_default(), true);
+    timer_options total_options;
+    total_options.print = !one_byte;
+    total_options.bytes = pixels * std::uint64_t(one_byte ? 2 : bytes_per_pixel);
+    tl::timer total(timer_name, total_options);
     bool const one_sweep = rows && columns && k.box_step && r <= 64;
     std::unique_ptr<temporary_plane> tmp(one_sweep ? nullptr : new temporary_plane(image, bytes_per_pixel));
     total.step("init", one_byte ? int(pixels > 0x7FFFFFFF ? 0x7FFFFFFF : pixels) : 0);
@@ -252,20 +254,20 @@ void blur_box_plane(pixel_plane const& image, int bytes_per_pixel, int r, bool r
     auto const column_fn = one_byte ? k.blur_box_columns_bpp1 : k.blur_box_columns_bpp4;
     for (int pass = 0; pass < passes; ++pass) {
         if (one_sweep) {
-            tl::timer t("rows and columns", false, std::uint64_t(pass_bytes), timer::hierarchy_mode_default(), true);
+            tl::timer t("rows and columns", tl::timer_options::quiet(std::uint64_t(pass_bytes)));
             blur_box_in_one_sweep(image, bytes_per_pixel, r, k);
             total.step("rows and columns", pass_bytes);
             continue;
         }
         if (rows) {
-            tl::timer t("rows", false, std::uint64_t(pass_bytes), timer::hierarchy_mode_default(), true);
+            tl::timer t("rows", tl::timer_options::quiet(std::uint64_t(pass_bytes)));
             run_rows(row_fn, image, tmp->plane, r);
         } else {
             copy_plane(image, tmp->plane, bytes_per_pixel);
         }
         total.step("rows", pass_bytes);
         if (columns) {
-            tl::timer t("columns", false, std::uint64_t(pass_bytes), timer::hierarchy_mode_default(), true);
+            tl::timer t("columns", tl::timer_options::quiet(std::uint64_t(pass_bytes)));
             run_columns(column_fn, tmp->plane, image, r);
         } else {
             copy_plane(tmp->plane, image, bytes_per_pixel);
@@ -280,9 +282,8 @@ void blur_transparent_adjacent_plane(pixel_plane const& image, int bytes_per_pix
     if (r < 1 || empty(image))
         return;
     bool const one_byte = bytes_per_pixel == 1;
-    tl::timer total(timer_name, false,
-                    std::uint64_t(image.width) * std::uint64_t(image.height) * std::uint64_t(bytes_per_pixel),
-                    timer::hierarchy_mode_default(), true);
+    tl::timer total(timer_name, tl::timer_options::quiet(std::uint64_t(image.width) * std::uint64_t(image.height) *
+                                                         std::uint64_t(bytes_per_pixel)));
     temporary_plane tmp(image, bytes_per_pixel);
     total.step("init");
     run_rows(one_byte ? k.transparent_rows_bpp1 : k.transparent_rows_bpp4, image, tmp.plane, r);
@@ -295,8 +296,7 @@ void shrink_from_transparent_plane(pixel_plane const& image, int r, char const* 
 {
     if (r < 1 || empty(image))
         return;
-    tl::timer total(timer_name, false, std::uint64_t(image.width) * std::uint64_t(image.height),
-                    timer::hierarchy_mode_default(), true);
+    tl::timer total(timer_name, tl::timer_options::quiet(std::uint64_t(image.width) * std::uint64_t(image.height)));
     if (k.shrink_row_minima && k.shrink_apply && r <= fused_shrink_radius) {
         shrink_single_pass(image, r, k);
         total.step("single pass");

@@ -70,7 +70,7 @@ void run(image_access<pixel_argb> image, float strength, float shadow_blur, floa
 {
     int const w = image.width, h = image.height;
     std::uint64_t const bytes4 = std::uint64_t(w) * std::uint64_t(h) * 4;
-    timer t("shadow_artificial", true, bytes4, timer::hierarchy_mode_default(), true);
+    timer t("shadow_artificial", timer_options::printed(bytes4));
     if (mask.width() != w || mask.height() != h) {
         mask = plane_image(w, h, false);
     }
@@ -93,7 +93,11 @@ void run(image_access<pixel_argb> image, float strength, float shadow_blur, floa
     thread_pool<void>& pool = side_pool();
     pool.enqueue([&](tl::thread&) {
         try {
-            timer sub("artificial shadow sub timer mask", true, bytes4, timer::hierarchy_mode_default(), false);
+            timer_options sub_options;
+            sub_options.print = true;
+            sub_options.bytes = bytes4;
+            sub_options.make_current = false;
+            timer sub("artificial shadow sub timer mask", sub_options);
             int const spread = whole_pixels(T, cutout_spread);
             if (spread > 0)
                 blur_box_bpp1(cutout, spread, true, false, 1);
@@ -114,7 +118,11 @@ void run(image_access<pixel_argb> image, float strength, float shadow_blur, floa
     });
     pool.enqueue([&](tl::thread&) {
         try {
-            timer sub("artificial shadow sub timer shadow", true, bytes4, timer::hierarchy_mode_default(), false);
+            timer_options sub_options;
+            sub_options.print = true;
+            sub_options.bytes = bytes4;
+            sub_options.make_current = false;
+            timer sub("artificial shadow sub timer shadow", sub_options);
             int const blur = whole_pixels(T, shadow_blur);
             if (blur > 0)
                 blur_box_bpp1(mask, blur, true, true, 2);

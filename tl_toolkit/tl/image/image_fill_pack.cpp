@@ -133,7 +133,7 @@ template <typename Impl>
 void pack_planes(image_unified<Impl>& image, image_simple_1 const& red, image_simple_1 const& green,
                  image_simple_1 const* blue)
 {
-    timer t("pack", true, timer_bytes(image), timer::hierarchy_mode_default(), true);
+    timer t("pack", timer_options::printed(timer_bytes(image)));
     image = image_unified<Impl>(red.width(), red.height(), true);
     raster const r = writable_raster_of(static_cast<Impl&>(image));
     if (r.empty())
@@ -221,7 +221,7 @@ void unpack_planes(image_unified<Impl> const& image, image_simple_1* (&planes)[3
 template <typename Impl>
 void image_unified<Impl>::unpack_rg(plane& red, plane& green) const
 {
-    timer t("unpack_rg", true, timer_bytes(*this), timer::hierarchy_mode_default(), true);
+    timer t("unpack_rg", timer_options::printed(timer_bytes(*this)));
     plane* planes[3] = {&red, &green, nullptr};
     unpack_planes(*this, planes);
 }
@@ -229,7 +229,7 @@ void image_unified<Impl>::unpack_rg(plane& red, plane& green) const
 template <typename Impl>
 void image_unified<Impl>::unpack_rgb(plane& red, plane& green, plane& blue) const
 {
-    timer t("unpack_rgb", true, timer_bytes(*this), timer::hierarchy_mode_default(), true);
+    timer t("unpack_rgb", timer_options::printed(timer_bytes(*this)));
     plane* planes[3] = {&red, &green, &blue};
     unpack_planes(*this, planes);
 }

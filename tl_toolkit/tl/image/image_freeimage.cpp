@@ -236,7 +236,7 @@ image_freeimage& image_freeimage::operator=(image_freeimage const& src)
         if (bitmap)
             FreeImage_Unload(bitmap);
         free_block(pixel_block);
-        timer t("FreeImage_Clone", false, std::uint64_t(src.size()), timer::hierarchy_mode_default(), true);
+        timer t("FreeImage_Clone", timer_options::quiet(std::uint64_t(src.size())));
         bitmap = clone_bitmap(src.bitmap, pixel_block);
         load_error = src.load_error;
     }

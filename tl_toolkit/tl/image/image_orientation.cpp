@@ -51,7 +51,7 @@ std::optional<int> orientation_code_from_text(QString const& value)
 template <typename Impl>
 void image_unified<Impl>::correct_orientation(int code, bool keep_state)
 {
-    timer t("correct_orientation", false, 0, timer::hierarchy_mode_default(), true);
+    timer t("correct_orientation");
     if constexpr (std::is_same<Impl, image_freeimage>::value) {
         int const state = this->orientation;
         switch (code) {

@@ -215,10 +215,9 @@ image_unified<Impl> image_unified<Impl>::scaled_and_translated_fast(int x_offset
         timer t("tl::image_unified<tl::image_freeimage> tl::image_unified<tl::image_freeimage>::"
                 "scaled_and_translated_fast(int, int, int, int, float, bool) const [Impl = tl::image_freeimage] " +
                     std::to_string(width) + "x" + std::to_string(height),
-                true,
-                std::uint64_t(std::max(width, this->width())) * std::uint64_t(std::max(height, this->height())) *
-                    std::uint64_t(this->bytes_per_pixel()),
-                timer::hierarchy_mode_default(), true);
+                timer_options::printed(std::uint64_t(std::max(width, this->width())) *
+                                       std::uint64_t(std::max(height, this->height())) *
+                                       std::uint64_t(this->bytes_per_pixel())));
         int const W = width < 1 ? 10 : width;
         int const H = height < 1 ? 10 : height;
         if (this->width() <= 2 || this->height() <= 2) {

@@ -106,7 +106,7 @@ void stack_blur(raster const& image, int radius)
 template <typename Impl>
 void image_unified<Impl>::blur(int radius)
 {
-    timer t("blur", true, 0, timer::hierarchy_mode_default(), true);
+    timer t("blur", timer_options::printed());
     if (radius < 1)
         return;
     raster const r = writable_raster_of(static_cast<Impl&>(*this));

@@ -97,7 +97,7 @@ void unsupported(const char* what, int bytes, const char* supported)
 template <typename Impl>
 void image_unified<Impl>::gamma(float g)
 {
-    timer t("gamma", true, 0, timer::hierarchy_mode_default(), true);
+    timer t("gamma", timer_options::printed());
     const int bpp = bytes_per_pixel_of(static_cast<Impl const&>(*this));
     if (bpp == 8)
     {
@@ -133,7 +133,7 @@ void image_unified<Impl>::gamma(float g)
 template <typename Impl>
 void image_unified<Impl>::adjust_black_white(float percent)
 {
-    timer t("adjust_black_white", true, 0, timer::hierarchy_mode_default(), true);
+    timer t("adjust_black_white", timer_options::printed());
     const int bpp = bytes_per_pixel_of(static_cast<Impl const&>(*this));
     const int w = this->width(), h = this->height();
     std::vector<std::uint32_t> histogram;

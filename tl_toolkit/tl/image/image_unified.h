@@ -22,6 +22,40 @@
 
 namespace tl {
 
+// How image_unified reads a file.
+struct image_load_options
+{
+    // No ExifTool read: no tags, and the pixels stay as stored.
+    bool skip_metadata = false;
+    // With the tags read, the pixels are turned upright by their Orientation.
+    bool apply_orientation = true;
+
+    // Tags read, pixels turned upright: the picture as it is shown.
+    static constexpr image_load_options upright() { return {false, true}; }
+    // Tags read, pixels as stored.
+    static constexpr image_load_options unturned() { return {false, false}; }
+    // Pixels as stored, without tags.
+    static constexpr image_load_options without_metadata() { return {true, false}; }
+};
+
+// What image_unified::save writes besides the pixels (through ExifTool).
+struct image_save_options
+{
+    // The tags read with the picture go into the file.
+    bool copy_exif = true;
+    // Its Orientation says upright: the pixels were turned on load.
+    bool reset_orientation = true;
+    // No ExifTool write at all.
+    bool skip_exif = false;
+
+    // The tags of the picture as it was loaded upright.
+    static constexpr image_save_options with_tags() { return {true, true, false}; }
+    // The pixel size only, none of the picture's tags.
+    static constexpr image_save_options size_tags_only() { return {false, false, false}; }
+    // Only the pixels.
+    static constexpr image_save_options without_metadata() { return {false, false, true}; }
+};
+
 // The pixel value of each container kind.
 template <typename Impl>
 struct unified_pixel
@@ -152,15 +186,15 @@ public:
     bool load_from_memory_fpng(memory_plain<char> const& block);
 
     // Loads a file: is_jpeg and is_tiff from the suffix, then load().
-    image_unified(QString const& path, bool skip_metadata, bool unused, bool apply_orientation);
+    image_unified(QString const& path, image_load_options options);
     // Decodes the file with its metadata read through ExifTool (unless
-    // skip_metadata or a resource path) and its orientation corrected.
-    bool load(QString const& path, bool skip_metadata, bool unused, bool apply_orientation);
-    // Encodes into path, then writes the tags through ExifTool unless skip_exif.
+    // skipped or a resource path) and, as asked, its orientation corrected.
+    bool load(QString const& path, image_load_options options);
+    // Encodes into path, then writes the tags through ExifTool unless skipped.
     // False when nothing was written; true also when ExifTool failed, which
     // metadata_failed (when given) tells.
-    bool save(QString const& path, QString const& format, int quality, save_libraries library, bool copy_exif,
-        bool reset_orientation, bool skip_exif, bool* metadata_failed = nullptr) const;
+    bool save(QString const& path, QString const& format, int quality, save_libraries library,
+        image_save_options options, bool* metadata_failed = nullptr) const;
     // The pixel store's own load and save stay reachable.
     template <typename... Args, typename I = Impl>
     auto load(Args&&... args) -> decltype(std::declval<I&>().load(std::forward<Args>(args)...))

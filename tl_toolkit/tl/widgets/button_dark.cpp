@@ -161,14 +161,13 @@ void button_dark::set_text_align(QString const& value)
     update_stylesheet();
 }
 
-void button_dark::set_style(bool checked_frame, bool checked_image, bool checked_icon_highlight, bool pressed_image,
-                            bool hover_image)
+void button_dark::set_style(button_dark_style const& style)
 {
-    draw_checked_frame = checked_frame;
-    use_checked_image = checked_image;
-    highlight_icon_when_checked = checked_icon_highlight;
-    use_pressed_image = pressed_image;
-    use_hover_image = hover_image;
+    draw_checked_frame = style.checked_frame;
+    use_checked_image = style.checked_image;
+    highlight_icon_when_checked = style.checked_icon_highlight;
+    use_pressed_image = style.pressed_image;
+    use_hover_image = style.hover_image;
     update_stylesheet();
 }
 

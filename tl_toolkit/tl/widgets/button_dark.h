@@ -12,6 +12,19 @@ class QPainter;
 
 namespace tl {
 
+// Which of its state pictures a dark button draws (set_style).
+struct button_dark_style
+{
+    bool checked_frame = false;
+    bool checked_image = true;
+    bool checked_icon_highlight = true;
+    bool pressed_image = true;
+    bool hover_image = false;
+
+    // Neither a frame nor a picture for any state.
+    static button_dark_style plain() { return {false, false, false, false, false}; }
+};
+
 // The toolkit's standard push button: a 9-slice border image chosen by type
 // (":/gui/button/<type>_normal.png" …), text colour and alignment, optional
 // state images, and an icon held as pre-tinted images for the normal,
@@ -84,8 +97,7 @@ public:
 
     void set_type(QString const& value);
     void set_text_align(QString const& value);
-    void set_style(bool checked_frame, bool checked_image, bool checked_icon_highlight, bool pressed_image,
-                   bool hover_image);
+    void set_style(button_dark_style const& style);
     void set_extra_padding(int px);
     void set_text_color(pixel_argb const& color);
     void reset_text_color();

@@ -41,8 +41,9 @@ image_unified<image_crossbreed> display_copy(const image_unified<image_freeimage
 
 } // namespace
 
-widget_image_area::widget_image_area(QWidget* parent, bool use_composite, bool original_only, bool no_buttons)
-    : QWidget(parent), use_composite(use_composite), original_only(original_only), no_buttons(no_buttons)
+widget_image_area::widget_image_area(QWidget* parent, widget_image_area_options options)
+    : QWidget(parent), use_composite(options.use_composite), original_only(options.original_only),
+      no_buttons(options.no_buttons)
 {
     viewer = new view_widget(this, !no_buttons);
     viewer->setStyleSheet(QStringLiteral("background-color:rgb(0,0,0);border-style:none;"));
@@ -61,7 +62,7 @@ widget_image_area::widget_image_area(QWidget* parent, bool use_composite, bool o
         button_eye->set_multicolor_checked_icon(QStringLiteral(":/images/icon_eye_inactive.png"), -1, -1,
                                                 icon_highlight, icon_normal);
     }
-    button_eye->set_style(false, false, false, false, false);
+    button_eye->set_style(button_dark_style::plain());
     button_eye->setFixedSize(23, 22);
     button_eye->setToolTip(tr("Toggles the display between original and modified image.") + QLatin1Char('\n') +
                            tr("Left mouse button just shows while holding it and right mouse button toggles view."));
@@ -184,7 +185,7 @@ bool widget_image_area::load_image(QString path)
     }
     // Decoded aside, so a file that fails leaves the shown image as it was.
     image_unified<image_freeimage> loaded;
-    if (!loaded.load(path, false, false, true)) {
+    if (!loaded.load(path, tl::image_load_options::upright())) {
         report_not_loaded(not_loaded_text(path));
         return false;
     }

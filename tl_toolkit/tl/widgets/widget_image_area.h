@@ -13,6 +13,16 @@ namespace tl {
 class button_dark;
 class view_widget;
 
+// How a widget_image_area is built: use_composite shows the display image
+// its holder renders as the modified one, original_only shows the loaded image
+// alone, no_buttons leaves the tool buttons out.
+struct widget_image_area_options
+{
+    bool use_composite = false;
+    bool original_only = false;
+    bool no_buttons = false;
+};
+
 // Shows one image in a zoomable view and offers the ways to get one into it:
 // a path, an image object, a QImage, the load dialog, drag and drop, the
 // "open file" event, the clipboard and the previous or next image of the
@@ -24,7 +34,7 @@ class widget_image_area : public QWidget
     Q_OBJECT
 
 public:
-    widget_image_area(QWidget* parent, bool use_composite, bool original_only, bool no_buttons);
+    widget_image_area(QWidget* parent, widget_image_area_options options);
 
     // Loads a file. Empty or missing paths are ignored; a file that does not
     // decode is reported and leaves the shown image as it was. True when a
