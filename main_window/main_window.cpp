@@ -236,12 +236,6 @@ MainWindow::~MainWindow()
     // The application filter must not reach a half-destroyed window.
     if (qApp)
         qApp->removeEventFilter(this);
-    if (display_profile_load)
-        cmsCloseProfile(display_profile_load);
-    if (display_profile)
-        cmsCloseProfile(display_profile);
-    if (display_transform)
-        cmsDeleteTransform(display_transform);
     if (auto* log = tl::application_log::instance())
         log->remove_command(toggle_expand_command);
     if (instance_ == this)

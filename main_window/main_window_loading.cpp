@@ -188,16 +188,12 @@ void MainWindow::load_image(QString const& path)
         image_area->load_image(std::move(loaded));
     image_area->last_folder = QFileInfo(path).absolutePath();
     image_area->last_file_name = QFileInfo(path).fileName();
-    if (display_transform)
-        cmsDeleteTransform(display_transform);
-    display_transform = nullptr;
+    display_transform.reset();
     if (FIICCPROFILE const* icc = image_current.get_icc_profile();
         display_profile && icc && icc->data && icc->size > 0) {
-        if (cmsHPROFILE from = cmsOpenProfileFromMem(icc->data, icc->size)) {
-            display_transform = cmsCreateTransform(from, TYPE_RGB_8, display_profile, TYPE_RGB_8, INTENT_PERCEPTUAL,
-                                                   cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
-            cmsCloseProfile(from);
-        }
+        if (tl::cms_profile const from{cmsOpenProfileFromMem(icc->data, icc->size)})
+            display_transform.reset(cmsCreateTransform(from.get(), TYPE_RGB_8, display_profile.get(), TYPE_RGB_8,
+                                                       INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE));
     }
     set_viewed_reference_image(-1);
 

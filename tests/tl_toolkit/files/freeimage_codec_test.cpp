@@ -51,10 +51,7 @@ QByteArray pixels_of(FIBITMAP* dib)
 
 QByteArray adobe_bytes()
 {
-    cmsHPROFILE p = tl::load_adobe_rgb_profile();
-    const QByteArray bytes = tl::icc_profile_bytes(p);
-    cmsCloseProfile(p);
-    return bytes;
+    return tl::icc_profile_bytes(tl::load_adobe_rgb_profile().get());
 }
 
 QString exiftool_value(const QString& path, const QString& tag)
