@@ -9,6 +9,7 @@
 #include "widget_thumbnail.h"
 
 #include "tl/app/application_log.h"
+#include "tl/core/debug_output.h"
 #include "tl/core/timer.h"
 #include "tl/files/exiftool.h"
 #include "tl/net/network_request.h"
@@ -171,7 +172,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     QStringList const args = start_arguments ? start_arguments() : QCoreApplication::arguments().mid(1);
     if (!args.isEmpty())
-        std::cout << "args[0]" << ": " << args.first().toStdString() << " " << std::endl;
+        tl::debug_out() << "args[0]" << ": " << args.first().toStdString() << " " << std::endl;
 
     // Each tile's drawing of its preview is made on the thread that decoded
     // it. The loader's front-end emits on this thread, its result having

@@ -10,6 +10,7 @@
 #include "prompt_box.h"
 
 #include "tl/app/message_box.h"
+#include "tl/core/debug_output.h"
 #include "tl/core/scope_exit_function.h"
 #include "tl/core/timer.h"
 #include "tl/files/checked_image_read.h"
@@ -164,7 +165,7 @@ void MainWindow::load_image(QString const& path)
     tl::image_unified<tl::image_freeimage> loaded = image_loader.load_buffered_image(path, modified);
     if (loaded) {
         image_last_modified = modified;
-        std::cout << "Loaded image \"" << path.toStdString() << "\" from buffer in " << lookup.nsecsElapsed() / 1e9
+        tl::debug_out() << "Loaded image \"" << path.toStdString() << "\" from buffer in " << lookup.nsecsElapsed() / 1e9
                   << "s." << std::endl;
         t.step("load_image loading from buffer");
     } else {

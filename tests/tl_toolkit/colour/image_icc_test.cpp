@@ -2,6 +2,7 @@
 #include "tl/files/freeimage_load.h"
 #include "tl/colour/image_icc.h"
 #include "tl/colour/monitor_profile_helper.h"
+#include "tl/core/debug_output.h"
 
 #include "xvfb_server.h"
 
@@ -10,12 +11,28 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace image_icc_test {
+
+// Collects what goes to debug_out while it lives, the terminal switch off.
+struct debug_capture
+{
+    std::string text;
+    bool const was_on = tl::debug_to_terminal();
+    tl::debug_sink previous = tl::set_debug_sink([this](char const* s, std::size_t n) { text.append(s, n); });
+    debug_capture() { tl::set_debug_to_terminal(false); }
+    ~debug_capture()
+    {
+        tl::set_debug_sink(std::move(previous));
+        tl::set_debug_to_terminal(was_on);
+    }
+};
 
 QString desc(cmsHPROFILE p)
 {
@@ -151,8 +168,14 @@ TEST(image_icc, profile_from_exif_tags)
         FIBITMAP* dib = small_bitmap();
         QByteArray bytes;
         testing::internal::CaptureStdout();
-        tl::cms_profile const p = tl::determine_image_profile(dib, {r.color_space, r.interop}, "Image", bytes);
-        const std::string debug_text = testing::internal::GetCapturedStdout();
+        std::string debug_text;
+        tl::cms_profile p;
+        {
+            debug_capture debug;
+            p = tl::determine_image_profile(dib, {r.color_space, r.interop}, "Image", bytes);
+            debug_text = debug.text;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the terminal gets no colour lines";
         FreeImage_Unload(dib);
         EXPECT_EQ(debug_text, std::string("Image has no embedded ICC profile. Trying EXIF... ") + r.line + "\n");
         ASSERT_NE(p, nullptr);
@@ -164,16 +187,17 @@ TEST(image_icc, profile_from_exif_tags)
     FIBITMAP* dib = small_bitmap();
     tl::set_icc_block(dib, adobe_bytes());
     QByteArray bytes;
-    testing::internal::CaptureStdout();
+    auto debug = std::make_unique<debug_capture>();
     tl::cms_profile p = tl::determine_image_profile(dib, {&srgb, nullptr}, "x.png", bytes);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "x.png has embedded ICC profile. Description: Adobe RGB (1998)\n");
+    EXPECT_EQ(debug->text, "x.png has embedded ICC profile. Description: Adobe RGB (1998)\n");
     EXPECT_EQ(desc(p.get()), "Adobe RGB (1998)");
 
     // A broken embedded profile does not end the load: sRGB instead.
     tl::set_icc_block(dib, QByteArray(300, '\x42'));
-    testing::internal::CaptureStdout();
+    debug = std::make_unique<debug_capture>();
     p = tl::determine_image_profile(dib, {}, "Image", bytes);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("broken embedded ICC profile"), std::string::npos);
+    EXPECT_NE(debug->text.find("broken embedded ICC profile"), std::string::npos);
+    debug.reset();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(desc(p.get()), "sRGB built-in");
     FreeImage_Unload(dib);
@@ -204,10 +228,10 @@ TEST(image_icc, non_d50_profiles_are_converted_unless_ignored)
     {
         tl::freeimage_load_options options;
         options.non_d50_profile_fallback = fallback;
-        testing::internal::CaptureStdout();
+        debug_capture debug;
         testing::internal::CaptureStderr();
         tl::freeimage_loaded loaded = tl::freeimage_load_file(path, options);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = debug.text;
         const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_NE(loaded.bitmap, nullptr);
         EXPECT_NE(out.find("Profile does NOT have a D50 illuminant. "), std::string::npos);

@@ -1,6 +1,7 @@
 #include "tl/colour/image_icc.h"
 
 #include "tl/colour/monitor_profile_helper.h"
+#include "tl/core/debug_output.h"
 
 #include <QFile>
 
@@ -98,33 +99,33 @@ cms_profile determine_image_profile(FIBITMAP* dib, exif_colour_tags const& tags,
         bytes = QByteArray(static_cast<const char*>(block->data), static_cast<int>(block->size));
         if (cms_profile profile{cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size()))})
         {
-            std::cout << p << " has embedded ICC profile. Description: "
+            debug_out() << p << " has embedded ICC profile. Description: "
                       << monitor_profile_helper::get_profile_description(profile.get()).toStdString() << std::endl;
             return profile;
         }
         // A broken profile must not end a load on any thread: go on as sRGB.
-        std::cout << p << " has a broken embedded ICC profile. Assuming sRGB" << std::endl;
+        debug_out() << p << " has a broken embedded ICC profile. Assuming sRGB" << std::endl;
         cms_profile srgb(cmsCreate_sRGBProfile());
         bytes = icc_profile_bytes(srgb.get());
         return srgb;
     }
 
-    std::cout << p << " has no embedded ICC profile. Trying EXIF... ";
+    debug_out() << p << " has no embedded ICC profile. Trying EXIF... ";
     cms_profile profile;
     if (!tags.color_space)
-        std::cout << "EXIF profile detection failed or not available. Assuming sRGB" << std::endl;
+        debug_out() << "EXIF profile detection failed or not available. Assuming sRGB" << std::endl;
     else if (*tags.color_space == "Uncalibrated" && tags.interop_index && tags.interop_index->left(3) == "R03")
     {
-        std::cout << "AdobeRGB profile detected" << std::endl;
+        debug_out() << "AdobeRGB profile detected" << std::endl;
         profile = load_adobe_rgb_profile();
         // A missing resource gives sRGB instead of ending the process.
         if (!profile)
-            std::cout << "Assuming sRGB" << std::endl;
+            debug_out() << "Assuming sRGB" << std::endl;
     }
     else if (*tags.color_space == "sRGB")
-        std::cout << "sRGB profile detected" << std::endl;
+        debug_out() << "sRGB profile detected" << std::endl;
     else
-        std::cout << "Can't figure out color profile via EXIF! Assuming sRGB" << std::endl;
+        debug_out() << "Can't figure out color profile via EXIF! Assuming sRGB" << std::endl;
     if (!profile)
         profile.reset(cmsCreate_sRGBProfile());
     bytes = icc_profile_bytes(profile.get());
@@ -208,17 +209,17 @@ void apply_transform_in_place(FIBITMAP* dib, cmsHTRANSFORM transform)
 
 cms_profile non_d50_target_profile(int fallback)
 {
-    std::cout << "Profile does NOT have a D50 illuminant. ";
+    debug_out() << "Profile does NOT have a D50 illuminant. ";
     if (fallback == 1)
     {
-        std::cout << "Converting to AdobeRGB." << std::endl;
+        debug_out() << "Converting to AdobeRGB." << std::endl;
         return load_adobe_rgb_profile();
     }
     if (fallback == 0)
-        std::cout << "Converting to sRGB." << std::endl;
+        debug_out() << "Converting to sRGB." << std::endl;
     else
     {
-        std::cout << std::endl;
+        debug_out() << std::endl;
         std::cerr << "Unknown fallback profile selected. Fallback to sRGB!!!" << std::endl;
     }
     return cms_profile(cmsCreate_sRGBProfile());

@@ -38,7 +38,7 @@ struct exif_colour_tags
 
 // The profile of a freshly decoded bitmap: its embedded ICC block, else a
 // guess from the tags (sRGB or AdobeRGB). `who` is the path or "Image" for
-// the console lines. Always returns an open profile; `bytes` receives what
+// the lines on debug_out. Always returns an open profile; `bytes` receives what
 // the bitmap's ICC block must hold.
 cms_profile determine_image_profile(FIBITMAP* dib, exif_colour_tags const& tags, QString const& who,
                                     QByteArray& bytes);
