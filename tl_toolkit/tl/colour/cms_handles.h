@@ -8,6 +8,7 @@
 #include <lcms2.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace tl {
 
@@ -46,11 +47,11 @@ struct cms_tone_curve_deleter
     void operator()(cmsToneCurve* curve) const noexcept { cmsFreeToneCurve(curve); }
 };
 
-// cmsHPROFILE, cmsHTRANSFORM and cmsContext are all void*: the distinct
-// deleters keep the three owner types apart.
+// cmsHPROFILE and cmsHTRANSFORM are both void*: the distinct deleters keep
+// the two owner types apart.
 using cms_profile = std::unique_ptr<void, cms_profile_closer>;
 using cms_transform = std::unique_ptr<void, cms_transform_deleter>;
-using cms_context = std::unique_ptr<void, cms_context_deleter>;
+using cms_context = std::unique_ptr<std::remove_pointer_t<cmsContext>, cms_context_deleter>;
 using cms_pipeline = std::unique_ptr<cmsPipeline, cms_pipeline_deleter>;
 using cms_stage = std::unique_ptr<cmsStage, cms_stage_deleter>;
 using cms_mlu = std::unique_ptr<cmsMLU, cms_mlu_deleter>;
