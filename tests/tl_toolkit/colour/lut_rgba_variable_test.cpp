@@ -1,5 +1,6 @@
 #include "tl/colour/lut_rgba_variable.h"
 #include "image_bytes.h"
+#include "tl/colour/cms_handles.h"
 #include "tl/net/json.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QTextStream>
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <cmath>
 #include <random>

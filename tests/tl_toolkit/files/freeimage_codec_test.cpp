@@ -222,7 +222,7 @@ TEST(freeimage_codec, round_trip_per_format_keeps_pixels_and_profile)
         EXPECT_EQ(loaded.load_error, 0);
         EXPECT_EQ(FreeImage_GetBPP(loaded.bitmap), 32u);
         EXPECT_NE(loaded.forward, nullptr);
-        EXPECT_EQ(description(loaded.profile), f.carries_profile ? "Adobe RGB (1998)" : "sRGB built-in");
+        EXPECT_EQ(description(loaded.profile.get()), f.carries_profile ? "Adobe RGB (1998)" : "sRGB built-in");
         if (f.lossless)
         {
             QByteArray rgb = pixels_of(loaded.bitmap), expected = before;
