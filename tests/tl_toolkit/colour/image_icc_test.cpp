@@ -194,6 +194,8 @@ TEST(image_icc, profile_from_exif_tags)
 
     // A broken embedded profile does not end the load: sRGB instead.
     tl::set_icc_block(dib, QByteArray(300, '\x42'));
+    // The old capture goes first: it puts back the sink from before it.
+    debug.reset();
     debug = std::make_unique<debug_capture>();
     p = tl::determine_image_profile(dib, {}, "Image", bytes);
     EXPECT_NE(debug->text.find("broken embedded ICC profile"), std::string::npos);
