@@ -25,9 +25,10 @@ namespace {
 
 struct fixture
 {
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHPROFILE wide = tl::load_adobe_rgb_profile();
-    cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_BGRA_8, wide, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+    tl::cms_profile srgb{cmsCreate_sRGBProfile()};
+    tl::cms_profile wide = tl::load_adobe_rgb_profile();
+    tl::cms_transform transform{
+        cmsCreateTransform(srgb.get(), TYPE_BGRA_8, wide.get(), TYPE_BGRA_8, INTENT_PERCEPTUAL, 0)};
     tl::image_simple<4> lut;
     std::vector<std::uint32_t> colours = std::vector<std::uint32_t>(1u << 24);
     std::vector<tl::pixel_argb> image = std::vector<tl::pixel_argb>(std::size_t(6000) * 4000);
@@ -40,7 +41,7 @@ struct fixture
     fixture()
     {
         vireo::allocate_icc_lut(lut);
-        vireo::update_icc_lut(lut, transform);
+        vireo::update_icc_lut(lut, transform.get());
         // A photograph-like picture: smooth gradients with a little noise.
         for (int y = 0; y < 4000; ++y)
             for (int x = 0; x < 6000; ++x) {
@@ -76,7 +77,7 @@ fixture& f()
 void table_on_pool(benchmark::State& state)
 {
     for (auto _ : state)
-        vireo::update_icc_lut(f().lut, f().transform);
+        vireo::update_icc_lut(f().lut, f().transform.get());
 }
 
 void table_one_lcms_call(benchmark::State& state)
@@ -85,7 +86,7 @@ void table_one_lcms_call(benchmark::State& state)
     for (auto _ : state) {
         for (std::uint32_t i = 0; i < c.size(); ++i)
             c[i] = 0xff000000u + i;
-        cmsDoTransform(f().transform, c.data(), c.data(), cmsUInt32Number(c.size()));
+        cmsDoTransform(f().transform.get(), c.data(), c.data(), cmsUInt32Number(c.size()));
         benchmark::DoNotOptimize(c.data());
     }
 }

@@ -9,6 +9,7 @@
 #include "widget_thumbnail.h"
 
 #include "tl/app/application_log.h"
+#include "tl/core/debug_output.h"
 #include "tl/core/timer.h"
 #include "tl/files/exiftool.h"
 #include "tl/net/network_request.h"
@@ -171,7 +172,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     QStringList const args = start_arguments ? start_arguments() : QCoreApplication::arguments().mid(1);
     if (!args.isEmpty())
-        std::cout << "args[0]" << ": " << args.first().toStdString() << " " << std::endl;
+        tl::debug_out() << "args[0]" << ": " << args.first().toStdString() << " " << std::endl;
 
     // Each tile's drawing of its preview is made on the thread that decoded
     // it. The loader's front-end emits on this thread, its result having
@@ -238,12 +239,6 @@ MainWindow::~MainWindow()
     // The application filter must not reach a half-destroyed window.
     if (qApp)
         qApp->removeEventFilter(this);
-    if (display_profile_load)
-        cmsCloseProfile(display_profile_load);
-    if (display_profile)
-        cmsCloseProfile(display_profile);
-    if (display_transform)
-        cmsDeleteTransform(display_transform);
     if (auto* log = tl::application_log::instance())
         log->remove_command(toggle_expand_command);
     if (instance_ == this)

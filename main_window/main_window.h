@@ -44,8 +44,6 @@
 #include <QTimer>
 #include <QTransform>
 
-#include <lcms2.h>
-
 #include <functional>
 #include <memory>
 #include <utility>
@@ -168,9 +166,9 @@ public:
     // The profiles the table was last filled for (empty: the identity); it
     // is 64 MB, so a load with the same profiles keeps it as it is.
     std::optional<QByteArray> icc_lut_filled_for;
-    cmsHPROFILE display_profile_load = nullptr;
-    cmsHPROFILE display_profile = nullptr;
-    cmsHTRANSFORM display_transform = nullptr;
+    tl::cms_profile display_profile_load;
+    tl::cms_profile display_profile;
+    tl::cms_transform display_transform;
 
     QColor view_background_color_custom = QColor(64, 64, 128);
     QColor view_background_color = QColor(32, 32, 32);

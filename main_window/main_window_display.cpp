@@ -228,7 +228,7 @@ void MainWindow::update_icc_lut()
     QByteArray filled_for;
     if (transform) {
         filled_for = QByteArrayLiteral("image:") + image_current.icc_profile_data() + QByteArrayLiteral("display:") +
-                     tl::icc_profile_bytes(display_profile);
+                     tl::icc_profile_bytes(display_profile.get());
     }
     if (icc_lut_filled_for == filled_for)
         return;

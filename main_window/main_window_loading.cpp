@@ -10,6 +10,7 @@
 #include "prompt_box.h"
 
 #include "tl/app/message_box.h"
+#include "tl/core/debug_output.h"
 #include "tl/core/scope_exit_function.h"
 #include "tl/core/timer.h"
 #include "tl/files/checked_image_read.h"
@@ -164,7 +165,7 @@ void MainWindow::load_image(QString const& path)
     tl::image_unified<tl::image_freeimage> loaded = image_loader.load_buffered_image(path, state);
     if (loaded) {
         image_file_state = state;
-        std::cout << "Loaded image \"" << path.toStdString() << "\" from buffer in " << lookup.nsecsElapsed() / 1e9
+        tl::debug_out() << "Loaded image \"" << path.toStdString() << "\" from buffer in " << lookup.nsecsElapsed() / 1e9
                   << "s." << std::endl;
         t.step("load_image loading from buffer");
     } else {
@@ -188,16 +189,12 @@ void MainWindow::load_image(QString const& path)
         image_area->load_image(std::move(loaded));
     image_area->last_folder = QFileInfo(path).absolutePath();
     image_area->last_file_name = QFileInfo(path).fileName();
-    if (display_transform)
-        cmsDeleteTransform(display_transform);
-    display_transform = nullptr;
+    display_transform.reset();
     if (FIICCPROFILE const* icc = image_current.get_icc_profile();
         display_profile && icc && icc->data && icc->size > 0) {
-        if (cmsHPROFILE from = cmsOpenProfileFromMem(icc->data, icc->size)) {
-            display_transform = cmsCreateTransform(from, TYPE_RGB_8, display_profile, TYPE_RGB_8, INTENT_PERCEPTUAL,
-                                                   cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
-            cmsCloseProfile(from);
-        }
+        if (tl::cms_profile const from{cmsOpenProfileFromMem(icc->data, icc->size)})
+            display_transform.reset(cmsCreateTransform(from.get(), TYPE_RGB_8, display_profile.get(), TYPE_RGB_8,
+                                                       INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE));
     }
     set_viewed_reference_image(-1);
 

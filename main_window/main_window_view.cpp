@@ -354,7 +354,7 @@ void MainWindow::adopt_area_image()
     image_area->image = tl::image_unified<tl::image_freeimage>();
     // An sRGB display (no profile) needs no transform: the table stays the identity.
     if (display_profile)
-        image_current.create_transform(display_profile);
+        image_current.create_transform(display_profile.get());
     image_markings = tl::image_unified<tl::image_crossbreed>();
     update_prompt_references();
     shown_size = QSize(image_current.width(), image_current.height());

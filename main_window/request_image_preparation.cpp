@@ -185,9 +185,8 @@ void fixup_image(tl::image_unified<tl::image_freeimage>& image)
                 false, 0);
         }
     }
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    image.set_icc_profile(static_cast<void*>(srgb));
-    cmsCloseProfile(srgb);
+    tl::cms_profile const srgb(cmsCreate_sRGBProfile());
+    image.set_icc_profile(srgb.get());
 }
 
 void fixup_image(tl::image_unified<tl::image_crossbreed>& image)

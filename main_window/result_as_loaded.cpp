@@ -69,9 +69,8 @@ bool make_result_as_loaded(result_image& decoded, QByteArray const& bytes, QStri
     decoded.is_tiff = false;
     decoded.is_raw = false;
     // A file without a profile opens as sRGB, with its transforms.
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    decoded.set_icc_profile(static_cast<void*>(srgb));
-    cmsCloseProfile(srgb);
+    tl::cms_profile const srgb(cmsCreate_sRGBProfile());
+    decoded.set_icc_profile(srgb.get());
     return true;
 }
 

@@ -61,6 +61,19 @@ case "$mode" in
             echo "the Quick Start prompts were not built beside the program ($build/app/quickstart)" >&2
             exit 1
         fi
+        # A login session gives every user a private runtime folder; a bare
+        # root shell or a container does not, and Qt then warns on each start.
+        # Stand in with what a session gives: one folder per user, owned by
+        # the user and closed to everyone else (else a fresh one).
+        if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+            XDG_RUNTIME_DIR="${TMPDIR:-/tmp}/vireo-runtime-$(id -u)"
+            mkdir -p -m 0700 "$XDG_RUNTIME_DIR" 2>/dev/null || true
+            if [ ! -d "$XDG_RUNTIME_DIR" ] || [ -L "$XDG_RUNTIME_DIR" ] || [ ! -O "$XDG_RUNTIME_DIR" ] ||
+                [ "$(stat -c %a "$XDG_RUNTIME_DIR")" != 700 ]; then
+                XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vireo-runtime.XXXXXX")
+            fi
+            export XDG_RUNTIME_DIR
+        fi
         if [ -n "${VIREO_ACCOUNT_ROOT:-}${VIREO_PROXY_ROOT:-}" ]; then
             exec "$build/app/vireo"
         fi

@@ -259,23 +259,20 @@ TEST(DisplayColourTable, IdentityWithoutTransform)
 
 TEST(DisplayColourTable, MatchesLittleCmsPixelByPixel)
 {
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHPROFILE wide = tl::load_adobe_rgb_profile();
+    tl::cms_profile const srgb(cmsCreate_sRGBProfile());
+    tl::cms_profile const wide = tl::load_adobe_rgb_profile();
     ASSERT_NE(wide, nullptr);
-    cmsHTRANSFORM t = cmsCreateTransform(srgb, TYPE_BGRA_8, wide, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+    tl::cms_transform const t(cmsCreateTransform(srgb.get(), TYPE_BGRA_8, wide.get(), TYPE_BGRA_8, INTENT_PERCEPTUAL, 0));
     ASSERT_NE(t, nullptr);
     tl::image_simple<4> lut;
     ASSERT_TRUE(vireo::allocate_icc_lut(lut));
-    vireo::update_icc_lut(lut, t);
+    vireo::update_icc_lut(lut, t.get());
     auto const* e = vireo::icc_lut_entries(lut);
     for (std::uint32_t c = 0; c < (1u << 24); c += 40961) {
         std::uint32_t in = 0xff000000u | c, expected = 0;
-        cmsDoTransform(t, &in, &expected, 1);
+        cmsDoTransform(t.get(), &in, &expected, 1);
         ASSERT_EQ(e[c] & 0xffffffu, expected & 0xffffffu) << std::hex << c;
     }
-    cmsDeleteTransform(t);
-    cmsCloseProfile(srgb);
-    cmsCloseProfile(wide);
 }
 
 } // namespace display_composition_test

@@ -198,10 +198,10 @@ TEST(MainWindowDisplay, table_follows_the_image_to_a_wide_gamut_display)
     MainWindow window;
     window.display_profile = tl::load_adobe_rgb_profile();
     ASSERT_NE(window.display_profile, nullptr);
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    tl::cms_profile const srgb(cmsCreate_sRGBProfile());
     window.image_current = tl::image_unified<tl::image_freeimage>(4, 4, false);
-    window.image_current.set_icc_profile(static_cast<void*>(srgb));
-    window.image_current.create_transform(window.display_profile);
+    window.image_current.set_icc_profile(srgb.get());
+    window.image_current.create_transform(window.display_profile.get());
     window.update_icc_lut();
 
     // Little CMS applied pixel by pixel with the image's own transform.
@@ -224,24 +224,21 @@ TEST(MainWindowDisplay, table_follows_the_image_to_a_wide_gamut_display)
     auto next_image = [&window](cmsHPROFILE profile) {
         window.image_current = tl::image_unified<tl::image_freeimage>(8, 2, false);
         window.image_current.set_icc_profile(static_cast<void*>(profile));
-        window.image_current.create_transform(window.display_profile);
+        window.image_current.create_transform(window.display_profile.get());
         window.update_icc_lut();
     };
     writable[0x123456] = 1;
-    next_image(srgb);
+    next_image(srgb.get());
     EXPECT_EQ(writable[0x123456], 1u);
-    cmsHPROFILE wide = tl::load_adobe_rgb_profile();
-    next_image(wide);
+    tl::cms_profile const wide = tl::load_adobe_rgb_profile();
+    next_image(wide.get());
     EXPECT_NE(writable[0x123456], 1u);
     writable[0x123456] = 1;
-    next_image(srgb);
+    next_image(srgb.get());
     EXPECT_NE(writable[0x123456], 1u);
-    cmsCloseProfile(window.display_profile);
-    window.display_profile = nullptr;
+    window.display_profile.reset();
     window.update_icc_lut();
     EXPECT_EQ(writable[0x123456], 0xff123456u);
-    cmsCloseProfile(wide);
-    cmsCloseProfile(srgb);
 }
 
 } // namespace main_window_display_test

@@ -38,7 +38,7 @@ fi_image coordinates(int w, int h)
 
 QString profile_description(fi_image const& img)
 {
-    return tl::monitor_profile_helper::get_profile_description(img.icc_profile);
+    return tl::monitor_profile_helper::get_profile_description(img.icc_profile.get());
 }
 
 TEST(RequestImageSizeChecks, MinimumSizeTexts)
@@ -179,18 +179,16 @@ TEST(RequestImageFixup, ConvertsToSrgbAndAttachesTheProfile)
         img.get(x, 2) = tl::pixel_argb::from_rgba(4 * x, 4 * x, 4 * x, 255);
     }
     fi_image expected = img;
-    cmsHPROFILE adobe = tl::load_adobe_rgb_profile();
+    tl::cms_profile const adobe = tl::load_adobe_rgb_profile();
     ASSERT_NE(adobe, nullptr);
-    img.set_icc_profile(static_cast<void*>(adobe));
+    img.set_icc_profile(adobe.get());
     ASSERT_NE(img.get_icc_profile_transform(), nullptr);
 
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM t = cmsCreateTransform(adobe, TYPE_BGRA_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+    tl::cms_profile const srgb(cmsCreate_sRGBProfile());
+    tl::cms_transform const t(
+        cmsCreateTransform(adobe.get(), TYPE_BGRA_8, srgb.get(), TYPE_BGRA_8, INTENT_PERCEPTUAL, 0));
     for (int y = 0; y < 3; ++y)
-        cmsDoTransform(t, expected.data_row(y), expected.data_row(y), 64);
-    cmsDeleteTransform(t);
-    cmsCloseProfile(srgb);
-    cmsCloseProfile(adobe);
+        cmsDoTransform(t.get(), expected.data_row(y), expected.data_row(y), 64);
 
     vireo::fixup_image(img);
     EXPECT_EQ(profile_description(img), "sRGB built-in");

@@ -1,5 +1,7 @@
 #include "tl/app/application_log.h"
 #include "tl/app/message_box.h"
+#include "tl/app/qt_message_handler.h"
+#include "tl/core/debug_output.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,6 +121,40 @@ TEST_F(ApplicationLog, the_flush_runs_only_while_the_window_shows)
     EXPECT_FALSE(timer->isActive());
     log->open_log_window();
     EXPECT_TRUE(timer->isActive());
+}
+
+// The terminal shows warnings and errors; the log has every line, and a
+// debug line asked for on the terminal still shows in it once.
+TEST_F(ApplicationLog, debug_lines_fill_the_log_and_not_the_terminal)
+{
+    tl::install_qt_message_handler(true, false);
+    bool const was_on = tl::debug_to_terminal();
+    tl::set_debug_to_terminal(false);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    qDebug("quiet debug line");
+    qInfo("quiet info line");
+    qWarning("loud warning line");
+    qCritical("loud critical line");
+    tl::set_debug_to_terminal(true);
+    qDebug("asked-for debug line");
+    tl::set_debug_to_terminal(was_on);
+    std::string const out = testing::internal::GetCapturedStdout();
+    std::string const err = testing::internal::GetCapturedStderr();
+    tl::install_qt_message_handler(false, false);
+    log->flush_capture();
+
+    for (char const* quiet : {"quiet debug line", "quiet info line"}) {
+        EXPECT_EQ(out.find(quiet), std::string::npos) << out;
+        EXPECT_EQ(err.find(quiet), std::string::npos) << err;
+        EXPECT_EQ(app_text().count(quiet), 1) << app_text().toStdString();
+    }
+    EXPECT_NE(out.find("Warning: "), std::string::npos) << out;
+    EXPECT_NE(out.find("loud warning line"), std::string::npos) << out;
+    EXPECT_NE(err.find("loud critical line"), std::string::npos) << err;
+    EXPECT_NE(out.find("asked-for debug line"), std::string::npos) << out;
+    for (char const* shown : {"loud warning line", "loud critical line", "asked-for debug line"})
+        EXPECT_EQ(app_text().count(shown), 1) << shown << " in " << app_text().toStdString();
 }
 
 TEST_F(ApplicationLog, lines_written_from_many_threads_arrive_whole)

@@ -1,5 +1,6 @@
 #include "tl/app/message_box.h"
 #include "tl/app/qt_message_handler.h"
+#include "tl/core/debug_output.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -36,15 +37,38 @@ protected:
     {
         qSetMessagePattern(QString::fromLatin1(tl::log_message_pattern));
         tl::install_qt_message_handler(true, false);
+        // The debug sink stands for the in-app log's store.
+        was_on = tl::debug_to_terminal();
+        tl::set_debug_to_terminal(false);
+        previous_sink = tl::set_debug_sink([this](char const* s, std::size_t n) { log_only.append(s, n); });
     }
     void TearDown() override
     {
+        tl::set_debug_sink(std::move(previous_sink));
+        tl::set_debug_to_terminal(was_on);
         tl::log_message_hook() = nullptr;
         tl::install_qt_message_handler(false, false);
     }
+
+    std::string log_only;
+    bool was_on = false;
+    tl::debug_sink previous_sink;
 };
 
 const QString line_pattern = QStringLiteral(R"(\d\d:\d\d:\d\d\.\d{3} \[0x[0-9a-f]+\] )");
+
+// Where a line goes: the terminal's two streams, or only the in-app log.
+enum class goes_to { out, err, log_only };
+
+void log_hello(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: qCDebug(test_category, "hello %d", 1); break;
+    case QtInfoMsg: qCInfo(test_category, "hello %d", 1); break;
+    case QtWarningMsg: qCWarning(test_category, "hello %d", 1); break;
+    default: qCCritical(test_category, "hello %d", 1); break;
+    }
+}
 
 TEST_F(MessageHandler, levels_go_to_their_stream_with_prefix_and_pattern)
 {
@@ -52,27 +76,43 @@ TEST_F(MessageHandler, levels_go_to_their_stream_with_prefix_and_pattern)
     {
         QtMsgType type;
         const char* prefix;
-        bool to_error;
+        goes_to where;
     };
+    // Debug and info lines fill the log, not the terminal.
     const level_case cases[] = {
-        {QtDebugMsg, "Debug: ", false},
-        {QtInfoMsg, "Info: ", false},
-        {QtWarningMsg, "Warning: ", false},
-        {QtCriticalMsg, "Critical: ", true},
+        {QtDebugMsg, "Debug: ", goes_to::log_only},
+        {QtInfoMsg, "Info: ", goes_to::log_only},
+        {QtWarningMsg, "Warning: ", goes_to::out},
+        {QtCriticalMsg, "Critical: ", goes_to::err},
     };
     for (auto const& c : cases) {
+        log_only.clear();
         captured_streams streams;
-        switch (c.type) {
-        case QtDebugMsg: qCDebug(test_category, "hello %d", 1); break;
-        case QtInfoMsg: qCInfo(test_category, "hello %d", 1); break;
-        case QtWarningMsg: qCWarning(test_category, "hello %d", 1); break;
-        default: qCCritical(test_category, "hello %d", 1); break;
-        }
-        QString written = QString::fromStdString(c.to_error ? streams.err.str() : streams.out.str());
-        QString other = QString::fromStdString(c.to_error ? streams.out.str() : streams.err.str());
+        log_hello(c.type);
+        std::string const texts[] = {streams.out.str(), streams.err.str(), log_only};
         QRegularExpression expected("^" + QRegularExpression::escape(c.prefix) + line_pattern + "corvane: hello 1\n$");
-        EXPECT_TRUE(expected.match(written).hasMatch()) << c.prefix << " wrote: " << written.toStdString();
-        EXPECT_TRUE(other.isEmpty()) << other.toStdString();
+        for (int w = 0; w < 3; ++w) {
+            QString const text = QString::fromStdString(texts[w]);
+            if (w == int(c.where))
+                EXPECT_TRUE(expected.match(text).hasMatch()) << c.prefix << " wrote: " << texts[w];
+            else
+                EXPECT_TRUE(text.isEmpty()) << c.prefix << " also wrote to " << w << ": " << texts[w];
+        }
+    }
+}
+
+// With the switch on, debug and info lines reach the terminal as well (the
+// in-app log copies std::cout) and the log-only way is not taken.
+TEST_F(MessageHandler, switch_sends_debug_and_info_to_the_terminal)
+{
+    tl::set_debug_to_terminal(true);
+    for (QtMsgType type : {QtDebugMsg, QtInfoMsg}) {
+        log_only.clear();
+        captured_streams streams;
+        log_hello(type);
+        EXPECT_NE(streams.out.str().find("corvane: hello 1\n"), std::string::npos) << streams.out.str();
+        EXPECT_EQ(streams.err.str(), "");
+        EXPECT_EQ(log_only, "");
     }
 }
 
@@ -121,9 +161,9 @@ TEST_F(MessageHandler, hook_gets_prefix_raw_text_and_stream_still_written)
     QStringList hooked;
     tl::log_message_hook() = [&](QString const& text) { hooked << text; };
     captured_streams streams;
-    qCInfo(test_category, "to both");
+    qCWarning(test_category, "to both");
     ASSERT_EQ(hooked.size(), 1);
-    EXPECT_EQ(hooked.front(), QStringLiteral("Info: to both\n"));
+    EXPECT_EQ(hooked.front(), QStringLiteral("Warning: to both\n"));
     EXPECT_NE(streams.out.str().find("corvane: to both"), std::string::npos);
 }
 
@@ -191,6 +231,51 @@ TEST(FatalMessage, other_thread_only_writes_line)
     EXPECT_TRUE(run.error_output.contains("Fatal: ")) << run.error_output.toStdString();
     EXPECT_TRUE(run.error_output.contains("boom 3 (src/fatal.cpp:7, void boom())"));
     EXPECT_FALSE(run.error_output.contains("BOX ")) << run.error_output.toStdString();
+}
+
+// The child half of the switch test: one line of each level the switch decides.
+TEST(DebugSwitchChild, run)
+{
+    if (qEnvironmentVariableIsEmpty("VIREO_DEBUG_SWITCH_CHILD"))
+        GTEST_SKIP() << "runs in a child process";
+    qSetMessagePattern(QString::fromLatin1(tl::log_message_pattern));
+    tl::install_qt_message_handler(true, false);
+    qDebug("a debug line");
+    qInfo("an info line");
+    qWarning("a warning line");
+    tl::install_qt_message_handler(false, false);
+}
+
+TEST(DebugSwitch, the_environment_variable_brings_debug_lines_to_the_terminal)
+{
+    struct switch_case
+    {
+        const char* value; // null: not set
+        bool debug_shown;
+    };
+    const switch_case cases[] = {{nullptr, false}, {"0", false}, {"", false}, {"1", true}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VIREO_DEBUG_SWITCH_CHILD", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("VIREO_DEBUG");
+        if (c.value)
+            env.insert("VIREO_DEBUG", c.value);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DebugSwitchChild.run"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        QString const terminal =
+            QString::fromUtf8(child.readAllStandardOutput()) + QString::fromUtf8(child.readAllStandardError());
+        EXPECT_TRUE(terminal.contains(QRegularExpression("Warning: " + line_pattern + "a warning line\n")))
+            << terminal.toStdString();
+        EXPECT_EQ(terminal.contains("Debug: "), c.debug_shown) << terminal.toStdString();
+        EXPECT_EQ(terminal.contains("a debug line"), c.debug_shown);
+        EXPECT_EQ(terminal.contains("an info line"), c.debug_shown);
+    }
 }
 
 } // namespace qt_message_handler_test

@@ -2,6 +2,7 @@
 #include "tl/files/freeimage_load.h"
 #include "tl/colour/image_icc.h"
 #include "tl/colour/monitor_profile_helper.h"
+#include "tl/core/debug_output.h"
 
 #include "xvfb_server.h"
 
@@ -10,12 +11,28 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace image_icc_test {
+
+// Collects what goes to debug_out while it lives, the terminal switch off.
+struct debug_capture
+{
+    std::string text;
+    bool const was_on = tl::debug_to_terminal();
+    tl::debug_sink previous = tl::set_debug_sink([this](char const* s, std::size_t n) { text.append(s, n); });
+    debug_capture() { tl::set_debug_to_terminal(false); }
+    ~debug_capture()
+    {
+        tl::set_debug_sink(std::move(previous));
+        tl::set_debug_to_terminal(was_on);
+    }
+};
 
 QString desc(cmsHPROFILE p)
 {
@@ -24,10 +41,7 @@ QString desc(cmsHPROFILE p)
 
 QByteArray adobe_bytes()
 {
-    cmsHPROFILE p = tl::load_adobe_rgb_profile();
-    const QByteArray b = tl::icc_profile_bytes(p);
-    cmsCloseProfile(p);
-    return b;
+    return tl::icc_profile_bytes(tl::load_adobe_rgb_profile().get());
 }
 
 FIBITMAP* small_bitmap()
@@ -50,33 +64,29 @@ TEST(image_icc, fixed_point_helpers)
 
 TEST(image_icc, built_in_adobe_rgb_profile)
 {
-    cmsHPROFILE p = tl::load_adobe_rgb_profile();
+    tl::cms_profile const p = tl::load_adobe_rgb_profile();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(desc(p), "Adobe RGB (1998)");
-    EXPECT_EQ(cmsGetColorSpace(p), cmsSigRgbData);
+    EXPECT_EQ(desc(p.get()), "Adobe RGB (1998)");
+    EXPECT_EQ(cmsGetColorSpace(p.get()), cmsSigRgbData);
     // Its red primary: converting AdobeRGB red to sRGB leaves out of gamut
     // red, clipped but still the dominant channel.
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM fwd = nullptr, rev = nullptr;
-    tl::create_transforms(p, srgb, 64, 0, fwd, rev);
+    tl::cms_profile const srgb(cmsCreate_sRGBProfile());
+    tl::cms_transform fwd, rev;
+    tl::create_transforms(p.get(), srgb.get(), 64, 0, fwd, rev);
     ASSERT_NE(fwd, nullptr);
     ASSERT_NE(rev, nullptr);
     uint16_t px[4] = {65535, 0, 0, 65535};
-    cmsDoTransform(fwd, px, px, 1);
+    cmsDoTransform(fwd.get(), px, px, 1);
     EXPECT_GT(px[0], 60000);
     EXPECT_LT(px[1], 20000);
     EXPECT_EQ(px[3], 65535);
-    cmsDeleteTransform(fwd);
-    cmsDeleteTransform(rev);
     // A description of ten characters comes back as exactly ten.
-    EXPECT_EQ(get_profile_info(srgb, cmsInfoDescription).size(), QString("sRGB built-in").size());
+    EXPECT_EQ(get_profile_info(srgb.get(), cmsInfoDescription).size(), QString("sRGB built-in").size());
     EXPECT_TRUE(get_profile_info(nullptr, cmsInfoDescription).isEmpty());
-    cmsCloseProfile(srgb);
-    cmsCloseProfile(p);
 
     testing::internal::CaptureStderr();
-    cmsHTRANSFORM a = nullptr, b = nullptr;
-    tl::create_transforms(nullptr, p, 32, 0, a, b);
+    tl::cms_transform a, b;
+    tl::create_transforms(nullptr, p.get(), 32, 0, a, b);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "create_transform from_profile is nullptr. Can't create transform!\n");
     EXPECT_EQ(a, nullptr);
 }
@@ -85,8 +95,8 @@ TEST(image_icc, built_in_adobe_rgb_profile)
 // that holds only while sRGB to sRGB leaves every colour as it is.
 TEST(image_icc, built_in_srgb_is_recognised_and_converts_to_itself)
 {
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    QByteArray const bytes = tl::icc_profile_bytes(srgb);
+    tl::cms_profile srgb(cmsCreate_sRGBProfile());
+    QByteArray const bytes = tl::icc_profile_bytes(srgb.get());
     ASSERT_GT(bytes.size(), 128);
     QByteArray other_date = bytes;
     other_date[30] = char(other_date[30] ^ 0x5a);
@@ -99,15 +109,15 @@ TEST(image_icc, built_in_srgb_is_recognised_and_converts_to_itself)
     EXPECT_FALSE(tl::is_builtin_srgb_profile(bytes.left(bytes.size() - 4)));
     EXPECT_FALSE(tl::is_builtin_srgb_profile(QByteArray()));
 
-    cmsHTRANSFORM forward = nullptr, reverse = nullptr;
-    tl::create_transforms(srgb, srgb, 32, 0, forward, reverse);
-    cmsCloseProfile(srgb);
+    tl::cms_transform forward, reverse;
+    tl::create_transforms(srgb.get(), srgb.get(), 32, 0, forward, reverse);
+    srgb.reset();
     ASSERT_TRUE(forward && reverse);
     // Every colour once, with alphas that vary along the rows.
     std::vector<std::uint32_t> in(std::size_t(1) << 24);
     for (std::uint32_t c = 0; c < in.size(); ++c)
         in[c] = c | (c * 2654435761u & 0xff000000u);
-    for (cmsHTRANSFORM t : {forward, reverse}) {
+    for (cmsHTRANSFORM t : {forward.get(), reverse.get()}) {
         // In place, as loads convert.
         std::vector<std::uint32_t> out = in;
         cmsDoTransform(t, out.data(), out.data(), cmsUInt32Number(out.size()));
@@ -116,25 +126,20 @@ TEST(image_icc, built_in_srgb_is_recognised_and_converts_to_itself)
             differing += out[k] != in[k];
         EXPECT_EQ(differing, 0u);
     }
-    cmsDeleteTransform(forward);
-    cmsDeleteTransform(reverse);
 }
 
 // Two decodes of one file each attach a built-in sRGB profile; made in
 // different seconds they still carry the same bytes.
 TEST(image_icc, built_in_srgb_made_at_another_time_saves_as_the_same_bytes)
 {
-    cmsHPROFILE now = cmsCreate_sRGBProfile();
-    QByteArray const bytes = tl::icc_profile_bytes(now);
-    cmsCloseProfile(now);
+    QByteArray const bytes = tl::icc_profile_bytes(tl::cms_profile(cmsCreate_sRGBProfile()).get());
     ASSERT_GT(bytes.size(), 128);
     QByteArray earlier = bytes;
     earlier[35] = char(earlier.at(35) == 0 ? 1 : 0); // another second
     earlier[31] = char(earlier.at(31) == 1 ? 2 : 1); // another day
-    cmsHPROFILE then = cmsOpenProfileFromMem(earlier.constData(), cmsUInt32Number(earlier.size()));
+    tl::cms_profile const then(cmsOpenProfileFromMem(earlier.constData(), cmsUInt32Number(earlier.size())));
     ASSERT_TRUE(then);
-    EXPECT_EQ(tl::icc_profile_bytes(then), bytes);
-    cmsCloseProfile(then);
+    EXPECT_EQ(tl::icc_profile_bytes(then.get()), bytes);
     // Another profile keeps its own bytes.
     EXPECT_NE(tl::icc_profile_bytes(nullptr), bytes);
 }
@@ -163,34 +168,40 @@ TEST(image_icc, profile_from_exif_tags)
         FIBITMAP* dib = small_bitmap();
         QByteArray bytes;
         testing::internal::CaptureStdout();
-        cmsHPROFILE p = tl::determine_image_profile(dib, {r.color_space, r.interop}, "Image", bytes);
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, std::string("Image has no embedded ICC profile. Trying EXIF... ") + r.line + "\n");
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(desc(p), r.description);
-        EXPECT_EQ(bytes, tl::icc_profile_bytes(p));
-        cmsCloseProfile(p);
+        std::string debug_text;
+        tl::cms_profile p;
+        {
+            debug_capture debug;
+            p = tl::determine_image_profile(dib, {r.color_space, r.interop}, "Image", bytes);
+            debug_text = debug.text;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the terminal gets no colour lines";
         FreeImage_Unload(dib);
+        EXPECT_EQ(debug_text, std::string("Image has no embedded ICC profile. Trying EXIF... ") + r.line + "\n");
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(desc(p.get()), r.description);
+        EXPECT_EQ(bytes, tl::icc_profile_bytes(p.get()));
     }
 
     // An embedded profile wins over the tags.
     FIBITMAP* dib = small_bitmap();
     tl::set_icc_block(dib, adobe_bytes());
     QByteArray bytes;
-    testing::internal::CaptureStdout();
-    cmsHPROFILE p = tl::determine_image_profile(dib, {&srgb, nullptr}, "x.png", bytes);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "x.png has embedded ICC profile. Description: Adobe RGB (1998)\n");
-    EXPECT_EQ(desc(p), "Adobe RGB (1998)");
-    cmsCloseProfile(p);
+    auto debug = std::make_unique<debug_capture>();
+    tl::cms_profile p = tl::determine_image_profile(dib, {&srgb, nullptr}, "x.png", bytes);
+    EXPECT_EQ(debug->text, "x.png has embedded ICC profile. Description: Adobe RGB (1998)\n");
+    EXPECT_EQ(desc(p.get()), "Adobe RGB (1998)");
 
     // A broken embedded profile does not end the load: sRGB instead.
     tl::set_icc_block(dib, QByteArray(300, '\x42'));
-    testing::internal::CaptureStdout();
+    // The old capture goes first: it puts back the sink from before it.
+    debug.reset();
+    debug = std::make_unique<debug_capture>();
     p = tl::determine_image_profile(dib, {}, "Image", bytes);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("broken embedded ICC profile"), std::string::npos);
+    EXPECT_NE(debug->text.find("broken embedded ICC profile"), std::string::npos);
+    debug.reset();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(desc(p), "sRGB built-in");
-    cmsCloseProfile(p);
+    EXPECT_EQ(desc(p.get()), "sRGB built-in");
     FreeImage_Unload(dib);
 }
 
@@ -219,15 +230,15 @@ TEST(image_icc, non_d50_profiles_are_converted_unless_ignored)
     {
         tl::freeimage_load_options options;
         options.non_d50_profile_fallback = fallback;
-        testing::internal::CaptureStdout();
+        debug_capture debug;
         testing::internal::CaptureStderr();
         tl::freeimage_loaded loaded = tl::freeimage_load_file(path, options);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = debug.text;
         const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_NE(loaded.bitmap, nullptr);
         EXPECT_NE(out.find("Profile does NOT have a D50 illuminant. "), std::string::npos);
         EXPECT_EQ(err.find("Unknown fallback profile selected. Fallback to sRGB!!!") != std::string::npos, fallback == 7);
-        EXPECT_EQ(desc(loaded.profile), fallback == 1 ? "Adobe RGB (1998)" : "sRGB built-in");
+        EXPECT_EQ(desc(loaded.profile.get()), fallback == 1 ? "Adobe RGB (1998)" : "sRGB built-in");
         EXPECT_TRUE(tl::icc_block_is_d50(FreeImage_GetICCProfile(loaded.bitmap)));
         tl::release(loaded);
     }
@@ -285,16 +296,13 @@ TEST(image_icc, layouts_kept_as_decoded_get_no_transforms)
     expect_same_rows();
 
     // A transform of 4-byte pixels is not run over 2-byte rows.
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM fwd = nullptr, rev = nullptr;
-    tl::create_transforms(loaded.profile, srgb, 32, 0, fwd, rev);
+    tl::cms_profile const srgb(cmsCreate_sRGBProfile());
+    tl::cms_transform fwd, rev;
+    tl::create_transforms(loaded.profile.get(), srgb.get(), 32, 0, fwd, rev);
     ASSERT_NE(fwd, nullptr);
-    tl::apply_transform_in_place(loaded.bitmap, fwd);
+    tl::apply_transform_in_place(loaded.bitmap, fwd.get());
     expect_same_rows();
     EXPECT_FALSE(tl::icc_transformable(loaded.bitmap));
-    cmsDeleteTransform(fwd);
-    cmsDeleteTransform(rev);
-    cmsCloseProfile(srgb);
     tl::release(loaded);
     FreeImage_Unload(dib);
 }
@@ -315,11 +323,10 @@ TEST(image_icc, primary_display_profile_from_the_x_root_window)
                     reinterpret_cast<const unsigned char*>(adobe.constData()), adobe.size());
     XSync(d, False);
     XCloseDisplay(d);
-    cmsHPROFILE p = tl::monitor_profile_helper::get_primary_display_profile();
+    tl::cms_profile const p = tl::monitor_profile_helper::get_primary_display_profile();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(desc(p), "Adobe RGB (1998)");
-    EXPECT_EQ(tl::monitor_profile_helper::get_profile_copyright(p), "No copyright, use freely");
-    cmsCloseProfile(p);
+    EXPECT_EQ(desc(p.get()), "Adobe RGB (1998)");
+    EXPECT_EQ(tl::monitor_profile_helper::get_profile_copyright(p.get()), "No copyright, use freely");
     if (old_display.isNull())
         qunsetenv("DISPLAY");
     else
@@ -347,11 +354,10 @@ TEST(image_icc, display_profile_of_a_widget_and_window_moves)
                     reinterpret_cast<const unsigned char*>(adobe.constData()), adobe.size());
     XSync(d, False);
     XCloseDisplay(d);
-    cmsHPROFILE p = helper.get_display_profile(&widget, &found);
+    tl::cms_profile const p = helper.get_display_profile(&widget, &found);
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(found);
-    EXPECT_EQ(desc(p), "Adobe RGB (1998)");
-    cmsCloseProfile(p);
+    EXPECT_EQ(desc(p.get()), "Adobe RGB (1998)");
 
     // The first move only learns the screen; staying on it announces nothing.
     QSignalSpy changed(&helper, &tl::monitor_profile_helper::profile_changed);

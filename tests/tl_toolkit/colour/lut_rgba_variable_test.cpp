@@ -1,5 +1,6 @@
 #include "tl/colour/lut_rgba_variable.h"
 #include "image_bytes.h"
+#include "tl/colour/cms_handles.h"
 #include "tl/net/json.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QTextStream>
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <cmath>
 #include <random>
@@ -304,8 +304,9 @@ TEST(lut_rgba_variable, icc_files)
 
     QString const path = dir.filePath("My Lut.icc");
     ASSERT_TRUE(lut.save_as_icc(path));
-    cmsHPROFILE profile = cmsOpenProfileFromFile(QFile::encodeName(path).constData(), "r");
-    ASSERT_NE(profile, nullptr);
+    tl::cms_profile const owned(cmsOpenProfileFromFile(QFile::encodeName(path).constData(), "r"));
+    ASSERT_NE(owned, nullptr);
+    cmsHPROFILE const profile = owned.get();
     EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigInputClass);
     EXPECT_EQ(cmsGetColorSpace(profile), cmsSigRgbData);
     EXPECT_EQ(cmsGetPCS(profile), cmsSigXYZData);
@@ -315,16 +316,13 @@ TEST(lut_rgba_variable, icc_files)
     EXPECT_STREQ(text, "My Lut");
     EXPECT_TRUE(cmsIsTag(profile, cmsSigAToB0Tag));
     // The identity table reads device RGB as sRGB: white maps to the D50 white.
-    cmsHPROFILE xyz = cmsCreateXYZProfile();
-    cmsHTRANSFORM t = cmsCreateTransform(profile, TYPE_RGB_16, xyz, TYPE_XYZ_DBL, INTENT_PERCEPTUAL, 0);
+    tl::cms_profile const xyz(cmsCreateXYZProfile());
+    tl::cms_transform const t(cmsCreateTransform(profile, TYPE_RGB_16, xyz.get(), TYPE_XYZ_DBL, INTENT_PERCEPTUAL, 0));
     ASSERT_NE(t, nullptr);
     cmsUInt16Number white[3] = {65535, 65535, 65535};
     cmsCIEXYZ out;
-    cmsDoTransform(t, white, &out, 1);
+    cmsDoTransform(t.get(), white, &out, 1);
     EXPECT_NEAR(out.Y, 1.0, 0.01);
-    cmsDeleteTransform(t);
-    cmsCloseProfile(xyz);
-    cmsCloseProfile(profile);
 }
 
 } // namespace lut_rgba_variable_test

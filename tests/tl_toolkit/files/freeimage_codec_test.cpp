@@ -51,10 +51,7 @@ QByteArray pixels_of(FIBITMAP* dib)
 
 QByteArray adobe_bytes()
 {
-    cmsHPROFILE p = tl::load_adobe_rgb_profile();
-    const QByteArray bytes = tl::icc_profile_bytes(p);
-    cmsCloseProfile(p);
-    return bytes;
+    return tl::icc_profile_bytes(tl::load_adobe_rgb_profile().get());
 }
 
 QString exiftool_value(const QString& path, const QString& tag)
@@ -226,7 +223,7 @@ TEST(freeimage_codec, round_trip_per_format_keeps_pixels_and_profile)
         EXPECT_EQ(loaded.load_error, 0);
         EXPECT_EQ(FreeImage_GetBPP(loaded.bitmap), 32u);
         EXPECT_NE(loaded.forward, nullptr);
-        EXPECT_EQ(description(loaded.profile), f.carries_profile ? "Adobe RGB (1998)" : "sRGB built-in");
+        EXPECT_EQ(description(loaded.profile.get()), f.carries_profile ? "Adobe RGB (1998)" : "sRGB built-in");
         if (f.lossless)
         {
             QByteArray rgb = pixels_of(loaded.bitmap), expected = before;

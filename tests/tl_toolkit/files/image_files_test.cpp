@@ -45,9 +45,7 @@ QString description(void* profile)
 
 void attach_adobe(tl::image_freeimage& img)
 {
-    cmsHPROFILE adobe = tl::load_adobe_rgb_profile();
-    img.set_icc_profile(static_cast<void*>(adobe));
-    cmsCloseProfile(adobe);
+    img.set_icc_profile(tl::load_adobe_rgb_profile().get());
 }
 
 
@@ -65,7 +63,7 @@ TEST(image_files, load_and_save_keep_pixels_and_profile)
         ASSERT_TRUE(bool(back)) << suffix;
         EXPECT_EQ(back.load_error, 0);
         EXPECT_EQ(bytes_of(back), bytes_of(img)) << suffix;
-        EXPECT_EQ(description(back.icc_profile), "Adobe RGB (1998)");
+        EXPECT_EQ(description(back.icc_profile.get()), "Adobe RGB (1998)");
         EXPECT_NE(back.get_icc_profile_transform(), nullptr);
         EXPECT_NE(back.get_icc_profile_transform_reverse(), nullptr);
     }
@@ -91,7 +89,7 @@ TEST(image_files, load_and_save_keep_pixels_and_profile)
     by_content.loadFromData(file, {});
     ASSERT_TRUE(bool(by_content));
     EXPECT_EQ(bytes_of(by_content), bytes_of(img));
-    EXPECT_EQ(description(by_content.icc_profile), "Adobe RGB (1998)");
+    EXPECT_EQ(description(by_content.icc_profile.get()), "Adobe RGB (1998)");
     by_content.loadFromData(QByteArray(), {});
     EXPECT_FALSE(bool(by_content));
     EXPECT_EQ(by_content.load_error, 0);
@@ -109,9 +107,9 @@ TEST(image_files, exif_tags_choose_the_profile_of_files_without_one)
     ASSERT_TRUE(img.save(path, -1, tl::save_libraries::freeimage, QString()));
     tl::exif_tag_map adobe_tags{{"ColorSpace", "Uncalibrated"}, {"InteropIndex", "R03 - DCF option file (Adobe RGB)"}};
     tl::image_freeimage adobe(path, false, adobe_tags);
-    EXPECT_EQ(description(adobe.icc_profile), "Adobe RGB (1998)");
+    EXPECT_EQ(description(adobe.icc_profile.get()), "Adobe RGB (1998)");
     tl::image_freeimage srgb(path, false, {{"ColorSpace", "Uncalibrated"}, {"InteropIndex", "R98"}});
-    EXPECT_EQ(description(srgb.icc_profile), "sRGB built-in");
+    EXPECT_EQ(description(srgb.icc_profile.get()), "sRGB built-in");
     // Every loaded image carries an ICC block.
     ASSERT_NE(srgb.get_icc_profile(), nullptr);
     EXPECT_GT(srgb.get_icc_profile()->size, 0u);
@@ -225,7 +223,7 @@ TEST(image_files, broken_profile_loads_as_srgb_on_another_thread)
     std::thread loader([&] {
         tl::image_freeimage back(path, false, {});
         valid = bool(back);
-        profile = description(back.icc_profile);
+        profile = description(back.icc_profile.get());
     });
     loader.join();
     EXPECT_TRUE(valid);

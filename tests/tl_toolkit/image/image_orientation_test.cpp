@@ -169,11 +169,11 @@ TEST_P(Workers, QuarterTurnsKeepTheProfileBlock)
 {
     fi_image image = freeimage_32(4, 3, 2);
     image.copy_impl_details(tl::image_freeimage());
-    void* profile = image.icc_profile;
+    void* profile = image.icc_profile.get();
     image.rotate_90();
     FIICCPROFILE* block = image.get_icc_profile();
     ASSERT_TRUE(block && block->data && block->size);
-    EXPECT_EQ(image.icc_profile, profile);
+    EXPECT_EQ(image.icc_profile.get(), profile);
     image.rotate_270();
     block = image.get_icc_profile();
     EXPECT_TRUE(block && block->size);

@@ -144,13 +144,11 @@ TEST_P(Workers, ResultAttributes)
     fi_image profiled = plain;
     cmsCIExyY const white{0.3457, 0.3585, 1.0};
     cmsCIExyYTRIPLE const primaries{{0.70, 0.29, 1.0}, {0.17, 0.79, 1.0}, {0.13, 0.05, 1.0}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE wide = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(gamma);
+    tl::cms_tone_curve const gamma(cmsBuildGamma(nullptr, 1.8));
+    cmsToneCurve* curves[3] = {gamma.get(), gamma.get(), gamma.get()};
+    tl::cms_profile const wide(cmsCreateRGBProfile(&white, &primaries, curves));
     ASSERT_NE(wide, nullptr);
-    profiled.set_icc_profile(static_cast<void*>(wide));
-    cmsCloseProfile(wide);
+    profiled.set_icc_profile(wide.get());
     FIICCPROFILE* b = profiled.get_icc_profile();
     ASSERT_TRUE(b && b->size);
     ASSERT_FALSE(b->size == block->size && std::memcmp(b->data, block->data, b->size) == 0);
@@ -293,9 +291,7 @@ TEST_P(Workers, NearestNeighbourWithoutProfileKeepsThePixels)
         int width, height;
     };
     fi_image with_profile = freeimage_32(401, 300, 4);
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    with_profile.set_icc_profile(static_cast<void*>(srgb));
-    cmsCloseProfile(srgb);
+    with_profile.set_icc_profile(tl::cms_profile(cmsCreate_sRGBProfile()).get());
     ASSERT_NE(with_profile.get_icc_profile_transform(), nullptr);
     with_profile.is_jpeg = true;
     with_profile.tags["Orientation"] = "Rotate 90 CW";

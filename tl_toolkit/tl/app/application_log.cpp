@@ -1,6 +1,7 @@
 #include "tl/app/application_log.h"
 
 #include "tl/core/copy_streambuf.h"
+#include "tl/core/debug_output.h"
 #include "tl/app/message_box.h"
 
 #include <QCoreApplication>
@@ -117,6 +118,11 @@ void application_log::install()
     cout_capture_ = std::make_unique<copy_streambuf<char, std::char_traits<char>>>(std::cout, capture_, capture_mutex_);
     cerr_capture_.reset();
     cerr_capture_ = std::make_unique<copy_streambuf<char, std::char_traits<char>>>(std::cerr, capture_, capture_mutex_);
+    // Debug output the terminal does not show still lands here.
+    set_debug_sink([this](char const* text, std::size_t size) {
+        std::lock_guard<std::mutex> guard(capture_mutex_);
+        capture_.write(text, std::streamsize(size));
+    });
     add_command("help", [this](QString) { print_help(); }, false);
 }
 
@@ -124,6 +130,7 @@ void application_log::uninstall()
 {
     if (!installed_)
         return;
+    set_debug_sink({});
     cout_capture_.reset();
     cerr_capture_.reset();
     window_->close();

@@ -1,6 +1,7 @@
 #include "tl/app/qt_message_handler.h"
 
 #include "tl/app/message_box.h"
+#include "tl/core/debug_output.h"
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -88,7 +89,9 @@ void qt_message_handler(QtMsgType type, QMessageLogContext const& context, QStri
     if (auto const& hook = log_message_hook())
         hook(QString::fromUtf8(prefix) + message + QLatin1Char('\n'));
 
-    std::ostream& stream = (type == QtCriticalMsg || type == QtFatalMsg) ? std::cerr : std::cout;
+    std::ostream& stream = (type == QtCriticalMsg || type == QtFatalMsg) ? std::cerr
+                           : type == QtWarningMsg                        ? std::cout
+                                                                         : debug_out();
     {
         QMutex* mutex = output_mutex();
         if (mutex)

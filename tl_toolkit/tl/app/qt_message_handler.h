@@ -16,8 +16,10 @@ using log_hook = std::function<void(QString const&)>;
 log_hook& log_message_hook();
 
 // Installs (or with install false removes) the program's Qt message handler.
-// Debug, info and warning lines go to std::cout, critical and fatal to std::cerr,
-// each prefixed by its level. Verbose appends the source location to every line.
+// Warning lines go to std::cout, critical and fatal to std::cerr, each prefixed
+// by its level; debug and info lines go to debug_out (the in-app log, and the
+// terminal only with VIREO_DEBUG=1). Verbose appends the source location to
+// every line.
 void install_qt_message_handler(bool install, bool verbose);
 
 // The handler itself, exposed so it can be called directly.

@@ -1,6 +1,7 @@
 #include "tl/colour/image_icc.h"
 
 #include "tl/colour/monitor_profile_helper.h"
+#include "tl/core/debug_output.h"
 
 #include <QFile>
 
@@ -15,7 +16,7 @@ namespace {
 const char* const kAdobeResource = ":/data/icc/AdobeRGB1998.icc";
 }
 
-cmsHPROFILE load_adobe_rgb_profile()
+cms_profile load_adobe_rgb_profile()
 {
     QFile file(kAdobeResource);
     if (!file.open(QIODevice::ReadOnly))
@@ -24,7 +25,7 @@ cmsHPROFILE load_adobe_rgb_profile()
         return nullptr;
     }
     const QByteArray bytes = file.readAll();
-    return cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size()));
+    return cms_profile(cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size())));
 }
 
 unsigned int cmsAdjustEndianess32(unsigned int v)
@@ -60,10 +61,8 @@ QByteArray saved_profile_bytes(cmsHPROFILE profile)
 QByteArray const& builtin_srgb_bytes()
 {
     static QByteArray const srgb = [] {
-        cmsHPROFILE profile = cmsCreate_sRGBProfile();
-        QByteArray const b = saved_profile_bytes(profile);
-        cmsCloseProfile(profile);
-        return b;
+        cms_profile const profile(cmsCreate_sRGBProfile());
+        return saved_profile_bytes(profile.get());
     }();
     return srgb;
 }
@@ -90,7 +89,7 @@ bool is_builtin_srgb_profile(QByteArray const& bytes)
     return same(0, 24) && same(36, 84) && same(100, int(bytes.size()));
 }
 
-cmsHPROFILE determine_image_profile(FIBITMAP* dib, exif_colour_tags const& tags, QString const& who,
+cms_profile determine_image_profile(FIBITMAP* dib, exif_colour_tags const& tags, QString const& who,
                                     QByteArray& bytes)
 {
     const std::string p = who.toStdString();
@@ -98,38 +97,38 @@ cmsHPROFILE determine_image_profile(FIBITMAP* dib, exif_colour_tags const& tags,
     if (block && block->data && block->size)
     {
         bytes = QByteArray(static_cast<const char*>(block->data), static_cast<int>(block->size));
-        if (cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size())))
+        if (cms_profile profile{cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size()))})
         {
-            std::cout << p << " has embedded ICC profile. Description: "
-                      << monitor_profile_helper::get_profile_description(profile).toStdString() << std::endl;
+            debug_out() << p << " has embedded ICC profile. Description: "
+                      << monitor_profile_helper::get_profile_description(profile.get()).toStdString() << std::endl;
             return profile;
         }
         // A broken profile must not end a load on any thread: go on as sRGB.
-        std::cout << p << " has a broken embedded ICC profile. Assuming sRGB" << std::endl;
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        bytes = icc_profile_bytes(srgb);
+        debug_out() << p << " has a broken embedded ICC profile. Assuming sRGB" << std::endl;
+        cms_profile srgb(cmsCreate_sRGBProfile());
+        bytes = icc_profile_bytes(srgb.get());
         return srgb;
     }
 
-    std::cout << p << " has no embedded ICC profile. Trying EXIF... ";
-    cmsHPROFILE profile = nullptr;
+    debug_out() << p << " has no embedded ICC profile. Trying EXIF... ";
+    cms_profile profile;
     if (!tags.color_space)
-        std::cout << "EXIF profile detection failed or not available. Assuming sRGB" << std::endl;
+        debug_out() << "EXIF profile detection failed or not available. Assuming sRGB" << std::endl;
     else if (*tags.color_space == "Uncalibrated" && tags.interop_index && tags.interop_index->left(3) == "R03")
     {
-        std::cout << "AdobeRGB profile detected" << std::endl;
+        debug_out() << "AdobeRGB profile detected" << std::endl;
         profile = load_adobe_rgb_profile();
         // A missing resource gives sRGB instead of ending the process.
         if (!profile)
-            std::cout << "Assuming sRGB" << std::endl;
+            debug_out() << "Assuming sRGB" << std::endl;
     }
     else if (*tags.color_space == "sRGB")
-        std::cout << "sRGB profile detected" << std::endl;
+        debug_out() << "sRGB profile detected" << std::endl;
     else
-        std::cout << "Can't figure out color profile via EXIF! Assuming sRGB" << std::endl;
+        debug_out() << "Can't figure out color profile via EXIF! Assuming sRGB" << std::endl;
     if (!profile)
-        profile = cmsCreate_sRGBProfile();
-    bytes = icc_profile_bytes(profile);
+        profile.reset(cmsCreate_sRGBProfile());
+    bytes = icc_profile_bytes(profile.get());
     return profile;
 }
 
@@ -160,13 +159,10 @@ void set_icc_block(FIBITMAP* dib, QByteArray const& bytes)
 }
 
 void create_transforms(cmsHPROFILE from, cmsHPROFILE to, unsigned bits_per_pixel, unsigned flags,
-                       cmsHTRANSFORM& forward, cmsHTRANSFORM& reverse)
+                       cms_transform& forward, cms_transform& reverse)
 {
-    if (forward)
-        cmsDeleteTransform(forward);
-    if (reverse)
-        cmsDeleteTransform(reverse);
-    forward = reverse = nullptr;
+    forward.reset();
+    reverse.reset();
     if (!from)
     {
         std::cerr << "create_transform" << " from_profile is nullptr. Can't create transform!" << std::endl;
@@ -178,8 +174,8 @@ void create_transforms(cmsHPROFILE from, cmsHPROFILE to, unsigned bits_per_pixel
         return;
     }
     const cmsUInt32Number type = bits_per_pixel > 32 ? TYPE_RGBA_16 : TYPE_BGRA_8;
-    forward = cmsCreateTransform(from, type, to, type, INTENT_PERCEPTUAL, flags);
-    reverse = cmsCreateTransform(to, type, from, type, INTENT_PERCEPTUAL, flags);
+    forward.reset(cmsCreateTransform(from, type, to, type, INTENT_PERCEPTUAL, flags));
+    reverse.reset(cmsCreateTransform(to, type, from, type, INTENT_PERCEPTUAL, flags));
     if (!forward)
         std::cerr << "create_transform" << " failed to create icc_profile_transform!" << std::endl;
     if (!reverse)
@@ -211,22 +207,22 @@ void apply_transform_in_place(FIBITMAP* dib, cmsHTRANSFORM transform)
                              0, 0);
 }
 
-cmsHPROFILE non_d50_target_profile(int fallback)
+cms_profile non_d50_target_profile(int fallback)
 {
-    std::cout << "Profile does NOT have a D50 illuminant. ";
+    debug_out() << "Profile does NOT have a D50 illuminant. ";
     if (fallback == 1)
     {
-        std::cout << "Converting to AdobeRGB." << std::endl;
+        debug_out() << "Converting to AdobeRGB." << std::endl;
         return load_adobe_rgb_profile();
     }
     if (fallback == 0)
-        std::cout << "Converting to sRGB." << std::endl;
+        debug_out() << "Converting to sRGB." << std::endl;
     else
     {
-        std::cout << std::endl;
+        debug_out() << std::endl;
         std::cerr << "Unknown fallback profile selected. Fallback to sRGB!!!" << std::endl;
     }
-    return cmsCreate_sRGBProfile();
+    return cms_profile(cmsCreate_sRGBProfile());
 }
 
 } // namespace tl

@@ -4,17 +4,18 @@
 // loaded image gets (embedded, else guessed from EXIF), the D50 check and
 // conversion, transform building and small fixed-point helpers.
 
+#include "tl/colour/cms_handles.h"
+
 #include <FreeImage.h>
-#include <lcms2.h>
 
 #include <QByteArray>
 #include <QString>
 
 namespace tl {
 
-// The built-in AdobeRGB (1998) profile; the caller closes it. Null (with a
-// line on standard output) when the resource cannot be read.
-cmsHPROFILE load_adobe_rgb_profile();
+// The built-in AdobeRGB (1998) profile. Null (with a line on standard
+// output) when the resource cannot be read.
+cms_profile load_adobe_rgb_profile();
 
 unsigned int cmsAdjustEndianess32(unsigned int v);
 double cms15Fixed16toDouble(int v);
@@ -37,9 +38,9 @@ struct exif_colour_tags
 
 // The profile of a freshly decoded bitmap: its embedded ICC block, else a
 // guess from the tags (sRGB or AdobeRGB). `who` is the path or "Image" for
-// the console lines. Always returns an open profile; `bytes` receives what
+// the lines on debug_out. Always returns an open profile; `bytes` receives what
 // the bitmap's ICC block must hold.
-cmsHPROFILE determine_image_profile(FIBITMAP* dib, exif_colour_tags const& tags, QString const& who,
+cms_profile determine_image_profile(FIBITMAP* dib, exif_colour_tags const& tags, QString const& who,
                                     QByteArray& bytes);
 
 // Whether an ICC block's PCS illuminant is D50.
@@ -50,8 +51,9 @@ void set_icc_block(FIBITMAP* dib, QByteArray const& bytes);
 
 // Builds the transforms between two profiles for the bitmap's pixel layout,
 // with the console lines on failure; both are null when they cannot be made.
+// Whatever the two held before is freed.
 void create_transforms(cmsHPROFILE from, cmsHPROFILE to, unsigned bits_per_pixel, unsigned flags,
-                       cmsHTRANSFORM& forward, cmsHTRANSFORM& reverse);
+                       cms_transform& forward, cms_transform& reverse);
 
 // Whether the bitmap has a layout the transforms handle: 32-bit FIT_BITMAP
 // or FIT_RGBA16.
@@ -63,6 +65,6 @@ void apply_transform_in_place(FIBITMAP* dib, cmsHTRANSFORM transform);
 
 // The target of the conversion of non-D50 profiles: 0 sRGB, 1 AdobeRGB,
 // anything else sRGB with a line on standard error.
-cmsHPROFILE non_d50_target_profile(int fallback);
+cms_profile non_d50_target_profile(int fallback);
 
 } // namespace tl

@@ -4,6 +4,7 @@
 
 #include "tl/colour/lut_rgba_variable.h"
 
+#include "tl/colour/cms_handles.h"
 #include "tl/core/timer.h"
 #include "tl/net/json.h"
 
@@ -215,71 +216,53 @@ bool check(bool ok, char const* what)
 
 bool write_text_tag(cmsHPROFILE profile, cmsTagSignature signature, QString const& text)
 {
-    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cms_mlu const mlu(cmsMLUalloc(nullptr, 1));
     if (!mlu)
         return false;
-    bool ok = check(cmsMLUsetASCII(mlu, "en", "US", qUtf8Printable(text)),
-                    "cmsMLUsetASCII(mlu, lang, country, qUtf8Printable(text))");
-    ok = ok && check(cmsWriteTag(profile, signature, mlu), "cmsWriteTag(profile, signature, mlu)");
-    cmsMLUfree(mlu);
-    return ok;
+    return check(cmsMLUsetASCII(mlu.get(), "en", "US", qUtf8Printable(text)),
+                 "cmsMLUsetASCII(mlu, lang, country, qUtf8Printable(text))") &&
+           check(cmsWriteTag(profile, signature, mlu.get()), "cmsWriteTag(profile, signature, mlu)");
 }
 
 // The A2B0 pipeline: identity curves, the table as a 16-bit CLUT, identity curves.
 bool write_a2b0(cmsHPROFILE profile, lut_rgba_variable const& lut)
 {
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHPROFILE xyz = cmsCreateXYZProfile();
-    cmsHTRANSFORM rgb_to_xyz = nullptr;
-    cmsPipeline* pipeline = nullptr;
-    bool ok = check(srgb != nullptr, "srgb_profile") && check(xyz != nullptr, "xyz_profile");
-    if (ok) {
-        rgb_to_xyz = cmsCreateTransform(srgb, TYPE_RGB_16, xyz, TYPE_XYZ_16, INTENT_PERCEPTUAL,
-                                        cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
-        ok = check(rgb_to_xyz != nullptr, "rgb_to_xyz");
-    }
-    if (ok) {
-        pipeline = cmsPipelineAlloc(nullptr, 3, 3);
-        ok = pipeline != nullptr;
-    }
-    if (ok) {
-        cmsStage* input_identity_stage = cmsStageAllocToneCurves(nullptr, 3, nullptr);
-        ok = check(input_identity_stage != nullptr, "input_identity_stage") &&
-             check(cmsPipelineInsertStage(pipeline, cmsAT_END, input_identity_stage),
-                   "cmsPipelineInsertStage(pipeline, cmsAT_END, input_identity_stage)");
-    }
-    if (ok) {
-        sampler_context ctx{&lut, rgb_to_xyz};
-        cmsStage* lut_transform_stage = cmsStageAllocCLut16bit(nullptr, lut.edge_length, 3, 3, nullptr);
-        ok = check(lut_transform_stage != nullptr, "lut_transform_stage") &&
-             check(cmsStageSampleCLut16bit(lut_transform_stage, sample_tl_lut_rgba_variable, (void*)&ctx, 0),
-                   "cmsStageSampleCLut16bit(lut_transform_stage, sample_tl_lut_rgba_variable, (void*)&ctx, 0)") &&
-             check(cmsPipelineInsertStage(pipeline, cmsAT_END, lut_transform_stage),
-                   "cmsPipelineInsertStage(pipeline, cmsAT_END, lut_transform_stage)");
-    }
-    if (ok) {
-        cmsStage* output_identity_stage = cmsStageAllocToneCurves(nullptr, 3, nullptr);
-        ok = check(output_identity_stage != nullptr, "output_identity_stage") &&
-             check(cmsPipelineInsertStage(pipeline, cmsAT_END, output_identity_stage),
-                   "cmsPipelineInsertStage(pipeline, cmsAT_END, output_identity_stage)");
-    }
-    if (ok)
-        ok = check(cmsWriteTag(profile, cmsSigAToB0Tag, pipeline), "cmsWriteTag(profile, signature, pipeline)");
-    if (pipeline)
-        cmsPipelineFree(pipeline);
-    if (rgb_to_xyz)
-        cmsDeleteTransform(rgb_to_xyz);
-    if (xyz)
-        cmsCloseProfile(xyz);
-    if (srgb)
-        cmsCloseProfile(srgb);
-    return ok;
-}
+    cms_profile const srgb(cmsCreate_sRGBProfile());
+    cms_profile const xyz(cmsCreateXYZProfile());
+    if (!check(srgb != nullptr, "srgb_profile") || !check(xyz != nullptr, "xyz_profile"))
+        return false;
+    cms_transform const rgb_to_xyz(cmsCreateTransform(srgb.get(), TYPE_RGB_16, xyz.get(), TYPE_XYZ_16,
+                                                      INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE));
+    if (!check(rgb_to_xyz != nullptr, "rgb_to_xyz"))
+        return false;
+    cms_pipeline const pipeline(cmsPipelineAlloc(nullptr, 3, 3));
+    if (!pipeline)
+        return false;
 
-struct profile_closer
-{
-    void operator()(void* p) const { cmsCloseProfile(p); }
-};
+    // Little CMS links a stage into the pipeline before it checks the
+    // result: the pipeline frees every stage passed to it, refused or not.
+    auto insert = [&](cms_stage stage, char const* stage_name, char const* insert_text) {
+        return check(stage != nullptr, stage_name) &&
+               check(cmsPipelineInsertStage(pipeline.get(), cmsAT_END, stage.release()), insert_text);
+    };
+    if (!insert(cms_stage(cmsStageAllocToneCurves(nullptr, 3, nullptr)), "input_identity_stage",
+                "cmsPipelineInsertStage(pipeline, cmsAT_END, input_identity_stage)"))
+        return false;
+
+    sampler_context ctx{&lut, rgb_to_xyz.get()};
+    cms_stage lut_transform_stage(cmsStageAllocCLut16bit(nullptr, lut.edge_length, 3, 3, nullptr));
+    if (lut_transform_stage &&
+        !check(cmsStageSampleCLut16bit(lut_transform_stage.get(), sample_tl_lut_rgba_variable, (void*)&ctx, 0),
+               "cmsStageSampleCLut16bit(lut_transform_stage, sample_tl_lut_rgba_variable, (void*)&ctx, 0)"))
+        return false;
+    if (!insert(std::move(lut_transform_stage), "lut_transform_stage",
+                "cmsPipelineInsertStage(pipeline, cmsAT_END, lut_transform_stage)"))
+        return false;
+    if (!insert(cms_stage(cmsStageAllocToneCurves(nullptr, 3, nullptr)), "output_identity_stage",
+                "cmsPipelineInsertStage(pipeline, cmsAT_END, output_identity_stage)"))
+        return false;
+    return check(cmsWriteTag(profile, cmsSigAToB0Tag, pipeline.get()), "cmsWriteTag(profile, signature, pipeline)");
+}
 
 } // namespace
 
@@ -289,7 +272,7 @@ bool lut_rgba_variable::save_as_icc(QString const& path, std::string const&, QSt
         qWarning("Failed to add cmsSigAToB0Tag to profile.");
         return false;
     }
-    std::unique_ptr<void, profile_closer> profile(cmsCreateRGBProfile(cmsD50_xyY(), nullptr, nullptr));
+    cms_profile const profile(cmsCreateRGBProfile(cmsD50_xyY(), nullptr, nullptr));
     if (!profile) {
         qWarning("Failed to create empty RGB ICC profile.");
         return false;

@@ -32,14 +32,14 @@ namespace tl {
 
 namespace {
 
-cmsHPROFILE open_icc(const QByteArray& data)
+cms_profile open_icc(const QByteArray& data)
 {
     if (data.isEmpty())
     {
         qDebug() << "Requested screen has no ICC profile assocciated";
         return nullptr;
     }
-    cmsHPROFILE profile = cmsOpenProfileFromMem(data.constData(), static_cast<cmsUInt32Number>(data.size()));
+    cms_profile profile(cmsOpenProfileFromMem(data.constData(), static_cast<cmsUInt32Number>(data.size())));
     if (!profile)
         qDebug() << "cmsOpenProfileFromMem failed";
     return profile;
@@ -69,12 +69,12 @@ QString monitor_profile_helper::get_profile_model(void* profile)
     return get_profile_info(profile, cmsInfoModel);
 }
 
-cmsHPROFILE monitor_profile_helper::get_primary_display_profile()
+cms_profile monitor_profile_helper::get_primary_display_profile()
 {
     return open_icc(platform::primary_display_icc());
 }
 
-cmsHPROFILE monitor_profile_helper::get_display_profile(QWidget* widget, bool* found)
+cms_profile monitor_profile_helper::get_display_profile(QWidget* widget, bool* found)
 {
     const QRect rect = widget->geometry();
     qDebug() << "Rect is" << rect.left() << rect.top() << rect.right() << rect.bottom();
@@ -104,7 +104,7 @@ cmsHPROFILE monitor_profile_helper::get_display_profile(QWidget* widget, bool* f
     return open_icc(data);
 }
 
-cmsHPROFILE monitor_profile_helper::get_display_profile(QWidget* widget)
+cms_profile monitor_profile_helper::get_display_profile(QWidget* widget)
 {
     return get_display_profile(widget, nullptr);
 }
@@ -120,18 +120,17 @@ void monitor_profile_helper::window_moved(QWidget* widget)
     }
     screen_ = s;
     bool found = false;
-    cmsHPROFILE profile = get_display_profile(widget, &found);
+    cms_profile profile = get_display_profile(widget, &found);
     const QMetaMethod signal = QMetaMethod::fromSignal(&monitor_profile_helper::profile_changed);
     if (!signal.isValid())
         qWarning() << "signal_meta is invalid";
     if (found && isSignalConnected(signal))
     {
-        emit profile_changed(profile, get_profile_description(profile));
+        QString const description = get_profile_description(profile.get());
+        emit profile_changed(profile.release(), description);
         return;
     }
     qDebug() << "Profile not changed or nobody cares about it...";
-    if (profile)
-        cmsCloseProfile(profile);
 }
 
 } // namespace tl

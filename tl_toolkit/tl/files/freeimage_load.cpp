@@ -3,6 +3,7 @@
 #include "tl/files/freeimage_codec.h"
 
 #include <iostream>
+#include <utility>
 
 namespace tl {
 
@@ -34,20 +35,18 @@ void finish(freeimage_loaded& r, FIBITMAP* dib, freeimage_load_options const& op
 
     if (!options.ignore_non_d50_profile && r.profile && !icc_block_is_d50(FreeImage_GetICCProfile(r.bitmap)))
     {
-        cmsHPROFILE target = non_d50_target_profile(options.non_d50_profile_fallback);
-        create_transforms(r.profile, target, FreeImage_GetBPP(r.bitmap), 0, r.forward, r.reverse);
+        cms_profile target = non_d50_target_profile(options.non_d50_profile_fallback);
+        create_transforms(r.profile.get(), target.get(), FreeImage_GetBPP(r.bitmap), 0, r.forward, r.reverse);
         if (target && r.forward)
-            apply_transform_in_place(r.bitmap, r.forward);
+            apply_transform_in_place(r.bitmap, r.forward.get());
         if (target)
         {
-            cmsCloseProfile(r.profile);
-            r.profile = target;
-            set_icc_block(r.bitmap, icc_profile_bytes(target));
+            set_icc_block(r.bitmap, icc_profile_bytes(target.get()));
+            r.profile = std::move(target);
         }
     }
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    create_transforms(r.profile, srgb, FreeImage_GetBPP(r.bitmap), 0, r.forward, r.reverse);
-    cmsCloseProfile(srgb);
+    cms_profile const srgb(cmsCreate_sRGBProfile());
+    create_transforms(r.profile.get(), srgb.get(), FreeImage_GetBPP(r.bitmap), 0, r.forward, r.reverse);
 }
 
 } // namespace
@@ -74,12 +73,6 @@ void release(freeimage_loaded& loaded)
 {
     if (loaded.bitmap)
         FreeImage_Unload(loaded.bitmap);
-    if (loaded.profile)
-        cmsCloseProfile(loaded.profile);
-    if (loaded.forward)
-        cmsDeleteTransform(loaded.forward);
-    if (loaded.reverse)
-        cmsDeleteTransform(loaded.reverse);
     loaded = freeimage_loaded();
 }
 

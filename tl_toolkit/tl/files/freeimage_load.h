@@ -7,7 +7,6 @@
 #include "tl/colour/image_icc.h"
 
 #include <FreeImage.h>
-#include <lcms2.h>
 
 #include <QByteArray>
 #include <QString>
@@ -17,9 +16,9 @@ namespace tl {
 struct freeimage_loaded
 {
     FIBITMAP* bitmap = nullptr;  // rows top first; null when nothing was decoded
-    cmsHPROFILE profile = nullptr;
-    cmsHTRANSFORM forward = nullptr;  // image profile -> sRGB
-    cmsHTRANSFORM reverse = nullptr;
+    cms_profile profile;
+    cms_transform forward;  // image profile -> sRGB
+    cms_transform reverse;
     int load_error = 0;  // files only: 1 cannot be opened, 2 nothing decoded
 };
 

@@ -67,9 +67,9 @@ void image_freeimage::load(QString path, exif_tag_map const& tags, bool raw_prev
     if (r.load_error)
         load_error = r.load_error;
     bitmap = r.bitmap;
-    icc_profile = r.profile;
-    icc_profile_transform = r.forward;
-    icc_profile_transform_reverse = r.reverse;
+    icc_profile = std::move(r.profile);
+    icc_profile_transform = std::move(r.forward);
+    icc_profile_transform_reverse = std::move(r.reverse);
 }
 
 void image_freeimage::loadFromData(QByteArray const& data, exif_tag_map const& tags)
@@ -88,9 +88,9 @@ void image_freeimage::loadFromData(QByteArray const& data, exif_tag_map const& t
     freeimage_loaded r = freeimage_load_memory(data, options);
     clear();
     bitmap = r.bitmap;
-    icc_profile = r.profile;
-    icc_profile_transform = r.forward;
-    icc_profile_transform_reverse = r.reverse;
+    icc_profile = std::move(r.profile);
+    icc_profile_transform = std::move(r.forward);
+    icc_profile_transform_reverse = std::move(r.reverse);
 }
 
 bool image_freeimage::save(QString const& path, int quality, save_libraries library, QString const& format) const
@@ -107,7 +107,7 @@ bool image_freeimage::profile_is_d50() const
 
 void image_freeimage::create_dummy_transform()
 {
-    create_transform(icc_profile, icc_profile, cmsFLAGS_NULLTRANSFORM);
+    create_transform(icc_profile.get(), icc_profile.get(), cmsFLAGS_NULLTRANSFORM);
 }
 
 } // namespace tl

@@ -209,7 +209,7 @@ image_freeimage::image_freeimage(image_freeimage const& other) : load_error(othe
     bitmap = clone_bitmap(other.bitmap, pixel_block);
     FIICCPROFILE* block = bitmap ? FreeImage_GetICCProfile(bitmap) : nullptr;
     if (has_icc_data(block)) {
-        icc_profile = cmsOpenProfileFromMem(block->data, block->size);
+        icc_profile.reset(cmsOpenProfileFromMem(block->data, block->size));
         transforms_to_srgb();
     }
 }
@@ -217,9 +217,9 @@ image_freeimage::image_freeimage(image_freeimage const& other) : load_error(othe
 image_freeimage::image_freeimage(image_freeimage&& other) noexcept
     : bitmap(std::exchange(other.bitmap, nullptr)), pixel_block(std::exchange(other.pixel_block, nullptr)),
       load_error(other.load_error),
-      icc_profile_transform(std::exchange(other.icc_profile_transform, nullptr)),
-      icc_profile_transform_reverse(std::exchange(other.icc_profile_transform_reverse, nullptr)),
-      icc_profile(std::exchange(other.icc_profile, nullptr)), pending_srgb_bits(other.pending_srgb_bits.exchange(0))
+      icc_profile_transform(std::move(other.icc_profile_transform)),
+      icc_profile_transform_reverse(std::move(other.icc_profile_transform_reverse)),
+      icc_profile(std::move(other.icc_profile)), pending_srgb_bits(other.pending_srgb_bits.exchange(0))
 {
 }
 
@@ -252,9 +252,9 @@ image_freeimage& image_freeimage::operator=(image_freeimage&& src) noexcept
     bitmap = std::exchange(src.bitmap, nullptr);
     pixel_block = std::exchange(src.pixel_block, nullptr);
     load_error = src.load_error;
-    icc_profile = std::exchange(src.icc_profile, nullptr);
-    icc_profile_transform = std::exchange(src.icc_profile_transform, nullptr);
-    icc_profile_transform_reverse = std::exchange(src.icc_profile_transform_reverse, nullptr);
+    icc_profile = std::move(src.icc_profile);
+    icc_profile_transform = std::move(src.icc_profile_transform);
+    icc_profile_transform_reverse = std::move(src.icc_profile_transform_reverse);
     pending_srgb_bits = src.pending_srgb_bits.exchange(0);
     return *this;
 }
@@ -267,9 +267,7 @@ void image_freeimage::clear()
         FreeImage_Unload(bitmap);
     bitmap = nullptr;
     free_block(pixel_block);
-    if (icc_profile)
-        cmsCloseProfile(icc_profile);
-    icc_profile = nullptr;
+    icc_profile.reset();
     destroy_transforms();
 }
 
@@ -445,18 +443,14 @@ void image_freeimage::set_icc_profile(FIICCPROFILE* block)
     if (!has_icc_data(block)) {
         if (bitmap)
             FreeImage_DestroyICCProfile(bitmap);
-        if (icc_profile)
-            cmsCloseProfile(icc_profile);
-        icc_profile = nullptr;
+        icc_profile.reset();
         return;
     }
     // The block may be this bitmap's own, which CreateICCProfile frees first.
     QByteArray const bytes(static_cast<char const*>(block->data), int(block->size));
     if (bitmap)
         FreeImage_CreateICCProfile(bitmap, const_cast<char*>(bytes.constData()), long(bytes.size()));
-    if (icc_profile)
-        cmsCloseProfile(icc_profile);
-    icc_profile = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+    icc_profile.reset(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
     transforms_to_srgb();
 }
 
@@ -464,15 +458,13 @@ void image_freeimage::set_icc_profile(void* profile)
 {
     // Serialise first: the caller may pass the image's own handle.
     QByteArray const bytes = icc_profile_bytes(profile);
-    if (icc_profile)
-        cmsCloseProfile(icc_profile);
-    icc_profile = nullptr;
+    icc_profile.reset();
     if (!profile || bytes.isEmpty()) {
         if (bitmap)
             FreeImage_DestroyICCProfile(bitmap);
         return;
     }
-    icc_profile = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+    icc_profile.reset(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
     if (bitmap)
         FreeImage_CreateICCProfile(bitmap, const_cast<char*>(bytes.constData()), long(bytes.size()));
     transforms_to_srgb();
@@ -481,21 +473,18 @@ void image_freeimage::set_icc_profile(void* profile)
 void image_freeimage::create_transform(void* from, void* to, unsigned int flags)
 {
     pending_srgb_bits = 0;
-    cmsHTRANSFORM forward = icc_profile_transform, reverse = icc_profile_transform_reverse;
-    create_transforms(from, to, bitmap ? FreeImage_GetBPP(bitmap) : 32, flags, forward, reverse);
-    icc_profile_transform = forward;
-    icc_profile_transform_reverse = reverse;
+    create_transforms(from, to, bitmap ? FreeImage_GetBPP(bitmap) : 32, flags, icc_profile_transform,
+                      icc_profile_transform_reverse);
 }
 
-void image_freeimage::create_transform(void* to) { create_transform(icc_profile, to, 0); }
+void image_freeimage::create_transform(void* to) { create_transform(icc_profile.get(), to, 0); }
 
 void image_freeimage::transforms_to_srgb()
 {
     if (!icc_profile) {
         // Says at once that there is nothing to build them from.
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        create_transform(icc_profile, srgb, 0);
-        cmsCloseProfile(srgb);
+        cms_profile const srgb(cmsCreate_sRGBProfile());
+        create_transform(nullptr, srgb.get(), 0);
         return;
     }
     destroy_transforms();
@@ -512,24 +501,16 @@ void image_freeimage::build_pending_transforms() const
     unsigned const bits = pending_srgb_bits.load();
     if (!bits)
         return;
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM forward = nullptr, reverse = nullptr;
-    create_transforms(icc_profile, srgb, bits, 0, forward, reverse);
-    cmsCloseProfile(srgb);
-    icc_profile_transform = forward;
-    icc_profile_transform_reverse = reverse;
+    cms_profile const srgb(cmsCreate_sRGBProfile());
+    create_transforms(icc_profile.get(), srgb.get(), bits, 0, icc_profile_transform, icc_profile_transform_reverse);
     pending_srgb_bits = 0;
 }
 
 void image_freeimage::destroy_transforms()
 {
     pending_srgb_bits = 0;
-    if (icc_profile_transform)
-        cmsDeleteTransform(icc_profile_transform);
-    if (icc_profile_transform_reverse)
-        cmsDeleteTransform(icc_profile_transform_reverse);
-    icc_profile_transform = nullptr;
-    icc_profile_transform_reverse = nullptr;
+    icc_profile_transform.reset();
+    icc_profile_transform_reverse.reset();
 }
 
 void image_freeimage::copy_impl_details(image_freeimage const& other)
@@ -538,9 +519,8 @@ void image_freeimage::copy_impl_details(image_freeimage const& other)
     if (has_icc_data(block)) {
         set_icc_profile(block);
     } else {
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        set_icc_profile(static_cast<void*>(srgb));
-        cmsCloseProfile(srgb);
+        cms_profile const srgb(cmsCreate_sRGBProfile());
+        set_icc_profile(srgb.get());
     }
 }
 

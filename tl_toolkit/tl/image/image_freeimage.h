@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tl/colour/cms_handles.h"
 #include "tl/image/exif_tag_map.h"
 #include "tl/image/pixel.h"
 #include "tl/image/save_libraries.h"
@@ -127,12 +128,12 @@ public:
     void* get_icc_profile_transform() const
     {
         build_pending_transforms();
-        return icc_profile_transform;
+        return icc_profile_transform.get();
     }
     void* get_icc_profile_transform_reverse() const
     {
         build_pending_transforms();
-        return icc_profile_transform_reverse;
+        return icc_profile_transform_reverse.get();
     }
     // Takes over the other image's profile, or sRGB when it has none.
     void copy_impl_details(image_freeimage const& other);
@@ -151,9 +152,9 @@ public:
     int orientation = 1;
     // 0 none, 1 file not readable, 2 nothing decoded.
     int load_error = 0;
-    mutable void* icc_profile_transform = nullptr;         // cmsHTRANSFORM
-    mutable void* icc_profile_transform_reverse = nullptr; // cmsHTRANSFORM
-    void* icc_profile = nullptr;                           // cmsHPROFILE
+    mutable cms_transform icc_profile_transform;
+    mutable cms_transform icc_profile_transform_reverse;
+    cms_profile icc_profile;
 
 private:
     // transforms_to_srgb leaves the two transforms to their first use (most
