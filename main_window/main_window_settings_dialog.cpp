@@ -16,6 +16,8 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -131,6 +133,15 @@ void MainWindow::show_program_info()
     html.replace(QLatin1String("StXrg"), QLatin1String("Strg"));
     html.replace(QLatin1String("CtXrl"), QLatin1String("Ctrl"));
     shortcuts->setHtml(html);
+    // The widest key cell would otherwise touch its description.
+    for (QTextFrame* frame : shortcuts->document()->rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            for (int row = 0; row < table->rows(); ++row) {
+                QTextTableCell cell = table->cellAt(row, 0);
+                QTextTableCellFormat format = cell.format().toTableCellFormat();
+                format.setRightPadding(12);
+                cell.setFormat(format);
+            }
     shortcuts->setReadOnly(true);
     shortcuts->setContextMenuPolicy(Qt::NoContextMenu);
     shortcuts->setFixedHeight(int(shortcuts->sizeHint().height() * 2.2));

@@ -1,0 +1,67 @@
+#include "model_caption.h"
+
+#include <QFontMetrics>
+
+namespace {
+
+QChar const ellipsis(0x2026);
+
+QStringList words_of(QString const& name)
+{
+    return name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// How many leading words name shares with every name that starts with its
+// first word; never all of its words, and none when no other name shares it.
+int family_length(QStringList const& words, QStringList const& names)
+{
+    if (words.size() < 2)
+        return 0;
+    int length = words.size() - 1;
+    int relatives = 0;
+    for (QString const& other : names) {
+        QStringList const theirs = words_of(other);
+        if (theirs.isEmpty() || theirs.first() != words.first() || theirs == words)
+            continue;
+        ++relatives;
+        int shared = 0;
+        while (shared < length && shared < theirs.size() && theirs[shared] == words[shared])
+            ++shared;
+        length = shared;
+    }
+    return relatives > 0 ? length : 0;
+}
+
+} // namespace
+
+QString model_caption(QString const& name, QStringList const& names, QFontMetrics const& metrics, int room)
+{
+    auto const fits = [&](QString const& text) { return metrics.horizontalAdvance(text) <= room; };
+    if (fits(name))
+        return name;
+    QStringList const words = words_of(name);
+    int const family = family_length(words, names);
+    QStringList const rest = words.mid(family);
+    QString const tail = rest.join(QLatin1Char(' '));
+    if (family > 0) {
+        // "GPT I… 2.5 Fast 1K": as much of the family as leaves the rest whole.
+        QString const head = QStringList(words.mid(0, family)).join(QLatin1Char(' '));
+        int const head_room = room - metrics.horizontalAdvance(QLatin1Char(' ') + tail);
+        QString const short_head = metrics.elidedText(head, Qt::ElideRight, head_room);
+        if (short_head.size() > 1)
+            return short_head + QLatin1Char(' ') + tail;
+        if (fits(ellipsis + tail))
+            return ellipsis + tail;
+    }
+    // Version and size stay whole; the class words between them are cut.
+    if (rest.size() >= 3) {
+        QString const first = (family > 0 ? QString(ellipsis) : QString()) + rest.first() + QLatin1Char(' ');
+        QString const last = QLatin1Char(' ') + rest.last();
+        QString const middle = QStringList(rest.mid(1, rest.size() - 2)).join(QLatin1Char(' '));
+        int const middle_room = room - metrics.horizontalAdvance(first + last);
+        QString const short_middle = metrics.elidedText(middle, Qt::ElideRight, middle_room);
+        if (short_middle.size() > 1)
+            return first + short_middle + last;
+    }
+    return metrics.elidedText(tail, Qt::ElideMiddle, room);
+}
