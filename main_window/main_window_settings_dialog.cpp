@@ -97,6 +97,9 @@ void MainWindow::show_program_info()
     row_layout->addStretch();
     auto* tour_again = new button_round_vireo(tr("Show guided tour again"), row);
     auto* tutorials = new button_round_vireo(tr("Watch tutorials"), row);
+    // The round ends take more than the plain button's margins: wide enough for the whole caption.
+    for (button_round_vireo* b : {tour_again, tutorials})
+        b->setMinimumWidth(b->caption_width_needed());
     row_layout->addWidget(tour_again, 0, Qt::AlignCenter);
     row_layout->addWidget(tutorials, 0, Qt::AlignCenter);
     row_layout->addStretch();

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
+
 namespace {
 
 QChar const ellipsis(0x2026);
@@ -11,13 +13,22 @@ QStringList words_of(QString const& name)
     return name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+bool has_digit(QString const& word)
+{
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+}
+
 // How many leading words name shares with every name that starts with its
-// first word; never all of its words, and none when no other name shares it.
+// first word, up to the first word with a digit (a version or size tells
+// models apart); never all of its words, and none when no other name shares
+// its first word.
 int family_length(QStringList const& words, QStringList const& names)
 {
-    if (words.size() < 2)
+    int length = 0;
+    while (length + 1 < words.size() && !has_digit(words[length]))
+        ++length;
+    if (length == 0)
         return 0;
-    int length = words.size() - 1;
     int relatives = 0;
     for (QString const& other : names) {
         QStringList const theirs = words_of(other);
@@ -47,7 +58,10 @@ QString model_caption(QString const& name, QStringList const& names, QFontMetric
         // "GPT I… 2.5 Fast 1K": as much of the family as leaves the rest whole.
         QString const head = QStringList(words.mid(0, family)).join(QLatin1Char(' '));
         int const head_room = room - metrics.horizontalAdvance(QLatin1Char(' ') + tail);
-        QString const short_head = metrics.elidedText(head, Qt::ElideRight, head_room);
+        QString short_head = metrics.elidedText(head, Qt::ElideRight, head_room);
+        // "Nano…" rather than "Nano …".
+        if (short_head.endsWith(QStringLiteral(" ") + ellipsis))
+            short_head.remove(short_head.size() - 2, 1);
         if (short_head.size() > 1)
             return short_head + QLatin1Char(' ') + tail;
         if (fits(ellipsis + tail))
@@ -62,6 +76,13 @@ QString model_caption(QString const& name, QStringList const& names, QFontMetric
         QString const short_middle = metrics.elidedText(middle, Qt::ElideRight, middle_room);
         if (short_middle.size() > 1)
             return first + short_middle + last;
+    }
+    if (rest.size() == 2) {
+        // "FLUX.1 Kon…": the version stays.
+        QString const first = rest.first() + QLatin1Char(' ');
+        QString const last = metrics.elidedText(rest.last(), Qt::ElideRight, room - metrics.horizontalAdvance(first));
+        if (last.size() > 1)
+            return first + last;
     }
     return metrics.elidedText(tail, Qt::ElideMiddle, room);
 }

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -200,13 +202,27 @@ void check_widget(QWidget* w, QStringList& out)
     }
 }
 
-// Shown siblings whose rectangles share pixels.
+bool holds(QLayout* layout, QWidget* w)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && holds(item->layout(), w)))
+            return true;
+    }
+    return false;
+}
+
+// Shown siblings that their parent's layout places and whose rectangles share
+// pixels: the layout had less room than they need. (Widgets placed by hand
+// over others, badges and overlays, are meant to lie on top.)
 void check_siblings(QWidget* parent, QStringList& out)
 {
+    if (!parent->layout())
+        return;
     QList<QWidget*> shown;
     for (QObject* child : parent->children()) {
         auto* w = qobject_cast<QWidget*>(child);
-        if (w && !w->isWindow() && w->isVisible() && !w->size().isEmpty())
+        if (w && !w->isWindow() && w->isVisible() && !w->size().isEmpty() && holds(parent->layout(), w))
             shown << w;
     }
     for (int i = 0; i < shown.size(); ++i)

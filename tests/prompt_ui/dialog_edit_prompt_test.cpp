@@ -294,10 +294,10 @@ TEST(DialogEditPrompt, ReferencePicturesThatCannotHoldTheirSizeAreNotDecoded)
     EXPECT_EQ(thumbs["ref2"]->pixmap(Qt::ReturnByValue).size(), QSize(26, 52));
 }
 
-// Model names that share their first words: the drop-down shows both ends of
-// a name too long for it, never a name cut mid-word, and the whole name in its
-// tool tip.
-TEST(DialogEditPrompt, ModelNameTooLongForItsBoxIsElidedInTheMiddle)
+// Model names that share their first words: the drop-down shortens a name
+// too long for it so that the part that tells it apart (here the size) shows,
+// and gives the whole name in its tool tip.
+TEST(DialogEditPrompt, ModelNameTooLongForItsBoxKeepsWhatTellsItApart)
 {
     const Models models{{"id-1k", "Nano Banana Pro Ultra Preview Edition 2 1K"}, {"id-4k", "Nano Banana Pro Ultra Preview Edition 2 4K"}};
     DialogEditPrompt dialog({"A"}, "A", false, models, kRatios);
@@ -312,7 +312,7 @@ TEST(DialogEditPrompt, ModelNameTooLongForItsBoxIsElidedInTheMiddle)
         EXPECT_LE(combo->fontMetrics().horizontalAdvance(caption), combo->width() - 51) << caption.toStdString();
         if (combo->fontMetrics().horizontalAdvance(name) > combo->width() - 51) {
             EXPECT_TRUE(caption.contains(QChar(0x2026))) << caption.toStdString();
-            EXPECT_TRUE(caption.startsWith("Nano") && caption.endsWith(name.right(4))) << caption.toStdString();
+            EXPECT_TRUE(caption.startsWith("Nano") && caption.endsWith(name.right(3))) << caption.toStdString();
         }
         shown << caption;
     }
