@@ -68,8 +68,9 @@ QString model_caption(QString const& name, QStringList const& names, QFontMetric
             return ellipsis + tail;
     }
     // Version and size stay whole; the class words between them are cut.
+    QString const gone = family > 0 ? QString(ellipsis) : QString();
     if (rest.size() >= 3) {
-        QString const first = (family > 0 ? QString(ellipsis) : QString()) + rest.first() + QLatin1Char(' ');
+        QString const first = gone + rest.first() + QLatin1Char(' ');
         QString const last = QLatin1Char(' ') + rest.last();
         QString const middle = QStringList(rest.mid(1, rest.size() - 2)).join(QLatin1Char(' '));
         int const middle_room = room - metrics.horizontalAdvance(first + last);
@@ -79,7 +80,7 @@ QString model_caption(QString const& name, QStringList const& names, QFontMetric
     }
     if (rest.size() == 2) {
         // "FLUX.1 Kon…": the version stays.
-        QString const first = rest.first() + QLatin1Char(' ');
+        QString const first = gone + rest.first() + QLatin1Char(' ');
         QString const last = metrics.elidedText(rest.last(), Qt::ElideRight, room - metrics.horizontalAdvance(first));
         if (last.size() > 1)
             return first + last;

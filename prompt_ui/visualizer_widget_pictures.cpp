@@ -264,11 +264,11 @@ void VisualizerWidget::updateCategoryListPaneWidth()
     if (wanted == old_width)
         return;
     leftPane_->setFixedWidth(wanted);
-    keepActionRowWhole();
     if (wanted > old_width) {
         QWidget* top = window();
         top->resize(top->width() + wanted - old_width, top->height());
     }
+    keepActionRowWhole();
 }
 
 void VisualizerWidget::updateActionButtonPrices(int imagePrice, int promptPrice)
