@@ -4,7 +4,6 @@
 // text, and no two shown siblings lie over one another.
 
 #include "dialog_edit_category.h"
-#include "dialog_edit_prompt.h"
 #include "fake_ai_proxy.h"
 #include "main_window.h"
 #include "main_window/signed_in_window.h"
@@ -324,13 +323,8 @@ TEST_P(WindowWalk, dialogs)
     expect_clean_dialog("settings", [this] { window->show_settings_dialog(); });
     expect_clean_dialog("about", [this] { window->show_program_info(); });
 
-    DialogEditPrompt edit({"Animals"}, "Animals", false, {{"id-a", "Nano Banana Pro 2K"}}, {{16, 9}, {1, 1}},
-                          window.get());
-    edit.setWindowTitleForEdit();
-    edit.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
-    expect_clean("edit prompt", &edit);
-    edit.hide();
+    // The prompt dialog with the catalogue's models and ratios, as saving to the library opens it.
+    expect_clean_dialog("save to library", [this] { window->addCurrentPromptToLibraryFromGui(); });
 
     DialogEditCategory category({"Animals"}, "Animals", window.get());
     category.show();
