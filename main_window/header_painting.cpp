@@ -1,11 +1,14 @@
 #include "header_painting.h"
 
+#include "model_caption.h"
+
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/native_button_combobox.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QVariant>
 
 QString const dark_dropdown_popup_style =
     QStringLiteral("#tl--popup{background-color: rgb(47,47,47);border: 2px solid rgb(100,100,100);}");
@@ -47,13 +50,23 @@ QRect caption_rect(QSize size)
 
 } // namespace
 
-char const* const dropdown_elide_middle = "dropdown_elide_middle";
+char const* const dropdown_model_names = "dropdown_model_names";
 
 QString dropdown_caption(tl::native_button_combobox const* dropdown, QFontMetrics const& metrics)
 {
-    Qt::TextElideMode const mode =
-        dropdown->property(dropdown_elide_middle).toBool() ? Qt::ElideMiddle : Qt::ElideRight;
-    return metrics.elidedText(dropdown->text, mode, caption_rect(dropdown->size()).width());
+    int const room = caption_rect(dropdown->size()).width();
+    QVariant const names = dropdown->property(dropdown_model_names);
+    if (names.isValid())
+        return model_caption(dropdown->text, names.toStringList(), metrics, room);
+    return metrics.elidedText(dropdown->text, Qt::ElideRight, room);
+}
+
+void set_dropdown_caption(tl::native_button_combobox* dropdown, QString const& text)
+{
+    dropdown->text = text;
+    dropdown->ensurePolished();
+    dropdown->setToolTip(dropdown_caption(dropdown, dropdown->fontMetrics()) == text ? QString() : text);
+    dropdown->update();
 }
 
 void draw_button_combobox(QPainter& painter, tl::native_button_combobox* dropdown)

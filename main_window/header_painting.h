@@ -41,10 +41,13 @@ dropdown_face dropdown_face_for(dropdown_state state);
 // Fill, outline, caption and arrow of a closed drop-down.
 void draw_button_combobox(QPainter& painter, tl::native_button_combobox* dropdown);
 // The caption as the closed drop-down shows it: whole when it fits, else
-// elided at the end, or in the middle when the drop-down's property
-// dropdown_elide_middle is set (names that differ only in their ends).
+// elided at the end; a drop-down of model names (its property
+// dropdown_model_names holds the names offered) shortens a name so that the
+// part that tells it from the others stays (model_caption).
 QString dropdown_caption(tl::native_button_combobox const* dropdown, QFontMetrics const& metrics);
-extern char const* const dropdown_elide_middle;
+extern char const* const dropdown_model_names;
+// Sets the caption; one that the face must cut is its tool tip, whole.
+void set_dropdown_caption(tl::native_button_combobox* dropdown, QString const& text);
 
 // The fold button as a picture: folded_image while checked (folded).
 void draw_button_fold(tl::button_dark* button, QPainter& painter, QImage const& open_image,

@@ -136,9 +136,10 @@ QWidget* MainWindow::setup_layout_header()
         column->addLayout(r);
     };
     request_row(QStringLiteral("Nano Banana"), tr("Create (★8)"), combo_ai_model, button_create);
-    // Many model names share their first words: the end tells them apart.
-    combo_ai_model->setProperty(dropdown_elide_middle, true);
+    // Model names are shortened so that the part that tells them apart shows.
+    combo_ai_model->setProperty(dropdown_model_names, QStringList());
     request_row(tr("Select Aspect Ratio"), tr("Edit (★12)"), combo_aspect_ratio, button_edit);
+    set_dropdown_caption(combo_aspect_ratio, combo_aspect_ratio->text);
 
     int const button_width = getMaxGenCreateEditReplaceCropButtonWidth();
     button_create->setFixedWidth(button_width);

@@ -36,6 +36,10 @@ void MainWindow::update_model_list()
     if (!combo_ai_model)
         return;
     combo_ai_model->clear();
+    QStringList names;
+    for (tl::api_proxy::ai_model_info const& model : qAsConst(ai_models))
+        names << model.name;
+    combo_ai_model->setProperty(dropdown_model_names, names);
     if (enabled.isEmpty()) {
         combo_ai_model->add_button(ai_models.isEmpty() ? tr("No models available")
                                                        : tr("No models activated, check your settings."),
@@ -126,10 +130,9 @@ void MainWindow::set_gen_size(tl::api_proxy::aspect_ratio ratio, QString const& 
         prompt_box->setActiveVariantRatio(ratio.first, ratio.second);
     if (combo_aspect_ratio) {
         if (ratio.first > 0 && ratio.second > 0)
-            combo_aspect_ratio->text = QStringLiteral("%1:%2").arg(ratio.first).arg(ratio.second);
+            set_dropdown_caption(combo_aspect_ratio, QStringLiteral("%1:%2").arg(ratio.first).arg(ratio.second));
         else if (!label.isEmpty())
-            combo_aspect_ratio->text = label;
-        combo_aspect_ratio->update();
+            set_dropdown_caption(combo_aspect_ratio, label);
     }
     update_gen_edit_warning_icon();
     update_token_prices(false);

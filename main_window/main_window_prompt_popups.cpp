@@ -2,6 +2,7 @@
 // its selection session, and the AI prompt assistant on the text models.
 #include "main_window.h"
 
+#include "dialog_button_row.h"
 #include "dialog_prompt_ai.h"
 #include "prompt_assistant_models.h"
 #include "prompt_box.h"
@@ -100,9 +101,10 @@ void MainWindow::show_image_system_prompt_dialog()
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new button_round_vireo(tr("Cancel"), &dialog);
-    cancel->setFixedSize(80, 30);
     auto* ok = new button_round_vireo(tr("OK"), &dialog);
-    ok->setFixedSize(80, 30);
+    // 80 wide unless the caption needs more ("Abbrechen").
+    for (button_round_vireo* b : {cancel, ok})
+        b->setFixedSize(tl::roundButtonWidth(b, 30, 80), 30);
     ok->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "header_painting.h"
+
 #include "settings_keys.h"
 #include "widget_with_events.h"
 
@@ -78,10 +80,8 @@ void MainWindow::load_settings(bool last_image)
         gen_aspect_ratio = ratio;
         if (prompt_box)
             prompt_box->setActiveVariantRatio(ratio.x(), ratio.y());
-        if (combo_aspect_ratio) {
-            combo_aspect_ratio->text = QStringLiteral("%1:%2").arg(ratio.x()).arg(ratio.y());
-            combo_aspect_ratio->update();
-        }
+        if (combo_aspect_ratio)
+            set_dropdown_caption(combo_aspect_ratio, QStringLiteral("%1:%2").arg(ratio.x()).arg(ratio.y()));
         update_gen_edit_warning_icon();
         update_token_prices(false);
     }

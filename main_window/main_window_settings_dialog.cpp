@@ -16,6 +16,8 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -95,6 +97,9 @@ void MainWindow::show_program_info()
     row_layout->addStretch();
     auto* tour_again = new button_round_vireo(tr("Show guided tour again"), row);
     auto* tutorials = new button_round_vireo(tr("Watch tutorials"), row);
+    // The round ends take more than the plain button's margins: wide enough for the whole caption.
+    for (button_round_vireo* b : {tour_again, tutorials})
+        b->setMinimumWidth(b->caption_width_needed());
     row_layout->addWidget(tour_again, 0, Qt::AlignCenter);
     row_layout->addWidget(tutorials, 0, Qt::AlignCenter);
     row_layout->addStretch();
@@ -131,6 +136,15 @@ void MainWindow::show_program_info()
     html.replace(QLatin1String("StXrg"), QLatin1String("Strg"));
     html.replace(QLatin1String("CtXrl"), QLatin1String("Ctrl"));
     shortcuts->setHtml(html);
+    // The widest key cell would otherwise touch its description.
+    for (QTextFrame* frame : shortcuts->document()->rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            for (int row = 0; row < table->rows(); ++row) {
+                QTextTableCell cell = table->cellAt(row, 0);
+                QTextTableCellFormat format = cell.format().toTableCellFormat();
+                format.setRightPadding(12);
+                cell.setFormat(format);
+            }
     shortcuts->setReadOnly(true);
     shortcuts->setContextMenuPolicy(Qt::NoContextMenu);
     shortcuts->setFixedHeight(int(shortcuts->sizeHint().height() * 2.2));

@@ -39,8 +39,10 @@ void MainWindow::open_visualizer()
         layout->setSpacing(0);
         visualizer = new VisualizerWidget(&visualizer_service, dialog);
         layout->addWidget(visualizer);
-        dialog->setMinimumSize(840, 820);
-        dialog->resize(840, 820);
+        // At least 840 x 820, wider when the panel's row of buttons needs it.
+        QSize const size = QSize(840, 820).expandedTo(visualizer->minimumSize());
+        dialog->setMinimumSize(size);
+        dialog->resize(size);
         visualizer_dialog = dialog;
 
         connect(visualizer, &VisualizerWidget::takeMainImageClicked, this, &MainWindow::visualizer_take_main_image);

@@ -2,6 +2,7 @@
 // strip of reference thumbnails whose visibility each tab keeps.
 
 #include "dialog_edit_prompt.h"
+#include "model_caption.h"
 
 #include "popup_combos.h"
 #include "prompt_box.h"
@@ -24,6 +25,8 @@
 namespace {
 
 const char* const kNotSaved = QT_TRANSLATE_NOOP("DialogEditPrompt", "Not saved");
+// A choice box's caption starts 20 pixels in and ends 31 before its right edge (the arrow).
+const int kChoiceCaptionMargins = 20 + 31;
 constexpr int kThumbSize = 52;
 constexpr double kHiddenOpacity = 0.35;
 
@@ -156,14 +159,27 @@ void DialogEditPrompt::setupMetadataCombos(QGridLayout* grid)
             p.drawRect(QRectF(40 - w / 2.0, (b->height() - h) / 2.0, w, h));
         };
     }
+    // Both boxes show "Not saved" and every ratio whole; a model name too long
+    // for its box is shortened, with the whole name as tool tip.
+    const QFontMetrics metrics = m_ratioCombo->fontMetrics();
+    int widest = metrics.horizontalAdvance(tr(kNotSaved));
+    for (const AspectRatioOption& option : qAsConst(m_ratioOptions))
+        widest = std::max(widest, metrics.horizontalAdvance(aspectRatioLabel(option.width, option.height)));
+    for (tl::PromptChoiceCombo* combo : {m_modelCombo, m_ratioCombo})
+        combo->setMinimumWidth(widest + kChoiceCaptionMargins);
     grid->addWidget(m_modelCombo, 1, 0);
     grid->addWidget(m_ratioCombo, 1, 1);
 }
 
 QString DialogEditPrompt::shownCaption(const tl::PromptChoiceCombo* combo) const
 {
-    const Qt::TextElideMode mode = combo == m_modelCombo ? Qt::ElideMiddle : Qt::ElideRight;
-    return combo->fontMetrics().elidedText(combo->text, mode, std::max(0, combo->width() - 31 - 20));
+    const int room = std::max(0, combo->width() - kChoiceCaptionMargins);
+    if (combo != m_modelCombo)
+        return combo->fontMetrics().elidedText(combo->text, Qt::ElideRight, room);
+    QStringList names;
+    for (const ModelOption& option : m_modelOptions)
+        names << (option.name.trimmed().isEmpty() ? option.id : option.name);
+    return model_caption(combo->text, names, combo->fontMetrics(), room);
 }
 
 void DialogEditPrompt::showModelName(const QString& name)
@@ -189,7 +205,7 @@ void DialogEditPrompt::paintChoiceCombo(QPainter& p, tl::PromptChoiceCombo* comb
     p.setPen(QPen(QColor(100, 100, 100), 1.5));
     p.drawRoundedRect(r, 5, 5);
     p.setPen(QColor(255, 255, 255));
-    p.drawText(QRectF(20, r.top(), combo->width() - 31 - 20, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(20, r.top(), combo->width() - kChoiceCaptionMargins, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                shownCaption(combo));
     if (!arrow.isNull()) {
         const QSize size = arrow.size().scaled(12, 12, Qt::KeepAspectRatio);

@@ -202,6 +202,7 @@ void VisualizerWidget::buildRightColumn(QHBoxLayout* top)
     buttons->addWidget(getPromptButton_);
     buttons->addStretch();
     box->addLayout(buttons);
+    actionRow_ = buttons;
 
     previewFrame_ = new QWidget(upper);
     previewFrame_->setObjectName(QStringLiteral("visualizer-current-image-frame"));
@@ -222,9 +223,13 @@ void VisualizerWidget::buildRightColumn(QHBoxLayout* top)
     auto* colorCaption = new tl::label(tr("Color"), upper);
     auto* similarCaption = new tl::label(tr("Similar"), upper);
     auto* randomCaption = new tl::label(tr("Random"), upper);
-    QFontMetrics const fm(subjectCaption->font());
-    int const leftWidth = std::max(fm.horizontalAdvance(subjectCaption->text()), fm.horizontalAdvance(similarCaption->text()));
-    int const rightWidth = std::max(fm.horizontalAdvance(colorCaption->text()), fm.horizontalAdvance(randomCaption->text()));
+    // Each column as wide as its wider caption needs, as the label lays it out (margins included).
+    for (tl::label* caption : {subjectCaption, colorCaption, similarCaption, randomCaption}) {
+        caption->setStyleSheet(QStringLiteral("color:rgb(180,180,180);"));
+        caption->ensurePolished();
+    }
+    int const leftWidth = std::max(subjectCaption->sizeHint().width(), similarCaption->sizeHint().width());
+    int const rightWidth = std::max(colorCaption->sizeHint().width(), randomCaption->sizeHint().width());
     subjectSlider_ = make_slider(subjectWeight_, upper);
     randomnessSlider_ = make_slider(randomness_, upper);
     auto make_row = [&](tl::label* left, QSlider* slider, tl::label* rightCaption) {
@@ -233,10 +238,8 @@ void VisualizerWidget::buildRightColumn(QHBoxLayout* top)
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(6, 0, 6, 0);
         layout->setSpacing(8);
-        for (tl::label* caption : {left, rightCaption}) {
+        for (tl::label* caption : {left, rightCaption})
             caption->setParent(row);
-            caption->setStyleSheet(QStringLiteral("color:rgb(180,180,180);"));
-        }
         left->setFixedWidth(leftWidth);
         rightCaption->setFixedWidth(rightWidth);
         slider->setParent(row);

@@ -90,6 +90,9 @@ public:
     int previewContainerChromeHeight() const;
     void rescaleCachedPixmapsToFitPreviewAndGridCells();
     void updateActionButtonWidths();
+    // The panel is never narrower than the category pane beside the whole row
+    // of action buttons, so that the row is never squeezed.
+    void keepActionRowWhole();
     void refreshActionButtonLabels();
     void refreshGridSelectionStyle();
 
@@ -219,6 +222,7 @@ private:
     QGridLayout* gridLayout_ = nullptr;
     QListWidget* categoryList_ = nullptr;
     QWidget* leftPane_ = nullptr;
+    QHBoxLayout* actionRow_ = nullptr;
     QWidget* sliderRow1_ = nullptr;
     QWidget* sliderRow2_ = nullptr;
     QSlider* subjectSlider_ = nullptr;

@@ -5,6 +5,7 @@
 #include "tl/widgets/button_round_vireo.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -267,6 +268,7 @@ void VisualizerWidget::updateCategoryListPaneWidth()
         QWidget* top = window();
         top->resize(top->width() + wanted - old_width, top->height());
     }
+    keepActionRowWhole();
 }
 
 void VisualizerWidget::updateActionButtonPrices(int imagePrice, int promptPrice)
@@ -288,6 +290,27 @@ void VisualizerWidget::updateActionButtonWidths()
     if (!uploadButton_ || !takeMainImageButton_ || !getImageButton_ || !getPromptButton_)
         return;
     QFontMetrics const fm(getImageButton_->font());
-    for (button_round_vireo* b : {uploadButton_, takeMainImageButton_, getImageButton_, getPromptButton_})
+    for (button_round_vireo* b : {uploadButton_, takeMainImageButton_, getImageButton_, getPromptButton_}) {
         b->setFixedWidth(std::clamp(fm.horizontalAdvance(b->text()) + 24, 112, 140));
+        // A caption too long for the widest button is elided: the whole text is its tool tip.
+        b->setToolTip(b->caption_width_needed() > b->width() ? b->text() : QString());
+    }
+    keepActionRowWhole();
+}
+
+void VisualizerWidget::keepActionRowWhole()
+{
+    if (!actionRow_ || !leftPane_ || !layout())
+        return;
+    auto const across = [](QLayout* l) { return l->contentsMargins().left() + l->contentsMargins().right(); };
+    auto* box = qobject_cast<QLayout*>(actionRow_->parent());
+    int const needed = across(layout()) + leftPane_->minimumWidth() + layout()->spacing() +
+                       (box ? across(box) : 0) + actionRow_->minimumSize().width();
+    if (minimumWidth() >= needed)
+        return;
+    setMinimumWidth(needed);
+    // The window around the panel grows with it.
+    QWidget* top = window();
+    if (top != this)
+        top->setMinimumWidth(std::max(top->minimumWidth(), needed + (top->layout() ? across(top->layout()) : 0)));
 }

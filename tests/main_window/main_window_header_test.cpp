@@ -6,6 +6,8 @@
 #include "signed_in_proxy.h"
 #include "widget_with_events.h"
 
+#include "app/window_language.h"
+
 #include "prompt_box.h"
 
 #include "tl/widgets/button_dark.h"
@@ -206,29 +208,37 @@ TEST_F(HeaderTest, ModelListOffersSwitchedOnModelsByName)
     EXPECT_EQ(w.max_reference_slots, 12);
 }
 
-// More than ten models begin with the same words: the closed drop-down keeps
-// its 160 pixels and shows each chosen model's distinct end, the whole name in
-// its tool tip.
-TEST_F(HeaderTest, ModelDropdownShowsTheEndThatTellsModelsApart)
+// More than ten models begin with the same words and differ only in version,
+// class and size: in either language the closed drop-down keeps its 160
+// pixels and shows every model of the catalogue with a caption that fits and
+// that no other model shows; the whole name is the tool tip.
+TEST_F(HeaderTest, EveryModelShowsACaptionNoOtherModelShows)
 {
-    MainWindow& w = signed_in_window();
-    for (QString const& id : w.ai_models_enabled().keys()) {
-        QString const name = w.ai_models[id].name;
-        w.set_ai_model(id, name);
-        EXPECT_EQ(w.combo_ai_model->size(), QSize(160, 30));
-        EXPECT_EQ(w.combo_ai_model->toolTip(), name);
-        QString const caption = dropdown_caption(w.combo_ai_model, w.combo_ai_model->fontMetrics());
-        EXPECT_TRUE(caption.endsWith(name.right(2))) << caption.toStdString() << " for " << name.toStdString();
+    for (char const* code : {"en", "de"}) {
+        vireo_test::window_language const language{QString::fromLatin1(code)};
+        window_.reset();
+        MainWindow& w = signed_in_window();
+        w.show();
+        // Switched-off models are named here too: each may be switched on.
+        w.ai_models_disabled.clear();
+        QMap<QString, QString> name_by_caption;
+        for (auto model = w.ai_models.cbegin(); model != w.ai_models.cend(); ++model) {
+            QString const name = model->name;
+            w.set_ai_model(model.key(), name);
+            EXPECT_EQ(w.combo_ai_model->size(), QSize(160, 30));
+            EXPECT_EQ(w.combo_ai_model->toolTip(), name);
+            QString const caption = dropdown_caption(w.combo_ai_model, w.combo_ai_model->fontMetrics());
+            EXPECT_LE(w.combo_ai_model->fontMetrics().horizontalAdvance(caption), 110) << caption.toStdString();
+            EXPECT_FALSE(name_by_caption.contains(caption))
+                << code << ": \"" << caption.toStdString() << "\" shows " << name.toStdString() << " and "
+                << name_by_caption.value(caption).toStdString();
+            name_by_caption.insert(caption, name);
+        }
+        int image_models = 0;
+        for (tl::api_proxy::catalogue_entry const& entry : tl::api_proxy::model_catalogue())
+            image_models += entry.info.type == tl::api_proxy::ai_model_type::image;
+        EXPECT_EQ(w.ai_models.size(), image_models);
     }
-    QStringList shown;
-    for (QString const& name : {QStringLiteral("Nano Banana Pro Ultra 2 1K"), QStringLiteral("Nano Banana Pro Ultra 2 4K")}) {
-        w.set_ai_model(w.current_ai_model_id, name);
-        QString const caption = dropdown_caption(w.combo_ai_model, w.combo_ai_model->fontMetrics());
-        EXPECT_TRUE(caption.contains(QChar(0x2026))) << caption.toStdString();
-        EXPECT_TRUE(caption.startsWith("Nano") && caption.endsWith(name.right(4))) << caption.toStdString();
-        shown << caption;
-    }
-    EXPECT_NE(shown[0], shown[1]);
 }
 
 TEST_F(HeaderTest, SwitchedOffModelNeverBecomesCurrent)

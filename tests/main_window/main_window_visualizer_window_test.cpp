@@ -47,8 +47,11 @@ TEST_F(VisualizerWindow, one_non_modal_window_that_a_second_click_centres_again)
               Qt::Window | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     EXPECT_FALSE(dialog->testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_FALSE(dialog->testAttribute(Qt::WA_QuitOnClose));
-    EXPECT_EQ(dialog->minimumSize(), QSize(840, 820));
-    EXPECT_EQ(dialog->size(), QSize(840, 820));
+    // 840 x 820, wider where the row of action buttons beside the category
+    // pane needs more (the walk over the windows checks it is never squeezed).
+    EXPECT_GE(dialog->minimumWidth(), 840);
+    EXPECT_EQ(dialog->minimumHeight(), 820);
+    EXPECT_EQ(dialog->size(), dialog->minimumSize());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->pos(), centred());
 

@@ -308,10 +308,10 @@ TEST(DialogEditPrompt, ReferencePicturesThatCannotHoldTheirSizeAreNotDecoded)
     EXPECT_EQ(thumbs["ref2"]->pixmap(Qt::ReturnByValue).size(), QSize(26, 52));
 }
 
-// Model names that share their first words: the drop-down shows both ends of
-// a name too long for it, never a name cut mid-word, and the whole name in its
-// tool tip.
-TEST(DialogEditPrompt, ModelNameTooLongForItsBoxIsElidedInTheMiddle)
+// Model names that share their first words: the drop-down shortens a name
+// too long for it so that the part that tells it apart (here the size) shows,
+// and gives the whole name in its tool tip.
+TEST(DialogEditPrompt, ModelNameTooLongForItsBoxKeepsWhatTellsItApart)
 {
     const Models models{{"id-1k", "Nano Banana Pro Ultra Preview Edition 2 1K"}, {"id-4k", "Nano Banana Pro Ultra Preview Edition 2 4K"}};
     DialogEditPrompt dialog({"A"}, "A", false, models, kRatios);
@@ -324,9 +324,9 @@ TEST(DialogEditPrompt, ModelNameTooLongForItsBoxIsElidedInTheMiddle)
         EXPECT_EQ(combo->toolTip(), name);
         ASSERT_GT(combo->fontMetrics().horizontalAdvance(name), combo->width()) << "a name too long for the box";
         const QString caption = dialog.shownCaption(combo);
-        EXPECT_LT(combo->fontMetrics().horizontalAdvance(caption), combo->width()) << caption.toStdString();
+        EXPECT_LE(combo->fontMetrics().horizontalAdvance(caption), combo->width() - 51) << caption.toStdString();
         EXPECT_TRUE(caption.contains(QChar(0x2026))) << caption.toStdString();
-        EXPECT_TRUE(caption.startsWith("Nano") && caption.endsWith(name.right(4))) << caption.toStdString();
+        EXPECT_TRUE(caption.startsWith("Nano") && caption.endsWith(name.right(3))) << caption.toStdString();
         shown << caption;
     }
     EXPECT_NE(shown[0], shown[1]);
