@@ -10,6 +10,7 @@
 #include "prompt_box.h"
 #include "scrollarea_with_events.h"
 #include "taggable_text_edit.h"
+#include "caption_room.h"
 #include "wait_until.h"
 #include "window_language.h"
 
@@ -67,23 +68,7 @@ QStringList sticking_out(QScrollArea* bar)
     return out;
 }
 
-// The room a button's face leaves its caption, as the face draws it. A round
-// button's ends are arcs of half its height less 2, inside a 1-pixel outline;
-// its icon sits left of the caption. A plain push button lays its caption out in its style's contents
-// rectangle (inside border and padding).
-int caption_room(QAbstractButton* b)
-{
-    if (auto* round = qobject_cast<button_round_vireo*>(b)) {
-        int const end = round->height() / 2 - 1;
-        if (round->icon.isNull())
-            return round->width() - 2 * end;
-        return round->width() - (round->icon_size + 16) - end;
-    }
-    QStyleOptionButton option;
-    option.initFrom(b);
-    option.text = b->text();
-    return b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
-}
+using vireo_test::caption_room;
 
 // The captions of the shown round and plain buttons under root that do not fit their room.
 QStringList cut_captions(QWidget* root)

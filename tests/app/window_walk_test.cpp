@@ -9,6 +9,7 @@
 #include "main_window/signed_in_window.h"
 #include "modal_driver.h"
 #include "popup_combos.h"
+#include "caption_room.h"
 #include "wait_until.h"
 #include "window_language.h"
 
@@ -59,35 +60,7 @@ QString read_text(QString text)
     return text;
 }
 
-// The room a button's face gives its caption, as it draws it: a round
-// button's ends are arcs of half its height less 2 inside a 1-pixel outline,
-// its icon left of the caption; check boxes and radio buttons beside their
-// indicator; other buttons in their style's contents rectangle, less the icon.
-int button_room(QAbstractButton* b)
-{
-    if (auto* round = qobject_cast<button_round_vireo*>(b)) {
-        int const end = round->height() / 2 - 1;
-        if (round->icon.isNull())
-            return round->width() - 2 * end;
-        return round->width() - (round->icon_size + 16) - end;
-    }
-    QStyleOptionButton option;
-    option.initFrom(b);
-    option.text = b->text();
-    option.icon = b->icon();
-    option.iconSize = b->iconSize();
-    if (qobject_cast<QCheckBox*>(b))
-        return b->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, b).width();
-    if (qobject_cast<QRadioButton*>(b))
-        return b->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, b).width();
-    if (qobject_cast<QPushButton*>(b)) {
-        int room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
-        if (!b->icon().isNull())
-            room -= b->iconSize().width() + 4;
-        return room;
-    }
-    return b->contentsRect().width();
-}
+using vireo_test::caption_room;
 
 // What a label's text needs across and down: rich text laid out as the label
 // lays it out, plain text line by line, wrapped at the label's width when it
@@ -181,7 +154,7 @@ void check_widget(QWidget* w, QStringList& out)
             out << QStringLiteral("%1 needs %2 px down, has %3").arg(describe(w, label->text())).arg(needed.height()).arg(room.height());
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         QString const text = read_text(button->text());
-        check_caption(w, text, button->fontMetrics().horizontalAdvance(text), button_room(button), out);
+        check_caption(w, text, button->fontMetrics().horizontalAdvance(text), caption_room(button), out);
     } else if (auto* dropdown = qobject_cast<tl::native_button_combobox*>(w)) {
         // The window's drop-down faces draw their caption from 20 pixels in to 31 before the right edge.
         check_caption(w, dropdown->text, dropdown->fontMetrics().horizontalAdvance(dropdown->text), dropdown->width() - 51, out);

@@ -372,7 +372,7 @@ TEST(Timer, program_reports_the_time_that_passed)
     CoutCapture out;
     auto const before = std::chrono::steady_clock::now();
     {
-        tl::timer t("work", true, 0, false, true);
+        tl::timer t("work", tl::timer_options{true, 0, false, true});
         // Runs until the clock has moved on by 50 microseconds: never a wait
         // that could be too short on a busy machine.
         auto const from = std::chrono::steady_clock::now();

@@ -273,8 +273,9 @@ TEST_F(BackgroundLoader, CacheTellsARewriteWithinTheSameMillisecond)
         if (c.bytes != before || c.renamed_over)
             write_bytes(target, c.bytes);
         set_modified(target, second, c.nanoseconds);
-        if (c.renamed_over)
+        if (c.renamed_over) {
             ASSERT_EQ(::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+        }
         ASSERT_EQ(QFileInfo(path).lastModified().toMSecsSinceEpoch(), second * 1000 + first_ns / 1000000);
 
         tl::file_state when;

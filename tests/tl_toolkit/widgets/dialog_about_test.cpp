@@ -77,9 +77,11 @@ TEST(DialogAbout, BuildsBannerVersionAndLibraryLine)
     EXPECT_GT(about.width(), about.sizeHint().width());
     EXPECT_GE(about.height(), about.minimumSizeHint().height());
     about.show();
-    for (auto* l : about.findChildren<QLabel*>())
-        if (!l->text().isEmpty())
+    for (auto* l : about.findChildren<QLabel*>()) {
+        if (!l->text().isEmpty()) {
             EXPECT_GE(l->width(), l->minimumSizeHint().width()) << l->text().toStdString();
+        }
+    }
 
     auto* line = about.findChild<tl::clickable_label*>();
     ASSERT_NE(line, nullptr);
