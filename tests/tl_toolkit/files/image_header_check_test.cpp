@@ -490,8 +490,24 @@ TEST(ImageHeaderCheck, TiffSamplesAreCountedAtTheirDepth)
                                              {258, 3, 3, depth}, {259, 3, 1, num(1, 2)}, {262, 3, 1, num(2, 2)},
                                              {277, 3, 1, num(3, 2)}, {284, 3, 1, num(planar, 2)}}, pixels);
         };
+        // Grey, the samples a pixel given or left to their default of 1.
+        auto grey = [&](int bits, int photometric, bool samples_given) {
+            QByteArray b = tiff_file(little, false, {{256, 3, 1, num(30, 2)}, {257, 3, 1, num(20, 2)},
+                                                     {258, 3, 1, num(bits, 2)}, {259, 3, 1, num(1, 2)},
+                                                     {262, 3, 1, num(photometric, 2)}, {277, 3, 1, num(1, 2)}},
+                                     600);
+            if (!samples_given) // the entry renamed to one no reader knows
+                b.replace(little ? QByteArray("\x15\x01\x03\0", 4) : QByteArray("\x01\x15\0\x03", 4),
+                          little ? QByteArray("\xeb\xff\x03\0", 4) : QByteArray("\xff\xeb\0\x03", 4));
+            return b;
+        };
         SCOPED_TRACE(little ? "II" : "MM");
         expect_fits({FIF_TIFF}, {
+            {"grey 8", grey(8, 1, true), true},
+            {"grey 8 without its samples a pixel", grey(8, 1, false), false},
+            {"white-is-zero 8 without its samples a pixel", grey(8, 0, false), false},
+            {"palette 8 without its samples a pixel", grey(8, 3, false), false},
+            {"grey 4 without its samples a pixel", grey(4, 1, false), true},
             {"RGB 8", rgb(8, 1, 1800), true},
             {"RGB 8 without its last 200 bytes", rgb(8, 1, 1600), false},
             {"RGB 16", rgb(16, 1, 3600), true},
