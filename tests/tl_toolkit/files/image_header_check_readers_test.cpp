@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <utility>
 
 namespace image_header_check_readers_test {
 
@@ -21,6 +22,7 @@ namespace {
 using image_header_check_test::big_endian;
 using image_header_check_test::encoded;
 using image_header_check_test::expect_decodes;
+using image_header_check_test::little_endian;
 
 QByteArray fixture(const char* name)
 {
@@ -269,6 +271,36 @@ TEST(ImageHeaderCheck, PhotoshopRunLengthRowsHoldTheirPackets)
         {"a row of two more runs, past its line", first_row_as(4, QByteArray("\xff\x00\xff\x00", 4)), false},
         {"a run without its byte", first_row_as(1, "\xff"), false},
     });
+}
+
+// OpenEXR rebuilds an offset table holding an entry of 0 or less by
+// walking the chunks, and FreeImage's stream lets it skip on past the
+// file's end a kilobyte at a time: every entry must point into the file.
+TEST(ImageHeaderCheck, OpenExrOffsetsPointIntoTheFile)
+{
+    // 20 x 12: a chunk a row uncompressed, one of 32 rows in PIZ.
+    for (const auto& [name, chunks] : {std::pair("rgba16-None.exr", 12), std::pair("rgba16-Piz.exr", 1)}) {
+        SCOPED_TRACE(name);
+        const QByteArray exr = fixture(name);
+        ASSERT_TRUE(exr.startsWith("\x76\x2f\x31\x01"));
+        // The attributes: name, type, four-byte size, value; an empty name ends them.
+        int table = 8;
+        while (exr.at(table) != '\0') {
+            const int type_end = exr.indexOf('\0', exr.indexOf('\0', table) + 1);
+            table = type_end + 5 + int(quint8(exr[type_end + 1]) | quint8(exr[type_end + 2]) << 8);
+        }
+        ++table;
+        auto entry_as = [&](int index, quint64 offset) {
+            return QByteArray(exr).replace(table + 8 * index, 8, little_endian(offset, 8));
+        };
+        expect_fits(FIF_EXR, {
+            {"exr", exr, true},
+            {"first entry 0", entry_as(0, 0), false},
+            {"last entry past the end", entry_as(chunks - 1, quint64(exr.size())), false},
+            {"last entry within the table", entry_as(chunks - 1, quint64(table)), false},
+            {"last entry negative", entry_as(chunks - 1, quint64(-8)), false},
+        });
+    }
 }
 
 } // namespace image_header_check_readers_test
