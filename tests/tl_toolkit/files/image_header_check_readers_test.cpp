@@ -168,8 +168,9 @@ TEST(ImageHeaderCheck, IffChunksAndLinesAsTheReaderWalksThem)
     };
     // A 4 x 1 grey PBM, its body coded as given.
     auto pbm = [&chunk](QByteArray const& body) {
-        const QByteArray header = big_endian(4, 2) + big_endian(1, 2) + QByteArray(4, '\0') + "\x08\x00\x01" +
-                                  QByteArray(9, '\0');
+        // Width, height, origin, 8 planes, no mask, ByteRun1, then the rest.
+        const QByteArray header = big_endian(4, 2) + big_endian(1, 2) + QByteArray(4, '\0') +
+                                  QByteArray("\x08\x00\x01", 3) + QByteArray(9, '\0');
         const QByteArray chunks = "PBM " + chunk("BMHD", header) + chunk("BODY", body);
         return "FORM" + big_endian(quint64(chunks.size()), 4) + chunks;
     };
@@ -177,8 +178,8 @@ TEST(ImageHeaderCheck, IffChunksAndLinesAsTheReaderWalksThem)
         {"iff", iff, true},
         {"form ending inside the bitmap header", form_size(4 + 8 + 18), false},
         {"form of less than its type", form_size(2), false},
-        {"a chunk past the file's end, no header", "FORM" + big_endian(928, 4) + "ILBM" + "ANNO" + big_endian(20, 4) + "ab",
-         false},
+        {"a chunk past the file's end, no header",
+         "FORM" + big_endian(928, 4) + "ILBM" + "ANNO" + big_endian(20, 4) + "ab", false},
         {"a header past the file's end", iff.left(12 + 8 + 14), false},
         {"pbm line of one literal", pbm("\x03" "abcd"), true},
         {"pbm line of a run", pbm("\xfd" "a"), true},
@@ -266,7 +267,8 @@ TEST(ImageHeaderCheck, PhotoshopRunLengthRowsHoldTheirPackets)
     };
     expect_fits(FIF_PSD, {
         {"psd", psd, true},
-        {"a row ending inside its last literal", first_row_as(-1, {}), false},
+        // ImageMagick ends each row with a no-op packet (128).
+        {"a row ending inside its last literal", first_row_as(-2, {}), false},
         {"a row of one more run, its line full", first_row_as(2, QByteArray("\xff\x00", 2)), true},
         {"a row of two more runs, past its line", first_row_as(4, QByteArray("\xff\x00\xff\x00", 4)), false},
         {"a run without its byte", first_row_as(1, "\xff"), false},

@@ -94,7 +94,8 @@ double tile_count(double width, double height, double tile_width, double tile_he
         return qMax(round_up ? std::ceil(s) : std::floor(s), 1.0);
     };
     auto tiles = [&](double x_level, double y_level) {
-        return std::ceil(level_side(width, x_level) / tile_width) * std::ceil(level_side(height, y_level) / tile_height);
+        return std::ceil(level_side(width, x_level) / tile_width) *
+               std::ceil(level_side(height, y_level) / tile_height);
     };
     double count = 0;
     switch (level_mode & 0x0f) {
