@@ -130,7 +130,8 @@ bool offsets_within(QIODevice& in, double count)
         if (block.isEmpty() || block.size() % 8)
             return false;
         for (int at = 0; at < block.size(); at += 8) {
-            const qint64 offset = qint64(quint32(int32_at(block, at))) | qint64(int32_at(block, at + 4)) << 32;
+            const quint64 high = quint32(int32_at(block, at + 4));
+            const qint64 offset = qint64(high << 32 | quint32(int32_at(block, at)));
             if (offset < table_end || offset > in.size() - 8)
                 return false;
         }
