@@ -105,6 +105,17 @@ TEST(ImageHeaderCheck, OlderFormatsAsTheirReadersTakeThem)
     QByteArray two_headers = iff;
     two_headers.insert(header, iff.mid(header, 8 + 20));
     expect_fits(FIF_LBM, {{"iff", iff, true}, {"iff with a second bitmap header", two_headers, false}});
+    // PCX: FreeImage reads each plane's pixels from a line of the bytes the
+    // header says, however few.
+    const QByteArray pcx = fixture("rgb8-rle.pcx");
+    ASSERT_GE(pcx.size(), 128);
+    const int pcx_width = quint8(pcx[8]) + 256 * quint8(pcx[9]) - quint8(pcx[4]) - 256 * quint8(pcx[5]) + 1;
+    auto pcx_line_bytes = [&pcx](int n) { return QByteArray(pcx).replace(66, 2, QByteArray{char(n), char(n >> 8)}); };
+    expect_fits(FIF_PCX, {
+        {"pcx", pcx, true},
+        {"pcx lines of no bytes", pcx_line_bytes(0), false},
+        {"pcx lines a byte short of a plane's pixels", pcx_line_bytes(pcx_width - 1), false},
+    });
 }
 
 // X bitmaps: the reader takes the last size defined before the array, after

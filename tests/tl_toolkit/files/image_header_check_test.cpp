@@ -351,6 +351,7 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-png-idat-cut-in-its-data.png", FIF_PNG},
         {"/data/hostile/freeimage-ico-png-idat-cut-short.ico", FIF_ICO},
         {"/data/hostile/freeimage-exr-offset-table-garbled.exr", FIF_EXR},
+        {"/data/hostile/freeimage-pcx-rgb-lines-of-no-bytes.pcx", FIF_PCX},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);

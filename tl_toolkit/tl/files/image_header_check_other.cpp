@@ -43,9 +43,9 @@ double left_in(QIODevice& in)
 
 } // namespace
 
-// ZSoft Paintbrush: a line of planes * bytes-per-line bytes; run-length
-// lines hold at most 63 bytes in two, and a run does not go on to the next
-// line.
+// ZSoft Paintbrush: a line of planes * bytes-per-line bytes, each plane's
+// bytes holding at least its pixels; run-length lines hold at most 63 bytes
+// in two, and a run does not go on to the next line.
 bool pcx_fits(QIODevice& in)
 {
     const QByteArray h = in.read(128);
@@ -60,7 +60,12 @@ bool pcx_fits(QIODevice& in)
     const double bits = quint8(h[3]), planes = quint8(h[65]);
     if (!pixels_within_bound(width, height) || bits == 0 || planes == 0)
         return false;
-    const double line = planes * qMax(double(le16(h, 66)), std::ceil(width * bits / 8));
+    // FreeImage's line buffer holds the bytes a line says; it reads each
+    // plane's pixels from it whatever that says.
+    const double bytes_per_line = le16(h, 66);
+    if (bytes_per_line < std::ceil(width * bits / 8))
+        return false;
+    const double line = planes * bytes_per_line;
     const double least = h[2] == 1 ? 2 * std::ceil(line / 63) : line;
     return height * least <= left_in(in);
 }
