@@ -352,6 +352,7 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-ico-png-idat-cut-short.ico", FIF_ICO},
         {"/data/hostile/freeimage-exr-offset-table-garbled.exr", FIF_EXR},
         {"/data/hostile/freeimage-pcx-rgb-lines-of-no-bytes.pcx", FIF_PCX},
+        {"/data/hostile/freeimage-exr-deep-flag-hang.exr", FIF_EXR},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);

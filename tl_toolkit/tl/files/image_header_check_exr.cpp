@@ -151,7 +151,7 @@ bool exr_fits(QIODevice& in)
         return false;
     const quint32 flags = quint32(int32_at(start, 4));
     if (flags & 0x800)
-        return true; // deep data: FreeImage's reader refuses it
+        return false; // deep data: FreeImage's reader refuses it, after OpenEXR has walked it (for minutes)
     // Attributes: name, type, size, value; an empty name ends the header.
     double width = -1, height = -1, tile_width = 0, tile_height = 0;
     int level_mode = 0;
