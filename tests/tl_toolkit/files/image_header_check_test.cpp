@@ -331,6 +331,28 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-j2k-64-components-4096-square.j2k", FIF_J2K},
         {"/data/hostile/freeimage-j2k-one-pixel-tiles-255-square.j2k", FIF_J2K},
         {"/data/hostile/freeimage-exr-one-8192-square-tile.exr", FIF_EXR},
+        {"/data/hostile/freeimage-psd-rle-packet-past-line.psd", FIF_PSD},
+        {"/data/hostile/freeimage-psd-rle-literal-past-row-bytes.psd", FIF_PSD},
+        {"/data/hostile/freeimage-iff-hang-28-bytes.iff", FIF_LBM},
+        {"/data/hostile/freeimage-iff-hang-seek-31-bytes.iff", FIF_LBM},
+        {"/data/hostile/freeimage-iff-hang-swaplong-34-bytes.iff", FIF_LBM},
+        {"/data/hostile/freeimage-iff-slow-11s.iff", FIF_LBM},
+        {"/data/hostile/freeimage-xbm-hang-at-end.xbm", FIF_XBM},
+        {"/data/hostile/freeimage-xbm-readline-stack-overflow.xbm", FIF_XBM},
+        {"/data/hostile/freeimage-jxr-assert-readpropvar.jxr", FIF_JXR},
+        {"/data/hostile/freeimage-jxr-assert-parsepfdentry.jxr", FIF_JXR},
+        {"/data/hostile/freeimage-tiff-grey-alpha-strip-overread.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-xpm-color-name-overread-13.xpm", FIF_XPM},
+        {"/data/hostile/freeimage-xpm-color-name-overread-49.xpm", FIF_XPM},
+        {"/data/hostile/freeimage-xpm-row-string-overread.xpm", FIF_XPM},
+        {"/data/hostile/freeimage-xpm-row-string-overread-2.xpm", FIF_XPM},
+        {"/data/hostile/freeimage-xpm-colour-shorter-than-its-characters.xpm", FIF_XPM},
+        {"/data/hostile/freeimage-png-idat-cut-short.png", FIF_PNG},
+        {"/data/hostile/freeimage-png-idat-cut-in-its-data.png", FIF_PNG},
+        {"/data/hostile/freeimage-ico-png-idat-cut-short.ico", FIF_ICO},
+        {"/data/hostile/freeimage-exr-offset-table-garbled.exr", FIF_EXR},
+        {"/data/hostile/freeimage-pcx-rgb-lines-of-no-bytes.pcx", FIF_PCX},
+        {"/data/hostile/freeimage-exr-deep-flag-hang.exr", FIF_EXR},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
@@ -471,8 +493,24 @@ TEST(ImageHeaderCheck, TiffSamplesAreCountedAtTheirDepth)
                                              {258, 3, 3, depth}, {259, 3, 1, num(1, 2)}, {262, 3, 1, num(2, 2)},
                                              {277, 3, 1, num(3, 2)}, {284, 3, 1, num(planar, 2)}}, pixels);
         };
+        // Grey, the samples a pixel given or left to their default of 1.
+        auto grey = [&](int bits, int photometric, bool samples_given) {
+            QByteArray b = tiff_file(little, false, {{256, 3, 1, num(30, 2)}, {257, 3, 1, num(20, 2)},
+                                                     {258, 3, 1, num(bits, 2)}, {259, 3, 1, num(1, 2)},
+                                                     {262, 3, 1, num(photometric, 2)}, {277, 3, 1, num(1, 2)}},
+                                     600);
+            if (!samples_given) // the entry renamed to one no reader knows
+                b.replace(little ? QByteArray("\x15\x01\x03\0", 4) : QByteArray("\x01\x15\0\x03", 4),
+                          little ? QByteArray("\xeb\xff\x03\0", 4) : QByteArray("\xff\xeb\0\x03", 4));
+            return b;
+        };
         SCOPED_TRACE(little ? "II" : "MM");
         expect_fits({FIF_TIFF}, {
+            {"grey 8", grey(8, 1, true), true},
+            {"grey 8 without its samples a pixel", grey(8, 1, false), false},
+            {"white-is-zero 8 without its samples a pixel", grey(8, 0, false), false},
+            {"palette 8 without its samples a pixel", grey(8, 3, false), false},
+            {"grey 4 without its samples a pixel", grey(4, 1, false), true},
             {"RGB 8", rgb(8, 1, 1800), true},
             {"RGB 8 without its last 200 bytes", rgb(8, 1, 1600), false},
             {"RGB 16", rgb(16, 1, 3600), true},

@@ -245,6 +245,11 @@ struct header_picture
 // none or the header cannot be read.
 std::optional<header_picture> freeimage_header(FREE_IMAGE_FORMAT fif, QIODevice& in)
 {
+    // JPEG XR: jxrlib's header read asserts on a malformed header (the
+    // program aborts), and this FreeImage decodes no JPEG XR picture whose
+    // header it reads. Its bytes go no further.
+    if (fif == FIF_JXR)
+        return std::nullopt;
     freeimage_init();
     if (!in.seek(0) || fif == FIF_UNKNOWN || fif == FIF_RAW || !FreeImage_FIFSupportsNoPixels(fif))
         return std::nullopt;

@@ -7,6 +7,8 @@
 
 #include <QIODevice>
 
+#include <zlib.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -114,19 +116,34 @@ bool png_fits(QIODevice& in)
     const int channels = colour == 0 || colour == 3 ? 1 : colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 0;
     if (channels == 0 || depth == 0)
         return false;
-    // The image data: every IDAT chunk's bytes, up to the end.
+    // The image data: every IDAT chunk's bytes, up to the end. FreeImage's
+    // reader leaves its bitmap unfreed when libpng fails after the header
+    // (a chunk cut short, a critical chunk's CRC wrong, no IEND): every chunk
+    // must be whole up to IEND, the critical ones with their CRC.
     qint64 data = 0;
-    qint64 at = 8;
-    for (;;) {
-        if (!in.seek(at))
-            break;
-        const QByteArray chunk = in.read(8);
+    for (qint64 at = 8;;) {
+        const QByteArray chunk = in.seek(at) ? in.read(8) : QByteArray();
         if (chunk.size() < 8)
-            break;
+            return false;
         const qint64 length = be32_at(chunk, 0);
+        if (length > in.size() - at - 12)
+            return false;
         const QByteArray type = chunk.mid(4);
         if (type == "IDAT")
-            data += qMin(length, in.size() - at - 8);
+            data += length;
+        if (!(type[0] & 0x20)) { // critical
+            uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.constData()), 4);
+            for (qint64 left = length; left > 0;) {
+                const QByteArray block = in.read(qMin<qint64>(left, 1 << 16));
+                if (block.isEmpty())
+                    return false;
+                crc = crc32(crc, reinterpret_cast<const Bytef*>(block.constData()), uInt(block.size()));
+                left -= block.size();
+            }
+            const QByteArray stored = in.seek(at + 8 + length) ? in.read(4) : QByteArray();
+            if (stored.size() < 4 || be32_at(stored, 0) != (crc & 0xffffffffu))
+                return false;
+        }
         if (type == "IEND")
             break;
         at += 12 + length;
@@ -257,6 +274,52 @@ bool gif_fits(QIODevice& in)
     }
 }
 
+namespace {
+
+// Photoshop's run-length rows as FreeImage unpacks them: a table of every
+// row's byte count, then the rows. Its unpacker trusts both: a packet
+// running past its row's bytes reads on past them (the count left wraps
+// round), and one starting past the end of the line it fills writes with a
+// negative size. Every row must hold its packets whole, each starting
+// within the line.
+bool psd_packed_rows_fit(QIODevice& in, qint64 at, qint64 rows, int count_bytes, qint64 line)
+{
+    if (!in.seek(at))
+        return false;
+    const QByteArray counts = in.read(rows * count_bytes);
+    if (counts.size() != rows * count_bytes)
+        return false;
+    for (qint64 r = 0; r < rows; ++r) {
+        quint64 count = 0;
+        for (int i = 0; i < count_bytes; ++i)
+            count = count << 8 | quint8(counts[int(r * count_bytes + i)]);
+        if (count > quint64(in.size() - in.pos()))
+            return false;
+        const QByteArray row = in.read(qint64(count));
+        const auto* p = reinterpret_cast<const unsigned char*>(row.constData());
+        qint64 done = 0;
+        for (qint64 i = 0; i < row.size();) {
+            if (done > line)
+                return false;
+            const int packet = p[i++];
+            if (packet < 128) { // literal: packet + 1 bytes follow
+                if (packet + 1 > row.size() - i)
+                    return false;
+                i += packet + 1;
+                done += packet + 1;
+            } else if (packet > 128) { // one byte repeated 257 - packet times
+                if (i == row.size())
+                    return false;
+                ++i;
+                done += 257 - packet;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool psd_fits(QIODevice& in)
 {
     const QByteArray head = in.read(26);
@@ -294,8 +357,14 @@ bool psd_fits(QIODevice& in)
     switch (quint8(compression[1])) {
     case 0:
         return rows * row_bytes <= data;
-    case 1: // a byte count a row, then PackBits: two bytes for at most 128
-        return rows * ((version == 2 ? 4 : 2) + 2 * std::ceil(row_bytes / 128)) <= data;
+    case 1: { // a byte count a row, then PackBits: two bytes for at most 128
+        const int count_bytes = version == 2 ? 4 : 2;
+        if (rows * (count_bytes + 2 * std::ceil(row_bytes / 128)) > data)
+            return false;
+        // FreeImage's line: a byte for 8 pixels at 1 bit, else whole bytes a sample.
+        const qint64 line = depth == 1 ? (qint64(width) + 7) / 8 : qint64(width) * (qint64(depth) / 8);
+        return psd_packed_rows_fit(in, at + 2, qint64(rows), count_bytes, line);
+    }
     case 2: case 3:
         return least_bytes(rows * row_bytes, deflate_ratio) <= data;
     default:

@@ -55,6 +55,91 @@ channel_bytes channels(const QByteArray& list, double width, double height)
     return out;
 }
 
+// The attributes of one header after another, each header ended by an
+// empty name, the last by an empty header.
+bool skip_headers(QIODevice& in)
+{
+    for (bool empty = false; !empty;) {
+        empty = true;
+        for (;;) {
+            const QByteArray name = in.peek(256);
+            const int name_end = name.indexOf('\0');
+            if (name_end < 0)
+                return false;
+            in.skip(name_end + 1);
+            if (name_end == 0)
+                break;
+            empty = false;
+            const QByteArray type = in.peek(256);
+            const int type_end = type.indexOf('\0');
+            const QByteArray size = type_end < 0 ? QByteArray() : (in.skip(type_end + 1), in.read(4));
+            if (size.size() < 4 || int32_at(size, 0) < 0 || int32_at(size, 0) > in.size() - in.pos())
+                return false;
+            in.skip(int32_at(size, 0));
+        }
+    }
+    return true;
+}
+
+// Tiles of all levels: one level, mipmap levels halving both sides, or
+// ripmap levels halving each side on its own (bit 4: sides rounded up).
+double tile_count(double width, double height, double tile_width, double tile_height, int level_mode)
+{
+    const bool round_up = level_mode & 0x10;
+    auto levels = [round_up](double side) {
+        return (round_up ? std::ceil(std::log2(side)) : std::floor(std::log2(side))) + 1;
+    };
+    auto level_side = [round_up](double side, double level) {
+        const double s = side / std::pow(2, level);
+        return qMax(round_up ? std::ceil(s) : std::floor(s), 1.0);
+    };
+    auto tiles = [&](double x_level, double y_level) {
+        return std::ceil(level_side(width, x_level) / tile_width) *
+               std::ceil(level_side(height, y_level) / tile_height);
+    };
+    double count = 0;
+    switch (level_mode & 0x0f) {
+    case 0:
+        return tiles(0, 0);
+    case 1:
+        for (double l = 0; l < levels(qMax(width, height)); ++l)
+            count += tiles(l, l);
+        return count;
+    case 2:
+        for (double x = 0; x < levels(width); ++x)
+            for (double y = 0; y < levels(height); ++y)
+                count += tiles(x, y);
+        return count;
+    default:
+        return -1; // OpenEXR knows no other
+    }
+}
+
+// The offset table from the current position: where OpenEXR finds an entry
+// of 0 or less, it rebuilds the table by walking the chunks, skipping each
+// chunk's stated size a kilobyte at a time; FreeImage's stream does not
+// stop it at the file's end, so a few garbled bytes cost minutes. Every
+// entry must point into the file, past the table.
+bool offsets_within(QIODevice& in, double count)
+{
+    if (count < 0 || count * 8 > double(in.size() - in.pos()))
+        return false;
+    const qint64 table_end = in.pos() + qint64(count) * 8;
+    for (qint64 left = qint64(count); left > 0;) {
+        const QByteArray block = in.read(qMin<qint64>(left, 8192) * 8);
+        if (block.isEmpty() || block.size() % 8)
+            return false;
+        for (int at = 0; at < block.size(); at += 8) {
+            const quint64 high = quint32(int32_at(block, at + 4));
+            const qint64 offset = qint64(high << 32 | quint32(int32_at(block, at)));
+            if (offset < table_end || offset > in.size() - 8)
+                return false;
+        }
+        left -= block.size() / 8;
+    }
+    return true;
+}
+
 } // namespace
 
 bool exr_fits(QIODevice& in)
@@ -66,9 +151,10 @@ bool exr_fits(QIODevice& in)
         return false;
     const quint32 flags = quint32(int32_at(start, 4));
     if (flags & 0x800)
-        return true; // deep data: FreeImage's reader refuses it
+        return false; // deep data: FreeImage's reader refuses it, after OpenEXR has walked it (for minutes)
     // Attributes: name, type, size, value; an empty name ends the header.
     double width = -1, height = -1, tile_width = 0, tile_height = 0;
+    int level_mode = 0;
     int compression = -1;
     QByteArray channel_list;
     for (;;) {
@@ -99,8 +185,12 @@ bool exr_fits(QIODevice& in)
         } else if (name == "tiles" && size == 9) {
             tile_width = quint32(int32_at(value, 0));
             tile_height = quint32(int32_at(value, 4));
+            level_mode = quint8(value[8]);
         }
     }
+    // The other parts' headers, up to the empty one that ends them.
+    if (flags & 0x1000 && !skip_headers(in))
+        return false;
     if (width <= 0 || height <= 0 || compression < 0 || !pixels_within_bound(width, height))
         return false;
     const channel_bytes pixels = channels(channel_list, width, height);
@@ -144,6 +234,8 @@ bool exr_fits(QIODevice& in)
     if (budget)
         data = 0;
     if (chunks * (8 + chunk_head) + data > double(in.size() - in.pos()))
+        return false;
+    if (!offsets_within(in, tiled ? tile_count(width, height, tile_width, tile_height, level_mode) : chunks))
         return false;
     if (!budget)
         return true;

@@ -8,6 +8,8 @@
 
 #include <climits>
 #include <cmath>
+#include <initializer_list>
+#include <optional>
 
 namespace tl::header_check {
 
@@ -41,9 +43,9 @@ double left_in(QIODevice& in)
 
 } // namespace
 
-// ZSoft Paintbrush: a line of planes * bytes-per-line bytes; run-length
-// lines hold at most 63 bytes in two, and a run does not go on to the next
-// line.
+// ZSoft Paintbrush: a line of planes * bytes-per-line bytes, each plane's
+// bytes holding at least its pixels; run-length lines hold at most 63 bytes
+// in two, and a run does not go on to the next line.
 bool pcx_fits(QIODevice& in)
 {
     const QByteArray h = in.read(128);
@@ -58,7 +60,12 @@ bool pcx_fits(QIODevice& in)
     const double bits = quint8(h[3]), planes = quint8(h[65]);
     if (!pixels_within_bound(width, height) || bits == 0 || planes == 0)
         return false;
-    const double line = planes * qMax(double(le16(h, 66)), std::ceil(width * bits / 8));
+    // FreeImage's line buffer holds the bytes a line says; it reads each
+    // plane's pixels from it whatever that says.
+    const double bytes_per_line = le16(h, 66);
+    if (bytes_per_line < std::ceil(width * bits / 8))
+        return false;
+    const double line = planes * bytes_per_line;
     const double least = h[2] == 1 ? 2 * std::ceil(line / 63) : line;
     return height * least <= left_in(in);
 }
@@ -110,10 +117,59 @@ bool ras_fits(QIODevice& in)
     return map + least <= left_in(in);
 }
 
+namespace {
+
+// PBM ByteRun1 rows as FreeImage unpacks them: packets until the line is
+// full, each written whole, so a packet running past the line end writes
+// past it (past the bitmap on its last line), and a file ending first is
+// read on for ever. Every line must end with a packet and the bytes must be
+// there.
+bool iff_packed_lines_fit(QIODevice& in, qint64 body_bytes, qint64 height, qint64 line)
+{
+    QByteArray block;
+    int at = 0;
+    auto next = [&](int& byte) {
+        if (at == block.size()) {
+            block = in.read(qMin<qint64>(body_bytes, 1 << 16));
+            body_bytes -= block.size();
+            at = 0;
+            if (block.isEmpty())
+                return false;
+        }
+        byte = quint8(block[at++]);
+        return true;
+    };
+    int packet = 0, byte = 0;
+    for (qint64 y = 0; y < height; ++y) {
+        for (qint64 done = 0; done < line;) {
+            if (!next(packet))
+                return false;
+            if (packet < 128) {
+                for (int k = 0; k <= packet; ++k)
+                    if (!next(byte))
+                        return false;
+                done += packet + 1;
+            } else if (packet > 128) {
+                if (!next(byte))
+                    return false;
+                done += 257 - packet;
+            }
+            if (done > line)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 // IFF: the bitmap header's size against the body chunk. Interleaved
 // bitmaps keep each plane's line in whole 16-bit words, packed ones a byte
 // a pixel in whole words; ByteRun1 holds at most 128 bytes in two and a run
-// does not go on to the next line.
+// does not go on to the next line. FreeImage walks the chunks until the
+// form's size is used up exactly: a chunk past it makes the count wrap, and
+// one past the file's end makes it read on there, for ever or for seconds.
+// So every chunk before the body must lie within the form and the file.
 bool iff_fits(QIODevice& in)
 {
     const QByteArray form = in.read(12);
@@ -122,11 +178,15 @@ bool iff_fits(QIODevice& in)
     const QByteArray kind = form.mid(8, 4);
     if (kind != "ILBM" && kind != "PBM ")
         return true;
+    if (be32(form, 4) < 4)
+        return false;
+    qint64 form_left = qint64(be32(form, 4)) - 4;
     double width = -1, height = 0, planes = 0;
     int compression = 0;
-    qint64 at = 12;
-    while (at + 8 <= in.size() && in.seek(at)) {
-        const QByteArray chunk = in.read(8);
+    for (qint64 at = 12; form_left > 0;) {
+        const QByteArray chunk = in.seek(at) ? in.read(8) : QByteArray();
+        if (chunk.size() < 8)
+            return false;
         const qint64 size = be32(chunk, 4);
         const QByteArray type = chunk.left(4);
         if (type == "BMHD") {
@@ -148,11 +208,20 @@ bool iff_fits(QIODevice& in)
                                                : std::ceil(width * (planes > 8 ? 3 : 1) / 2) * 2;
             const bool packed = kind == "ILBM" ? compression != 0 : compression == 1;
             const double least = packed ? 2 * std::ceil(line / 128) : line;
-            return height * least <= double(qMin(size, in.size() - at - 8));
+            const qint64 body = qMin(size, in.size() - at - 8);
+            if (height * least > double(body))
+                return false;
+            return kind == "ILBM" || !packed || iff_packed_lines_fit(in, body, qint64(height), qint64(line));
+        } else if (type == "CMAP" && width < 0) {
+            return true; // nor a colour map before the header
         }
-        at += 8 + size + (size & 1);
+        const qint64 padded = size + (size & 1);
+        if (8 + padded > form_left || at + 8 + size > in.size())
+            return false;
+        form_left -= 8 + padded;
+        at += 8 + padded;
     }
-    // A header without a body: FreeImage sizes the bitmap, then finds nothing.
+    // The form ends without a body: FreeImage sizes the bitmap, then finds nothing.
     return width < 0;
 }
 
@@ -199,12 +268,60 @@ bool dds_fits(QIODevice& in)
     return true; // neither: FreeImage reads nothing
 }
 
+namespace {
+
+// A line as sscanf scans it: each word of the pattern in turn, any white
+// space (none too) before a word, at least one character for "%s" and
+// digits for "%d" (read into *number, past an int as INT_MAX + 1); the
+// line ends at its first zero byte.
+bool xbm_scan(QByteArray line, std::initializer_list<const char*> pattern, QByteArray* token = nullptr,
+              qint64* number = nullptr)
+{
+    line.truncate(line.indexOf('\0') < 0 ? line.size() : line.indexOf('\0'));
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    int at = 0;
+    bool first = true;
+    for (const char* word : pattern) {
+        // The pattern's first word is matched at the very start.
+        while (!first && at < line.size() && space(line[at]))
+            ++at;
+        first = false;
+        const int from = at;
+        if (qstrcmp(word, "%s") == 0) {
+            while (at < line.size() && !space(line[at]))
+                ++at;
+            if (at == from)
+                return false;
+            if (token)
+                *token = line.mid(from, at - from);
+        } else if (qstrcmp(word, "%d") == 0) {
+            if (at < line.size() && (line[at] == '+' || line[at] == '-'))
+                ++at;
+            qint64 n = 0;
+            const int digits = at;
+            for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at)
+                n = qMin(n * 10 + (line[at] - '0'), qint64(INT_MAX) + 1);
+            if (at == digits)
+                return false;
+            *number = line[from] == '-' ? -n : n;
+        } else {
+            if (!line.mid(at).startsWith(word))
+                return false;
+            at += int(qstrlen(word));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 // X bitmaps as FreeImage's reader takes them: lines of fewer than 511
 // characters up to the array's declaration, the last "#define <name>_width"
-// and "_height" before it, then a hex number for every eight pixels of a row
-// (or 16-bit words in the older "short" form, each row padded to a word).
-// The reader does not see the end of the file: a value missing from it
-// makes it read for ever, so every value must be there.
+// and "_height" before it (as sscanf reads "#define %s %d", so
+// "#definex_width" counts too), then a hex number for every eight pixels
+// of a row (or 16-bit words in the older "short" form, each row padded to a
+// word). The reader does not see the end of the file: a value missing from
+// it makes it read for ever, so every value must be there.
 bool xbm_fits(QIODevice& in)
 {
     qint64 width = -1, height = -1;
@@ -213,22 +330,23 @@ bool xbm_fits(QIODevice& in)
         const QByteArray line = in.readLine(512);
         if (line.isEmpty() || line.size() >= 511)
             return false;
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (line.startsWith("#define") && fields.size() >= 3 && fields[0] == "#define") {
-            const QByteArray name = fields[1].mid(fields[1].lastIndexOf('_') + 1);
-            bool number = false;
-            const qint64 value = fields[2].toLongLong(&number);
-            if (number && name == "width")
+        QByteArray name;
+        qint64 value = 0;
+        if (xbm_scan(line, {"#define", "%s", "%d"}, &name, &value)) {
+            name = name.mid(name.lastIndexOf('_') + 1);
+            if (name == "width")
                 width = value;
-            else if (number && name == "height")
+            else if (name == "height")
                 height = value;
-        } else if (line.startsWith("static short ") || line.startsWith("static char ") ||
-                   line.startsWith("static unsigned char ")) {
-            declared = fields.size() >= 3;
-            shorts = line.startsWith("static short ");
+            continue;
         }
+        shorts = xbm_scan(line, {"static", "short", "%s"});
+        declared = shorts || xbm_scan(line, {"static", "char", "%s"}) ||
+                   xbm_scan(line, {"static", "unsigned", "char", "%s"});
     }
-    if (width < 0 || height < 0 || !pixels_within_bound(double(width), double(height)))
+    // Past an int, FreeImage's reader keeps a number it wrapped.
+    if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX ||
+        !pixels_within_bound(double(width), double(height)))
         return false;
     const qint64 padding = shorts && width % 16 >= 1 && width % 16 <= 8 ? 1 : 0;
     const qint64 bytes = ((width + 7) / 8 + padding) * height;
@@ -262,29 +380,103 @@ bool xbm_fits(QIODevice& in)
     return true;
 }
 
-// X pixmaps: the values string ("<width> <height> <colours> <characters a
-// pixel>"), then every pixel written as that many characters.
+namespace {
+
+// The next string of an X pixmap as FreeImage's reader takes it: from the
+// next '"' to the one after, cut at a zero byte. Empty when the file ends
+// first.
+std::optional<QByteArray> xpm_string(QByteArray const& file, int& at)
+{
+    const int open = file.indexOf('"', at);
+    const int close = open < 0 ? -1 : file.indexOf('"', open + 1);
+    if (close < 0)
+        return std::nullopt;
+    at = close + 1;
+    const QByteArray s = file.mid(open + 1, close - open - 1);
+    return s.left(s.indexOf('\0') < 0 ? s.size() : s.indexOf('\0'));
+}
+
+// Whether FreeImage's reader stays within a colour's string, whose name
+// (not "#rgb" nor "None") it cuts at the first word of one or two letters:
+// its look ahead from a space reads up to three characters on, past the
+// string's end where the space is among its last three.
+bool xpm_colour_read_within(QByteArray keys)
+{
+    keys.replace('\t', ' ');
+    const int visual = keys.indexOf(" c ");
+    if (visual < 0)
+        return false; // FreeImage reads colour visuals alone
+    int at = visual + 3;
+    while (at < keys.size() && keys[at] == ' ')
+        ++at;
+    const QByteArray name = keys.mid(at);
+    if (name.startsWith('#') || name.startsWith("None") || name.startsWith("none"))
+        return true;
+    // name[size] is the string's end, the last character it may read.
+    auto at_or_end = [&name](int i) { return i < name.size() ? name[i] : '\0'; };
+    for (int i = name.indexOf(' '); i >= 0; i = name.indexOf(' ', i + 1)) {
+        if (at_or_end(i + 1) == ' ')
+            continue;
+        if (i + 2 > name.size())
+            return false;
+        if (at_or_end(i + 2) == ' ')
+            break;
+        if (i + 3 > name.size())
+            return false;
+        if (at_or_end(i + 3) == ' ')
+            break;
+    }
+    return true;
+}
+
+} // namespace
+
+// X pixmaps as FreeImage's reader takes them: the strings after the first
+// brace, the first the values ("<width> <height> <colours> <characters a
+// pixel>", as sscanf reads "%d %d %d %d"), then a string for each colour
+// and one for each row. It reads the characters a colour or a pixel row
+// names without looking for the string's end, and leaves the string of a
+// colour too short for its characters unfreed; it writes an unknown colour's
+// string into a message of 256 bytes. So each colour string must hold its
+// characters and fewer than 200 in all, and its name must keep FreeImage's
+// look ahead within it; each row string must hold its pixels.
 bool xpm_fits(QIODevice& in)
 {
-    // FreeImage's reader takes the first string after the first brace, the
-    // comment naming the format or not.
-    const QByteArray head = in.read(4096);
-    const int brace = head.indexOf('{');
-    const int quote = brace < 0 ? -1 : head.indexOf('"', brace);
-    if (quote < 0)
+    const QByteArray file = in.readAll();
+    int at = file.indexOf('{');
+    if (at < 0)
         return false;
-    double values[4] = {-1, -1, -1, -1};
-    int i = quote + 1;
-    for (double& v : values) {
-        while (i < head.size() && (head[i] == ' ' || head[i] == '\t'))
+    const std::optional<QByteArray> info = xpm_string(file, at);
+    if (!info)
+        return false;
+    qint64 values[4] = {};
+    int i = 0;
+    for (qint64& v : values) {
+        while (i < info->size() && ((*info)[i] == ' ' || ((*info)[i] >= '\t' && (*info)[i] <= '\r')))
             ++i;
-        for (; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i)
-            v = qMax(v, 0.0) * 10 + (head[i] - '0');
+        if (i < info->size() && (*info)[i] == '+')
+            ++i;
+        const int digits = i;
+        for (; i < info->size() && (*info)[i] >= '0' && (*info)[i] <= '9'; ++i)
+            v = qMin(v * 10 + ((*info)[i] - '0'), qint64(INT_MAX) + 1);
+        if (i == digits || v == 0 || v > INT_MAX)
+            return false; // FreeImage refuses what is not four numbers above 0
     }
-    const double width = values[0], height = values[1], per_pixel = values[3];
-    if (width < 0 || height < 0 || per_pixel < 1 || !pixels_within_bound(width, height))
+    const qint64 width = values[0], height = values[1], colours = values[2], per_pixel = values[3];
+    if (!pixels_within_bound(double(width), double(height)))
         return false;
-    return width * height * per_pixel <= double(in.size() - quote);
+    for (qint64 c = 0; c < colours; ++c) {
+        const std::optional<QByteArray> colour = xpm_string(file, at);
+        if (!colour || colour->size() < per_pixel || colour->size() >= 200 ||
+            !xpm_colour_read_within(colour->mid(int(per_pixel))))
+            return false;
+    }
+    for (qint64 y = 0; y < height; ++y) {
+        const std::optional<QByteArray> row = xpm_string(file, at);
+        if (!row || row->size() < width * per_pixel)
+            return false;
+    }
+    return true;
 }
 
 // Wireless bitmaps: multi-byte numbers for the type, width and height, then

@@ -195,6 +195,13 @@ bool tiff_fits(QIODevice& in)
     const quint64 planar = dir.value(284).value_or(1);
     if (dir.broken || !width || !height || *width == 0 || *height == 0 || bits == 0 || samples == 0)
         return false;
+    // Without the samples a pixel, FreeImage chooses how to read a grey or
+    // palette picture as if it said 65535, and reads it as if it said 1: its
+    // 8-bit samples go through the grey-and-alpha reader one sample a pixel,
+    // which reads a byte past the strip (and makes transparency of pixels).
+    const std::optional<quint64> photometric = dir.value(262);
+    if (!dir.value(277) && bits == 8 && photometric && (*photometric <= 1 || *photometric == 3))
+        return false;
     const double w = double(*width), h = double(*height), b = double(bits), s = double(samples);
     const double size = double(in.size());
     // Fax codings pay at least a bit a row of a bilevel picture (and
