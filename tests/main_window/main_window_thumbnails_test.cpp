@@ -374,7 +374,7 @@ TEST_F(ThumbnailPreviewOrderTest, previews_are_made_for_the_tiles_in_view_first_
                      window.get(), [&](auto const&, QString const& path, QSize, QImage const&) {
                          delivered.push_back(QFileInfo(path).completeBaseName().mid(1).toInt());
                      });
-    window->do_load_image(dir.filePath(QString("p%1.png").arg(shown_picture, 3, 10, QChar('0')));
+    window->do_load_image(dir.filePath(QString("p%1.png").arg(shown_picture, 3, 10, QChar('0'))));
     std::vector<widget_thumbnail*> const all = window->thumbnails();
     ASSERT_EQ(int(all.size()), files);
     auto* area = qobject_cast<QScrollArea*>(window->thumbnail_bar);
