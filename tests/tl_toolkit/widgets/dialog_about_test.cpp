@@ -127,7 +127,11 @@ TEST(DialogAbout, CentresOnTheWindowOnlyWhenItStaysOnTheScreen)
     // it stays where it was, whole on the screen.
     tl::dialog_about other(nullptr, true, QString(), 70, 20);
     other.move(screen.topLeft() + QPoint(30, 30));
+    // Where it shows, once placed by the platform (frame margins included).
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     const QRect before = other.geometry();
+    other.hide();
     window.setGeometry(screen.right() - 20, screen.bottom() - 20, 40, 40);
     const QRect cornered = run_centred_on(other, window);
     EXPECT_FALSE(centred_on(cornered, window.geometry()));
