@@ -179,6 +179,12 @@ exiftool -q -overwrite_original -PNG:Description="PNG text" metadata/description
 $C -size 8x8 xc:gray60 metadata/city-iptc-and-xmp.jpg
 exiftool -q -overwrite_original -IPTC:City="IPTC" -XMP-photoshop:City="XMP" -EXIF:Artist="EXIF" \
   -XMP-tiff:Artist="XMP" metadata/city-iptc-and-xmp.jpg
+# A grey TIFF with the dates and texts libtiff reads at a length of their own,
+# in its first directory and its Exif directory.
+$C -size 30x20 xc:gray -depth 8 -compress None metadata/dates-in-exif.tif
+exiftool -q -overwrite_original -IFD0:ModifyDate="2026:12:17 10:00:00" \
+  -ExifIFD:DateTimeOriginal="2025:01:02 03:04:05" -ExifIFD:OffsetTime="+01:00" \
+  -ExifIFD:ImageUniqueID="0123456789abcdef0123456789abcdef" metadata/dates-in-exif.tif
 
 # Pictures that compress close to deflate's best case, which must still open.
 mkdir -p compressed

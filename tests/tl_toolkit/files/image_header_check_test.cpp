@@ -353,6 +353,7 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-exr-offset-table-garbled.exr", FIF_EXR},
         {"/data/hostile/freeimage-pcx-rgb-lines-of-no-bytes.pcx", FIF_PCX},
         {"/data/hostile/freeimage-exr-deep-flag-hang.exr", FIF_EXR},
+        {"/data/hostile/freeimage-tiff-exif-date-time-one-short.tif", FIF_TIFF},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
@@ -518,6 +519,60 @@ TEST(ImageHeaderCheck, TiffSamplesAreCountedAtTheirDepth)
             {"RGB 16 planar", rgb(16, 2, 3600), true},
         });
     }
+}
+
+namespace {
+
+// The fixture with the first occurrence of from replaced by to.
+QByteArray patched(const QByteArray& file, const QByteArray& from, const QByteArray& to)
+{
+    const int at = file.indexOf(from);
+    EXPECT_GE(at, 0) << from.toHex().constData();
+    QByteArray out = file;
+    return at < 0 ? out : out.replace(at, from.size(), to);
+}
+
+} // namespace
+
+// Texts libtiff holds at a length of their own (DateTime, the Exif dates,
+// time offsets and unique id) must be that long: FreeImage's metadata reader
+// copies the whole length out of whatever libtiff kept. The fixture is
+// ImageMagick's TIFF with the texts written by ExifTool.
+TEST(ImageHeaderCheck, TiffFixedLengthTextsMustBeWhole)
+{
+    QFile f(QStringLiteral(VIREO_TEST_DIR "/data/pictures/metadata/dates-in-exif.tif"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray file = f.readAll();
+    ASSERT_TRUE(file.startsWith("II"));
+    // Entries as tag, type, count (little-endian), then the value field.
+    const QByteArray date_time("\x32\x01\x02\x00\x14\x00\x00\x00", 8);
+    const QByteArray original("\x03\x90\x02\x00\x14\x00\x00\x00", 8);
+    const QByteArray unique_id("\x20\xa4\x02\x00\x21\x00\x00\x00", 8);
+    const QByteArray exif_pointer("\x69\x87\x04\x00\x01\x00\x00\x00", 8);
+    const int exif_at = file.indexOf(exif_pointer);
+    ASSERT_GE(exif_at, 0);
+    expect_fits({FIF_TIFF}, {
+        {"as written", file, true},
+        {"DateTime as bytes", patched(file, date_time, QByteArray("\x32\x01\x01\x00\x14\x00\x00\x00", 8)), true},
+        {"DateTime ending early", patched(file, "2026:12:17", QByteArray("2026\0", 5)), false},
+        {"DateTime counted short", patched(file, date_time, QByteArray("\x32\x01\x02\x00\x0a\x00\x00\x00", 8)),
+         false},
+        {"DateTime as one SHORT",
+         patched(file, date_time + file.mid(file.indexOf(date_time) + 8, 4),
+                 QByteArray("\x32\x01\x03\x00\x01\x00\x00\x00\x01\x00\x00\x00", 12)),
+         false},
+        {"DateTimeOriginal ending early", patched(file, "2025:01:02", QByteArray("2025\0", 5)), false},
+        {"OffsetTime ending early", patched(file, "+01:00", QByteArray("+01\0", 4)), false},
+        {"ImageUniqueID counted short", patched(file, unique_id, QByteArray("\x20\xa4\x02\x00\x10\x00\x00\x00", 8)),
+         false},
+        // libtiff reads nothing of an Exif directory outside the file.
+        {"Exif directory outside the file",
+         patched(file, file.mid(exif_at, 12), exif_pointer + QByteArray("\xff\xff\xff\x0f", 4)), true},
+    });
+    FIBITMAP* dib = tl::freeimage_decode_memory(file);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(dib), 30u);
+    FreeImage_Unload(dib);
 }
 
 // Compressed pictures against their coding's best case: whole files pass,

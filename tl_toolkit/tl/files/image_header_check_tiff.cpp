@@ -9,7 +9,8 @@ namespace tl::header_check {
 
 namespace {
 
-// A TIFF's first directory, read in the file's byte order. Classic entries
+// A TIFF directory (the first, or one it links to), read in the file's byte
+// order. Classic entries
 // are 12 bytes with a 4-byte value field, BigTIFF's 20 with an 8-byte one;
 // a value that does not fit the field lies at the offset the field holds.
 class tiff_directory
@@ -31,20 +32,54 @@ public:
             return false;
         if (big_ && (head.size() < 16 || number(head.constData() + 4, 2) != 8 || number(head.constData() + 6, 2)))
             return false;
-        const quint64 size = quint64(in_.size());
-        const quint64 ifd = big_ ? number(head.constData() + 8, 8) : number(head.constData() + 4, 4);
-        const int count_bytes = big_ ? 8 : 2;
-        if (ifd < 8 || ifd > size || size - ifd < quint64(count_bytes) || !in_.seek(qint64(ifd)))
-            return false;
-        const QByteArray count_field = in_.read(count_bytes);
-        if (count_field.size() != count_bytes)
-            return false;
-        const quint64 count = number(count_field.constData(), count_bytes);
-        const quint64 entry_bytes = big_ ? 20 : 12;
-        if (count > (size - ifd - quint64(count_bytes)) / entry_bytes)
-            return false;
-        entries_ = in_.read(qint64(count * entry_bytes));
-        return entries_.size() == qint64(count * entry_bytes);
+        return read_entries(big_ ? number(head.constData() + 8, 8) : number(head.constData() + 4, 4));
+    }
+
+    // Reads the directory at ifd in the byte order and kind of file that
+    // first, whose read succeeded, found.
+    bool read_linked(const tiff_directory& first, quint64 ifd)
+    {
+        little_ = first.little_;
+        big_ = first.big_;
+        return read_entries(ifd);
+    }
+
+    // Whether every entry with tag that libtiff would keep as text holds
+    // at least length bytes with the NUL that ends it. libtiff takes the
+    // integer types as text too, a value a byte, and drops other types.
+    bool text_holds(quint64 tag, quint64 length)
+    {
+        const int entry_bytes = big_ ? 20 : 12;
+        const int field_bytes = big_ ? 8 : 4;
+        const quint64 wanted = length - 1; // characters before the NUL
+        for (int at = 0; at + entry_bytes <= entries_.size(); at += entry_bytes) {
+            const char* e = entries_.constData() + at;
+            if (number(e, 2) != tag)
+                continue;
+            const quint64 type = number(e + 2, 2);
+            const int bytes = (type == 2 || type == 7) ? 1 : (type == 13 || type == 18) ? 0 : type_bytes(type);
+            if (bytes == 0)
+                continue;
+            const quint64 count = number(e + 4, field_bytes);
+            if (count < wanted)
+                return false;
+            QByteArray text;
+            if (count <= quint64(field_bytes / bytes)) {
+                text = QByteArray(e + 4 + field_bytes, int(count) * bytes);
+            } else {
+                const quint64 offset = number(e + 4 + field_bytes, field_bytes);
+                const quint64 size = quint64(in_.size());
+                if (offset > size || size - offset < wanted * bytes || !in_.seek(qint64(offset)))
+                    return false;
+                text = in_.read(qint64(wanted * bytes));
+            }
+            if (quint64(text.size()) < wanted * bytes)
+                return false;
+            for (quint64 i = 0; i < wanted; ++i)
+                if (number(text.constData() + i * bytes, bytes) == 0)
+                    return false;
+        }
+        return true;
     }
 
     // Value index of the entry with tag: a whole number of any integer type
@@ -99,6 +134,23 @@ public:
     bool broken = false;
 
 private:
+    bool read_entries(quint64 ifd)
+    {
+        const quint64 size = quint64(in_.size());
+        const int count_bytes = big_ ? 8 : 2;
+        if (ifd < 8 || ifd > size || size - ifd < quint64(count_bytes) || !in_.seek(qint64(ifd)))
+            return false;
+        const QByteArray count_field = in_.read(count_bytes);
+        if (count_field.size() != count_bytes)
+            return false;
+        const quint64 count = number(count_field.constData(), count_bytes);
+        const quint64 entry_bytes = big_ ? 20 : 12;
+        if (count > (size - ifd - quint64(count_bytes)) / entry_bytes)
+            return false;
+        entries_ = in_.read(qint64(count * entry_bytes));
+        return entries_.size() == qint64(count * entry_bytes);
+    }
+
     // Bytes of one value of the integer types: BYTE, SHORT, LONG, SBYTE,
     // SSHORT, SLONG, IFD, LONG8, SLONG8, IFD8. 0 for every other type.
     static int type_bytes(quint64 type)
@@ -177,6 +229,37 @@ double tiff_decode_bytes(tiff_directory& dir, double width, double height, doubl
     return width * height * pixel_bytes + chunk;
 }
 
+// Texts libtiff reads with a length of their own (DateTime, the Exif
+// directory's dates and time offsets, RelatedSoundFile, ImageUniqueID):
+// FreeImage's metadata reader copies that many bytes whatever libtiff holds,
+// past the end of a shorter text.
+struct fixed_text
+{
+    quint16 tag;
+    quint8 length;
+};
+constexpr fixed_text first_directory_texts[] = {{306, 20}};
+constexpr fixed_text exif_directory_texts[] = {{36867, 20}, {36868, 20}, {36880, 7}, {36881, 7},
+                                               {36882, 7},  {40964, 13}, {42016, 33}};
+
+bool fixed_texts_whole(QIODevice& in, tiff_directory& first)
+{
+    for (const fixed_text& t : first_directory_texts)
+        if (!first.text_holds(t.tag, t.length))
+            return false;
+    const std::optional<quint64> exif_ifd = first.value(34665);
+    if (first.broken)
+        return false;
+    tiff_directory exif(in);
+    // A directory libtiff cannot read gives FreeImage nothing either.
+    if (!exif_ifd || !exif.read_linked(first, *exif_ifd))
+        return true;
+    for (const fixed_text& t : exif_directory_texts)
+        if (!exif.text_holds(t.tag, t.length))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool tiff_fits(QIODevice& in)
@@ -194,6 +277,8 @@ bool tiff_fits(QIODevice& in)
     const quint64 compression = dir.value(259).value_or(1);
     const quint64 planar = dir.value(284).value_or(1);
     if (dir.broken || !width || !height || *width == 0 || *height == 0 || bits == 0 || samples == 0)
+        return false;
+    if (!fixed_texts_whole(in, dir))
         return false;
     // Without the samples a pixel, FreeImage chooses how to read a grey or
     // palette picture as if it said 65535, and reads it as if it said 1: its
