@@ -112,7 +112,9 @@ case "$mode" in
         ensure_test_locale
         cmake -S "$root" -B "$build" -G Ninja -DVIREO_BUILD_TESTS=ON $build_options
         cmake --build "$build"
-        cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+        # Many tests wait a while on ExifTool or a fake service: two tests a
+        # core keep the cores busy meanwhile.
+        cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(( $(nproc) * 2 ))"
         ;;
     bench)
         install_packages "$root/scripts/debian-packages.txt" "$root/scripts/bench-packages.txt" \
