@@ -38,6 +38,22 @@ QHash<QString, new_file*>& registry()
     return files;
 }
 
+// The new_file open under absolute, or null.
+new_file* registered(QString const& absolute)
+{
+    std::lock_guard<std::mutex> lock(registry_mutex());
+    auto const it = registry().constFind(absolute);
+    return it != registry().cend() ? it.value() : nullptr;
+}
+
+// ok, with error set to text on a failure and cleared on success.
+bool outcome(QString* error, bool ok, QString const& text)
+{
+    if (error)
+        *error = ok ? QString() : text;
+    return ok;
+}
+
 QString system_text(int error_number) { return QString::fromLocal8Bit(std::strerror(error_number)); }
 
 std::function<int(int)>& close_for_tests()
@@ -460,57 +476,35 @@ int remove_stale_temporary_files(QString const& folder)
 
 bool write_file_checked(QString const& path, char const* data, qint64 size, QString* error)
 {
-    auto done = [error](bool ok, QString const& text) {
-        if (error)
-            *error = ok ? QString() : text;
-        return ok;
-    };
     QString const absolute = QFileInfo(path).absoluteFilePath();
-    {
-        std::unique_lock<std::mutex> lock(registry_mutex());
-        auto const it = registry().constFind(absolute);
-        if (it != registry().cend()) {
-            new_file* const file = it.value();
-            lock.unlock();
-            bool const ok = file->write(data, size);
-            return done(ok, file->error());
-        }
+    if (new_file* const held = registered(absolute)) {
+        bool const ok = held->write(data, size);
+        return outcome(error, ok, held->error());
     }
     QFileInfo const info(absolute);
     new_file file(info.absolutePath(), info.suffix().isEmpty() ? QStringLiteral("tmp") : info.suffix());
     if (!file.is_open())
-        return done(false, file.error());
+        return outcome(error, false, file.error());
     file.keep_mode_of(absolute);
     if (!file.write(data, size) || !file.publish(absolute, true))
-        return done(false, file.error());
-    return done(true, {});
+        return outcome(error, false, file.error());
+    return outcome(error, true, {});
 }
 
 bool read_file_checked(QString const& path, QByteArray* bytes, QString* error)
 {
-    auto done = [error](bool ok, QString const& text) {
-        if (error)
-            *error = ok ? QString() : text;
-        return ok;
-    };
     QString const absolute = QFileInfo(path).absoluteFilePath();
-    {
-        std::unique_lock<std::mutex> lock(registry_mutex());
-        auto const it = registry().constFind(absolute);
-        if (it != registry().cend()) {
-            new_file* const file = it.value();
-            lock.unlock();
-            bool const ok = file->read(bytes);
-            return done(ok, file->error());
-        }
+    if (new_file* const held = registered(absolute)) {
+        bool const ok = held->read(bytes);
+        return outcome(error, ok, held->error());
     }
     int const fd = ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return done(false, system_text(errno));
+        return outcome(error, false, system_text(errno));
     int error_number = 0;
     bool const ok = read_descriptor(fd, bytes, &error_number);
     ::close(fd);
-    return done(ok, ok ? QString() : system_text(error_number));
+    return outcome(error, ok, ok ? QString() : system_text(error_number));
 }
 
 bool temporary_file_replaced(QString const& path)
