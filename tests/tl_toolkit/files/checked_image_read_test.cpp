@@ -28,6 +28,16 @@ QByteArray file_bytes(const QString& path)
     return f.readAll();
 }
 
+// bytes written to a file named name in dir; empty when it could not be.
+QString written(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+        return {};
+    return path;
+}
+
 QByteArray encoded(const QImage& image, const char* format)
 {
     QByteArray bytes;
@@ -99,11 +109,8 @@ TEST(CheckedImageRead, ReadsPicturesAndRefusesWhatTheirBytesCannotHold)
         EXPECT_EQ(tl::checked_image_header(buffer, &format), !c.format.isEmpty());
         EXPECT_EQ(format, c.format);
         const QImage from_bytes = tl::read_image_checked(c.bytes);
-        const QString path = dir.filePath(QString::fromLatin1(c.name));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(c.bytes);
-        out.close();
+        const QString path = written(dir, c.name, c.bytes);
+        ASSERT_FALSE(path.isEmpty());
         const QImage from_file = tl::read_image_checked(path);
         EXPECT_EQ(from_bytes.isNull(), c.format.isEmpty());
         EXPECT_EQ(from_file.isNull(), c.format.isEmpty());
@@ -157,11 +164,8 @@ TEST(CheckedImageRead, FormatsWithoutAHeaderCheckAreRefused)
         ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
         EXPECT_FALSE(tl::checked_image_header(buffer));
         EXPECT_TRUE(tl::read_image_checked(c.bytes).isNull());
-        const QString path = dir.filePath(QString::fromLatin1(c.name));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(c.bytes);
-        out.close();
+        const QString path = written(dir, c.name, c.bytes);
+        ASSERT_FALSE(path.isEmpty());
         EXPECT_TRUE(tl::read_image_checked(path).isNull());
         EXPECT_FALSE(tl::declared_image_size(path).isValid());
     }
