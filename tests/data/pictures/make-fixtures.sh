@@ -185,6 +185,12 @@ $C -size 30x20 xc:gray -depth 8 -compress None metadata/dates-in-exif.tif
 exiftool -q -overwrite_original -IFD0:ModifyDate="2026:12:17 10:00:00" \
   -ExifIFD:DateTimeOriginal="2025:01:02 03:04:05" -ExifIFD:OffsetTime="+01:00" \
   -ExifIFD:ImageUniqueID="0123456789abcdef0123456789abcdef" metadata/dates-in-exif.tif
+# ImageMagick's Photoshop file with a JPEG thumbnail and Exif data written by
+# ExifTool.
+$C source-rgb.png -resize 10x6 "$tmp/thumbnail.jpg"
+$C source-rgba.png metadata/thumbnail-and-exif.psd
+exiftool -q -overwrite_original "-PhotoshopThumbnail<=$tmp/thumbnail.jpg" \
+  -ExifIFD:DateTimeOriginal="2025:01:02 03:04:05" metadata/thumbnail-and-exif.psd
 
 # Pictures that compress close to deflate's best case, which must still open.
 mkdir -p compressed

@@ -354,6 +354,8 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-pcx-rgb-lines-of-no-bytes.pcx", FIF_PCX},
         {"/data/hostile/freeimage-exr-deep-flag-hang.exr", FIF_EXR},
         {"/data/hostile/freeimage-tiff-exif-date-time-one-short.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-psd-thumbnail-five-component-jpeg.psd", FIF_PSD},
+        {"/data/hostile/freeimage-psd-thumbnail-jpeg-exif-cut-short.psd", FIF_PSD},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
@@ -573,6 +575,53 @@ TEST(ImageHeaderCheck, TiffFixedLengthTextsMustBeWhole)
     ASSERT_NE(dib, nullptr);
     EXPECT_EQ(FreeImage_GetWidth(dib), 30u);
     FreeImage_Unload(dib);
+}
+
+// The image resources FreeImage's Photoshop reader decodes or parses while
+// it reads the header: a thumbnail (JPEG, or raw rows into a bitmap of the
+// size it states) and Exif data. The fixture is ImageMagick's file with a
+// JPEG thumbnail and Exif data written by ExifTool.
+TEST(ImageHeaderCheck, PhotoshopThumbnailsAndExifMustBeSound)
+{
+    QFile f(QStringLiteral(VIREO_TEST_DIR "/data/pictures/metadata/thumbnail-and-exif.psd"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray file = f.readAll();
+    auto be = [](quint32 v, int bytes) {
+        QByteArray b;
+        for (int i = bytes - 1; i >= 0; --i)
+            b += char(v >> (8 * i));
+        return b;
+    };
+    // A resource's data: after "8BIM", its id, an empty name padded to two
+    // bytes and its size.
+    auto data_at = [&](quint16 id) {
+        const int at = file.indexOf(QByteArray("8BIM") + be(id, 2));
+        EXPECT_GE(at, 0) << id;
+        return at < 0 ? 0 : at + 4 + 2 + 2 + 4;
+    };
+    const int thumbnail = data_at(1036), exif = data_at(1058);
+    ASSERT_EQ(file.mid(thumbnail, 4), be(1, 4)) << "a JPEG thumbnail";
+    // Raw rows of 4 x 2 pixels in place of the JPEG, the resource as long.
+    auto raw = [&](quint32 width, quint32 height, quint32 row, quint16 bits) {
+        const QByteArray head = be(0, 4) + be(width, 4) + be(height, 4) + be(row, 4) + be(row * height, 4) +
+                                be(row * height, 4) + be(bits, 2) + be(1, 2);
+        return QByteArray(file).replace(thumbnail, head.size() + 24, head + QByteArray(24, char(0x80)));
+    };
+    expect_fits({FIF_PSD}, {
+        {"as written", file, true},
+        {"raw 24-bit thumbnail", raw(4, 2, 12, 24), true},
+        {"raw thumbnail of 7 bits a pixel", raw(4, 2, 12, 7), false},
+        {"raw thumbnail rows shorter than a row", raw(4, 2, 8, 24), false},
+        {"raw thumbnail of 16384 x 16384", raw(16384, 16384, 49152, 24), false},
+        {"Exif directory at the data's end", QByteArray(file).replace(exif + 4, 4, be(172, 4)), false},
+        {"resource running past its section", QByteArray(file).replace(data_at(1005) - 4, 4, be(0x1000, 4)), false},
+    });
+    for (const QByteArray& bytes : {file, raw(4, 2, 12, 24)}) {
+        FIBITMAP* dib = tl::freeimage_decode_memory(bytes);
+        ASSERT_NE(dib, nullptr);
+        EXPECT_EQ(FreeImage_GetWidth(dib), 20u);
+        FreeImage_Unload(dib);
+    }
 }
 
 // Compressed pictures against their coding's best case: whole files pass,

@@ -2,6 +2,7 @@
 
 #include "tl/files/freeimage_codec.h"
 #include "tl/files/image_header_check_formats.h"
+#include "tl/files/jpeg_exif_guard.h"
 #include "tl/files/jpeg_segments.h"
 
 #include <QBuffer>
@@ -359,6 +360,11 @@ namespace header_check {
 bool pixels_within_bound(double width, double height)
 {
     return width >= 0 && height >= 0 && width * height <= double(image_pixels_max);
+}
+
+bool embedded_jpeg_fits(const QByteArray& jpeg)
+{
+    return image_header_fits(FIF_JPEG, jpeg) && jpeg_unsound_exif_blocks(jpeg).empty();
 }
 
 bool within_decode_budget(double decode_bytes, double file_bytes, double rgba_pixel_bytes)

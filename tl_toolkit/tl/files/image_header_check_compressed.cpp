@@ -346,6 +346,8 @@ bool psd_fits(QIODevice& in)
             n = n << 8 | quint8(c);
         if (n > quint64(in.size()))
             return false;
+        if (section == 1 && !psd_resources_sound(in, at + length_bytes, n))
+            return false;
         at += length_bytes + qint64(n);
     }
     const QByteArray compression = in.seek(at) ? in.read(2) : QByteArray();

@@ -51,11 +51,18 @@ bool jpeg_fits(QIODevice& in);
 bool hdr_fits(QIODevice& in);
 bool gif_fits(QIODevice& in);
 bool psd_fits(QIODevice& in);
+// A Photoshop file's image resources (length bytes from at) that FreeImage
+// decodes or parses while it reads the header: thumbnails and Exif data.
+bool psd_resources_sound(QIODevice& in, qint64 at, quint64 length);
 bool bmp_fits(QIODevice& in);
 bool exr_fits(QIODevice& in);
 // JPEG 2000, as a codestream or in its JP2 boxes: the codestream's size
 // against the decode budget.
 bool jpeg2000_fits(QIODevice& in);
+// A JPEG stream inside another format (JNG's picture, PICT's QuickTime data,
+// a Photoshop thumbnail), which FreeImage's JPEG reader decodes with its
+// metadata: the JPEG check, and Exif blocks its reader stays inside.
+bool embedded_jpeg_fits(const QByteArray& jpeg);
 // MNG and JNG: the chunks up to the first picture, and its PNG or JPEG stream.
 bool mng_fits(QIODevice& in);
 // Whether FreeImage's walk of an MNG or JNG stream's chunks ends (its header

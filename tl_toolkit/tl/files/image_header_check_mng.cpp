@@ -98,7 +98,7 @@ bool mng_walk(QIODevice& in, bool check_pictures)
                 return false; // no picture before the end
             if (!check_pictures)
                 return true;
-            if (!image_header_fits(FIF_JPEG, jpeg))
+            if (!embedded_jpeg_fits(jpeg))
                 return false;
             if (alpha.isEmpty())
                 return true;

@@ -445,7 +445,7 @@ bool pict_fits(QIODevice& in)
     if (kind == pict_kind::jpeg) {
         if (!in.seek(s.pos()))
             return false;
-        return image_header_fits(FIF_JPEG, in.read(in.size() - s.pos()));
+        return embedded_jpeg_fits(in.read(in.size() - s.pos()));
     }
     if (kind == pict_kind::pixmap) {
         map.bounds = read_rect(s);

@@ -19,12 +19,12 @@ quint32 read_u32(const unsigned char* p, bool big)
     return big ? read_u16(p, true) << 16 | read_u16(p + 2, true) : read_u16(p + 2, false) << 16 | read_u16(p, false);
 }
 
-// The payload of an APP1 segment that starts with the Exif signature: whether
-// every read FreeImage makes before its own bounds checks stays inside it.
-bool exif_block_sound(QByteArray const& payload)
+} // namespace
+
+bool exif_tiff_sound(QByteArray const& block)
 {
-    const auto* tiff = reinterpret_cast<const unsigned char*>(payload.constData()) + 6;
-    const qint64 length = payload.size() - 6;
+    const auto* tiff = reinterpret_cast<const unsigned char*>(block.constData());
+    const qint64 length = block.size();
     if (length < 8)
         return false; // the byte order and the first directory's offset
     const bool little = tiff[0] == 'I' && tiff[1] == 'I' && tiff[2] == 42 && tiff[3] == 0;
@@ -45,8 +45,6 @@ bool exif_block_sound(QByteArray const& payload)
     return next == 0 || next >= length || next + 2 <= length;
 }
 
-} // namespace
-
 std::vector<qint64> jpeg_unsound_exif_blocks(QIODevice& in)
 {
     std::vector<qint64> found;
@@ -54,7 +52,7 @@ std::vector<qint64> jpeg_unsound_exif_blocks(QIODevice& in)
         if (marker != 0xe1 || size < 6)
             return;
         const QByteArray block = in.read(size);
-        if (block.startsWith(QByteArray("Exif\0\0", 6)) && !exif_block_sound(block))
+        if (block.startsWith(QByteArray("Exif\0\0", 6)) && !exif_tiff_sound(block.mid(6)))
             found.push_back(at);
     });
     return found;

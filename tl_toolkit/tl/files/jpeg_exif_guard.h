@@ -16,6 +16,11 @@ namespace tl {
 std::vector<qint64> jpeg_unsound_exif_blocks(QIODevice& in);
 std::vector<qint64> jpeg_unsound_exif_blocks(QByteArray const& data);
 
+// Whether every read FreeImage's Exif reader makes before its own bounds
+// checks stays inside tiff: the TIFF-structured part of an Exif block (an
+// APP1 payload after its "Exif\0\0", a Photoshop Exif resource).
+bool exif_tiff_sound(QByteArray const& tiff);
+
 // The bytes with the signatures at those offsets changed, so that FreeImage
 // leaves the blocks alone and decodes the pixels (ExifTool, which reads the
 // tags the program uses, reads the file itself).
