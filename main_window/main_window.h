@@ -292,7 +292,8 @@ public:
     QPointF relative_zoom_center;
     float relative_zoom_scale = 0.f;
     QMenu* menu_view_background = nullptr;
-    QTransform view_transform_painted;
+    // The view's zoom and scroll offsets the last frame was drawn at.
+    QTransform view_mapping_painted;
     // Stroke points in image pixels: current, previous, the one before.
     QPoint stroke_points[3];
     // The view position of the last mouse event, for panning by drag.
