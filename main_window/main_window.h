@@ -238,6 +238,10 @@ public:
     bool constructing = true;
     std::vector<std::function<void()>> told_after_first_show;
     void tell_when_shown(std::function<void()> tell);
+    // Runs once the window has drawn its first frame on screen; at once
+    // (on the next event-loop turn) when it is not shown by then, and after
+    // two seconds when it is shown but not drawn (minimised).
+    void run_after_first_frame(std::function<void()> run);
     bool quick_start_loaded = false;
     bool refreshing_prompt_library = false;
 
