@@ -281,8 +281,9 @@ TEST_F(SettingsTest, the_picture_opened_at_start_is_fitted_in_its_first_frame)
         MainWindow window;
         MainWindow::start_arguments = nullptr;
         bool const given_one = !c.arguments.isEmpty();
-        if (!given_one)
+        if (!given_one) {
             ASSERT_EQ(window.image_current_path, picture);
+        }
         window.newcomer_timer.stop();
         // A slow decode lets the display start while the window is being made.
         ASSERT_EVENTUALLY(window.display_ready, 3000);
@@ -296,8 +297,9 @@ TEST_F(SettingsTest, the_picture_opened_at_start_is_fitted_in_its_first_frame)
         }
         // A given picture comes after the window's first frame: the first
         // frame that draws it is the one after its load.
-        if (given_one)
+        if (given_one) {
             ASSERT_EVENTUALLY(window.image_current_path == picture, 5000);
+        }
         QWidget* const viewport = window.image_area->viewer->view->viewport();
         ASSERT_GT(viewport->width(), 400);
         QImage const frame = viewport->grab().toImage();
