@@ -194,17 +194,23 @@ MainWindow::MainWindow(QWidget* parent)
 
     // A picture given to open replaces the last one, which is then not
     // decoded nor its folder listed. The normal load makes it the current
-    // file of its project folder.
+    // file of its project folder; it waits for the window's first frame, as
+    // a large picture's decode would keep the window unpainted for seconds.
+    // The view page shows meanwhile, not the Quick Start page.
     bool const given_file = !args.isEmpty() && QFileInfo(args.first()).isFile();
     load_settings(!given_file);
     if (!args.isEmpty()) {
         if (given_file)
-            do_load_image(args.first());
+            run_after_first_frame([this, given = args.first()] {
+                do_load_image(given);
+                // A load before the display started leaves the bar to the caller.
+                update_thumbnail_bar(project_listing(dir_save));
+            });
         else
             tell_when_shown([this, given = args.first()] { image_area->load_image(given); }); // reports a folder
     }
 
-    if ((image_current_path.isEmpty() || !QFileInfo(image_current_path).isFile()) && view_stack)
+    if (!given_file && (image_current_path.isEmpty() || !QFileInfo(image_current_path).isFile()) && view_stack)
         view_stack->setCurrentIndex(1);
 
     qApp->installEventFilter(this);
@@ -223,7 +229,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     setup_guided_tour();
     constructing = false;
-    update_thumbnail_bar(project_listing(dir_save));
+    // A given picture's load brings the bar to its own folder.
+    if (!given_file)
+        update_thumbnail_bar(project_listing(dir_save));
 }
 
 MainWindow::~MainWindow()

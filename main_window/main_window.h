@@ -238,6 +238,10 @@ public:
     bool constructing = true;
     std::vector<std::function<void()>> told_after_first_show;
     void tell_when_shown(std::function<void()> tell);
+    // Runs once the window has drawn its first frame on screen; at once
+    // (on the next event-loop turn) when it is not shown by then, and after
+    // two seconds when it is shown but not drawn (minimised).
+    void run_after_first_frame(std::function<void()> run);
     bool quick_start_loaded = false;
     bool refreshing_prompt_library = false;
 
@@ -292,7 +296,8 @@ public:
     QPointF relative_zoom_center;
     float relative_zoom_scale = 0.f;
     QMenu* menu_view_background = nullptr;
-    QTransform view_transform_painted;
+    // The view's zoom and scroll offsets the last frame was drawn at.
+    QTransform view_mapping_painted;
     // Stroke points in image pixels: current, previous, the one before.
     QPoint stroke_points[3];
     // The view position of the last mouse event, for panning by drag.

@@ -25,6 +25,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -48,6 +49,25 @@ bool is_return(QKeyEvent const* key)
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
+
+// Runs a function once, after the first paint of the widget it filters has
+// reached the screen.
+class first_frame_filter : public QObject
+{
+public:
+    first_frame_filter(QWidget* watched, std::function<void()> run) : QObject(watched), run(std::move(run)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Paint && run) {
+            QTimer::singleShot(0, parent(), std::exchange(run, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> run;
+};
 
 } // namespace
 
@@ -187,6 +207,24 @@ void MainWindow::showEvent(QShowEvent* event)
         quick_start_first_show();
         for (auto const& tell : std::exchange(told_after_first_show, {}))
             tell();
+    });
+}
+
+void MainWindow::run_after_first_frame(std::function<void()> run)
+{
+    // Whichever comes first runs it: the first frame, or one of the timers.
+    auto pending = std::make_shared<std::function<void()>>(std::move(run));
+    auto once = [pending] {
+        if (*pending)
+            std::exchange(*pending, nullptr)();
+    };
+    // Installed before any event is handled: the first frame cannot slip by.
+    installEventFilter(new first_frame_filter(this, once));
+    QTimer::singleShot(0, this, [this, once] {
+        if (!isVisible())
+            once();
+        else
+            QTimer::singleShot(2000, this, once);
     });
 }
 

@@ -70,6 +70,9 @@ QWidget* MainWindow::setup_layout_view()
     image_area->drawn_by_holder = true;
     tl::graphics_view* view = image_area->viewer->view;
     view->setDragMode(QGraphicsView::NoDrag);
+    // Every frame is drawn whole from the display buffer: a scroll must not
+    // move the last frame's pixels (the pen's outline among them) instead.
+    view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     // The window paints the checkerboard and the display buffer itself; the
     // scene item only gives the scene its size.
     view->background_mode = 3;
@@ -186,21 +189,25 @@ QWidget* MainWindow::setup_layout_view()
 
     view->on_paint_background = [this, view](QPainter& p) {
         // A new view size (a side bar folded, the page switched) also needs
-        // a new buffer, though the transform stayed. Made for this frame,
-        // not the next: work queued meanwhile (the bar's start) would leave
-        // the picture drawn at its old size or zoom until it is done.
+        // a new buffer, though the transform stayed; so does a pan, which
+        // moves only the scroll offsets the viewport transform holds (Space
+        // and drag, the scroll bars, the navigator all end in a scroll).
+        // Made for this frame, not the next: work queued meanwhile (the
+        // bar's start) would leave the picture drawn at its old place, size
+        // or zoom until it is done.
         qreal const d = view->devicePixelRatioF();
         QSize const wanted(int(std::lround(view->viewport()->width() * d)),
                            int(std::lround(view->viewport()->height() * d)));
         bool const resized = image_area->image_modified.size() != wanted;
-        if ((display_dirty || resized || view->transform() != view_transform_painted) && !display_update_pending) {
+        if ((display_dirty || resized || view->viewportTransform() != view_mapping_painted) &&
+            !display_update_pending) {
             display_dirty = false;
             display_update_pending = true;
             tl::timer t("widget_image_area pre_paint_event_notifier update_image");
             update_image(QRect());
             display_update_pending = false;
         }
-        view_transform_painted = view->transform();
+        view_mapping_painted = view->viewportTransform();
         p.save();
         p.setPen(Qt::NoPen);
         p.setBrush(QBrush(view_background_texture));

@@ -127,7 +127,7 @@ TEST_F(SettingsTest, a_file_given_on_the_command_line_is_shown_over_the_last_ima
     MainWindow::start_arguments = [&] { return QStringList{given, "ignored.png"}; };
     MainWindow window;
     MainWindow::start_arguments = nullptr;
-    EXPECT_EQ(window.image_current_path, given);
+    ASSERT_EVENTUALLY(window.image_current_path == given, 5000);
     EXPECT_EQ(window.image_current.width(), 16);
     EXPECT_EQ(window.dir_save, QDir(given_folder.path()).absolutePath());
     EXPECT_EQ(window.settings.value(keys::image_loaded.name).toString(), given);
@@ -188,6 +188,8 @@ TEST_F(SettingsTest, the_picture_opened_at_start_shows_before_its_bar_and_has_it
         {same, {given}, given},  // or another picture of the same one
         {same, {}, same},        // the last picture reopened
     };
+    // A given picture is opened once the window is on screen, the last one
+    // while the window is made.
     for (auto const& c : cases) {
         QString const& last = c.last;
         SCOPED_TRACE(qPrintable(last + " " + c.arguments.join(' ')));
@@ -202,7 +204,8 @@ TEST_F(SettingsTest, the_picture_opened_at_start_shows_before_its_bar_and_has_it
         MainWindow::start_arguments = [&] { return c.arguments; };
         MainWindow window;
         MainWindow::start_arguments = nullptr;
-        ASSERT_EQ(window.image_current_path, c.shown);
+        bool const given_one = !c.arguments.isEmpty();
+        EXPECT_EQ(window.image_current_path, given_one ? QString() : c.shown);
         // The poll's first look comes a full second after the start, as every
         // later one does; stopped here so that it cannot count on a slow machine.
         EXPECT_EQ(window.newcomer_timer.interval(), 1000);
@@ -216,10 +219,11 @@ TEST_F(SettingsTest, the_picture_opened_at_start_shows_before_its_bar_and_has_it
         });
         window.show();
         ASSERT_EVENTUALLY(window.thumbnails().size() == 20u, 5000);
-        // The window and its picture come first, the tiles after.
+        EXPECT_EQ(window.image_current_path, c.shown);
+        // The window (and a reopened picture) come first, the tiles after.
         EXPECT_EQ(tiles_at_first_paint, 0);
         // The picture's neighbours, the bar and the detector's snapshot share one listing.
-        EXPECT_EQ(listed_at_first_paint, 1);
+        EXPECT_EQ(listed_at_first_paint, given_one ? 0 : 1);
         EXPECT_EQ(listings.of(given_folder.path()), 1);
         // The last picture is not opened behind the given one.
         EXPECT_EQ(listings.of(other_folder.path()), 0);
@@ -276,7 +280,10 @@ TEST_F(SettingsTest, the_picture_opened_at_start_is_fitted_in_its_first_frame)
         MainWindow::start_arguments = [&] { return c.arguments; };
         MainWindow window;
         MainWindow::start_arguments = nullptr;
-        ASSERT_EQ(window.image_current_path, picture);
+        bool const given_one = !c.arguments.isEmpty();
+        if (!given_one) {
+            ASSERT_EQ(window.image_current_path, picture);
+        }
         window.newcomer_timer.stop();
         // A slow decode lets the display start while the window is being made.
         ASSERT_EVENTUALLY(window.display_ready, 3000);
@@ -287,6 +294,11 @@ TEST_F(SettingsTest, the_picture_opened_at_start_is_fitted_in_its_first_frame)
             window.resize(1300, 850);
             for (int i = 0; i < 4; ++i)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        // A given picture comes after the window's first frame: the first
+        // frame that draws it is the one after its load.
+        if (given_one) {
+            ASSERT_EVENTUALLY(window.image_current_path == picture, 5000);
         }
         QWidget* const viewport = window.image_area->viewer->view->viewport();
         ASSERT_GT(viewport->width(), 400);
