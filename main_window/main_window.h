@@ -707,7 +707,7 @@ public:
     float newcomer_scan_seconds = 0;
     // Files seen with content but not yet taken: they may still be written.
     QStringList newcomer_waiting;
-    // How soon a scan looks again at a file seen for the first time.
+    // How soon a file seen for the first time is looked at again (its state alone).
     static constexpr int newcomer_confirm_ms = 250;
     // The watched folder's image files as the last scan listed them (name
     // order), and that folder, absolute and clean. While an arrival is
