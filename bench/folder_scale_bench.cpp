@@ -15,6 +15,10 @@
 // row in view and its neighbours) are shown, against Qt's reader making as
 // many previews of the same files (scaled decode, EXIF orientation). The
 // photos are hard links to one 12-megapixel JPEG.
+// - in folders of up to 50,000 small pictures: a tile clicked, the Right
+// arrow and a picture copied in until it is shown, each timed by the
+// window's thread's own processor time (what a click waits for), against
+// the same listing; the wall time goes beside it as a counter.
 
 #include "ratio_reporter.h"
 #include "window_bench_home.h"
@@ -43,11 +47,15 @@
 #include <cstdio>
 #include <memory>
 
+#include <ctime>
+
 #include <unistd.h>
 
 namespace {
 
 constexpr int sizes[] = {1000, 5000, 20000};
+// The rows timed on the window's thread go further.
+constexpr int window_thread_sizes[] = {1000, 5000, 20000, 50000};
 
 QTemporaryDir& root()
 {
@@ -385,6 +393,140 @@ void qt_previews(benchmark::State& state)
         }
 }
 
+// Processor time of the calling thread, in seconds.
+double thread_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A folder of small pictures that open: hard links to one 64 x 48 PNG,
+// made once.
+QString picture_folder_of(int files)
+{
+    QString const folder = root().filePath(QStringLiteral("pictures%1").arg(files));
+    if (QDir(folder).exists())
+        return folder;
+    QDir().mkpath(folder);
+    QByteArray const source = QFile::encodeName(arrival_picture());
+    for (int i = 0; i < files; ++i) {
+        QByteArray const link =
+            QFile::encodeName(QDir(folder).filePath(QStringLiteral("IMG_%1.png").arg(i, 6, 10, QLatin1Char('0'))));
+        if (::link(source.constData(), link.constData()) != 0)
+            QFile::copy(arrival_picture(), QFile::decodeName(link));
+    }
+    return folder;
+}
+
+QString picture_in(int files, int index)
+{
+    return QDir(picture_folder_of(files)).filePath(QStringLiteral("IMG_%1.png").arg(index, 6, 10, QLatin1Char('0')));
+}
+
+// The window on a picture in the middle of the folder, the bar complete and
+// nothing waiting.
+MainWindow& picture_in_middle(int files)
+{
+    MainWindow& w = window();
+    QString const middle = picture_in(files, files / 2);
+    if (w.image_current_path != middle) {
+        w.do_load_image(middle);
+        all_tiles_made(w);
+    }
+    w.newcomer_timer.stop();
+    w.image_loader.cancel_pending();
+    w.thumbnail_loader.cancel_pending();
+    settle();
+    return w;
+}
+
+// Times one change on the window's thread, then puts things back untimed;
+// the change's wall time goes to a counter.
+template <typename Change, typename Back>
+void window_thread_timed(benchmark::State& state, Change&& change, Back&& back)
+{
+    double wall = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        double const start = thread_seconds();
+        change();
+        state.SetIterationTime(thread_seconds() - start);
+        wall += double(clock.nsecsElapsed()) * 1e-6;
+        back();
+    }
+    state.counters["wall_ms"] = benchmark::Counter(wall / double(state.iterations()));
+}
+
+// A tile clicked: its neighbour and back, the picture opened and the bar in step.
+void tile_click(benchmark::State& state)
+{
+    int const files = int(state.range(0));
+    MainWindow& w = picture_in_middle(files);
+    QString const there = picture_in(files, files / 2 + 1), back = picture_in(files, files / 2);
+    bool forth = true;
+    window_thread_timed(state, [&] {
+        QString const target = forth ? there : back;
+        w.thumbnail_clicked(target, Qt::NoModifier);
+        forth = !forth;
+        w.newcomer_timer.stop();
+        if (w.image_current_path != target)
+            state.SkipWithError("the click did not open its picture");
+    }, [] {});
+    w.image_loader.cancel_pending();
+    w.thumbnail_loader.cancel_pending();
+}
+
+// The Right arrow, then the Left one: the neighbour by the bar's order.
+void arrow_step(benchmark::State& state)
+{
+    int const files = int(state.range(0));
+    MainWindow& w = picture_in_middle(files);
+    QString const there = picture_in(files, files / 2 + 1), back = picture_in(files, files / 2);
+    bool forth = true;
+    window_thread_timed(state, [&] {
+        w.step_image(forth ? 1 : -1);
+        QString const target = forth ? there : back;
+        forth = !forth;
+        w.newcomer_timer.stop();
+        if (w.image_current_path != target)
+            state.SkipWithError("the arrow did not open the neighbour");
+    }, [] {});
+    w.image_loader.cancel_pending();
+    w.thumbnail_loader.cancel_pending();
+}
+
+// A picture copied in as another program does, until it is on screen with
+// its tile: what the watcher and the detector cost the window's thread.
+void arrival_shown(benchmark::State& state)
+{
+    int const files = int(state.range(0));
+    MainWindow& w = picture_in_middle(files);
+    QString const arrival =
+        QDir(picture_folder_of(files)).filePath(QStringLiteral("IMG_%1c.png").arg(files / 2, 6, 10, QLatin1Char('0')));
+    QString const middle = picture_in(files, files / 2);
+    window_thread_timed(state, [&] {
+        QFile::copy(arrival_picture(), arrival);
+        QElapsedTimer waited;
+        waited.start();
+        while ((w.image_current_path != arrival || !w.thumbnail_tile_made(arrival)) && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (w.image_current_path != arrival)
+            state.SkipWithError("the arrival was not shown within a minute");
+    }, [&] {
+        w.newcomer_timer.stop();
+        QFile::remove(arrival);
+        w.do_load_image(middle);
+        w.newcomer_detector(true);
+        w.newcomer_timer.stop();
+        w.image_loader.cancel_pending();
+        w.thumbnail_loader.cancel_pending();
+        all_tiles_made(w);
+        settle();
+    });
+}
+
 // The peer: the folder listed once with the same filters, sizes and times read.
 void qdir_listing(benchmark::State& state)
 {
@@ -406,15 +548,53 @@ void apply_sizes(benchmark::internal::Benchmark* b)
         b->Arg(files);
 }
 
+// The rows of a click, an arrow step and an arrival against the listing.
+void print_window_thread_rows(ratio_reporter& reporter)
+{
+    std::printf("\non the window's thread (its processor time) / peer (QDir::entryInfoList of the folder):\n");
+    for (int files : window_thread_sizes) {
+        std::string const n = std::to_string(files);
+        std::string const listing = "qdir_listing/" + n + "/real_time";
+        reporter.print("tile clicked, " + n + " files", "tile_click/" + n + "/iterations:20/manual_time",
+                       "QDir listing", listing);
+        reporter.print("Right/Left arrow, " + n + " files", "arrow_step/" + n + "/iterations:20/manual_time",
+                       "QDir listing", listing);
+        reporter.print("picture copied in until shown, " + n + " files",
+                       "arrival_shown/" + n + "/iterations:5/manual_time", "QDir listing", listing);
+    }
+    std::printf("\nwindow's thread, ms (median):\n");
+    for (int files : window_thread_sizes) {
+        std::string const n = std::to_string(files);
+        std::printf("  %6d files: click %8.2f   arrow %8.2f   arrival %8.2f   listing %7.2f\n", files,
+                    reporter.seconds("tile_click/" + n + "/iterations:20/manual_time") * 1e3,
+                    reporter.seconds("arrow_step/" + n + "/iterations:20/manual_time") * 1e3,
+                    reporter.seconds("arrival_shown/" + n + "/iterations:5/manual_time") * 1e3,
+                    reporter.seconds("qdir_listing/" + n + "/real_time") * 1e3);
+    }
+}
+
+void apply_window_thread_sizes(benchmark::internal::Benchmark* b)
+{
+    for (int files : window_thread_sizes)
+        b->Arg(files);
+}
+
 BENCHMARK(new_file_scan)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(arrival_opened)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bar_built)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(bar_rebuilt)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bar_mouse_moves)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bar_painted)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(qdir_listing)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(qdir_listing)->Apply(apply_window_thread_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(first_previews)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(qt_previews)->Apply(apply_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(tile_click)->Apply(apply_window_thread_sizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(arrow_step)->Apply(apply_window_thread_sizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(arrival_shown)
+    ->Apply(apply_window_thread_sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 } // namespace
 
@@ -469,6 +649,7 @@ int main(int argc, char** argv)
                        "first_previews/" + n + "/iterations:2/real_time", "Qt reader, as many previews",
                        "qt_previews/" + n + "/real_time");
     }
+    print_window_thread_rows(reporter);
     std::printf("\nabsolute, ms (median):\n");
     for (int files : sizes) {
         std::string const n = std::to_string(files);

@@ -219,9 +219,7 @@ MainWindow::MainWindow(QWidget* parent)
         restoreGeometry(settings.value(vireo::settings::window_geometry.name).toByteArray());
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { save_settings_at_quit(); });
-    connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { newcomer_detector(false); });
-    newcomer_timer.setSingleShot(true);
-    connect(&newcomer_timer, &QTimer::timeout, this, [this] { newcomer_detector(false); });
+    wire_newcomer_detection();
     // The loads above took the folder's snapshot, and the watcher reports
     // what comes meanwhile: the first poll waits its second, as every later
     // one does, instead of listing the folder again before the window shows.

@@ -3,6 +3,7 @@
 #include "account_main_window.h"
 #include "ai_model_info.h"
 #include "api_proxy.h"
+#include "folder_scanner.h"
 #include "job_ai_processing.h"
 #include "project_files.h"
 #include "prompt_library.h"
@@ -25,6 +26,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfoList>
 #include <QFileSystemWatcher>
 #include <QHash>
@@ -137,6 +139,22 @@ public:
     QImage view_background_texture;
     QFileSystemWatcher folder_watcher;
     QTimer newcomer_timer;
+    // Lists the watched folder for the watcher's notifications and the polls.
+    vireo::folder_scanner newcomer_scanner;
+    // Notifications that come close together are answered by one scan, at
+    // most one scan starting per newcomer_merge_ms.
+    QTimer newcomer_merge_timer;
+    int newcomer_merge_ms = 250;
+    QElapsedTimer newcomer_scan_started;
+    // A notification came while a scan was under way: one more follows it.
+    bool newcomer_scan_again = false;
+    // A rewritten file's preview is made again at most once per this many ms;
+    // writes in between are taken by one remake when the time is up.
+    int thumbnail_remake_ms = 1000;
+    QTimer thumbnail_remake_timer;
+    QHash<QString, qint64> thumbnail_remade_at;
+    QSet<QString> thumbnail_remakes_waiting;
+    QElapsedTimer thumbnail_remake_clock;
     bool newcomer_detection_enabled = true;
     tl::background_image_loader_freeimage image_loader;
     tl::background_image_loader_freeimage thumbnail_loader;
@@ -641,7 +659,20 @@ public:
     QWidget* setup_sidebar_left();
     void update_menu_project_folder();
     void set_newcomer_detector_path(QString const& path);
+    // One scan of the watched folders on this thread, answered at once.
     void newcomer_detector(bool snapshot_only);
+    // The watcher's notification: a scan on the scanner's thread, merged
+    // with the notifications around it.
+    void newcomer_notified();
+    // The new-file timer: confirms the files seen arriving by their states
+    // alone, else asks for a scan as a notification does.
+    void newcomer_poll();
+    // What a scan found, compared with what the last one found (below).
+    void take_newcomer_scan(vireo::folder_scan const& scan, bool snapshot_only);
+    // The previews of files written again, at most one remake per file per
+    // thumbnail_remake_ms.
+    void remake_previews_in_time(QStringList const& paths);
+    void wire_newcomer_detection();
     bool validate_dir_save();
     void warn_folder_change_during_ai_processing();
     // The folder switch of a load: folder is absolute with a trailing separator.
@@ -677,7 +708,11 @@ public:
     vireo::file_states newcomer_states;
     // A scan that takes this long or longer is not repeated every second.
     float newcomer_slow_scan_seconds = 0.2f;
-    // How soon a scan looks again at a file seen for the first time.
+    // How long the last full scan took, in seconds.
+    float newcomer_scan_seconds = 0;
+    // Files seen with content but not yet taken: they may still be written.
+    QStringList newcomer_waiting;
+    // How soon a file seen for the first time is looked at again (its state alone).
     static constexpr int newcomer_confirm_ms = 250;
     // The watched folder's image files as the last scan listed them (name
     // order), and that folder, absolute and clean. While an arrival is
@@ -688,6 +723,14 @@ public:
     // The image files of folder in name order: the detector's last listing
     // of it while it watches that folder, else a new listing.
     QFileInfoList project_listing(QString const& folder) const;
+    // The detector watches folder alone and its last listing of it serves.
+    bool knows_listing_of(QString const& folder) const;
+    // The picture step places from path in the bar's order, wrapping at both
+    // ends and passing files gone since; empty when the bar cannot tell (the
+    // picture is not in it, or the bar is not the detector's folder).
+    QString neighbour_in_bar(QString const& path, int step) const;
+    // The sorting the bar's tiles were put in order by.
+    QString thumbnail_bar_sorting;
     // The folder watcher watches that folder and no other.
     bool watches_only(QString const& folder) const;
 

@@ -6,6 +6,7 @@
 #include "scrollarea_with_events.h"
 #include "settings_keys.h"
 #include "storage_paths.h"
+#include "thumbnail_strip.h"
 
 #include "generated_file_names.h"
 #include "ref_image_bar.h"
@@ -200,6 +201,94 @@ void MainWindow::set_newcomer_detector_path(QString const& path)
     newcomer_detector(true);
 }
 
+void MainWindow::wire_newcomer_detection()
+{
+    connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { newcomer_notified(); });
+    newcomer_timer.setSingleShot(true);
+    connect(&newcomer_timer, &QTimer::timeout, this, [this] { newcomer_poll(); });
+    newcomer_merge_timer.setSingleShot(true);
+    connect(&newcomer_merge_timer, &QTimer::timeout, this, [this] {
+        if (!newcomer_detection_enabled)
+            return;
+        QStringList const watched = folder_watcher.directories();
+        newcomer_scan_started.start();
+        if (watched.isEmpty())
+            newcomer_detector(false);
+        else
+            newcomer_scanner.scan(watched);
+    });
+    connect(&newcomer_scanner, &vireo::folder_scanner::scanned, this, [this](vireo::folder_scan const& scan) {
+        if (!newcomer_detection_enabled)
+            return;
+        // The watcher moved to another folder meanwhile: its switch took
+        // its own snapshot.
+        if (scan.folders != folder_watcher.directories())
+            return;
+        tl::timer t("newcomer_detector");
+        take_newcomer_scan(scan, false);
+        if (std::exchange(newcomer_scan_again, false))
+            newcomer_notified();
+    });
+    thumbnail_remake_clock.start();
+    thumbnail_remake_timer.setSingleShot(true);
+    connect(&thumbnail_remake_timer, &QTimer::timeout, this, [this] {
+        QStringList const paths(thumbnail_remakes_waiting.cbegin(), thumbnail_remakes_waiting.cend());
+        thumbnail_remakes_waiting.clear();
+        remake_previews_in_time(paths);
+    });
+}
+
+void MainWindow::newcomer_notified()
+{
+    if (!newcomer_detection_enabled) {
+        newcomer_listing_folder.clear();
+        return;
+    }
+    if (newcomer_scanner.busy()) {
+        newcomer_scan_again = true;
+        return;
+    }
+    if (newcomer_merge_timer.isActive())
+        return;
+    qint64 const since = newcomer_scan_started.isValid() ? newcomer_scan_started.elapsed() : newcomer_merge_ms;
+    newcomer_merge_timer.start(int(std::clamp<qint64>(newcomer_merge_ms - since, 0, newcomer_merge_ms)));
+}
+
+void MainWindow::newcomer_poll()
+{
+    if (!newcomer_detection_enabled) {
+        newcomer_listing_folder.clear();
+        return;
+    }
+    // A file seen arriving is taken once it holds still: its own state says
+    // so, the folder needs no listing for that.
+    if (newcomer_waiting.isEmpty() || newcomer_listing_folder.isEmpty() || newcomer_scanner.busy() ||
+        newcomer_merge_timer.isActive()) {
+        newcomer_notified();
+        return;
+    }
+    tl::timer t("newcomer_detector");
+    vireo::folder_scan scan;
+    scan.folders = folder_watcher.directories();
+    scan.listings.append({newcomer_listing_folder, newcomer_listing});
+    scan.states = newcomer_states;
+    scan.seconds = newcomer_scan_seconds;
+    bool vanished = false;
+    for (QString const& path : std::as_const(newcomer_waiting)) {
+        tl::file_state const state = tl::file_state::of_entry(path);
+        if (state.exists) {
+            scan.states.insert(path, state);
+        } else {
+            scan.states.remove(path);
+            vanished = true;
+        }
+    }
+    take_newcomer_scan(scan, false);
+    // The listing still names what left: a scan brings the bar in line.
+    if (vanished)
+        newcomer_notified();
+}
+
 void MainWindow::newcomer_detector(bool snapshot_only)
 {
     if (!newcomer_detection_enabled) {
@@ -207,40 +296,47 @@ void MainWindow::newcomer_detector(bool snapshot_only)
         newcomer_listing_folder.clear();
         return;
     }
-    QStringList const watched = folder_watcher.directories();
     tl::timer t("newcomer_detector");
-    QElapsedTimer clock;
-    clock.start();
-
-    vireo::file_states states;
-    // The project folder's listing serves the thumbnail bar as well.
-    QFileInfoList project_listing;
-    QString project_listed;
+    // This scan answers before any still on its way.
+    newcomer_scanner.cancel();
+    newcomer_scan_again = false;
     // A load of an arrival snapshots the folder again: the listing that
     // found the arrival a moment ago serves it.
     bool const reuse = newcomer_listing_reusable && !newcomer_listing_folder.isEmpty();
+    vireo::folder_scan const scan =
+        vireo::scan_folders(folder_watcher.directories(), [&](QString const& folder, QFileInfoList& files) {
+            if (!reuse || !tl::storage_paths::samePath(folder, newcomer_listing_folder))
+                return false;
+            files = newcomer_listing;
+            return true;
+        });
+    take_newcomer_scan(scan, snapshot_only);
+}
+
+void MainWindow::take_newcomer_scan(vireo::folder_scan const& scan, bool snapshot_only)
+{
+    for (QString const& folder : scan.gone)
+        folder_watcher.removePath(folder);
+    // The project folder's listing serves the thumbnail bar as well.
+    QFileInfoList project_listing;
+    QString project_listed;
     QString listed_folder;
     QFileInfoList listed;
-    for (QString const& folder : watched) {
-        if (!QFileInfo(folder).isDir()) {
-            folder_watcher.removePath(folder);
-            continue;
-        }
-        bool const reused = reuse && tl::storage_paths::samePath(folder, newcomer_listing_folder);
-        QFileInfoList const listing = reused ? newcomer_listing : vireo::image_listing(folder);
-        vireo::add_file_states(states, listing);
-        listed_folder = tl::storage_paths::cleanAbsolute(folder);
-        listed = listing;
-        if (!dir_save.isEmpty() && tl::storage_paths::samePath(folder, dir_save)) {
-            project_listing = listing;
+    for (vireo::folder_scan::listing const& listing : scan.listings) {
+        listed_folder = tl::storage_paths::cleanAbsolute(listing.folder);
+        listed = listing.files;
+        if (!dir_save.isEmpty() && tl::storage_paths::samePath(listing.folder, dir_save)) {
+            project_listing = listing.files;
             project_listed = dir_save;
         }
     }
     newcomer_listing_folder = listed_folder;
     newcomer_listing = listed;
+    vireo::file_states const& states = scan.states;
     // A file still being copied in changes between scans: it counts once
-    // two scans in a row found the same size and time. Empty files do not count yet.
+    // two looks in a row found the same size and time. Empty files do not count yet.
     QSet<QString> files;
+    files.reserve(states.size());
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
         if (it->size <= 0)
             continue;
@@ -250,7 +346,8 @@ void MainWindow::newcomer_detector(bool snapshot_only)
     bool const changed = states != newcomer_states;
     QStringList const rewritten = vireo::rewritten_files(newcomer_states, states);
     newcomer_states = states;
-    float const elapsed = float(clock.nsecsElapsed() / 1000) / 1000000.f;
+    float const elapsed = scan.seconds;
+    newcomer_scan_seconds = elapsed;
 
     if (!snapshot_only) {
         QString newcomer;
@@ -281,38 +378,79 @@ void MainWindow::newcomer_detector(bool snapshot_only)
         else if (watches_only(dir_save))
             update_thumbnail_bar(this->project_listing(dir_save));
     }
-    remake_thumbnail_previews(rewritten);
-    // A folder too slow to list is left to the watcher, except for the scan
+    remake_previews_in_time(rewritten);
+    // A folder too slow to list is left to the watcher, except for the look
     // that confirms an arrival: the watcher does not report a file's writes.
-    bool waiting = false;
-    for (auto it = states.cbegin(); it != states.cend() && !waiting; ++it)
-        waiting = it->size > 0 && !files.contains(it.key());
+    newcomer_waiting.clear();
+    for (auto it = states.cbegin(); it != states.cend(); ++it)
+        if (it->size > 0 && !newcomer_snapshot.contains(it.key()))
+            newcomer_waiting.append(it.key());
     // An arrival is confirmed soon after it is seen, not at the next poll:
-    // the user waits for it. A slow folder's scans leave the window two
-    // thirds of the time while a long copy runs.
-    if (waiting)
-        newcomer_timer.start(std::clamp(int(elapsed * 2000), newcomer_confirm_ms, 1000));
+    // the user waits for it. Its confirmation reads only its own state.
+    if (!newcomer_waiting.isEmpty())
+        newcomer_timer.start(newcomer_confirm_ms);
     else if (elapsed < newcomer_slow_scan_seconds)
         newcomer_timer.start(1000);
 }
 
+void MainWindow::remake_previews_in_time(QStringList const& paths)
+{
+    // A file rewritten many times a second gets a preview about once a
+    // second, the last write's when the writes stop.
+    qint64 const now = thumbnail_remake_clock.isValid() ? thumbnail_remake_clock.elapsed() : 0;
+    QStringList due;
+    qint64 wait = -1;
+    for (QString const& path : paths) {
+        auto const last = thumbnail_remade_at.constFind(path);
+        if (last == thumbnail_remade_at.cend() || now - *last >= thumbnail_remake_ms) {
+            due.append(path);
+            thumbnail_remade_at.insert(path, now);
+            thumbnail_remakes_waiting.remove(path);
+        } else {
+            thumbnail_remakes_waiting.insert(path);
+            qint64 const left = thumbnail_remake_ms - (now - *last);
+            wait = wait < 0 ? left : std::min(wait, left);
+        }
+    }
+    // Old entries go: they only ever held back writes within the last interval.
+    if (thumbnail_remade_at.size() > 64) {
+        for (auto it = thumbnail_remade_at.begin(); it != thumbnail_remade_at.end();)
+            it = now - *it >= thumbnail_remake_ms ? thumbnail_remade_at.erase(it) : std::next(it);
+    }
+    if (!due.isEmpty() && thumbnail_tile_strip)
+        remake_thumbnail_previews(due);
+    if (wait >= 0 && (!thumbnail_remake_timer.isActive() || thumbnail_remake_timer.remainingTime() > wait))
+        thumbnail_remake_timer.start(int(wait));
+}
+
 void MainWindow::switch_project_folder(QString const& folder, QString const& path)
 {
-    if (!dir_save.isEmpty() && !tl::storage_paths::samePath(dir_save, folder)) {
-        image_loader.cancel_pending();
-        thumbnail_loader.cancel_pending();
-        forget_pending_thumbnail_previews();
+    // Another picture of the folder watched, one the detector has listed:
+    // its snapshot and listing stand, the watcher reports what changes. A
+    // file it has not listed yet (just saved or written here) is taken by a
+    // new snapshot, so that it is not found again as an arrival.
+    QFileInfo const opened(path);
+    QString const opened_file = opened.isDir() ? QString() : opened.absoluteFilePath();
+    bool const known = knows_listing_of(folder) && (opened_file.isEmpty() || newcomer_states.contains(opened_file));
+    if (known && !opened_file.isEmpty() && newcomer_states.value(opened_file).size > 0)
+        newcomer_snapshot.insert(opened_file);
+    if (!known) {
+        if (!dir_save.isEmpty() && !tl::storage_paths::samePath(dir_save, folder)) {
+            image_loader.cancel_pending();
+            thumbnail_loader.cancel_pending();
+            forget_pending_thumbnail_previews();
+        }
+        bool const watched = watches_only(folder);
+        if (!folder_watcher.directories().isEmpty())
+            folder_watcher.removePaths(folder_watcher.directories());
+        folder_watcher.addPath(folder);
+        // What a crash left while a picture was written goes before the listing;
+        // a folder already watched was cleared when it came.
+        if (!watched)
+            tl::remove_stale_temporary_files(folder);
+        newcomer_detector(true);
     }
-    bool const watched = watches_only(folder);
-    if (!folder_watcher.directories().isEmpty())
-        folder_watcher.removePaths(folder_watcher.directories());
     settings.setValue(keys::path_image_loaded.name, folder);
-    folder_watcher.addPath(folder);
-    // What a crash left while a picture was written goes before the listing;
-    // a folder already watched was cleared when it came.
-    if (!watched)
-        tl::remove_stale_temporary_files(folder);
-    newcomer_detector(true);
     settings.setValue(keys::image_loaded.name, path);
 
     project_folder_previous = vireo::previous_folders_after_switch(project_folder_previous, folder);
@@ -326,14 +464,41 @@ bool MainWindow::watches_only(QString const& folder) const
     return watched.size() == 1 && tl::storage_paths::samePath(watched.first(), folder);
 }
 
+bool MainWindow::knows_listing_of(QString const& folder) const
+{
+    return newcomer_detection_enabled && !folder.isEmpty() && !newcomer_listing_folder.isEmpty() &&
+           tl::storage_paths::samePath(folder, newcomer_listing_folder) && watches_only(folder);
+}
+
 QFileInfoList MainWindow::project_listing(QString const& folder) const
 {
     // The detector brings the bar in line with whatever changes after its
     // listing, so that listing serves until it looks again.
-    if (newcomer_detection_enabled && !folder.isEmpty() && !newcomer_listing_folder.isEmpty() &&
-        tl::storage_paths::samePath(folder, newcomer_listing_folder) && watches_only(folder))
+    if (knows_listing_of(folder))
         return newcomer_listing;
     return vireo::image_listing(folder);
+}
+
+QString MainWindow::neighbour_in_bar(QString const& path, int step) const
+{
+    if (!thumbnail_tile_strip || step == 0)
+        return {};
+    QString const sorting = settings.value(keys::thumbnail_sorting.name, keys::thumbnail_sorting_default).toString();
+    thumbnail_strip const& strip = *thumbnail_tile_strip;
+    int const here = strip.index_of(path);
+    if (here < 0 || sorting != thumbnail_bar_sorting || !knows_listing_of(QFileInfo(path).absolutePath()))
+        return {};
+    int const count = strip.count();
+    // A file deleted since the detector's last look is passed over.
+    for (int k = 1; k < count; ++k) {
+        long long target = (static_cast<long long>(here) + static_cast<long long>(step) * k) % count;
+        if (target < 0)
+            target += count;
+        QString const& candidate = strip.paths().at(int(target));
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
 }
 
 bool MainWindow::validate_dir_save()

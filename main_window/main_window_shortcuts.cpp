@@ -112,12 +112,17 @@ void MainWindow::step_image(int direction)
     // neighbour of an empty path would come from the working directory.
     if (image_current_path.isEmpty() || refuse_load_while_ai_busy())
         return;
-    QString const sorting = settings.value(keys::thumbnail_sorting.name, keys::thumbnail_sorting_default).toString();
-    QFileInfo const next =
-        tl::next_prev_file_in_folder(image_current_path, direction, false, sorting.toStdString());
-    if (next.filePath().isEmpty())
-        return;
-    do_load_image(next.absoluteFilePath());
+    // Within the watched folder, the bar's own order: no listing of the folder.
+    QString next = neighbour_in_bar(image_current_path, direction);
+    if (next.isEmpty()) {
+        QString const sorting =
+            settings.value(keys::thumbnail_sorting.name, keys::thumbnail_sorting_default).toString();
+        next = tl::next_prev_file_in_folder(image_current_path, direction, false, sorting.toStdString())
+                   .absoluteFilePath();
+        if (next.isEmpty())
+            return;
+    }
+    do_load_image(next);
 }
 
 void MainWindow::print_color_at_mouse_position()

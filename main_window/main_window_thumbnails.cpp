@@ -147,8 +147,8 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
         return;
     }
     thumbnail_bar_started = true;
-    vireo::sort_thumbnail_listing(
-        listing, settings.value(keys::thumbnail_sorting.name, keys::thumbnail_sorting_default).toString());
+    thumbnail_bar_sorting = settings.value(keys::thumbnail_sorting.name, keys::thumbnail_sorting_default).toString();
+    vireo::sort_thumbnail_listing(listing, thumbnail_bar_sorting);
     // Compared by path: QFileInfo's own equality resolves both files on disk
     // whenever the names differ.
     QStringList paths;

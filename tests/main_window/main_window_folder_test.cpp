@@ -133,6 +133,9 @@ TEST_F(FolderTest, an_arrival_is_opened_and_gets_its_tile_with_the_listing_of_th
         picture(QStringLiteral("IMG_%1.png").arg(i, 2, 10, QLatin1Char('0')));
     window->do_load_image(dir.filePath("IMG_05.png"));
     window->newcomer_timer.stop();
+    // The scans below stand for the watcher's notifications.
+    window->folder_watcher.blockSignals(true);
+    window->newcomer_scanner.wait_until_idle();
     QString const arrival = picture("IMG_05a.png", Qt::green);
     window->newcomer_detector(false); // seen: it may still be arriving
 
@@ -142,6 +145,7 @@ TEST_F(FolderTest, an_arrival_is_opened_and_gets_its_tile_with_the_listing_of_th
     vireo::image_listing_observer() = [&](QString const& folder) { listed << folder; };
     window->newcomer_detector(false); // held still: taken
     vireo::image_listing_observer() = nullptr;
+    window->folder_watcher.blockSignals(false);
     ASSERT_EQ(window->image_current_path, arrival);
     EXPECT_EQ(QColor(window->image_current.to_crossbreed().pixel(10, 10)), QColor(Qt::green));
     EXPECT_TRUE(tile_names(*window).contains("IMG_05a.png"));

@@ -67,6 +67,26 @@ TEST_F(FileSorting, NameOrderWrapsBothWaysAndForLongSteps)
     EXPECT_EQ(next(dir.path() + "/", 1), "a.png");
 }
 
+TEST_F(FileSorting, NamesThatDifferInCaseOrAccentAndOtherSpellingsOfAFile)
+{
+    // Character-code order: upper case first, a combining accent by its
+    // letter, a composed one after "z".
+    const QString decomposed = QStringLiteral("e\u0301.png"), composed = QStringLiteral("\u00e9.png");
+    const QStringList order{"B.png", "a.png", "b.png", decomposed, "z.png", composed};
+    for (const QString& name : order)
+        touch(name);
+    for (int i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i].toStdString());
+        EXPECT_EQ(next(dir.filePath(order[i]), 1), order[(i + 1) % order.size()]);
+        EXPECT_EQ(next(dir.filePath(order[i]), -1), order[(i + order.size() - 1) % order.size()]);
+    }
+    // Through "..", and through a link beside the files: from the file's place.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    EXPECT_EQ(next(dir.path() + "/sub/../b.png", 1), decomposed);
+    ASSERT_TRUE(QFile::link(dir.filePath("z.png"), dir.filePath("link.png")));
+    EXPECT_EQ(next(dir.filePath("link.png"), 1), composed);
+}
+
 TEST_F(FileSorting, EveryOrderVisitsEachFileOnceAndWraps)
 {
     const qint64 t = QDateTime::currentSecsSinceEpoch() - 1000;

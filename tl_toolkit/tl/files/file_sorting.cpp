@@ -85,7 +85,16 @@ QFileInfo next_prev_file_in_folder(QString const& path, int step, bool include_r
     sort_files(list, sorting);
 
     const int n = list.size();
-    const int base = list.indexOf(current);
+    // By name: every entry is of the same folder, and QFileInfo's own
+    // equality would resolve both files on disk for each one compared.
+    const QString name = current.fileName();
+    int base = -1;
+    for (int i = 0; i < n && base < 0; ++i)
+        if (list.at(i).fileName() == name)
+            base = i;
+    // Another name for one of them (a link beside it) steps from its place.
+    if (base < 0 && current.exists())
+        base = list.indexOf(current);
     // Wraps at both ends, for steps longer than the list as well.
     long long target = (static_cast<long long>(base) + step) % n;
     if (target < 0)
