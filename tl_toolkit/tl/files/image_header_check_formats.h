@@ -4,11 +4,21 @@
 // its current position (its start) and answers whether the file can hold
 // the picture its header declares.
 
+#include <QByteArray>
 #include <QtGlobal>
 
 class QIODevice;
 
 namespace tl::header_check {
+
+// bytes bytes from at, most significant first.
+inline quint64 be_at(const QByteArray& b, int at, int bytes)
+{
+    quint64 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | quint8(b[at + i]);
+    return v;
+}
 
 // The fewest bytes compressed data of raw_bytes can take when the coding
 // packs at most ratio bytes into one.

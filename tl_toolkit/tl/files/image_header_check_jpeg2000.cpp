@@ -13,14 +13,6 @@ namespace tl::header_check {
 
 namespace {
 
-quint64 be_at(const QByteArray& b, int at, int bytes)
-{
-    quint64 v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = v << 8 | quint8(b[at + i]);
-    return v;
-}
-
 const QByteArray codestream_start("\xff\x4f\xff\x51", 4);
 const QByteArray jp2_signature("\x00\x00\x00\x0cjP  \r\n\x87\n", 12);
 

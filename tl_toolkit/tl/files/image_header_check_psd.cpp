@@ -8,18 +8,10 @@ namespace tl::header_check {
 
 namespace {
 
-quint32 be_at(const QByteArray& b, int at, int bytes)
-{
-    quint32 v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = v << 8 | quint8(b[at + i]);
-    return v;
-}
-
 // A thumbnail resource (its data, size bytes from at): FreeImage decodes it
 // while it reads the file's header, JPEG from the file's bytes after the
 // resource's own header, or raw rows into a bitmap of the size it states.
-bool psd_thumbnail_sound(QIODevice& in, qint64 at, quint32 size)
+bool psd_thumbnail_sound(QIODevice& in, qint64 at, quint64 size)
 {
     if (size < 28 || !in.seek(at))
         return false;
@@ -32,7 +24,7 @@ bool psd_thumbnail_sound(QIODevice& in, qint64 at, quint32 size)
     // all of them inside the resource. FreeImage takes any other format
     // as raw too, and sizes its bitmap and row copies from these numbers.
     const double width = be_at(head, 4, 4), height = be_at(head, 8, 4), row = be_at(head, 12, 4);
-    const quint32 bits = be_at(head, 24, 2), planes = be_at(head, 26, 2);
+    const quint64 bits = be_at(head, 24, 2), planes = be_at(head, 26, 2);
     return bits == 24 && planes == 1 && width > 0 && height > 0 && width < 0x7fffffff && height < 0x7fffffff &&
            row >= width * 3 && row * height <= double(size - 28) && pixels_within_bound(width, height);
 }
@@ -54,13 +46,14 @@ bool psd_resources_sound(QIODevice& in, qint64 at, quint64 length)
         const QByteArray id_and_name = in.read(3);
         if (id_and_name.size() < 3)
             return false;
-        const quint32 id = be_at(id_and_name, 0, 2);
+        const quint64 id = be_at(id_and_name, 0, 2);
         const int name = quint8(id_and_name[2]);
         const qint64 size_at = at + 4 + 3 + name + (name % 2 == 0 ? 1 : 0);
         const QByteArray size_field = size_at + 4 <= end && in.seek(size_at) ? in.read(4) : QByteArray();
         if (size_field.size() < 4)
             return false;
-        const quint32 size = be_at(size_field, 0, 4) + (be_at(size_field, 0, 4) & 1);
+        const quint64 stated = be_at(size_field, 0, 4);
+        const quint64 size = stated + (stated & 1); // padded to even
         const qint64 data = size_at + 4;
         if (size > quint64(end - data))
             return false;
