@@ -19,6 +19,11 @@
 // arrow and a picture copied in until it is shown, each timed by the
 // window's thread's own processor time (what a click waits for), against
 // the same listing; the wall time goes beside it as a counter.
+// - a folder of 12-megapixel PNG, TIFF and WebP files opened until its first
+// previews are shown, against each file decoded whole one after the other
+// (what a viewer without reduced decodes does);
+// - the heap a folder's tiles take per file, and what previews made while
+// scrolling once through a folder keep per preview.
 
 #include "ratio_reporter.h"
 #include "window_bench_home.h"
@@ -28,10 +33,15 @@
 #include "widget_thumbnail.h"
 
 #include "tl/app/message_box.h"
+#include "tl/files/freeimage_codec.h"
 #include "tl/files/freeimage_file_extensions.h"
+
+#include <FreeImage.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
@@ -48,6 +58,7 @@
 #include <memory>
 
 #include <ctime>
+#include <malloc.h>
 
 #include <unistd.h>
 
@@ -542,6 +553,229 @@ void qdir_listing(benchmark::State& state)
     }
 }
 
+// --- Previews of formats without a reduced decode; what tiles and previews hold.
+
+constexpr int mixed_files = 2000;
+constexpr char const* mixed_suffixes[] = {"png", "tif", "webp"};
+
+// The photo's picture written by FreeImage as PNG, TIFF or WebP (its defaults).
+QString mixed_source(char const* suffix)
+{
+    QString const path = root().filePath(QStringLiteral("photo.") + QLatin1String(suffix));
+    if (QFileInfo::exists(path))
+        return path;
+    tl::freeimage_init();
+    QImage const img = QImage(photo()).convertToFormat(QImage::Format_RGB32);
+    FIBITMAP* dib = FreeImage_ConvertFromRawBits(const_cast<uchar*>(img.constBits()), img.width(), img.height(),
+                                                 int(img.bytesPerLine()), 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                                 FI_RGBA_BLUE_MASK, TRUE);
+    FIBITMAP* rgb = FreeImage_ConvertTo24Bits(dib);
+    FREE_IMAGE_FORMAT const fif = FreeImage_GetFIFFromFilename(QFile::encodeName(path).constData());
+    FreeImage_Save(fif, rgb, QFile::encodeName(path).constData(), 0);
+    FreeImage_Unload(rgb);
+    FreeImage_Unload(dib);
+    return path;
+}
+
+// The three formats in turn, hard links to one file of each.
+QString mixed_folder()
+{
+    QString const folder = root().filePath(QStringLiteral("mixed"));
+    if (QDir(folder).exists())
+        return folder;
+    QDir().mkpath(folder);
+    for (int i = 0; i < mixed_files; ++i) {
+        char const* suffix = mixed_suffixes[i % 3];
+        QString const source = mixed_source(suffix);
+        QString const name = QStringLiteral("IMG_%1.%2").arg(i, 6, 10, QLatin1Char('0')).arg(QLatin1String(suffix));
+        QByteArray const link = QFile::encodeName(QDir(folder).filePath(name));
+        if (::link(QFile::encodeName(source).constData(), link.constData()) != 0)
+            QFile::copy(source, QFile::decodeName(link));
+    }
+    return folder;
+}
+
+int& mixed_previews_asked()
+{
+    static int asked = 0;
+    return asked;
+}
+
+// Until the previews asked are all shown; false after ten minutes.
+bool previews_shown(MainWindow& w)
+{
+    QElapsedTimer waited;
+    waited.start();
+    do
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while ((w.thumbnail_previews_asked.isEmpty() || !w.thumbnail_previews_pending.isEmpty()) &&
+           waited.elapsed() < 600000);
+    return w.thumbnail_previews_pending.isEmpty();
+}
+
+// The folder of PNG, TIFF and WebP files opened afresh until the previews the
+// bar asked first are shown.
+void mixed_first_previews(benchmark::State& state)
+{
+    QString const folder = mixed_folder();
+    MainWindow& w = window();
+    for (auto _ : state) {
+        state.PauseTiming();
+        empty_the_bar(w);
+        state.ResumeTiming();
+        w.set_project_folder(folder + QLatin1Char('/'), QString());
+        w.newcomer_timer.stop();
+        bool const shown = previews_shown(w);
+        state.PauseTiming();
+        mixed_previews_asked() = int(w.thumbnail_previews_asked.size());
+        if (!shown) {
+            state.SkipWithError("previews not shown within ten minutes");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["previews"] = mixed_previews_asked();
+    empty_the_bar(w);
+}
+
+// The peer: as many of the folder's files decoded whole, one after the other
+// (Qt's reader for PNG; FreeImage for TIFF and WebP, which Qt reads here only
+// with plug-ins Debian does not install by default), each fitted to the box.
+void mixed_whole_decodes(benchmark::State& state)
+{
+    QString const folder = mixed_folder();
+    QStringList const names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    int const count = std::min<int>(std::max(mixed_previews_asked(), 1), names.size());
+    tl::freeimage_init();
+    for (auto _ : state)
+        for (int i = 0; i < count; ++i) {
+            QString const path = QDir(folder).filePath(names.at(i));
+            if (path.endsWith(QLatin1String(".png"))) {
+                QImage const img(path);
+                benchmark::DoNotOptimize(img.scaled(150, 100, Qt::KeepAspectRatio, Qt::FastTransformation));
+                continue;
+            }
+            QByteArray const name = QFile::encodeName(path);
+            FIBITMAP* dib = FreeImage_Load(FreeImage_GetFIFFromFilename(name.constData()), name.constData(), 0);
+            FIBITMAP* small = dib ? FreeImage_Rescale(dib, 150, 100, FILTER_BOX) : nullptr;
+            benchmark::DoNotOptimize(small);
+            if (small)
+                FreeImage_Unload(small);
+            if (dib)
+                FreeImage_Unload(dib);
+        }
+}
+
+// The heap in use: small blocks and mapped large ones.
+qint64 heap_bytes()
+{
+    struct mallinfo2 const info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+}
+
+double& bytes_per_file()
+{
+    static double bytes = 0;
+    return bytes;
+}
+
+// What a folder's tiles keep on the heap, per file: 20,000 stand-ins opened,
+// every tile made.
+void tile_memory(benchmark::State& state)
+{
+    int const files = int(state.range(0));
+    QString const folder = folder_of(files);
+    MainWindow& w = window();
+    for (auto _ : state) {
+        empty_the_bar(w);
+        malloc_trim(0);
+        qint64 const before = heap_bytes();
+        open_folder(w, folder);
+        all_tiles_made(w);
+        w.thumbnail_loader.cancel_pending();
+        settle();
+        bytes_per_file() = double(heap_bytes() - before) / files;
+    }
+    state.counters["bytes per file"] = bytes_per_file();
+    empty_the_bar(w);
+}
+
+// Small pictures (600 x 400 PNG, hard links to one), so that a preview costs
+// what it holds and little to make.
+QString small_picture_folder(int files)
+{
+    QString const folder = root().filePath(QStringLiteral("small%1").arg(files));
+    if (QDir(folder).exists())
+        return folder;
+    QDir().mkpath(folder);
+    QString const source = root().filePath(QStringLiteral("small.png"));
+    QImage img(600, 400, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    img.save(source, "PNG");
+    for (int i = 0; i < files; ++i) {
+        QByteArray const link =
+            QFile::encodeName(QDir(folder).filePath(QStringLiteral("S_%1.png").arg(i, 6, 10, QLatin1Char('0'))));
+        if (::link(QFile::encodeName(source).constData(), link.constData()) != 0)
+            QFile::copy(source, QFile::decodeName(link));
+    }
+    return folder;
+}
+
+double& bytes_per_preview()
+{
+    static double bytes = 0;
+    return bytes;
+}
+double& preview_heap_mb()
+{
+    static double mb = 0;
+    return mb;
+}
+
+// Scrolling once through a folder, a view's width at a time, each view's
+// previews shown: what the heap keeps afterwards per preview made.
+void preview_memory(benchmark::State& state)
+{
+    int const files = int(state.range(0));
+    QString const folder = small_picture_folder(files);
+    MainWindow& w = window();
+    int made = 0;
+    QObject::connect(&w.thumbnail_loader, &tl::background_image_loader_freeimage::signal_preview_loaded, &w,
+                     [&made] { ++made; });
+    for (auto _ : state) {
+        empty_the_bar(w);
+        w.set_project_folder(folder + QLatin1Char('/'), QString());
+        w.newcomer_timer.stop();
+        all_tiles_made(w);
+        if (!previews_shown(w)) {
+            state.SkipWithError("previews not shown within ten minutes");
+            break;
+        }
+        settle();
+        malloc_trim(0);
+        qint64 const before = heap_bytes();
+        made = 0;
+        auto* area = qobject_cast<QScrollArea*>(w.thumbnail_bar);
+        QScrollBar* bar = area->horizontalScrollBar();
+        for (int x = 0;; x += area->viewport()->width()) {
+            bar->setValue(std::min(x, bar->maximum()));
+            previews_shown(w);
+            if (bar->value() == bar->maximum())
+                break;
+        }
+        settle();
+        qint64 const grown = heap_bytes() - before;
+        bytes_per_preview() = made > 0 ? double(grown) / made : 0;
+        preview_heap_mb() = grown / 1048576.0;
+        state.counters["previews made"] = made;
+    }
+    state.counters["bytes per preview"] = bytes_per_preview();
+    state.counters["MB kept"] = preview_heap_mb();
+    QObject::disconnect(&w.thumbnail_loader, &tl::background_image_loader_freeimage::signal_preview_loaded, &w,
+                        nullptr);
+    empty_the_bar(w);
+}
+
 void apply_sizes(benchmark::internal::Benchmark* b)
 {
     for (int files : sizes)
@@ -595,6 +829,24 @@ BENCHMARK(arrival_shown)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+BENCHMARK(mixed_first_previews)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(mixed_whole_decodes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(tile_memory)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(preview_memory)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void print_preview_rows(ratio_reporter& reporter)
+{
+    std::string const first = "mixed_first_previews/iterations:2/real_time";
+    std::string const whole = "mixed_whole_decodes/iterations:1/real_time";
+    std::printf("\nPNG, TIFF and WebP (12 MP, %d files):\n", mixed_files);
+    reporter.print("folder opened: first previews shown (" + std::to_string(mixed_previews_asked()) + ")", first,
+                   "whole decodes, one thread", whole);
+    std::printf("  first previews %9.2f ms   whole decodes %9.2f ms\n", reporter.seconds(first) * 1e3,
+                reporter.seconds(whole) * 1e3);
+    std::printf("memory: %.0f bytes per file (tiles of 20,000 files), %.0f bytes per preview made (%.1f MB kept "
+                "after scrolling once through 2,000 previews)\n",
+                bytes_per_file(), bytes_per_preview(), preview_heap_mb());
+}
 
 } // namespace
 
@@ -668,6 +920,7 @@ int main(int argc, char** argv)
                     reporter.seconds("first_previews/" + n + "/iterations:2/real_time") * 1e3,
                     reporter.seconds("qt_previews/" + n + "/real_time") * 1e3);
     }
+    print_preview_rows(reporter);
     benchmark::Shutdown();
     window_held().reset();
     return 0;

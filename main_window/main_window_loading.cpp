@@ -15,6 +15,7 @@
 #include "tl/core/timer.h"
 #include "tl/files/checked_image_read.h"
 #include "tl/files/exiftool.h"
+#include "tl/files/image_header_check.h"
 #include "tl/files/new_file.h"
 #include "tl/widgets/button_dark.h"
 #include "tl/widgets/widget_image_area.h"
@@ -228,6 +229,8 @@ void MainWindow::load_image(QString const& path)
 
     // Decoded ahead for browsing; an end of the folder has no neighbour there,
     // and a picture larger than the cache would be decoded only to be dropped.
+    // The size comes from the loader's own header read: one it cannot tell
+    // might be of any size, and is left for when it is shown.
     std::vector<QString> neighbours;
     std::vector<int> steps{-1, 1};
     if (image_loader.buffer_count > 10)
@@ -237,8 +240,8 @@ void MainWindow::load_image(QString const& path)
         QString const neighbour = vireo::neighbour_image_file(listing, path, step);
         if (neighbour.isEmpty())
             continue;
-        QSize const declared = tl::declared_image_size(neighbour);
-        if (declared.isValid() && qint64(declared.width()) * declared.height() * 4 > image_loader.buffer_bytes())
+        std::optional<tl::declared_picture> const declared = tl::image_declared_picture(neighbour);
+        if (!declared || declared->decoded_bytes() > image_loader.buffer_bytes())
             continue;
         neighbours.push_back(neighbour);
     }

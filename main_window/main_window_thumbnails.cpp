@@ -248,7 +248,7 @@ void MainWindow::request_visible_thumbnail_previews(int centre)
     auto* area = qobject_cast<QScrollArea*>(thumbnail_bar);
     if (!area || !thumbnail_tile_strip || thumbnail_tile_strip->count() == 0)
         return;
-    thumbnail_strip const& strip = *thumbnail_tile_strip;
+    thumbnail_strip& strip = *thumbnail_tile_strip;
     // Tiles are fixed in size and spacing: their places follow from their indexes.
     int const pitch = thumbnail_strip::pitch();
     int const margin = thumbnail_strip::margin;
@@ -258,6 +258,7 @@ void MainWindow::request_visible_thumbnail_previews(int centre)
     int first = centre >= 0 ? centre - shown / 2 : (area->horizontalScrollBar()->value() - margin) / pitch;
     first = std::clamp(first, 0, std::max(0, count - shown));
     int const last = std::min(count - 1, first + shown);
+    strip.set_wanted_previews(std::max(0, first - shown), std::min(count - 1, last + shown));
 
     // The loader takes requests in order: after a long scroll, what is still
     // waiting for tiles out of sight would hold up the row now in view.
@@ -351,6 +352,9 @@ void MainWindow::handle_loaded_thumbnail(tl::image_unified<tl::image_freeimage> 
     tile->original_size = original_size;
     tile->picture = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
     tile->update();
+    // Those let go for it are asked for again when they come near.
+    for (QString const& released : thumbnail_tile_strip->preview_taken(path))
+        thumbnail_previews_asked.remove(released);
 }
 
 std::vector<widget_thumbnail*> MainWindow::get_selected_thumbnails() const

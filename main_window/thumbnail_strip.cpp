@@ -99,6 +99,61 @@ void thumbnail_strip::place(int i, widget_thumbnail* tile)
     }
 }
 
+void thumbnail_strip::set_wanted_previews(int first, int last)
+{
+    wanted_from = first;
+    wanted_to = last;
+}
+
+qint64 thumbnail_strip::preview_bytes() const
+{
+    qint64 bytes = 0;
+    for (QString const& held : with_preview)
+        if (widget_thumbnail const* t = tile(held))
+            bytes += t->preview_bytes();
+    return bytes;
+}
+
+QStringList thumbnail_strip::preview_taken(QString const& path)
+{
+    QStringList released;
+    if (!tile(path))
+        return released;
+    with_preview.insert(path);
+    // Tiles that have gone or lost their preview otherwise are forgotten.
+    struct held
+    {
+        int distance;
+        widget_thumbnail* tile;
+    };
+    std::vector<held> far;
+    qint64 bytes = 0;
+    for (auto it = with_preview.begin(); it != with_preview.end();) {
+        int const i = index_of(*it);
+        widget_thumbnail* t = tile_at(i);
+        if (!t || t->preview.isNull()) {
+            it = with_preview.erase(it);
+            continue;
+        }
+        bytes += t->preview_bytes();
+        if (i < wanted_from || i > wanted_to)
+            far.push_back({i < wanted_from ? wanted_from - i : i - wanted_to, t});
+        ++it;
+    }
+    if (bytes <= preview_bytes_bound)
+        return released;
+    std::sort(far.begin(), far.end(), [](held const& a, held const& b) { return a.distance > b.distance; });
+    for (held const& h : far) {
+        if (bytes <= preview_bytes_bound)
+            break;
+        bytes -= h.tile->preview_bytes();
+        h.tile->release_preview();
+        with_preview.remove(h.tile->path);
+        released.append(h.tile->path);
+    }
+    return released;
+}
+
 std::vector<widget_thumbnail*> thumbnail_strip::tiles() const
 {
     std::vector<widget_thumbnail*> made;

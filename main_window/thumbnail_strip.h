@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -51,6 +52,18 @@ public:
     // The tiles made, in bar order.
     std::vector<widget_thumbnail*> tiles() const;
 
+    // Previews held by the tiles, bounded by their bytes: past the bound,
+    // those farthest from the tiles whose previews are wanted (set by the
+    // bar as it asks for them) go, to be made again when they come near.
+    static constexpr qint64 default_preview_bytes = qint64(32) << 20;
+    qint64 preview_bytes_bound = default_preview_bytes;
+    void set_wanted_previews(int first, int last);
+    // The tile of path has taken a preview. Returns the paths whose previews
+    // were let go for it.
+    QStringList preview_taken(QString const& path);
+    // The bytes the tiles' previews hold.
+    qint64 preview_bytes() const;
+
     // Indexes of the first and last tile kept visible.
     int shown_first() const { return shown_from; }
     int shown_last() const { return shown_to; }
@@ -74,6 +87,10 @@ private:
     int shown_to = -1;
     std::vector<QPointer<widget_thumbnail>> shown;
     QPointer<QWidget> watched_parent;
+    // The tiles holding a preview, and the range whose previews stay.
+    QSet<QString> with_preview;
+    int wanted_from = 0;
+    int wanted_to = -1;
     // Holds the tiles out of view, at the strip's own coordinates.
     QWidget* shelf = nullptr;
 };

@@ -11,7 +11,6 @@
 #include "tl/app/languages.h"
 #include "tl/app/message_box.h"
 #include "tl/widgets/input_dialog.h"
-#include "tl/widgets/label.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -24,7 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QVBoxLayout>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -69,29 +68,54 @@ widget_thumbnail::widget_thumbnail(QString path_, QWidget* parent)
         icon_waiting.setDevicePixelRatio(2);
     }
     setFixedSize(tile_size);
-    setToolTip(tl::shortcut_text_for_platform(
-        tr("Load %1\nHold Ctrl to select multiple files for the multi image edit mode.\nHold Shift to select all "
-           "files from the last selected file to the clicked one.\nHold both to additionally select a range without "
-           "deselecting those outside.")
-            .arg(path)));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setMargin(0);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QString const name = QFileInfo(path).completeBaseName().simplified();
-    name_label = new tl::label(QString(), this);
-    name_label->setWordWrap(false);
-    name_label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    name_label->setFixedSize(width(), 20);
-    name_label->setText(name_label->fontMetrics().elidedText(name, Qt::ElideLeft, width()));
-    name_label->setToolTip(name);
-    layout->addWidget(name_label, 1, Qt::AlignTop | Qt::AlignHCenter);
-
     connect(this, &QPushButton::clicked, this, [this] {
         if (on_click)
             on_click(path);
     });
+}
+
+QRect widget_thumbnail::name_rect() const
+{
+    return QRect(0, 0, width(), 20);
+}
+
+QString widget_thumbnail::tool_tip_at(QPoint pos) const
+{
+    QString const name = QFileInfo(path).completeBaseName().simplified();
+    if (name_rect().contains(pos) && !name.isEmpty())
+        return name;
+    return tl::shortcut_text_for_platform(
+        tr("Load %1\nHold Ctrl to select multiple files for the multi image edit mode.\nHold Shift to select all "
+           "files from the last selected file to the clicked one.\nHold both to additionally select a range without "
+           "deselecting those outside.")
+            .arg(path));
+}
+
+bool widget_thumbnail::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        // The tip follows the part it was asked over.
+        bool const over_name = name_rect().contains(help->pos());
+        QRect const area = over_name ? name_rect() : rect().adjusted(0, name_rect().height(), 0, 0);
+        QToolTip::showText(help->globalPos(), tool_tip_at(help->pos()), this, area);
+        return true;
+    }
+    return QPushButton::event(event);
+}
+
+qint64 widget_thumbnail::preview_bytes() const
+{
+    return qint64(preview.sizeInBytes()) + qint64(picture.width()) * picture.height() * picture.depth() / 8;
+}
+
+void widget_thumbnail::release_preview()
+{
+    tl::exif_tag_map tags = std::move(preview.tags);
+    preview = tl::image_unified<tl::image_crossbreed>();
+    preview.tags = std::move(tags);
+    picture = QPixmap();
+    update();
 }
 
 QSize widget_thumbnail::picture_size(QSize size)
@@ -153,6 +177,10 @@ void widget_thumbnail::paintEvent(QPaintEvent*)
     } else if (!icon_waiting.isNull()) {
         p.drawImage(picture_rect(icon_waiting.size()), icon_waiting);
     }
+    QString const name = QFileInfo(path).completeBaseName().simplified();
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(name_rect(), Qt::AlignHCenter | Qt::AlignVCenter,
+               fontMetrics().elidedText(name, Qt::ElideLeft, width()));
 }
 
 void widget_thumbnail::mousePressEvent(QMouseEvent* event)

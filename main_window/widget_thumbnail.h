@@ -14,14 +14,13 @@
 
 class QDrag;
 class QMenu;
-namespace tl {
-class label;
-}
 
 // One tile of the thumbnail bar: the preview of one image file of the
-// project folder with its name below. Clicks go to the bar through on_click;
-// the tile itself drags the file out and offers reveal, rename, delete and
-// the sort order in its context menu.
+// project folder with its name above it. Clicks go to the bar through
+// on_click; the tile itself drags the file out and offers reveal, rename,
+// delete and the sort order in its context menu. A folder has a tile for
+// every file: it paints its name itself and makes its tool tip only when
+// one is asked for.
 class widget_thumbnail : public QPushButton
 {
     Q_OBJECT
@@ -50,7 +49,18 @@ public:
     // The context menu as it would open; the caller owns it.
     QMenu* create_context_menu();
 
-    tl::label* name_label = nullptr;
+    // The tool tip shown over the point: the file's name over the name, what
+    // a click does elsewhere.
+    QString tool_tip_at(QPoint pos) const;
+    // Where the name is drawn.
+    QRect name_rect() const;
+
+    // The bytes the preview and its picture hold.
+    qint64 preview_bytes() const;
+    // Lets the preview and its picture go (the tile shows its icon again);
+    // its tags and the picture's size stay for the context menu.
+    void release_preview();
+
     QString path;
     QSize original_size = QSize(-1, -1);
     tl::image_unified<tl::image_crossbreed> preview;
@@ -64,6 +74,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // Where the preview (or the waiting icon) is drawn for an image of size.

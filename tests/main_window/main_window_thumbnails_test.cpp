@@ -79,7 +79,7 @@ TEST_F(ThumbnailTest, tiles_get_their_previews_names_and_frame)
         // Its drawing came with it, made where it was decoded.
         EXPECT_EQ(t->picture.size(), QSize(75, 50));
         EXPECT_EQ(t->original_size, QSize(48, 32));
-        EXPECT_EQ(t->name_label->toolTip(), QFileInfo(t->path).completeBaseName());
+        EXPECT_EQ(t->tool_tip_at(QPoint(40, 10)), QFileInfo(t->path).completeBaseName());
     }
     EXPECT_EVENTUALLY((widget_thumbnail::widget_thumbnail_selected.data()) == (tile('a')), 2000);
     EXPECT_EQ(window->thumbnail_bar->height(), 120);
@@ -88,8 +88,8 @@ TEST_F(ThumbnailTest, tiles_get_their_previews_names_and_frame)
     EXPECT_EQ(tile('b')->geometry().topLeft(), QPoint(105, 10));
     EXPECT_TRUE(tile('e')->isVisible());
     EXPECT_GE(tile('e')->parentWidget()->width(), 10 + 5 * 95);
-    EXPECT_TRUE(tile('b')->toolTip().startsWith("Load " + dir.filePath("b.png") + "\nHold Ctrl"))
-        << tile('b')->toolTip().toStdString();
+    EXPECT_TRUE(tile('b')->tool_tip_at(QPoint(40, 50)).startsWith("Load " + dir.filePath("b.png") + "\nHold Ctrl"))
+        << tile('b')->tool_tip_at(QPoint(40, 50)).toStdString();
 }
 
 TEST_F(ThumbnailTest, resorting_keeps_the_tiles_and_their_marks)

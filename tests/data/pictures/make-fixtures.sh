@@ -207,3 +207,12 @@ $C -size 2000x2000 xc:'#3a6ea5' compressed/plain-rgb-2000-square.gif
 $C -size 8000x8000 xc:'#3a6ea5' -quality 75 "$tmp/plain-8000.jpg"
 jpegtran -arithmetic "$tmp/plain-8000.jpg" > compressed/plain-rgb-8000-square-arithmetic.jpg
 $C -size 8000x8000 xc:'#3a6ea5' -quality 0 compressed/plain-rgb-8000-square.jp2
+
+# Previews of the formats without a reduced decode: small TIFF (8 and 16 bit,
+# deflate) and lossless WebP, and an 8192 x 8192 plain-colour WebP of a few
+# kilobytes whose decode would take 256 MB, past what a preview may.
+mkdir -p preview
+$C source-rgb.png -scale 300% -type TrueColor -depth 8 -compress Zip preview/rgb8-60x36.tif
+$C source-rgb.png -scale 300% -type TrueColor -depth 16 -compress Zip preview/rgb16-60x36.tif
+$C source-rgb.png -scale 300% -define webp:lossless=true preview/rgb8-60x36.webp
+$C -size 8192x8192 xc:'#3a6ea5' -define webp:lossless=true preview/plain-rgb-8192-square.webp

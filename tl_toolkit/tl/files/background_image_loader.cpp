@@ -1,6 +1,8 @@
 #include "tl/files/background_image_loader.h"
 
 #include "tl/core/scope_exit_function.h"
+#include "tl/files/freeimage_codec.h"
+#include "tl/files/image_header_check.h"
 #include "tl/files/jpeg_preview_tags.h"
 
 #include <FreeImage.h>
@@ -45,6 +47,14 @@ bool is_jpeg_path(QString const& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
+// Camera raw files are left to their own reader: their size says little of
+// what a preview of them costs.
+bool is_raw_path(QString const& path)
+{
+    freeimage_init();
+    return FreeImage_GetFIFFromFilename(freeimage_file_name(path).constData()) == FIF_RAW;
 }
 
 // A preview fitting max_width x max_height. A JPEG comes from the smallest
@@ -181,18 +191,17 @@ void background_image_loader::process_freeimage()
     processing_ = true;
     scope_exit_function done([this] { processing_ = false; });
 
-    // JPEG previews queued right behind each other decode side by side: each
-    // is little work around one file read. The few tags a preview needs are
-    // read from the file with it: an ExifTool run for each would take longer
-    // than the decode, one file after the other.
-    auto jpeg_preview = [](load_request const& r) {
-        return r.max_width > 0 && r.max_height > 0 && is_jpeg_path(r.filepath);
-    };
+    // Previews queued right behind each other decode side by side, whatever
+    // their format. The few tags a JPEG preview needs are read from the file
+    // with it: an ExifTool run for each would take longer than its scaled
+    // decode, one file after the other.
+    auto is_preview = [](load_request const& r) { return r.max_width > 0 && r.max_height > 0; };
+    auto jpeg_preview = [&is_preview](load_request const& r) { return is_preview(r) && is_jpeg_path(r.filepath); };
     std::vector<load_request> batch{request};
-    if (jpeg_preview(request)) {
-        const int most = std::max(1, std::min(QThread::idealThreadCount(), 8));
+    if (is_preview(request)) {
+        const int most = std::max(2, std::min(QThread::idealThreadCount(), 8));
         QMutexLocker lock(&mutex_);
-        while (int(batch.size()) < most && !requests_.isEmpty() && jpeg_preview(requests_.first()))
+        while (int(batch.size()) < most && !requests_.isEmpty() && is_preview(requests_.first()))
             batch.push_back(requests_.takeFirst());
     }
 
@@ -214,7 +223,25 @@ void background_image_loader::process_freeimage()
         results[i].state = file_state::of(r.filepath);
         if (jpeg_preview(r))
             results[i].jpeg_tags = jpeg_preview_tags(r.filepath);
-        if (r.max_width > 0 && r.max_height > 0) {
+        if (is_preview(r)) {
+            // Other formats have no reduced decode here: the full one is
+            // bounded by the size the header declares, and shares its room
+            // with the decodes beside it.
+            int room = 0;
+            if (!results[i].jpeg_tags && !is_raw_path(r.filepath)) {
+                const std::optional<declared_picture> declared = image_declared_picture(r.filepath);
+                const qint64 bytes = declared ? declared->decoded_bytes() : 0;
+                if (bytes > preview_decode_bytes.load())
+                    return;
+                room = int(std::clamp<qint64>(bytes >> 20, 1, preview_decodes_bytes >> 20));
+                decode_room_.acquire(room);
+            }
+            scope_exit_function release_room([this, room] {
+                if (room)
+                    decode_room_.release(room);
+            });
+            if (r.generation != generation_ || shutting_down_)
+                return;
             results[i].img = load_preview(r.filepath, r.max_width, r.max_height,
                 results[i].jpeg_tags ? &*results[i].jpeg_tags : nullptr, results[i].original_size);
             if (preview_picture && results[i].img)
@@ -419,6 +446,11 @@ void background_image_loader_frontend::queue_images_load(std::vector<QString> co
 void background_image_loader_frontend::set_preview_picture(std::function<QImage(QImage const& preview)> make)
 {
     loader->preview_picture = std::move(make);
+}
+
+void background_image_loader_frontend::set_preview_decode_bytes(qint64 bytes)
+{
+    loader->preview_decode_bytes = bytes;
 }
 
 void background_image_loader_frontend::set_buffer_bytes(qint64 bytes)

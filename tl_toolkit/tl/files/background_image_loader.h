@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QMutex>
+#include <QSemaphore>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -21,7 +22,8 @@
 namespace tl {
 
 // Decodes image files on its own thread "Image Loading Thread", one per
-// event-loop turn in arrival order, and keeps a small cache of decoded images
+// event-loop turn in arrival order (previews queued behind each other side by
+// side on helper threads, reported in that order), and keeps a small cache of decoded images
 // keyed on path and the file's state (size, time, inode). Owners use one of the front-ends below.
 class background_image_loader : public QObject
 {
@@ -65,6 +67,15 @@ public:
     std::atomic<qint64> buffer_bytes{default_buffer_bytes};
     // The pixel bytes the cache holds now; any thread.
     qint64 buffered_bytes();
+
+    // Previews of formats without a reduced decode come from a full one: a
+    // picture whose header declares more decoded bytes than this keeps the
+    // receiver's icon (a failure), without being decoded. 48 megapixels at
+    // 8 bits a sample, 24 at 16.
+    static constexpr qint64 default_preview_decode_bytes = qint64(48) << 22;
+    std::atomic<qint64> preview_decode_bytes{default_preview_decode_bytes};
+    // What the previews decoded side by side may hold at once, by their headers.
+    static constexpr qint64 preview_decodes_bytes = qint64(512) << 20;
 
     // The generation requests are taken in under; any thread.
     qint64 current_generation() const { return generation_.load(); }
@@ -125,6 +136,8 @@ private:
     std::atomic<bool> processing_{false};
     std::atomic<bool> shutting_down_{false};
     std::atomic<qint64> generation_{0};
+    // Room for the previews being decoded, in MB of their declared pixels.
+    QSemaphore decode_room_{int(preview_decodes_bytes >> 20)};
 };
 
 // An int whose assignment goes through a setter.
@@ -154,6 +167,8 @@ public:
     void set_buffer_bytes(qint64 bytes);
     qint64 buffer_bytes() const { return loader ? loader->buffer_bytes.load() : 0; }
     qint64 buffered_bytes();
+    // See background_image_loader::preview_decode_bytes.
+    void set_preview_decode_bytes(qint64 bytes);
     // See background_image_loader::preview_picture; before the first request.
     void set_preview_picture(std::function<QImage(QImage const& preview)> make);
 

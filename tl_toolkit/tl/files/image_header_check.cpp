@@ -406,4 +406,51 @@ std::optional<QSize> image_declared_size_over_bound(QString const& path)
     return over_bound(size) ? size : std::nullopt;
 }
 
+std::optional<declared_picture> image_declared_picture(QString const& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    freeimage_init();
+    const QByteArray name = freeimage_file_name(path);
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
+    declared_picture picture;
+    if (fif == FIF_JPEG) {
+        const std::optional<QSize> size = jpeg_declared_size(file);
+        if (!size)
+            return std::nullopt;
+        picture.size = *size;
+    } else if (fif == FIF_PNG) {
+        const std::optional<QSize> size = png_declared_size(file);
+        // Bit depth and colour type follow the sides: 16-bit colour stays 16-bit.
+        const QByteArray ihdr = file.seek(24) ? file.read(2) : QByteArray();
+        if (!size || ihdr.size() < 2)
+            return std::nullopt;
+        picture.size = *size;
+        if (quint8(ihdr[0]) == 16 && (quint8(ihdr[1]) & 2))
+            picture.decoded_pixel_bytes = 8;
+    } else if (fif == FIF_RAW) {
+        // The program's raw reader tells the size from the file's header.
+        FIBITMAP* dib = FreeImage_Load(fif, name.constData(), FIF_LOAD_NOPIXELS);
+        if (!dib)
+            return std::nullopt;
+        picture.size = QSize(int(qMin<quint64>(FreeImage_GetWidth(dib), INT_MAX)),
+                             int(qMin<quint64>(FreeImage_GetHeight(dib), INT_MAX)));
+        picture.decoded_pixel_bytes = 8;
+        FreeImage_Unload(dib);
+    } else {
+        const std::optional<header_picture> header = freeimage_header(fif, file);
+        if (!header)
+            return std::nullopt;
+        picture.size = header->size;
+        if (header->bits_a_pixel > 32)
+            picture.decoded_pixel_bytes = 8;
+    }
+    if (picture.size.isEmpty())
+        return std::nullopt;
+    return picture;
+}
+
 } // namespace tl

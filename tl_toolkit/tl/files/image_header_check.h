@@ -45,4 +45,16 @@ bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data);
 // for any other file, and when the size cannot be read without the pixels.
 std::optional<QSize> image_declared_size_over_bound(QString const& path);
 
+// What the header of the image file at path declares, for the format the
+// file loader reads it as (by the name), read without the pixels: its size
+// and the bytes a pixel takes once the loader has decoded it (8 for colour
+// samples wider than 8 bits, else 4). Empty when it cannot be told that way.
+struct declared_picture
+{
+    QSize size;
+    int decoded_pixel_bytes = 4;
+    qint64 decoded_bytes() const { return qint64(size.width()) * size.height() * decoded_pixel_bytes; }
+};
+std::optional<declared_picture> image_declared_picture(QString const& path);
+
 } // namespace tl
