@@ -7,6 +7,7 @@
 #include "thumbnail_strip.h"
 #include "widget_thumbnail.h"
 
+#include "tl/files/image_header_check.h"
 #include "tl/widgets/button_dark.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace keys = vireo::settings;
@@ -83,7 +85,16 @@ QWidget* MainWindow::setup_layout_thumbnail_bar()
     };
     // Previews are made for what the bar shows, as it comes into view.
     connect(&thumbnail_loader, &tl::background_image_loader_freeimage::signal_image_load_failed, this,
-            [this](QString const& path) { thumbnail_previews_pending.remove(path); });
+            [this](QString const& path) {
+                thumbnail_previews_pending.remove(path);
+                // No preview will come (a picture past what a preview may
+                // decode keeps its icon): the menu tells the size its header
+                // declares instead.
+                widget_thumbnail* const tile = thumbnail_tile_strip ? thumbnail_tile_strip->tile(path) : nullptr;
+                if (tile && !tile->original_size.isValid())
+                    if (std::optional<tl::declared_picture> const declared = tl::image_declared_picture(path))
+                        tile->original_size = declared->size;
+            });
     connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { request_visible_thumbnail_previews(); });
     area->on_resize = [this](QResizeEvent*) { request_visible_thumbnail_previews(); };

@@ -212,6 +212,22 @@ TEST_F(ThumbnailTest, context_menu_names_file_resolution_and_model)
     EXPECT_EQ(QFileInfo(tiles().front()->path).fileName(), "e.png");
 }
 
+// A picture past what a preview may decode keeps its icon; no preview will
+// come, so its menu tells the size its header declares.
+TEST_F(ThumbnailTest, a_picture_too_large_for_a_preview_tells_its_declared_size)
+{
+    QSignalSpy failed(&window->thumbnail_loader, &tl::background_image_loader_freeimage::signal_image_load_failed);
+    window->thumbnail_loader.set_preview_decode_bytes(16);
+    QString const path = picture("f.png");
+    window->update_thumbnail_bar();
+    ASSERT_EVENTUALLY(tile('f') && std::any_of(failed.begin(), failed.end(),
+                                               [&](QList<QVariant> const& s) { return s.value(0) == path; }),
+                      10000);
+    EXPECT_TRUE(tile('f')->preview.isNull());
+    std::unique_ptr<QMenu> menu(tile('f')->create_context_menu());
+    EXPECT_EQ(texts(menu.get()).value(6), "Resolution: 48x32 (off)");
+}
+
 TEST_F(ThumbnailTest, rename_refuses_names_that_leave_the_folder_or_exist)
 {
     QStringList answers{"../escaped", "sub/inner", "..", "b", "renamed"};
