@@ -49,6 +49,7 @@
 #include <QWindow>
 #include <QPainter>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -113,20 +114,32 @@ QString photo()
     return path;
 }
 
-QString photo_folder_of(int files)
+// A hard link to source, or a copy where links fail.
+void link_or_copy(QString const& source, QString const& target)
 {
-    QString const folder = root().filePath(QStringLiteral("photos%1").arg(files));
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
+        QFile::copy(source, target);
+}
+
+// A folder of files hard-linked to source (copied where links fail), named
+// prefix and a six-digit number, made once.
+QString linked_folder(QString const& name, QString const& source, QString const& prefix, QString const& suffix,
+                      int files)
+{
+    QString const folder = root().filePath(name);
     if (QDir(folder).exists())
         return folder;
     QDir().mkpath(folder);
-    QByteArray const source = QFile::encodeName(photo());
-    for (int i = 0; i < files; ++i) {
-        QByteArray const link =
-            QFile::encodeName(QDir(folder).filePath(QStringLiteral("DSC_%1.jpg").arg(i, 6, 10, QLatin1Char('0'))));
-        if (::link(source.constData(), link.constData()) != 0)
-            QFile::copy(photo(), QFile::decodeName(link));
-    }
+    for (int i = 0; i < files; ++i)
+        link_or_copy(source,
+                     QDir(folder).filePath(prefix + QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')) + suffix));
     return folder;
+}
+
+QString photo_folder_of(int files)
+{
+    return linked_folder(QStringLiteral("photos%1").arg(files), photo(), QStringLiteral("DSC_"), QStringLiteral(".jpg"),
+                         files);
 }
 
 QString empty_folder()
@@ -416,18 +429,8 @@ double thread_seconds()
 // made once.
 QString picture_folder_of(int files)
 {
-    QString const folder = root().filePath(QStringLiteral("pictures%1").arg(files));
-    if (QDir(folder).exists())
-        return folder;
-    QDir().mkpath(folder);
-    QByteArray const source = QFile::encodeName(arrival_picture());
-    for (int i = 0; i < files; ++i) {
-        QByteArray const link =
-            QFile::encodeName(QDir(folder).filePath(QStringLiteral("IMG_%1.png").arg(i, 6, 10, QLatin1Char('0'))));
-        if (::link(source.constData(), link.constData()) != 0)
-            QFile::copy(arrival_picture(), QFile::decodeName(link));
-    }
-    return folder;
+    return linked_folder(QStringLiteral("pictures%1").arg(files), arrival_picture(), QStringLiteral("IMG_"),
+                         QStringLiteral(".png"), files);
 }
 
 QString picture_in(int files, int index)
@@ -588,9 +591,7 @@ QString mixed_folder()
         char const* suffix = mixed_suffixes[i % 3];
         QString const source = mixed_source(suffix);
         QString const name = QStringLiteral("IMG_%1.%2").arg(i, 6, 10, QLatin1Char('0')).arg(QLatin1String(suffix));
-        QByteArray const link = QFile::encodeName(QDir(folder).filePath(name));
-        if (::link(QFile::encodeName(source).constData(), link.constData()) != 0)
-            QFile::copy(source, QFile::decodeName(link));
+        link_or_copy(source, QDir(folder).filePath(name));
     }
     return folder;
 }
@@ -704,21 +705,14 @@ void tile_memory(benchmark::State& state)
 // what it holds and little to make.
 QString small_picture_folder(int files)
 {
-    QString const folder = root().filePath(QStringLiteral("small%1").arg(files));
-    if (QDir(folder).exists())
-        return folder;
-    QDir().mkpath(folder);
     QString const source = root().filePath(QStringLiteral("small.png"));
-    QImage img(600, 400, QImage::Format_RGB32);
-    img.fill(Qt::darkGreen);
-    img.save(source, "PNG");
-    for (int i = 0; i < files; ++i) {
-        QByteArray const link =
-            QFile::encodeName(QDir(folder).filePath(QStringLiteral("S_%1.png").arg(i, 6, 10, QLatin1Char('0'))));
-        if (::link(QFile::encodeName(source).constData(), link.constData()) != 0)
-            QFile::copy(source, QFile::decodeName(link));
+    if (!QFileInfo::exists(source)) {
+        QImage img(600, 400, QImage::Format_RGB32);
+        img.fill(Qt::darkGreen);
+        img.save(source, "PNG");
     }
-    return folder;
+    return linked_folder(QStringLiteral("small%1").arg(files), source, QStringLiteral("S_"), QStringLiteral(".png"),
+                         files);
 }
 
 double& bytes_per_preview()

@@ -1,5 +1,6 @@
 // Window events and closing.
 #include "main_window.h"
+#include "first_paint.h"
 
 #include "widget_thumbnail.h"
 
@@ -49,25 +50,6 @@ bool is_return(QKeyEvent const* key)
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
-
-// Runs a function once, after the first paint of the widget it filters has
-// reached the screen.
-class first_frame_filter : public QObject
-{
-public:
-    first_frame_filter(QWidget* watched, std::function<void()> run) : QObject(watched), run(std::move(run)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Paint && run) {
-            QTimer::singleShot(0, parent(), std::exchange(run, nullptr));
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> run;
-};
 
 } // namespace
 
@@ -219,7 +201,7 @@ void MainWindow::run_after_first_frame(std::function<void()> run)
             std::exchange(*pending, nullptr)();
     };
     // Installed before any event is handled: the first frame cannot slip by.
-    installEventFilter(new first_frame_filter(this, once));
+    installEventFilter(new run_at_first_paint(this, once));
     QTimer::singleShot(0, this, [this, once] {
         if (!isVisible())
             once();

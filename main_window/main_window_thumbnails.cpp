@@ -1,5 +1,6 @@
 // Thumbnail bar and its tiles.
 #include "main_window.h"
+#include "first_paint.h"
 
 #include "project_files.h"
 #include "scrollarea_with_events.h"
@@ -27,25 +28,6 @@ constexpr int bar_height = 120;
 constexpr int bar_collapsed_height = 12;
 // Tiles made in one event-loop turn: about a tenth of a second of work.
 constexpr int tiles_per_slice = 400;
-
-// Runs a function once, at the first paint of the object it filters.
-class on_first_paint : public QObject
-{
-public:
-    on_first_paint(QObject* parent, std::function<void()> run) : QObject(parent), run(std::move(run)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Paint && run) {
-            // After this paint has reached the screen.
-            QTimer::singleShot(0, parent(), std::exchange(run, nullptr));
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> run;
-};
 
 } // namespace
 
@@ -150,7 +132,7 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
                     start();
                     return;
                 }
-                installEventFilter(new on_first_paint(this, start));
+                installEventFilter(new run_at_first_paint(this, start));
                 // A window shown but not exposed (minimised) does not wait for ever.
                 QTimer::singleShot(2000, this, start);
             });

@@ -68,9 +68,13 @@ TEST(ImageDeclaredPicture, a_size_the_header_does_not_tell_is_unknown)
     const QByteArray noise = QByteArray("\x13\x9f\xe2 not an image \x00\x7f", 20).repeated(40);
     for (const QString& path : {write("noise.tif", noise), write("noise.webp", noise), write("noise.png", noise),
              write("empty.jpg", QByteArray()), write("picture.unknown", noise), dir.filePath("missing.tif"),
-             dir.path()}) {
+             dir.path(),
+             // FreeImage's header read decodes a Photoshop thumbnail and reads a TIFF's texts: refused first.
+             QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-psd-thumbnail-five-component-jpeg.psd"),
+             QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-tiff-exif-date-time-one-short.tif")}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_FALSE(tl::image_declared_picture(path));
+        EXPECT_FALSE(tl::image_declared_size_over_bound(path));
     }
 }
 

@@ -251,6 +251,13 @@ std::optional<header_picture> freeimage_header(FREE_IMAGE_FORMAT fif, QIODevice&
     // header it reads. Its bytes go no further.
     if (fif == FIF_JXR)
         return std::nullopt;
+    // The header read parses metadata too, and decodes a Photoshop file's
+    // thumbnail: a TIFF's texts and a Photoshop file's resources go through
+    // their checks first.
+    if (fif == FIF_TIFF && !(in.seek(0) && header_check::tiff_metadata_sound(in)))
+        return std::nullopt;
+    if (fif == FIF_PSD && !(in.seek(0) && header_check::psd_metadata_sound(in)))
+        return std::nullopt;
     freeimage_init();
     if (!in.seek(0) || fif == FIF_UNKNOWN || fif == FIF_RAW || !FreeImage_FIFSupportsNoPixels(fif))
         return std::nullopt;
@@ -392,30 +399,37 @@ bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data)
     return buffer.open(QIODevice::ReadOnly) && image_header_fits(fif, buffer);
 }
 
+namespace {
+
+// Opens a file for a header read; the format is the one the file loader
+// reads it as: by the name. FIF_UNKNOWN when it is no file or cannot be opened.
+FREE_IMAGE_FORMAT open_as_loaded(QString const& path, QFile& file)
+{
+    file.setFileName(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return FIF_UNKNOWN;
+    freeimage_init();
+    return FreeImage_GetFIFFromFilename(freeimage_file_name(path).constData());
+}
+
+} // namespace
+
 std::optional<QSize> image_declared_size_over_bound(QString const& path)
 {
-    if (!QFileInfo(path).isFile())
+    QFile file;
+    const FREE_IMAGE_FORMAT fif = open_as_loaded(path, file);
+    if (!file.isOpen())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // The format the file loader reads it as: by the name.
-    freeimage_init();
-    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(freeimage_file_name(path).constData());
     const std::optional<QSize> size = declared_size(fif, file);
     return over_bound(size) ? size : std::nullopt;
 }
 
 std::optional<declared_picture> image_declared_picture(QString const& path)
 {
-    if (!QFileInfo(path).isFile())
+    QFile file;
+    const FREE_IMAGE_FORMAT fif = open_as_loaded(path, file);
+    if (!file.isOpen())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    freeimage_init();
-    const QByteArray name = freeimage_file_name(path);
-    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
     declared_picture picture;
     if (fif == FIF_JPEG) {
         const std::optional<QSize> size = jpeg_declared_size(file);
@@ -433,7 +447,7 @@ std::optional<declared_picture> image_declared_picture(QString const& path)
             picture.decoded_pixel_bytes = 8;
     } else if (fif == FIF_RAW) {
         // The program's raw reader tells the size from the file's header.
-        FIBITMAP* dib = FreeImage_Load(fif, name.constData(), FIF_LOAD_NOPIXELS);
+        FIBITMAP* dib = FreeImage_Load(fif, freeimage_file_name(path).constData(), FIF_LOAD_NOPIXELS);
         if (!dib)
             return std::nullopt;
         picture.size = QSize(int(qMin<quint64>(FreeImage_GetWidth(dib), INT_MAX)),

@@ -54,6 +54,9 @@ bool within_decode_budget(double decode_bytes, double file_bytes, double rgba_pi
 // Classic TIFF and BigTIFF, either byte order, every compression FreeImage's
 // TIFF reader takes.
 bool tiff_fits(QIODevice& in);
+// Whether the texts FreeImage's TIFF reader copies at a length of their own
+// hold it (true for bytes that are not TIFF).
+bool tiff_metadata_sound(QIODevice& in);
 
 // Compressed formats, against their coding's best case.
 bool png_fits(QIODevice& in);
@@ -64,6 +67,9 @@ bool psd_fits(QIODevice& in);
 // A Photoshop file's image resources (length bytes from at) that FreeImage
 // decodes or parses while it reads the header: thumbnails and Exif data.
 bool psd_resources_sound(QIODevice& in, qint64 at, quint64 length);
+// The same for a whole file, from its start (true for bytes that are not
+// Photoshop's).
+bool psd_metadata_sound(QIODevice& in);
 bool bmp_fits(QIODevice& in);
 bool exr_fits(QIODevice& in);
 // JPEG 2000, as a codestream or in its JP2 boxes: the codestream's size

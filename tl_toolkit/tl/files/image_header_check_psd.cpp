@@ -69,4 +69,20 @@ bool psd_resources_sound(QIODevice& in, qint64 at, quint64 length)
     return at == end;
 }
 
+bool psd_metadata_sound(QIODevice& in)
+{
+    const QByteArray head = in.read(26);
+    if (!head.startsWith("8BPS"))
+        return true;
+    // The colour mode data, then the image resources.
+    const QByteArray colour_mode = in.read(4);
+    if (head.size() < 26 || colour_mode.size() < 4)
+        return false;
+    const qint64 resources_at = 26 + 4 + qint64(be_at(colour_mode, 0, 4));
+    const QByteArray length = resources_at + 4 <= in.size() && in.seek(resources_at) ? in.read(4) : QByteArray();
+    if (length.size() < 4 || be_at(length, 0, 4) > quint64(in.size() - resources_at - 4))
+        return false;
+    return psd_resources_sound(in, resources_at + 4, be_at(length, 0, 4));
+}
+
 } // namespace tl::header_check

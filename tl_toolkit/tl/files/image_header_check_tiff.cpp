@@ -260,13 +260,26 @@ bool fixed_texts_whole(QIODevice& in, tiff_directory& first)
     return true;
 }
 
+bool is_tiff(QIODevice& in)
+{
+    const QByteArray magic = in.peek(4);
+    return magic == QByteArray("II*\0", 4) || magic == QByteArray("MM\0*", 4) || magic == QByteArray("II+\0", 4) ||
+           magic == QByteArray("MM\0+", 4);
+}
+
 } // namespace
+
+bool tiff_metadata_sound(QIODevice& in)
+{
+    if (!is_tiff(in))
+        return true;
+    tiff_directory dir(in);
+    return dir.read() && fixed_texts_whole(in, dir);
+}
 
 bool tiff_fits(QIODevice& in)
 {
-    const QByteArray magic = in.peek(4);
-    if (magic != QByteArray("II*\0", 4) && magic != QByteArray("MM\0*", 4) && magic != QByteArray("II+\0", 4) &&
-        magic != QByteArray("MM\0+", 4))
+    if (!is_tiff(in))
         return true; // not TIFF: FreeImage refuses it itself
     tiff_directory dir(in);
     if (!dir.read())
