@@ -197,6 +197,7 @@ TEST_F(SystemPromptStore, OversizedFilesAreRefusedUnread)
 #define VIREO_HAS_ASAN 0
 #endif
 
+#if !(defined(__SANITIZE_ADDRESS__) || VIREO_HAS_ASAN)
 // Reads the record at path with 64 MB of address space to spare: 0 when
 // it reads, 1 when it does not, 2 when the limit cannot be set.
 static int readWithLittleRoom(const QString& path)
@@ -213,6 +214,7 @@ static int readWithLittleRoom(const QString& path)
     SystemPromptRecord record;
     return SystemPromptFileStore::deserializeFromFile(path, record) && record.text == "short" ? 0 : 1;
 }
+#endif
 
 // A small file is read with room for its own bytes, not for the largest
 // file allowed.
