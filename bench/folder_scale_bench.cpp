@@ -56,6 +56,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <ctime>
@@ -473,8 +474,10 @@ void window_thread_timed(benchmark::State& state, Change&& change, Back&& back)
     state.counters["wall_ms"] = benchmark::Counter(wall / double(state.iterations()));
 }
 
-// A tile clicked: its neighbour and back, the picture opened and the bar in step.
-void tile_click(benchmark::State& state)
+// A step to the middle picture's right neighbour and back, by go(forth):
+// timed until the picture is open and the bar in step.
+void step_timed(benchmark::State& state, std::function<void(MainWindow&, QString const&, bool)> const& go,
+                char const* failure)
 {
     int const files = int(state.range(0));
     MainWindow& w = picture_in_middle(files);
@@ -482,33 +485,28 @@ void tile_click(benchmark::State& state)
     bool forth = true;
     window_thread_timed(state, [&] {
         QString const target = forth ? there : back;
-        w.thumbnail_clicked(target, Qt::NoModifier);
+        go(w, target, forth);
         forth = !forth;
         w.newcomer_timer.stop();
         if (w.image_current_path != target)
-            state.SkipWithError("the click did not open its picture");
+            state.SkipWithError(failure);
     }, [] {});
     w.image_loader.cancel_pending();
     w.thumbnail_loader.cancel_pending();
 }
 
+// A tile clicked: its neighbour and back.
+void tile_click(benchmark::State& state)
+{
+    step_timed(state, [](MainWindow& w, QString const& target, bool) { w.thumbnail_clicked(target, Qt::NoModifier); },
+               "the click did not open its picture");
+}
+
 // The Right arrow, then the Left one: the neighbour by the bar's order.
 void arrow_step(benchmark::State& state)
 {
-    int const files = int(state.range(0));
-    MainWindow& w = picture_in_middle(files);
-    QString const there = picture_in(files, files / 2 + 1), back = picture_in(files, files / 2);
-    bool forth = true;
-    window_thread_timed(state, [&] {
-        w.step_image(forth ? 1 : -1);
-        QString const target = forth ? there : back;
-        forth = !forth;
-        w.newcomer_timer.stop();
-        if (w.image_current_path != target)
-            state.SkipWithError("the arrow did not open the neighbour");
-    }, [] {});
-    w.image_loader.cancel_pending();
-    w.thumbnail_loader.cancel_pending();
+    step_timed(state, [](MainWindow& w, QString const&, bool forth) { w.step_image(forth ? 1 : -1); },
+               "the arrow did not open the neighbour");
 }
 
 // A picture copied in as another program does, until it is on screen with

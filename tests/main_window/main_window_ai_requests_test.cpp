@@ -153,6 +153,14 @@ protected:
         ASSERT_EVENTUALLY(w->thumbnails().size() == 3 && widget_thumbnail::widget_thumbnail_selected, 5000);
         mark_b_and_c();
     }
+    // One tab; b.png and c.png, both large enough for every model, marked as
+    // a batch; the proxy's replies held until the test releases them.
+    void batch_of_b_and_c_with_replies_held()
+    {
+        prompts({tab("A", "at night")});
+        ASSERT_NO_FATAL_FAILURE(three_tiles_b_marked_c_marked(1024));
+        fake.hold_proxy_replies = true;
+    }
     void mark_b_and_c()
     {
         for (widget_thumbnail* tile : w->thumbnails())
@@ -773,9 +781,7 @@ TEST_F(AiRequests, a_tab_made_under_another_model_sends_that_model)
 TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_every_tile)
 {
     MainWindow& win = window();
-    prompts({tab("A", "at night")});
-    ASSERT_NO_FATAL_FAILURE(three_tiles_b_marked_c_marked(1024));
-    fake.hold_proxy_replies = true;
+    ASSERT_NO_FATAL_FAILURE(batch_of_b_and_c_with_replies_held());
 
     win.button_edit->click();
     ASSERT_EVENTUALLY(sent().size() == 3 && fake.http.held_waiting() == 3, 20000);
@@ -808,9 +814,7 @@ TEST_F(AiRequests, a_batch_stays_locked_until_its_last_reply_and_cancel_reaches_
 TEST_F(AiRequests, a_cancel_while_a_tile_is_prepared_sends_nothing_more)
 {
     MainWindow& win = window();
-    prompts({tab("A", "at night")});
-    ASSERT_NO_FATAL_FAILURE(three_tiles_b_marked_c_marked(1024));
-    fake.hold_proxy_replies = true;
+    ASSERT_NO_FATAL_FAILURE(batch_of_b_and_c_with_replies_held());
     win.request_preparation->set_held(true);
 
     win.button_edit->click();
@@ -835,9 +839,7 @@ TEST_F(AiRequests, a_cancel_while_a_tile_is_prepared_sends_nothing_more)
 TEST_F(AiRequests, a_batch_spins_at_the_click_and_prepares_its_tiles_off_the_window_thread)
 {
     MainWindow& win = window();
-    prompts({tab("A", "at night")});
-    ASSERT_NO_FATAL_FAILURE(three_tiles_b_marked_c_marked(1024));
-    fake.hold_proxy_replies = true;
+    ASSERT_NO_FATAL_FAILURE(batch_of_b_and_c_with_replies_held());
     win.request_preparation->set_held(true);
 
     win.button_edit->click();
