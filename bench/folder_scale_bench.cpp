@@ -509,6 +509,17 @@ void arrow_step(benchmark::State& state)
                "the arrow did not open the neighbour");
 }
 
+// Waits for the next event, at most ms. QCoreApplication::processEvents with
+// a time limit drops WaitForMoreEvents and spins, which the window's thread
+// time would count as the program's.
+void wait_for_events(int ms)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // A picture copied in as another program does, until it is on screen with
 // its tile: what the watcher and the detector cost the window's thread.
 void arrival_shown(benchmark::State& state)
@@ -523,7 +534,7 @@ void arrival_shown(benchmark::State& state)
         QElapsedTimer waited;
         waited.start();
         while ((w.image_current_path != arrival || !w.thumbnail_tile_made(arrival)) && waited.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            wait_for_events(50);
         if (w.image_current_path != arrival)
             state.SkipWithError("the arrival was not shown within a minute");
     }, [&] {

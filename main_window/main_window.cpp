@@ -204,7 +204,7 @@ MainWindow::MainWindow(QWidget* parent)
             run_after_first_frame([this, given = args.first()] {
                 do_load_image(given);
                 // A load before the display started leaves the bar to the caller.
-                update_thumbnail_bar(project_listing(dir_save));
+                update_thumbnail_bar_listed();
             });
         else
             tell_when_shown([this, given = args.first()] { image_area->load_image(given); }); // reports a folder
@@ -229,7 +229,7 @@ MainWindow::MainWindow(QWidget* parent)
     constructing = false;
     // A given picture's load brings the bar to its own folder.
     if (!given_file)
-        update_thumbnail_bar(project_listing(dir_save));
+        update_thumbnail_bar_listed();
 }
 
 MainWindow::~MainWindow()

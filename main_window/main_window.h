@@ -669,6 +669,8 @@ public:
     void newcomer_poll();
     // What a scan found, compared with what the last one found (below).
     void take_newcomer_scan(vireo::folder_scan const& scan, bool snapshot_only);
+    // What the detector knows, for a look to be compared with.
+    vireo::newcomer_base newcomer_known(bool snapshot_only) const;
     // The previews of files written again, at most one remake per file per
     // thumbnail_remake_ms.
     void remake_previews_in_time(QStringList const& paths);
@@ -702,6 +704,9 @@ public:
     // The image files taken as arrived: listed by a folder switch, or seen
     // unchanged by two scans in a row.
     QSet<QString> newcomer_snapshot;
+    // Counts changes of the snapshot and the states: a look compared with
+    // an earlier count is compared again.
+    quint64 newcomer_generation = 0;
     // Size and modification time of every image file the last scan listed:
     // the one record of whether a file was written since. The detector takes
     // an arrival once it holds still, the bar remakes a rewritten file's preview.
@@ -718,11 +723,15 @@ public:
     // order), and that folder, absolute and clean. While an arrival is
     // loaded, the scan that found it serves the load's own snapshot.
     QFileInfoList newcomer_listing;
+    // Its files' absolute paths, in the same order.
+    QStringList newcomer_listing_paths;
     QString newcomer_listing_folder;
     bool newcomer_listing_reusable = false;
     // The image files of folder in name order: the detector's last listing
     // of it while it watches that folder, else a new listing.
     QFileInfoList project_listing(QString const& folder) const;
+    // The absolute paths of that listing, in the same order.
+    QStringList project_listing_paths(QString const& folder) const;
     // The detector watches folder alone and its last listing of it serves.
     bool knows_listing_of(QString const& folder) const;
     // The picture step places from path in the bar's order, wrapping at both
@@ -737,8 +746,12 @@ public:
     // Thumbnail bar (main_window_thumbnails.cpp).
     QWidget* setup_layout_thumbnail_bar();
     void update_thumbnail_bar();
-    // The same with the project folder's listing in hand (any order).
-    void update_thumbnail_bar(QFileInfoList listing);
+    // The same with the project folder's listing in hand (any order); with
+    // the absolute paths of a listing in name order, which the name sorting
+    // keeps, each file's path is not asked again.
+    void update_thumbnail_bar(QFileInfoList listing, QStringList const& name_order_paths = {});
+    // The same with the project folder's listing (project_listing).
+    void update_thumbnail_bar_listed();
     // Previews of files written again since their tile was made are made anew.
     void remake_thumbnail_previews(QStringList const& paths);
     // Asks for the previews of the tiles in view (or of the view centred on

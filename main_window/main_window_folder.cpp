@@ -215,7 +215,7 @@ void MainWindow::wire_newcomer_detection()
         if (watched.isEmpty())
             newcomer_detector(false);
         else
-            newcomer_scanner.scan(watched);
+            newcomer_scanner.scan(watched, newcomer_known(false));
     });
     connect(&newcomer_scanner, &vireo::folder_scanner::scanned, this, [this](vireo::folder_scan const& scan) {
         if (!newcomer_detection_enabled)
@@ -226,7 +226,9 @@ void MainWindow::wire_newcomer_detection()
             return;
         tl::timer t("newcomer_detector");
         take_newcomer_scan(scan, false);
-        if (std::exchange(newcomer_scan_again, false))
+        // A file confirmed by its state had gone: the listing still names
+        // it, a scan brings the bar in line.
+        if (std::exchange(newcomer_scan_again, false) || scan.confirmed_gone)
             newcomer_notified();
     });
     thumbnail_remake_clock.start();
@@ -267,26 +269,17 @@ void MainWindow::newcomer_poll()
         newcomer_notified();
         return;
     }
-    tl::timer t("newcomer_detector");
-    vireo::folder_scan scan;
-    scan.folders = folder_watcher.directories();
-    scan.listings.append({newcomer_listing_folder, newcomer_listing});
-    scan.states = newcomer_states;
-    scan.seconds = newcomer_scan_seconds;
-    bool vanished = false;
-    for (QString const& path : std::as_const(newcomer_waiting)) {
-        tl::file_state const state = tl::file_state::of_entry(path);
-        if (state.exists) {
-            scan.states.insert(path, state);
-        } else {
-            scan.states.remove(path);
-            vanished = true;
-        }
-    }
-    take_newcomer_scan(scan, false);
-    // The listing still names what left: a scan brings the bar in line.
-    if (vanished)
-        newcomer_notified();
+    vireo::folder_scan last;
+    last.folders = folder_watcher.directories();
+    last.listings.append({newcomer_listing_folder, newcomer_listing, newcomer_listing_paths});
+    last.states = newcomer_states;
+    last.seconds = newcomer_scan_seconds;
+    newcomer_scanner.confirm(last, newcomer_waiting, newcomer_known(false));
+}
+
+vireo::newcomer_base MainWindow::newcomer_known(bool snapshot_only) const
+{
+    return {newcomer_states, newcomer_snapshot, snapshot_only, newcomer_generation};
 }
 
 void MainWindow::newcomer_detector(bool snapshot_only)
@@ -318,73 +311,57 @@ void MainWindow::take_newcomer_scan(vireo::folder_scan const& scan, bool snapsho
     for (QString const& folder : scan.gone)
         folder_watcher.removePath(folder);
     // The project folder's listing serves the thumbnail bar as well.
-    QFileInfoList project_listing;
+    vireo::folder_scan::listing project_listing;
     QString project_listed;
     QString listed_folder;
-    QFileInfoList listed;
+    vireo::folder_scan::listing listed;
     for (vireo::folder_scan::listing const& listing : scan.listings) {
         listed_folder = tl::storage_paths::cleanAbsolute(listing.folder);
-        listed = listing.files;
+        listed = listing;
         if (!dir_save.isEmpty() && tl::storage_paths::samePath(listing.folder, dir_save)) {
-            project_listing = listing.files;
+            project_listing = listing;
             project_listed = dir_save;
         }
     }
     newcomer_listing_folder = listed_folder;
-    newcomer_listing = listed;
-    vireo::file_states const& states = scan.states;
-    // A file still being copied in changes between scans: it counts once
-    // two looks in a row found the same size and time. Empty files do not count yet.
-    QSet<QString> files;
-    files.reserve(states.size());
-    for (auto it = states.cbegin(); it != states.cend(); ++it) {
-        if (it->size <= 0)
-            continue;
-        if (snapshot_only || newcomer_snapshot.contains(it.key()) || newcomer_states.value(it.key()) == it.value())
-            files.insert(it.key());
-    }
-    bool const changed = states != newcomer_states;
-    QStringList const rewritten = vireo::rewritten_files(newcomer_states, states);
-    newcomer_states = states;
+    // The old listing is let go away from this thread, as the old states are.
+    newcomer_scanner.let_go(std::exchange(newcomer_listing, listed.files));
+    newcomer_scanner.let_go(std::exchange(newcomer_listing_paths, listed.paths));
+    // Compared on the scanner's thread unless the detector has changed since.
+    vireo::newcomer_outcome const outcome =
+        scan.compared && !snapshot_only && scan.compared_generation == newcomer_generation
+            ? scan.outcome
+            : vireo::compare_with(scan.states, newcomer_known(snapshot_only));
+    ++newcomer_generation;
+    newcomer_scanner.let_go(std::exchange(newcomer_states, scan.states));
     float const elapsed = scan.seconds;
     newcomer_scan_seconds = elapsed;
 
-    if (!snapshot_only) {
-        QString newcomer;
-        for (QString const& path : files) {
-            if (!newcomer_snapshot.contains(path)) {
-                newcomer = path;
-                break;
-            }
-        }
-        if (!newcomer.isEmpty()) {
-            bool const reusable = std::exchange(newcomer_listing_reusable, true);
-            do_load_image(newcomer);
-            newcomer_listing_reusable = reusable;
-            zoom_to_fit();
-            view_fitted = true;
-            if (view_stack)
-                view_stack->setCurrentIndex(0);
-        }
+    if (!outcome.newcomer.isEmpty()) {
+        bool const reusable = std::exchange(newcomer_listing_reusable, true);
+        do_load_image(outcome.newcomer);
+        newcomer_listing_reusable = reusable;
+        zoom_to_fit();
+        view_fitted = true;
+        if (view_stack)
+            view_stack->setCurrentIndex(0);
     }
     // A file rewritten in place changes only its state: its preview is made again.
-    if (files != newcomer_snapshot || changed) {
-        newcomer_snapshot = files;
+    if (outcome.files_changed || outcome.states_changed) {
+        newcomer_scanner.let_go(std::exchange(newcomer_snapshot, outcome.files));
+        ++newcomer_generation;
         // The load above may have moved to another folder. A folder watched
         // before it is the project folder is being switched to: the switch
         // brings the bar there, and the old folder needs no listing.
         if (!project_listed.isEmpty() && tl::storage_paths::samePath(project_listed, dir_save))
-            update_thumbnail_bar(project_listing);
+            update_thumbnail_bar(project_listing.files, project_listing.paths);
         else if (watches_only(dir_save))
-            update_thumbnail_bar(this->project_listing(dir_save));
+            update_thumbnail_bar_listed();
     }
-    remake_previews_in_time(rewritten);
+    remake_previews_in_time(outcome.rewritten);
     // A folder too slow to list is left to the watcher, except for the look
     // that confirms an arrival: the watcher does not report a file's writes.
-    newcomer_waiting.clear();
-    for (auto it = states.cbegin(); it != states.cend(); ++it)
-        if (it->size > 0 && !newcomer_snapshot.contains(it.key()))
-            newcomer_waiting.append(it.key());
+    newcomer_waiting = outcome.waiting;
     // An arrival is confirmed soon after it is seen, not at the next poll:
     // the user waits for it. Its confirmation reads only its own state.
     if (!newcomer_waiting.isEmpty())
@@ -432,8 +409,11 @@ void MainWindow::switch_project_folder(QString const& folder, QString const& pat
     QFileInfo const opened(path);
     QString const opened_file = opened.isDir() ? QString() : opened.absoluteFilePath();
     bool const known = knows_listing_of(folder) && (opened_file.isEmpty() || newcomer_states.contains(opened_file));
-    if (known && !opened_file.isEmpty() && newcomer_states.value(opened_file).size > 0)
+    if (known && !opened_file.isEmpty() && newcomer_states.value(opened_file).size > 0 &&
+        !newcomer_snapshot.contains(opened_file)) {
         newcomer_snapshot.insert(opened_file);
+        ++newcomer_generation;
+    }
     if (!known) {
         if (!dir_save.isEmpty() && !tl::storage_paths::samePath(dir_save, folder)) {
             image_loader.cancel_pending();
@@ -477,6 +457,18 @@ QFileInfoList MainWindow::project_listing(QString const& folder) const
     if (knows_listing_of(folder))
         return newcomer_listing;
     return vireo::image_listing(folder);
+}
+
+QStringList MainWindow::project_listing_paths(QString const& folder) const
+{
+    if (knows_listing_of(folder) && newcomer_listing_paths.size() == newcomer_listing.size())
+        return newcomer_listing_paths;
+    QStringList paths;
+    QFileInfoList const listing = vireo::image_listing(folder);
+    paths.reserve(listing.size());
+    for (QFileInfo const& info : listing)
+        paths.append(info.absoluteFilePath());
+    return paths;
 }
 
 QString MainWindow::neighbour_in_bar(QString const& path, int step) const
@@ -545,7 +537,7 @@ void MainWindow::set_project_folder(QString const& folder, QString const& path)
         button_folder->setToolTip(dir_save);
         button_folder->update();
     }
-    update_thumbnail_bar(project_listing(dir_save));
+    update_thumbnail_bar_listed();
 }
 
 QString MainWindow::write_screenshot(QImage const& image, QString const& folder)

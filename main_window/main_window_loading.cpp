@@ -235,7 +235,7 @@ void MainWindow::load_image(QString const& path)
     std::vector<int> steps{-1, 1};
     if (image_loader.buffer_count > 10)
         steps.insert(steps.end(), {2, -2});
-    QFileInfoList const listing = project_listing(QFileInfo(path).absolutePath());
+    QStringList const listing = project_listing_paths(QFileInfo(path).absolutePath());
     for (int step : steps) {
         QString const neighbour = vireo::neighbour_image_file(listing, path, step);
         if (neighbour.isEmpty())
@@ -248,7 +248,7 @@ void MainWindow::load_image(QString const& path)
     image_loader.queue_images_load(neighbours, 0, 0);
 
     if (display_ready)
-        update_thumbnail_bar(project_listing(dir_save));
+        update_thumbnail_bar_listed();
     if (button_folder) {
         button_folder->setToolTip(QFileInfo(path).path());
         button_folder->update();

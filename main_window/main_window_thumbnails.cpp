@@ -8,6 +8,7 @@
 #include "thumbnail_strip.h"
 #include "widget_thumbnail.h"
 
+#include "tl/files/file_sorting.h"
 #include "tl/files/image_header_check.h"
 #include "tl/widgets/button_dark.h"
 
@@ -110,7 +111,17 @@ void MainWindow::update_thumbnail_bar()
     update_thumbnail_bar(vireo::image_listing(dir_save));
 }
 
-void MainWindow::update_thumbnail_bar(QFileInfoList listing)
+void MainWindow::update_thumbnail_bar_listed()
+{
+    if (dir_save.isEmpty())
+        return;
+    if (knows_listing_of(dir_save))
+        update_thumbnail_bar(newcomer_listing, newcomer_listing_paths);
+    else
+        update_thumbnail_bar(vireo::image_listing(dir_save));
+}
+
+void MainWindow::update_thumbnail_bar(QFileInfoList listing, QStringList const& name_order_paths)
 {
     if (dir_save.isEmpty() || !thumbnail_tile_strip)
         return;
@@ -126,7 +137,7 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
                     if (thumbnail_bar_started)
                         return;
                     thumbnail_bar_started = true;
-                    update_thumbnail_bar(project_listing(dir_save));
+                    update_thumbnail_bar_listed();
                 };
                 if (!isVisible()) {
                     start();
@@ -141,13 +152,18 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing)
     }
     thumbnail_bar_started = true;
     thumbnail_bar_sorting = settings.value(keys::thumbnail_sorting.name, keys::thumbnail_sorting_default).toString();
-    vireo::sort_thumbnail_listing(listing, thumbnail_bar_sorting);
     // Compared by path: QFileInfo's own equality resolves both files on disk
     // whenever the names differ.
     QStringList paths;
-    paths.reserve(listing.size());
-    for (QFileInfo const& info : listing)
-        paths.append(info.absoluteFilePath());
+    bool const name_order = tl::file_sorting_from_string(thumbnail_bar_sorting.toStdString()) == tl::file_sorting::name;
+    if (name_order && name_order_paths.size() == listing.size()) {
+        paths = name_order_paths;
+    } else {
+        vireo::sort_thumbnail_listing(listing, thumbnail_bar_sorting);
+        paths.reserve(listing.size());
+        for (QFileInfo const& info : std::as_const(listing))
+            paths.append(info.absoluteFilePath());
+    }
 
     thumbnail_strip& strip = *thumbnail_tile_strip;
     if (paths != strip.paths()) {

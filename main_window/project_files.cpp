@@ -42,14 +42,18 @@ void sort_thumbnail_listing(QFileInfoList& listing, QString const& sorting)
     tl::sort_files(listing, tl::file_sorting_from_string(sorting.toStdString()));
 }
 
-void add_file_states(file_states& states, QFileInfoList const& listing)
+void add_file_states(file_states& states, QFileInfoList const& listing, QStringList* paths)
 {
+    if (paths)
+        paths->reserve(paths->size() + listing.size());
     // Straight from the file system: a QDateTime in local time costs a
     // time-zone conversion to make and another to compare, most of a large
     // folder's scan.
     states.reserve(states.size() + listing.size());
     for (QFileInfo const& info : listing) {
         QString const path = info.absoluteFilePath();
+        if (paths)
+            paths->append(path);
         tl::file_state const state = tl::file_state::of_entry(path);
         if (state.exists)
             states.insert(path, state);
@@ -91,6 +95,21 @@ QString neighbour_image_file(QFileInfoList const& listing, QString const& path, 
     if (target < 0 || target >= listing.size())
         return {};
     return listing.at(target).absoluteFilePath();
+}
+
+QString neighbour_image_file(QStringList const& paths, QString const& path, int step)
+{
+    QFileInfo const info(path);
+    int here = -1;
+    if (!info.isDir()) {
+        here = int(paths.indexOf(info.absoluteFilePath()));
+        if (here < 0)
+            return {};
+    }
+    int const target = here + step;
+    if (target < 0 || target >= paths.size())
+        return {};
+    return paths.at(target);
 }
 
 QString folder_of_entry(QString const& entry)

@@ -29,7 +29,8 @@ void sort_thumbnail_listing(QFileInfoList& listing, QString const& sorting);
 // The state of every file of a listing, by absolute path; a file gone since
 // the listing has none.
 using file_states = QHash<QString, tl::file_state>;
-void add_file_states(file_states& states, QFileInfoList const& listing);
+// With paths, each listed file's absolute path is added there in listing order.
+void add_file_states(file_states& states, QFileInfoList const& listing, QStringList* paths = nullptr);
 // The files of both that were written in between: same path, other state.
 QStringList rewritten_files(file_states const& before, file_states const& after);
 
@@ -39,6 +40,8 @@ QString neighbour_image_file(QString const& path, int step);
 // The same within a listing of the file's folder in name order; found by
 // path: QFileInfo's own equality resolves both files on disk when the names differ.
 QString neighbour_image_file(QFileInfoList const& listing, QString const& path, int step);
+// The same within the absolute paths of such a listing.
+QString neighbour_image_file(QStringList const& paths, QString const& path, int step);
 
 // The folder an entry of the previous-folders list stands for: the entry
 // itself when it is a folder, else its absolute parent; absolute.

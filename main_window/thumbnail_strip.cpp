@@ -28,14 +28,86 @@ thumbnail_strip::thumbnail_strip(QWidget* parent) : QWidget(parent), shelf(new Q
     setFixedSize(strip_size(0));
 }
 
+bool thumbnail_strip::shift_in_place(QStringList& paths, QStringList& left)
+{
+    // Walked side by side: a path the strip does not hold arrived; else the
+    // strip's path at the walk left. A path that left cannot come later in
+    // the new order (it would be either in step or unknown), so a walk that
+    // ends with every new path in step or unknown is the whole change.
+    int const before = count();
+    int const after = int(paths.size());
+    std::vector<int> arrived;
+    std::vector<int> gone;
+    int i = 0;
+    int j = 0;
+    while (i < before || j < after) {
+        if (i < before && j < after && paths_.at(i) == paths.at(j)) {
+            ++i;
+            ++j;
+        } else if (j < after && !index.contains(paths.at(j))) {
+            arrived.push_back(j++);
+        } else if (i < before) {
+            gone.push_back(i++);
+        } else {
+            return false; // reordered
+        }
+        if (arrived.size() + gone.size() > max_shifted_changes)
+            return false;
+    }
+    std::vector<int> moved_to(std::size_t(before), -1);
+    std::vector<QPointer<widget_thumbnail>> next_tiles(static_cast<std::size_t>(after));
+    std::size_t a = 0;
+    std::size_t g = 0;
+    int old_i = 0;
+    for (int k = 0; k < after; ++k) {
+        if (a < arrived.size() && arrived[a] == k) {
+            ++a;
+            continue;
+        }
+        while (g < gone.size() && gone[g] == old_i) {
+            ++g;
+            ++old_i;
+        }
+        moved_to[std::size_t(old_i)] = k;
+        next_tiles[std::size_t(k)] = tiles_[std::size_t(old_i)];
+        ++old_i;
+    }
+    for (int const old : gone) {
+        QString const& path = paths_.at(old);
+        index.remove(path);
+        left.append(path);
+        if (QPointer<widget_thumbnail> const& tile = tiles_[std::size_t(old)]) {
+            --made_count;
+            tile->hide();
+            tile->deleteLater();
+        }
+    }
+    for (auto it = index.begin(); it != index.end(); ++it)
+        it.value() = moved_to[std::size_t(it.value())];
+    for (int const k : arrived)
+        index.insert(paths.at(k), k);
+    int const first_changed = std::min(arrived.empty() ? after : arrived.front(), gone.empty() ? after : gone.front());
+    paths_ = std::move(paths);
+    tiles_ = std::move(next_tiles);
+    for (int k = first_changed; k < after; ++k)
+        if (widget_thumbnail* tile = tiles_[std::size_t(k)])
+            tile->move(tile_x(k), margin);
+    return true;
+}
+
 QStringList thumbnail_strip::set_paths(QStringList paths)
 {
+    QStringList left;
+    if (shift_in_place(paths, left)) {
+        setFixedSize(strip_size(count()));
+        show_near_view();
+        return left;
+    }
     QHash<QString, int> next;
     next.reserve(int(paths.size()));
     for (int i = 0; i < paths.size(); ++i)
         next.insert(paths.at(i), i);
     std::vector<QPointer<widget_thumbnail>> next_tiles(std::size_t(paths.size()));
-    QStringList left;
     for (int i = 0; i < paths_.size(); ++i) {
         QPointer<widget_thumbnail>& tile = tiles_[std::size_t(i)];
         int const j = next.value(paths_.at(i), -1);

@@ -77,6 +77,12 @@ private:
     // Shows the tiles near the bar's view and hides those that left it.
     void show_near_view();
     void place(int i, widget_thumbnail* tile);
+    // Takes paths when they differ from the strip's by a few arrivals and
+    // departures, the others in the same order: the index is shifted rather
+    // than made again, which at 50,000 files takes a good part of a second.
+    // False, and nothing changed, otherwise.
+    bool shift_in_place(QStringList& paths, QStringList& left);
+    static constexpr std::size_t max_shifted_changes = 256;
 
     QStringList paths_;
     QHash<QString, int> index;
