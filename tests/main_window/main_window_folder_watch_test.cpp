@@ -2,6 +2,7 @@
 #include "wait_until.h"
 
 #include "project_files.h"
+#include "tl/widgets/widget_image_area.h"
 #include "thumbnail_strip.h"
 #include "widget_thumbnail.h"
 
@@ -182,6 +183,29 @@ TEST_F(FolderWatchTest, a_scan_answered_after_one_on_the_windows_thread_is_dropp
     QCoreApplication::processEvents();
     EXPECT_EQ(scanned.count(), 0);
     EXPECT_TRUE(window->newcomer_states.contains(dir.filePath("b.png")));
+}
+
+// A look is compared with what the detector knew when it was asked for. The
+// user opening a file seen arriving changes that meanwhile: the look's answer
+// is compared again, and the file is not opened once more as an arrival
+// (which would also fit the view the user may have zoomed).
+TEST_F(FolderWatchTest, a_look_compared_before_the_user_opened_an_arrival_is_compared_again)
+{
+    window->do_load_image(picture("a.png"));
+    quiet();
+    QString const b = picture("b.png");
+    window->newcomer_detector(false); // seen: it may still be arriving
+    ASSERT_TRUE(window->newcomer_waiting.contains(b));
+    QSignalSpy scanned(&window->newcomer_scanner, &vireo::folder_scanner::scanned);
+    QSignalSpy loads(window->image_area, &tl::widget_image_area::signal_image_load);
+    window->newcomer_scanner.scan(window->folder_watcher.directories(), window->newcomer_known(false));
+    window->newcomer_scanner.wait_until_idle(); // its answer waits for the event loop
+    window->thumbnail_clicked(b, Qt::NoModifier);
+    ASSERT_EQ(shown(), "b.png");
+    EXPECT_EVENTUALLY(scanned.count() == 1, 5000);
+    EXPECT_EQ(loads.count(), 1);
+    EXPECT_TRUE(window->newcomer_snapshot.contains(b));
+    EXPECT_TRUE(window->newcomer_waiting.isEmpty());
 }
 
 TEST_F(FolderWatchTest, a_file_rewritten_again_and_again_gets_one_preview_per_interval)
