@@ -605,22 +605,60 @@ QString mixed_folder()
     return folder;
 }
 
+// Every opening's time until the row in view was complete, in ms.
+std::vector<double>& mixed_row_times()
+{
+    static std::vector<double> times;
+    return times;
+}
+
 int& mixed_previews_asked()
 {
     static int asked = 0;
     return asked;
 }
 
-// Until the previews asked are all shown; false after ten minutes.
-bool previews_shown(MainWindow& w)
+// The tiles the bar's view shows all have their previews.
+bool row_in_view_shown(MainWindow& w)
 {
+    auto* area = qobject_cast<QScrollArea*>(w.thumbnail_bar);
+    thumbnail_strip const& strip = *w.thumbnail_tile_strip;
+    if (!area || strip.count() == 0)
+        return false;
+    int const left = area->horizontalScrollBar()->value();
+    int const first = std::max(0, (left - thumbnail_strip::margin) / thumbnail_strip::pitch());
+    int const last =
+        std::min(strip.count() - 1, (left + area->viewport()->width() - thumbnail_strip::margin) / thumbnail_strip::pitch());
+    for (int i = first; i <= last; ++i) {
+        widget_thumbnail const* tile = strip.tile_at(i);
+        if (!tile || tile->preview.isNull())
+            return false;
+    }
+    return true;
+}
+
+// Until the previews asked are all shown; false after ten minutes. The time
+// at which the row in the bar's view was complete goes to row_ms.
+bool previews_shown(MainWindow& w, QElapsedTimer const& opened, double& row_ms)
+{
+    row_ms = -1;
     QElapsedTimer waited;
     waited.start();
-    do
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    while ((w.thumbnail_previews_asked.isEmpty() || !w.thumbnail_previews_pending.isEmpty()) &&
-           waited.elapsed() < 600000);
+    do {
+        wait_for_events(50);
+        if (row_ms < 0 && row_in_view_shown(w))
+            row_ms = double(opened.nsecsElapsed()) * 1e-6;
+    } while ((w.thumbnail_previews_asked.isEmpty() || !w.thumbnail_previews_pending.isEmpty()) &&
+             waited.elapsed() < 600000);
     return w.thumbnail_previews_pending.isEmpty();
+}
+
+bool previews_shown(MainWindow& w)
+{
+    QElapsedTimer opened;
+    opened.start();
+    double row_ms = 0;
+    return previews_shown(w, opened, row_ms);
 }
 
 // The folder of PNG, TIFF and WebP files opened afresh until the previews the
@@ -629,14 +667,20 @@ void mixed_first_previews(benchmark::State& state)
 {
     QString const folder = mixed_folder();
     MainWindow& w = window();
+    double rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
         empty_the_bar(w);
         state.ResumeTiming();
+        QElapsedTimer opened;
+        opened.start();
         w.set_project_folder(folder + QLatin1Char('/'), QString());
         w.newcomer_timer.stop();
-        bool const shown = previews_shown(w);
+        double row_ms = 0;
+        bool const shown = previews_shown(w, opened, row_ms);
         state.PauseTiming();
+        rows += row_ms;
+        mixed_row_times().push_back(row_ms);
         mixed_previews_asked() = int(w.thumbnail_previews_asked.size());
         if (!shown) {
             state.SkipWithError("previews not shown within ten minutes");
@@ -645,6 +689,8 @@ void mixed_first_previews(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["previews"] = mixed_previews_asked();
+    // The row in view, complete: what the user waits for first.
+    state.counters["row_ms"] = rows / double(state.iterations());
     empty_the_bar(w);
 }
 
@@ -844,8 +890,8 @@ void print_preview_rows(ratio_reporter& reporter)
     std::printf("\nPNG, TIFF and WebP (12 MP, %d files):\n", mixed_files);
     reporter.print("folder opened: first previews shown (" + std::to_string(mixed_previews_asked()) + ")", first,
                    "whole decodes, one thread", whole);
-    std::printf("  first previews %9.2f ms   whole decodes %9.2f ms\n", reporter.seconds(first) * 1e3,
-                reporter.seconds(whole) * 1e3);
+    std::printf("  first previews %9.2f ms   whole decodes %9.2f ms   row in view shown %9.2f ms\n",
+                reporter.seconds(first) * 1e3, reporter.seconds(whole) * 1e3, median_of(mixed_row_times()));
     std::printf("memory: %.0f bytes per file (tiles of 20,000 files), %.0f bytes per preview made (%.1f MB kept "
                 "after scrolling once through 2,000 previews)\n",
                 bytes_per_file(), bytes_per_preview(), preview_heap_mb());

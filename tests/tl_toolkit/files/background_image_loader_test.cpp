@@ -493,9 +493,10 @@ TEST_F(BackgroundLoader, jpeg_previews_keep_full_size_tags_orientation_and_order
     }
 }
 
-// A preview stands as Qt's reader turns the same file by its EXIF
-// orientation, for each of the eight, and tells the size as shown.
-TEST_F(BackgroundLoader, jpeg_previews_stand_as_the_exif_orientation_says)
+// A preview stands as Qt's reader turns the same JPEG by its EXIF
+// orientation, for each of the eight, and tells the size as shown. A PNG
+// with the same tag, decoded whole and reduced, stands the same.
+TEST_F(BackgroundLoader, previews_stand_as_the_exif_orientation_says)
 {
     QImage picture(1600, 1200, QImage::Format_RGB32);
     {
@@ -511,6 +512,10 @@ TEST_F(BackgroundLoader, jpeg_previews_stand_as_the_exif_orientation_says)
         ASSERT_TRUE(picture.save(path, "JPEG", 95));
         ASSERT_TRUE(tl::exiftool::write_tags(path, {{"Orientation#", QString::number(code)}}));
         requests.push_back(path);
+        QString const png = dir.filePath(QStringLiteral("o%1.png").arg(code));
+        ASSERT_TRUE(picture.save(png, "PNG"));
+        ASSERT_TRUE(tl::exiftool::write_tags(png, {{"Orientation#", QString::number(code)}}));
+        requests.push_back(png);
     }
     freeimage_loader loader(0);
     QSignalSpy spy(&loader, &freeimage_loader::signal_image_loaded_with_size);
@@ -519,7 +524,7 @@ TEST_F(BackgroundLoader, jpeg_previews_stand_as_the_exif_orientation_says)
     for (auto const& args : spy) {
         QString const path = args.at(1).toString();
         QImage const shown = args.at(0).value<tl::image_unified<tl::image_freeimage>>().to_crossbreed();
-        QImageReader reader(path);
+        QImageReader reader(QString(path).replace(QLatin1String(".png"), QLatin1String(".jpg")));
         reader.setAutoTransform(true);
         QImage const reference = reader.read();
         ASSERT_FALSE(reference.isNull()) << path.toStdString();

@@ -1,7 +1,9 @@
 #include "tl/files/background_image_loader.h"
 
 #include "tl/core/scope_exit_function.h"
+#include "tl/files/exiftool.h"
 #include "tl/files/freeimage_codec.h"
+#include "tl/files/freeimage_load.h"
 #include "tl/files/image_header_check.h"
 #include "tl/files/jpeg_preview_tags.h"
 
@@ -59,19 +61,22 @@ bool is_raw_path(QString const& path)
 
 // A preview fitting max_width x max_height. A JPEG comes from the smallest
 // DCT scale that still covers the box, several times faster than a full
-// decode, turned by the orientation in its tags.
+// decode; other formats are decoded whole and reduced at once. Both are
+// turned by the orientation in their tags. Raw files take the whole load,
+// which develops them.
 image_unified<image_freeimage> load_preview(QString const& path, int max_width, int max_height,
     exif_tag_map const* jpeg_tags, QSize& original_size)
 {
     image_unified<image_freeimage> img;
-    if (!jpeg_tags) {
+    if (!jpeg_tags && is_raw_path(path)) {
         img = image_unified<image_freeimage>(path, tl::image_load_options::upright());
         original_size = QSize(img.width(), img.height());
     } else {
-        img.is_jpeg = true;
-        img.tags = *jpeg_tags;
+        img.is_jpeg = jpeg_tags != nullptr;
+        // With their groups, as a whole load reads them.
+        img.tags = jpeg_tags ? *jpeg_tags : exiftool::read_tags(path, true, false);
         static_cast<image_freeimage&>(img).load(path, img.tags, false, std::max(max_width, max_height));
-        QSize size = original_jpeg_size(img);
+        QSize size = jpeg_tags ? original_jpeg_size(img) : preview_decoded_size(img.bitmap);
         if (size.isEmpty())
             size = QSize(img.width(), img.height());
         const auto code = orientation_code_from_text(exif_tag_value(img.tags, QStringLiteral("Orientation")));

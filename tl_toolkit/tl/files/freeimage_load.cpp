@@ -2,12 +2,55 @@
 
 #include "tl/files/freeimage_codec.h"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
 namespace tl {
 
 namespace {
+
+constexpr char const* decoded_width_key = "PreviewDecodedWidth";
+constexpr char const* decoded_height_key = "PreviewDecodedHeight";
+
+void set_comment(FIBITMAP* dib, char const* key, unsigned value)
+{
+    QByteArray const text = QByteArray::number(value);
+    FITAG* tag = FreeImage_CreateTag();
+    if (!tag)
+        return;
+    FreeImage_SetTagKey(tag, key);
+    FreeImage_SetTagType(tag, FIDT_ASCII);
+    FreeImage_SetTagLength(tag, DWORD(text.size() + 1));
+    FreeImage_SetTagCount(tag, DWORD(text.size() + 1));
+    FreeImage_SetTagValue(tag, text.constData());
+    FreeImage_SetMetadata(FIMD_COMMENTS, dib, key, tag);
+    FreeImage_DeleteTag(tag);
+}
+
+// A picture decoded whole for a preview is reduced to about twice the
+// preview's size before its pixels are made 32-bit: the conversion of a
+// 12-MP picture writes 48 MB, most of a PNG or WebP preview's time.
+FIBITMAP* reduced_for_preview(FIBITMAP* dib, int preview_size)
+{
+    unsigned const width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
+    unsigned const bound = 2 * unsigned(preview_size);
+    unsigned const bpp = FreeImage_GetBPP(dib);
+    if (FreeImage_GetImageType(dib) != FIT_BITMAP || (bpp != 24 && bpp != 32) || (width <= bound && height <= bound))
+        return dib;
+    double const scale = std::min(double(bound) / width, double(bound) / height);
+    // A long, thin picture keeps three pixels across where it had them: the
+    // fit that follows leaves a side of two or fewer as it is.
+    unsigned const to_width = std::max(std::min(width, 3u), unsigned(width * scale + 0.5));
+    unsigned const to_height = std::max(std::min(height, 3u), unsigned(height * scale + 0.5));
+    FIBITMAP* reduced = FreeImage_Rescale(dib, int(to_width), int(to_height), FILTER_BOX);
+    if (!reduced)
+        return dib;
+    set_comment(reduced, decoded_width_key, width);
+    set_comment(reduced, decoded_height_key, height);
+    FreeImage_Unload(dib);
+    return reduced;
+}
 
 void finish(freeimage_loaded& r, FIBITMAP* dib, freeimage_load_options const& options, QString const& who,
             QString const& unsupported_prefix)
@@ -22,7 +65,7 @@ void finish(freeimage_loaded& r, FIBITMAP* dib, freeimage_load_options const& op
         return;
     }
     if (options.preview_size > 0) {
-        r.bitmap = freeimage_normalise(dib);
+        r.bitmap = freeimage_normalise(reduced_for_preview(dib, options.preview_size));
         return;
     }
     QByteArray icc;
@@ -67,6 +110,17 @@ freeimage_loaded freeimage_load_memory(QByteArray const& data, freeimage_load_op
     if (dib)
         finish(r, dib, options, "Image", "Can't load image");
     return r;
+}
+
+QSize preview_decoded_size(FIBITMAP* dib)
+{
+    auto value = [dib](char const* key) {
+        FITAG* tag = nullptr;
+        if (!dib || !FreeImage_GetMetadata(FIMD_COMMENTS, dib, key, &tag) || !tag)
+            return 0;
+        return QByteArray(static_cast<char const*>(FreeImage_GetTagValue(tag))).toInt();
+    };
+    return QSize(value(decoded_width_key), value(decoded_height_key));
 }
 
 void release(freeimage_loaded& loaded)

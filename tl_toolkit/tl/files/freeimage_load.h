@@ -9,6 +9,7 @@
 #include <FreeImage.h>
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 namespace tl {
@@ -29,9 +30,16 @@ struct freeimage_load_options
     bool ignore_non_d50_profile = false;
     int non_d50_profile_fallback = 0;
     // A preview: a JPEG may come at a reduced size (see freeimage_decode_file),
-    // and only the pixels are wanted, without profile or transforms.
+    // and only the pixels are wanted, without profile or transforms. A
+    // picture decoded at more than twice this size on a side (formats
+    // without a reduced decode) is reduced to that before anything else; the
+    // size it was decoded at is kept in its comments (preview_decoded_size).
     int preview_size = 0;
 };
+
+// The size a preview's picture was decoded at before it was reduced; empty
+// when it was not reduced.
+QSize preview_decoded_size(FIBITMAP* dib);
 
 freeimage_loaded freeimage_load_file(QString const& path, freeimage_load_options const& options);
 freeimage_loaded freeimage_load_memory(QByteArray const& data, freeimage_load_options const& options);
