@@ -202,9 +202,13 @@ void background_image_loader::process_freeimage()
     // decode, one file after the other.
     auto is_preview = [](load_request const& r) { return r.max_width > 0 && r.max_height > 0; };
     auto jpeg_preview = [&is_preview](load_request const& r) { return is_preview(r) && is_jpeg_path(r.filepath); };
+    // A batch holds several previews a thread: the threads take the next
+    // one as each finishes, so that a slow decode (a large PNG) does not hold
+    // the others' threads idle until the batch ends.
+    const int threads = std::max(2, std::min(QThread::idealThreadCount(), 8));
     std::vector<load_request> batch{request};
     if (is_preview(request)) {
-        const int most = std::max(2, std::min(QThread::idealThreadCount(), 8));
+        const int most = 4 * threads;
         QMutexLocker lock(&mutex_);
         while (int(batch.size()) < most && !requests_.isEmpty() && is_preview(requests_.first()))
             batch.push_back(requests_.takeFirst());
@@ -256,16 +260,31 @@ void background_image_loader::process_freeimage()
             results[i].original_size = QSize(results[i].img.width(), results[i].img.height());
         }
     };
+    // Each result is reported as soon as it and those before it are done.
+    std::unique_ptr<QSemaphore[]> done_at(new QSemaphore[batch.size()]);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < batch.size(); i = next++) {
+            decode(i);
+            done_at[i].release();
+        }
+    };
     std::vector<std::unique_ptr<QThread>> helpers;
-    for (std::size_t i = 1; i < batch.size(); ++i) {
-        helpers.emplace_back(QThread::create(decode, i));
-        helpers.back()->start();
+    if (batch.size() == 1) {
+        work();
+    } else {
+        for (std::size_t k = 0; k < std::min(batch.size(), std::size_t(threads)); ++k) {
+            helpers.emplace_back(QThread::create(work));
+            helpers.back()->start();
+        }
     }
-    decode(0);
-    for (auto& t : helpers)
-        t->wait();
+    scope_exit_function join([&helpers] {
+        for (auto& t : helpers)
+            t->wait();
+    });
 
     for (std::size_t i = 0; i < batch.size(); ++i) {
+        done_at[i].acquire();
         const load_request& r = batch[i];
         image_unified<image_freeimage>& img = results[i].img;
         if (shutting_down_ || r.generation != generation_)
