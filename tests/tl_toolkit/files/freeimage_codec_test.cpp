@@ -12,6 +12,7 @@
 
 #include <FreeImage.h>
 
+#include <atomic>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -394,6 +395,32 @@ TEST(freeimage_codec, fast_png_branch_writes_rgba_with_profile)
     EXPECT_EQ(pixels_of(loaded.bitmap), pixels_of(dib));
     tl::release(loaded);
     FreeImage_Unload(dib);
+}
+
+// Formats are looked up by name on every thread that decodes (the preview
+// threads side by side): each lookup gives the format of its own name.
+TEST(freeimage_codec, formats_looked_up_on_many_threads_at_once_are_each_right)
+{
+    struct
+    {
+        char const* name;
+        FREE_IMAGE_FORMAT fif;
+    } const names[] = {
+        {"a.png", FIF_PNG}, {"b.tif", FIF_TIFF}, {"c.webp", FIF_WEBP}, {"d.jpeg", FIF_JPEG}, {"e.psd", FIF_PSD},
+    };
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i) {
+                auto const& n = names[(i + t) % std::size(names)];
+                if (tl::freeimage_format_of_name(QByteArray(n.name)) != n.fif)
+                    ++wrong;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace freeimage_codec_test

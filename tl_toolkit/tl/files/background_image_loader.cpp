@@ -56,7 +56,7 @@ bool is_jpeg_path(QString const& path)
 bool is_raw_path(QString const& path)
 {
     freeimage_init();
-    return FreeImage_GetFIFFromFilename(freeimage_file_name(path).constData()) == FIF_RAW;
+    return freeimage_format_of_name(path) == FIF_RAW;
 }
 
 // A preview fitting max_width x max_height. A JPEG comes from the smallest

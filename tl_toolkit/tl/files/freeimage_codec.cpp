@@ -128,6 +128,19 @@ QByteArray freeimage_file_name(QString const& path)
     return QFile::encodeName(path);
 }
 
+FREE_IMAGE_FORMAT freeimage_format_of_name(QByteArray const& name)
+{
+    freeimage_init();
+    static std::mutex lookups;
+    std::lock_guard<std::mutex> one_at_a_time(lookups);
+    return FreeImage_GetFIFFromFilename(name.constData());
+}
+
+FREE_IMAGE_FORMAT freeimage_format_of_name(QString const& path)
+{
+    return freeimage_format_of_name(freeimage_file_name(path));
+}
+
 int freeimage_load_flags(FREE_IMAGE_FORMAT fif, bool raw_preview)
 {
     // A JNG's picture is a JPEG stream, read with the flags given.
@@ -167,7 +180,7 @@ FREE_IMAGE_FORMAT freeimage_save_format(QString const& path, QString const& form
     if (!format.isEmpty())
         fif = FreeImage_GetFIFFromFormat(format.toUpper() == "JPG" ? "JPEG" : format.toUtf8().constData());
     if (fif < 0 || format.isEmpty())
-        fif = FreeImage_GetFIFFromFilename(freeimage_file_name(path).constData());
+        fif = freeimage_format_of_name(path);
     return fif;
 }
 
@@ -246,7 +259,7 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
 {
     freeimage_init();
     const QByteArray name = freeimage_file_name(path);
-    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
+    const FREE_IMAGE_FORMAT fif = freeimage_format_of_name(name);
     // A JPEG whose Exif block the reader would read past is read into memory,
     // where the block is hidden from the reader.
     QByteArray guarded;

@@ -26,6 +26,12 @@ FREE_IMAGE_FORMAT FreeImage_get_file_type(QString const& path);
 // same file that QFile opened (no Unicode normalisation on Linux).
 QByteArray freeimage_file_name(QString const& path);
 
+// FreeImage's format for a file name by its extension. FreeImage's own
+// lookup splits its extension lists with strtok, whose state all threads
+// share; every lookup goes through here, one at a time.
+FREE_IMAGE_FORMAT freeimage_format_of_name(QByteArray const& name);
+FREE_IMAGE_FORMAT freeimage_format_of_name(QString const& path);
+
 int freeimage_load_flags(FREE_IMAGE_FORMAT fif, bool raw_preview);
 int freeimage_save_flags(FREE_IMAGE_FORMAT fif, int quality);
 

@@ -409,7 +409,7 @@ FREE_IMAGE_FORMAT open_as_loaded(QString const& path, QFile& file)
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return FIF_UNKNOWN;
     freeimage_init();
-    return FreeImage_GetFIFFromFilename(freeimage_file_name(path).constData());
+    return freeimage_format_of_name(path);
 }
 
 } // namespace
