@@ -370,36 +370,100 @@ int& previews_asked()
     return asked;
 }
 
-// A folder of photos opened afresh until the previews the bar asked first
-// are shown.
-void first_previews(benchmark::State& state)
+// Waits for the next event, at most ms. QCoreApplication::processEvents with
+// a time limit drops WaitForMoreEvents and spins, which the window's thread
+// time would count as the program's.
+void wait_for_events(int ms)
 {
-    int const files = int(state.range(0));
-    QString const folder = photo_folder_of(files);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The tiles the bar's view shows all have their previews.
+bool row_in_view_shown(MainWindow& w)
+{
+    auto* area = qobject_cast<QScrollArea*>(w.thumbnail_bar);
+    thumbnail_strip const& strip = *w.thumbnail_tile_strip;
+    if (!area || strip.count() == 0)
+        return false;
+    int const left = area->horizontalScrollBar()->value();
+    int const first = std::max(0, (left - thumbnail_strip::margin) / thumbnail_strip::pitch());
+    int const last =
+        std::min(strip.count() - 1, (left + area->viewport()->width() - thumbnail_strip::margin) / thumbnail_strip::pitch());
+    for (int i = first; i <= last; ++i) {
+        widget_thumbnail const* tile = strip.tile_at(i);
+        if (!tile || tile->preview.isNull())
+            return false;
+    }
+    return true;
+}
+
+// Until the previews asked are all shown; false after ten minutes. The time
+// at which the row in the bar's view was complete goes to row_ms.
+bool previews_shown(MainWindow& w, QElapsedTimer const& opened, double& row_ms)
+{
+    row_ms = -1;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        wait_for_events(50);
+        if (row_ms < 0 && row_in_view_shown(w))
+            row_ms = double(opened.nsecsElapsed()) * 1e-6;
+    } while ((w.thumbnail_previews_asked.isEmpty() || !w.thumbnail_previews_pending.isEmpty()) &&
+             waited.elapsed() < 600000);
+    return w.thumbnail_previews_pending.isEmpty();
+}
+
+bool previews_shown(MainWindow& w)
+{
+    QElapsedTimer opened;
+    opened.start();
+    double row_ms = 0;
+    return previews_shown(w, opened, row_ms);
+}
+
+// The folder opened afresh, as often as the state asks, until the previews
+// the bar asked first are shown; how many it asked goes to asked, and each
+// opening's time until the row in the bar's view was complete to rows.
+void previews_after_opening(benchmark::State& state, QString const& folder, int& asked, std::vector<double>& rows)
+{
     MainWindow& w = window();
+    double row_sum = 0;
     for (auto _ : state) {
         state.PauseTiming();
         empty_the_bar(w);
         state.ResumeTiming();
+        QElapsedTimer opened;
+        opened.start();
         w.set_project_folder(folder + QLatin1Char('/'), QString());
         w.newcomer_timer.stop();
-        QElapsedTimer waited;
-        waited.start();
-        do
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        while ((w.thumbnail_previews_asked.isEmpty() || !w.thumbnail_previews_pending.isEmpty()) &&
-               waited.elapsed() < 600000);
+        double row_ms = 0;
+        bool const shown = previews_shown(w, opened, row_ms);
         state.PauseTiming();
-        previews_asked() = int(w.thumbnail_previews_asked.size());
-        if (!w.thumbnail_previews_pending.isEmpty()) {
+        row_sum += row_ms;
+        rows.push_back(row_ms);
+        asked = int(w.thumbnail_previews_asked.size());
+        if (!shown) {
             // The timer stays paused after an error.
             state.SkipWithError("previews not shown within ten minutes");
             break;
         }
         state.ResumeTiming();
     }
-    state.counters["previews"] = previews_asked();
+    state.counters["previews"] = asked;
+    // The row in view, complete: what the user waits for first.
+    state.counters["row_ms"] = row_sum / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     empty_the_bar(w);
+}
+
+// A folder of photos opened afresh until the previews the bar asked first
+// are shown.
+void first_previews(benchmark::State& state)
+{
+    std::vector<double> rows;
+    previews_after_opening(state, photo_folder_of(int(state.range(0))), previews_asked(), rows);
 }
 
 // The peer: as many previews of the folder's photos made with Qt's reader.
@@ -509,17 +573,6 @@ void arrow_step(benchmark::State& state)
                "the arrow did not open the neighbour");
 }
 
-// Waits for the next event, at most ms. QCoreApplication::processEvents with
-// a time limit drops WaitForMoreEvents and spins, which the window's thread
-// time would count as the program's.
-void wait_for_events(int ms)
-{
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(ms);
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 // A picture copied in as another program does, until it is on screen with
 // its tile: what the watcher and the detector cost the window's thread.
 void arrival_shown(benchmark::State& state)
@@ -618,80 +671,11 @@ int& mixed_previews_asked()
     return asked;
 }
 
-// The tiles the bar's view shows all have their previews.
-bool row_in_view_shown(MainWindow& w)
-{
-    auto* area = qobject_cast<QScrollArea*>(w.thumbnail_bar);
-    thumbnail_strip const& strip = *w.thumbnail_tile_strip;
-    if (!area || strip.count() == 0)
-        return false;
-    int const left = area->horizontalScrollBar()->value();
-    int const first = std::max(0, (left - thumbnail_strip::margin) / thumbnail_strip::pitch());
-    int const last =
-        std::min(strip.count() - 1, (left + area->viewport()->width() - thumbnail_strip::margin) / thumbnail_strip::pitch());
-    for (int i = first; i <= last; ++i) {
-        widget_thumbnail const* tile = strip.tile_at(i);
-        if (!tile || tile->preview.isNull())
-            return false;
-    }
-    return true;
-}
-
-// Until the previews asked are all shown; false after ten minutes. The time
-// at which the row in the bar's view was complete goes to row_ms.
-bool previews_shown(MainWindow& w, QElapsedTimer const& opened, double& row_ms)
-{
-    row_ms = -1;
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        wait_for_events(50);
-        if (row_ms < 0 && row_in_view_shown(w))
-            row_ms = double(opened.nsecsElapsed()) * 1e-6;
-    } while ((w.thumbnail_previews_asked.isEmpty() || !w.thumbnail_previews_pending.isEmpty()) &&
-             waited.elapsed() < 600000);
-    return w.thumbnail_previews_pending.isEmpty();
-}
-
-bool previews_shown(MainWindow& w)
-{
-    QElapsedTimer opened;
-    opened.start();
-    double row_ms = 0;
-    return previews_shown(w, opened, row_ms);
-}
-
 // The folder of PNG, TIFF and WebP files opened afresh until the previews the
 // bar asked first are shown.
 void mixed_first_previews(benchmark::State& state)
 {
-    QString const folder = mixed_folder();
-    MainWindow& w = window();
-    double rows = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        empty_the_bar(w);
-        state.ResumeTiming();
-        QElapsedTimer opened;
-        opened.start();
-        w.set_project_folder(folder + QLatin1Char('/'), QString());
-        w.newcomer_timer.stop();
-        double row_ms = 0;
-        bool const shown = previews_shown(w, opened, row_ms);
-        state.PauseTiming();
-        rows += row_ms;
-        mixed_row_times().push_back(row_ms);
-        mixed_previews_asked() = int(w.thumbnail_previews_asked.size());
-        if (!shown) {
-            state.SkipWithError("previews not shown within ten minutes");
-            break;
-        }
-        state.ResumeTiming();
-    }
-    state.counters["previews"] = mixed_previews_asked();
-    // The row in view, complete: what the user waits for first.
-    state.counters["row_ms"] = rows / double(state.iterations());
-    empty_the_bar(w);
+    previews_after_opening(state, mixed_folder(), mixed_previews_asked(), mixed_row_times());
 }
 
 // The peer: as many of the folder's files decoded whole, one after the other

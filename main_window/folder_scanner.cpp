@@ -25,7 +25,8 @@ folder_scan scan_folders(QStringList const& folders,
         folder_scan::listing listed{folder, {}, {}};
         if (!reuse || !reuse(folder, listed.files))
             listed.files = image_listing(folder);
-        add_file_states(scan.states, listed.files, &listed.paths);
+        listed.paths = absolute_paths(listed.files);
+        add_file_states(scan.states, listed.paths);
         scan.listings.append(std::move(listed));
     }
     scan.seconds = float(clock.nsecsElapsed() / 1000) / 1000000.f;

@@ -727,10 +727,9 @@ public:
     QStringList newcomer_listing_paths;
     QString newcomer_listing_folder;
     bool newcomer_listing_reusable = false;
-    // The image files of folder in name order: the detector's last listing
-    // of it while it watches that folder, else a new listing.
-    QFileInfoList project_listing(QString const& folder) const;
-    // The absolute paths of that listing, in the same order.
+    // The absolute paths of the image files of folder in name order: the
+    // detector's last listing of it while it watches that folder, else a new
+    // listing.
     QStringList project_listing_paths(QString const& folder) const;
     // The detector watches folder alone and its last listing of it serves.
     bool knows_listing_of(QString const& folder) const;
@@ -750,7 +749,8 @@ public:
     // the absolute paths of a listing in name order, which the name sorting
     // keeps, each file's path is not asked again.
     void update_thumbnail_bar(QFileInfoList listing, QStringList const& name_order_paths = {});
-    // The same with the project folder's listing (project_listing).
+    // The same with the project folder's listing (the detector's while it
+    // watches the folder).
     void update_thumbnail_bar_listed();
     // Previews of files written again since their tile was made are made anew.
     void remake_thumbnail_previews(QStringList const& paths);

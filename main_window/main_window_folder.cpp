@@ -450,25 +450,13 @@ bool MainWindow::knows_listing_of(QString const& folder) const
            tl::storage_paths::samePath(folder, newcomer_listing_folder) && watches_only(folder);
 }
 
-QFileInfoList MainWindow::project_listing(QString const& folder) const
+QStringList MainWindow::project_listing_paths(QString const& folder) const
 {
     // The detector brings the bar in line with whatever changes after its
     // listing, so that listing serves until it looks again.
-    if (knows_listing_of(folder))
-        return newcomer_listing;
-    return vireo::image_listing(folder);
-}
-
-QStringList MainWindow::project_listing_paths(QString const& folder) const
-{
     if (knows_listing_of(folder) && newcomer_listing_paths.size() == newcomer_listing.size())
         return newcomer_listing_paths;
-    QStringList paths;
-    QFileInfoList const listing = vireo::image_listing(folder);
-    paths.reserve(listing.size());
-    for (QFileInfo const& info : listing)
-        paths.append(info.absoluteFilePath());
-    return paths;
+    return vireo::absolute_paths(vireo::image_listing(folder));
 }
 
 QString MainWindow::neighbour_in_bar(QString const& path, int step) const

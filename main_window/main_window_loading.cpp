@@ -76,7 +76,7 @@ void MainWindow::load_path(QString const& path)
         update_image(QRect());
     } else if (display_ready) {
         // The folder switch above has just listed it.
-        QString const first = vireo::neighbour_image_file(project_listing(info.absoluteFilePath()), path, 1);
+        QString const first = vireo::neighbour_image_file(project_listing_paths(info.absoluteFilePath()), path, 1);
         if (!first.isEmpty() && QFileInfo(first).isFile()) {
             load_path(first);
             return;

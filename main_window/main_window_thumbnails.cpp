@@ -160,9 +160,7 @@ void MainWindow::update_thumbnail_bar(QFileInfoList listing, QStringList const& 
         paths = name_order_paths;
     } else {
         vireo::sort_thumbnail_listing(listing, thumbnail_bar_sorting);
-        paths.reserve(listing.size());
-        for (QFileInfo const& info : std::as_const(listing))
-            paths.append(info.absoluteFilePath());
+        paths = vireo::absolute_paths(listing);
     }
 
     thumbnail_strip& strip = *thumbnail_tile_strip;

@@ -42,18 +42,13 @@ void sort_thumbnail_listing(QFileInfoList& listing, QString const& sorting)
     tl::sort_files(listing, tl::file_sorting_from_string(sorting.toStdString()));
 }
 
-void add_file_states(file_states& states, QFileInfoList const& listing, QStringList* paths)
+void add_file_states(file_states& states, QStringList const& paths)
 {
-    if (paths)
-        paths->reserve(paths->size() + listing.size());
     // Straight from the file system: a QDateTime in local time costs a
     // time-zone conversion to make and another to compare, most of a large
     // folder's scan.
-    states.reserve(states.size() + listing.size());
-    for (QFileInfo const& info : listing) {
-        QString const path = info.absoluteFilePath();
-        if (paths)
-            paths->append(path);
+    states.reserve(states.size() + paths.size());
+    for (QString const& path : paths) {
         tl::file_state const state = tl::file_state::of_entry(path);
         if (state.exists)
             states.insert(path, state);
@@ -71,30 +66,20 @@ QStringList rewritten_files(file_states const& before, file_states const& after)
     return paths;
 }
 
+QStringList absolute_paths(QFileInfoList const& listing)
+{
+    QStringList paths;
+    paths.reserve(listing.size());
+    for (QFileInfo const& info : listing)
+        paths.append(info.absoluteFilePath());
+    return paths;
+}
+
 QString neighbour_image_file(QString const& path, int step)
 {
     QFileInfo const info(path);
-    return neighbour_image_file(image_listing(info.isDir() ? info.absoluteFilePath() : info.absolutePath()), path,
-                                step);
-}
-
-QString neighbour_image_file(QFileInfoList const& listing, QString const& path, int step)
-{
-    QFileInfo const info(path);
-    bool const folder = info.isDir();
-    int here = -1;
-    if (!folder) {
-        QString const wanted = info.absoluteFilePath();
-        for (int i = 0; i < listing.size() && here < 0; ++i)
-            if (listing.at(i).absoluteFilePath() == wanted)
-                here = i;
-        if (here < 0)
-            return {};
-    }
-    int const target = here + step;
-    if (target < 0 || target >= listing.size())
-        return {};
-    return listing.at(target).absoluteFilePath();
+    return neighbour_image_file(
+        absolute_paths(image_listing(info.isDir() ? info.absoluteFilePath() : info.absolutePath())), path, step);
 }
 
 QString neighbour_image_file(QStringList const& paths, QString const& path, int step)

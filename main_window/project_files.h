@@ -26,21 +26,22 @@ QFileInfoList thumbnail_listing(QString const& folder, QString const& sorting);
 // A listing re-sorted by the "thumbnail_sorting" text.
 void sort_thumbnail_listing(QFileInfoList& listing, QString const& sorting);
 
-// The state of every file of a listing, by absolute path; a file gone since
-// the listing has none.
+// The state of every file of a listing (its absolute paths), by path; a file
+// gone since the listing has none.
 using file_states = QHash<QString, tl::file_state>;
-// With paths, each listed file's absolute path is added there in listing order.
-void add_file_states(file_states& states, QFileInfoList const& listing, QStringList* paths = nullptr);
+void add_file_states(file_states& states, QStringList const& paths);
 // The files of both that were written in between: same path, other state.
 QStringList rewritten_files(file_states const& before, file_states const& after);
+
+// The absolute paths of a listing, in its order.
+QStringList absolute_paths(QFileInfoList const& listing);
 
 // The image file step places after path in name order without wrapping;
 // a folder path starts before its first file. Empty when there is none.
 QString neighbour_image_file(QString const& path, int step);
-// The same within a listing of the file's folder in name order; found by
-// path: QFileInfo's own equality resolves both files on disk when the names differ.
-QString neighbour_image_file(QFileInfoList const& listing, QString const& path, int step);
-// The same within the absolute paths of such a listing.
+// The same within the absolute paths of a listing of the file's folder in
+// name order; found by path: QFileInfo's own equality resolves both files on
+// disk when the names differ.
 QString neighbour_image_file(QStringList const& paths, QString const& path, int step);
 
 // The folder an entry of the previous-folders list stands for: the entry

@@ -176,11 +176,11 @@ TEST_F(FolderTest, other_spellings_of_the_project_folder_are_the_same_folder)
     for (QString const& spelling : {folder() + "/", folder() + "/sub/..", name, "./" + name + "/"}) {
         SCOPED_TRACE(qPrintable(spelling));
         EXPECT_TRUE(window->watches_only(spelling));
-        EXPECT_EQ(window->project_listing(spelling).size(), 1);
+        EXPECT_EQ(window->project_listing_paths(spelling).size(), 1);
     }
     EXPECT_EQ(listings, 0);
     EXPECT_FALSE(window->watches_only(folder() + "/.."));
-    window->project_listing(folder() + "/..");
+    window->project_listing_paths(folder() + "/..");
     EXPECT_EQ(listings, 1);
     vireo::image_listing_observer() = nullptr;
 }

@@ -33,18 +33,6 @@ QSize fitted_size(int w, int h, int max_width, int max_height)
     return size.expandedTo(QSize(1, 1));
 }
 
-// A JPEG's size before a scaled decode, kept by FreeImage as comments.
-QSize original_jpeg_size(image_freeimage const& img)
-{
-    auto value = [&img](char const* key) {
-        FITAG* tag = nullptr;
-        if (!img.bitmap || !FreeImage_GetMetadata(FIMD_COMMENTS, img.bitmap, key, &tag) || !tag)
-            return 0;
-        return QString::fromLatin1(static_cast<char const*>(FreeImage_GetTagValue(tag))).toInt();
-    };
-    return QSize(value("OriginalJPEGWidth"), value("OriginalJPEGHeight"));
-}
-
 bool is_jpeg_path(QString const& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -76,7 +64,7 @@ image_unified<image_freeimage> load_preview(QString const& path, int max_width, 
         // With their groups, as a whole load reads them.
         img.tags = jpeg_tags ? *jpeg_tags : exiftool::read_tags(path, true, false);
         static_cast<image_freeimage&>(img).load(path, img.tags, false, std::max(max_width, max_height));
-        QSize size = jpeg_tags ? original_jpeg_size(img) : preview_decoded_size(img.bitmap);
+        QSize size = preview_decoded_size(img.bitmap);
         if (size.isEmpty())
             size = QSize(img.width(), img.height());
         const auto code = orientation_code_from_text(exif_tag_value(img.tags, QStringLiteral("Orientation")));

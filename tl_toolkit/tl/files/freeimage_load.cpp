@@ -120,6 +120,11 @@ QSize preview_decoded_size(FIBITMAP* dib)
             return 0;
         return QByteArray(static_cast<char const*>(FreeImage_GetTagValue(tag))).toInt();
     };
+    // FreeImage's JPEG reader keeps the size before its scaled decode; a
+    // reduction after it keeps those comments.
+    QSize const jpeg(value("OriginalJPEGWidth"), value("OriginalJPEGHeight"));
+    if (!jpeg.isEmpty())
+        return jpeg;
     return QSize(value(decoded_width_key), value(decoded_height_key));
 }
 

@@ -31,14 +31,14 @@ struct freeimage_load_options
     int non_d50_profile_fallback = 0;
     // A preview: a JPEG may come at a reduced size (see freeimage_decode_file),
     // and only the pixels are wanted, without profile or transforms. A
-    // picture decoded at more than twice this size on a side (formats
-    // without a reduced decode) is reduced to that before anything else; the
-    // size it was decoded at is kept in its comments (preview_decoded_size).
+    // picture still more than twice this size on a side after its decode
+    // (any format without a reduced decode, a JPEG whose smallest scale is
+    // still larger) is reduced to that before anything else.
     int preview_size = 0;
 };
 
-// The size a preview's picture was decoded at before it was reduced; empty
-// when it was not reduced.
+// The size of a preview's picture in its file, before a scaled decode or a
+// reduction (both kept in the bitmap's comments); empty when it was neither.
 QSize preview_decoded_size(FIBITMAP* dib);
 
 freeimage_loaded freeimage_load_file(QString const& path, freeimage_load_options const& options);
