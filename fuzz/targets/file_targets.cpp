@@ -119,6 +119,12 @@ std::string image_file(const std::uint8_t* data, std::size_t size)
     if (image.bitmap && (image.width() <= 0 || image.height() <= 0))
         return "a decoded image without pixels";
     image.convert_to_32_bits();
+    // The same file as a tile's preview: a scaled decode, or a reduction
+    // right after the decode.
+    tl::image_freeimage preview;
+    preview.load(path, {}, false, 150);
+    if (preview.bitmap && (preview.width() <= 0 || preview.height() <= 0))
+        return "a preview without pixels";
     return {};
 }
 
