@@ -22,18 +22,26 @@
 // - a folder of 12-megapixel PNG, TIFF and WebP files opened until its first
 // previews are shown, against each file decoded whole one after the other
 // (what a viewer without reduced decodes does);
+// - a 12-megapixel photo clicked, decoded afresh until the view has composed
+// it, against Qt's reader decoding it whole; the program restarts on huge
+// pages as the app does (GLIBC_TUNABLES=glibc.malloc.hugetlb=0 runs it
+// without);
 // - the heap a folder's tiles take per file, and what previews made while
 // scrolling once through a folder keep per preview.
 
 #include "ratio_reporter.h"
 #include "window_bench_home.h"
 
+#include "huge_pages.h"
 #include "main_window.h"
 #include "thumbnail_strip.h"
 #include "widget_thumbnail.h"
 
 #include "tl/app/message_box.h"
 #include "tl/files/freeimage_codec.h"
+#include "tl/widgets/graphics_view.h"
+#include "tl/widgets/view_widget.h"
+#include "tl/widgets/widget_image_area.h"
 #include "tl/files/freeimage_file_extensions.h"
 
 #include <FreeImage.h>
@@ -603,6 +611,60 @@ void arrival_shown(benchmark::State& state)
     });
 }
 
+// A 12-megapixel photo clicked far from the one shown, until the view has
+// composed it: nothing decoded ahead or kept for it, so the click decodes it
+// on the window's thread. Between clicks (untimed) the two neighbours the
+// click asked for ahead are let finish, so that they do not share its cores.
+void photo_click(benchmark::State& state)
+{
+    constexpr int files = 64;
+    QString const folder = linked_folder(QStringLiteral("photos_clicked"), photo(), QStringLiteral("DSC_"),
+                                         QStringLiteral(".jpg"), files);
+    MainWindow& w = window();
+    open_folder(w, folder);
+    all_tiles_made(w);
+    int ahead = 0;
+    auto const counted = [&ahead](auto const&...) { ++ahead; };
+    QMetaObject::Connection const loaded =
+        QObject::connect(&w.image_loader, &tl::background_image_loader_freeimage::signal_image_loaded, &w, counted);
+    QMetaObject::Connection const failed = QObject::connect(
+        &w.image_loader, &tl::background_image_loader_freeimage::signal_image_load_failed, &w, counted);
+    QWidget* const view = w.image_area->viewer->view->viewport();
+    int k = 0;
+    for (auto _ : state) {
+        // A stride prime to the count: 64 different photos before one comes again.
+        QString const target = QDir(folder).filePath(
+            QStringLiteral("DSC_%1.jpg").arg((k++ * 5) % files, 6, 10, QLatin1Char('0')));
+        ahead = 0;
+        QElapsedTimer clock;
+        clock.start();
+        w.thumbnail_clicked(target, Qt::NoModifier);
+        view->repaint();
+        state.SetIterationTime(double(clock.nsecsElapsed()) * 1e-9);
+        if (w.image_current_path != target)
+            state.SkipWithError("the click did not open its photo");
+        QElapsedTimer waited;
+        waited.start();
+        while (ahead < 2 && waited.elapsed() < 30000)
+            wait_for_events(50);
+        w.newcomer_timer.stop();
+    }
+    QObject::disconnect(loaded);
+    QObject::disconnect(failed);
+    w.image_loader.cancel_pending();
+    empty_the_bar(w);
+}
+
+// The peer: the same photo decoded whole by Qt's reader, one thread.
+void qt_photo_decode(benchmark::State& state)
+{
+    QString const path = photo();
+    for (auto _ : state) {
+        QImageReader reader(path);
+        benchmark::DoNotOptimize(reader.read());
+    }
+}
+
 // The peer: the folder listed once with the same filters, sizes and times read.
 void qdir_listing(benchmark::State& state)
 {
@@ -862,6 +924,8 @@ BENCHMARK(arrival_shown)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+BENCHMARK(photo_click)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(qt_photo_decode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(mixed_first_previews)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(mixed_whole_decodes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(tile_memory)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -876,6 +940,11 @@ void print_preview_rows(ratio_reporter& reporter)
                    "whole decodes, one thread", whole);
     std::printf("  first previews %9.2f ms   whole decodes %9.2f ms   row in view shown %9.2f ms\n",
                 reporter.seconds(first) * 1e3, reporter.seconds(whole) * 1e3, median_of(mixed_row_times()));
+    reporter.print("12-MP photo clicked, until composed", "photo_click/iterations:20/manual_time",
+                   "Qt's reader, whole decode", "qt_photo_decode/real_time");
+    std::printf("  photo clicked %9.2f ms   Qt's whole decode %9.2f ms\n",
+                reporter.seconds("photo_click/iterations:20/manual_time") * 1e3,
+                reporter.seconds("qt_photo_decode/real_time") * 1e3);
     std::printf("memory: %.0f bytes per file (tiles of 20,000 files), %.0f bytes per preview made (%.1f MB kept "
                 "after scrolling once through 2,000 previews)\n",
                 bytes_per_file(), bytes_per_preview(), preview_heap_mb());
@@ -885,6 +954,8 @@ void print_preview_rows(ratio_reporter& reporter)
 
 int main(int argc, char** argv)
 {
+    // As the program runs: pictures on huge pages.
+    platform::restart_with_huge_pages(argv);
     window_bench_home const home;
     QApplication app(argc, argv);
     window_bench_home::name_application();
