@@ -697,7 +697,7 @@ QString mixed_source(char const* suffix)
                                                  int(img.bytesPerLine()), 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
                                                  FI_RGBA_BLUE_MASK, TRUE);
     FIBITMAP* rgb = FreeImage_ConvertTo24Bits(dib);
-    FREE_IMAGE_FORMAT const fif = FreeImage_GetFIFFromFilename(QFile::encodeName(path).constData());
+    FREE_IMAGE_FORMAT const fif = tl::freeimage_format_of_name(path);
     FreeImage_Save(fif, rgb, QFile::encodeName(path).constData(), 0);
     FreeImage_Unload(rgb);
     FreeImage_Unload(dib);
@@ -758,7 +758,7 @@ void mixed_whole_decodes(benchmark::State& state)
                 continue;
             }
             QByteArray const name = QFile::encodeName(path);
-            FIBITMAP* dib = FreeImage_Load(FreeImage_GetFIFFromFilename(name.constData()), name.constData(), 0);
+            FIBITMAP* dib = FreeImage_Load(tl::freeimage_format_of_name(name), name.constData(), 0);
             FIBITMAP* small = dib ? FreeImage_Rescale(dib, 150, 100, FILTER_BOX) : nullptr;
             benchmark::DoNotOptimize(small);
             if (small)

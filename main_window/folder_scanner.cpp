@@ -8,7 +8,7 @@
 namespace vireo {
 
 folder_scan scan_folders(QStringList const& folders,
-                         std::function<bool(QString const& folder, QFileInfoList& files)> const& reuse,
+                         std::function<bool(QString const& folder, folder_scan::listing& listed)> const& reuse,
                          std::atomic<bool> const* stop)
 {
     QElapsedTimer clock;
@@ -23,9 +23,10 @@ folder_scan scan_folders(QStringList const& folders,
             continue;
         }
         folder_scan::listing listed{folder, {}, {}};
-        if (!reuse || !reuse(folder, listed.files))
+        if (!reuse || !reuse(folder, listed)) {
             listed.files = image_listing(folder);
-        listed.paths = absolute_paths(listed.files);
+            listed.paths = absolute_paths(listed.files);
+        }
         add_file_states(scan.states, listed.paths);
         scan.listings.append(std::move(listed));
     }
@@ -106,7 +107,9 @@ quint64 folder_scanner::start(std::function<folder_scan(std::atomic<bool> const*
             return;
         folder_scan result = look(&stopping);
         result.id = id;
-        if (stopping)
+        // Stale already: dropped here, so that a large folder's states are
+        // not freed on the window's thread.
+        if (stopping || wanted != id)
             return;
         // The comparison of a large folder's states is most of what a look
         // costs after the listing: done here, not on the window's thread.
@@ -128,8 +131,11 @@ void folder_scanner::cancel()
 
 void folder_scanner::deliver(folder_scan const& scan)
 {
-    if (scan.id != waiting_for)
+    if (scan.id != waiting_for) {
+        // Went stale on its way: let go here like the current ones.
+        let_go(scan);
         return;
+    }
     waiting_for = 0;
     emit scanned(scan);
 }

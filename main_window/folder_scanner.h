@@ -81,10 +81,11 @@ struct folder_scan
 };
 
 // The scan itself: lists every folder (image_listing) and reads the state of
-// each file. A folder for which reuse gives a listing is not listed again.
+// each file. A folder for which reuse fills in the listing (files and paths)
+// is not listed again.
 // Stops early, incomplete, once stop turns true.
 folder_scan scan_folders(QStringList const& folders,
-                         std::function<bool(QString const& folder, QFileInfoList& files)> const& reuse = {},
+                         std::function<bool(QString const& folder, folder_scan::listing& listed)> const& reuse = {},
                          std::atomic<bool> const* stop = nullptr);
 
 // The last look again with the states of paths read anew, no listing: a

@@ -296,13 +296,14 @@ void MainWindow::newcomer_detector(bool snapshot_only)
     // A load of an arrival snapshots the folder again: the listing that
     // found the arrival a moment ago serves it.
     bool const reuse = newcomer_listing_reusable && !newcomer_listing_folder.isEmpty();
-    vireo::folder_scan const scan =
-        vireo::scan_folders(folder_watcher.directories(), [&](QString const& folder, QFileInfoList& files) {
-            if (!reuse || !tl::storage_paths::samePath(folder, newcomer_listing_folder))
-                return false;
-            files = newcomer_listing;
-            return true;
-        });
+    auto const reused = [&](QString const& folder, vireo::folder_scan::listing& listed) {
+        if (!reuse || !tl::storage_paths::samePath(folder, newcomer_listing_folder))
+            return false;
+        listed.files = newcomer_listing;
+        listed.paths = newcomer_listing_paths;
+        return true;
+    };
+    vireo::folder_scan const scan = vireo::scan_folders(folder_watcher.directories(), reused);
     take_newcomer_scan(scan, snapshot_only);
 }
 
@@ -454,7 +455,7 @@ QStringList MainWindow::project_listing_paths(QString const& folder) const
 {
     // The detector brings the bar in line with whatever changes after its
     // listing, so that listing serves until it looks again.
-    if (knows_listing_of(folder) && newcomer_listing_paths.size() == newcomer_listing.size())
+    if (knows_listing_of(folder))
         return newcomer_listing_paths;
     return vireo::absolute_paths(vireo::image_listing(folder));
 }
