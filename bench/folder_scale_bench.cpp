@@ -973,7 +973,7 @@ int main(int argc, char** argv)
         QElapsedTimer waited;
         waited.start();
         while (w.thumbnail_previews_asked.isEmpty() && waited.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            wait_for_events(50);
         previews_asked() = int(w.thumbnail_previews_asked.size());
         w.thumbnail_loader.cancel_pending();
         empty_the_bar(w);

@@ -43,7 +43,6 @@ bool is_jpeg_path(QString const& path)
 // what a preview of them costs.
 bool is_raw_path(QString const& path)
 {
-    freeimage_init();
     return freeimage_format_of_name(path) == FIF_RAW;
 }
 

@@ -408,7 +408,6 @@ FREE_IMAGE_FORMAT open_as_loaded(QString const& path, QFile& file)
     file.setFileName(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return FIF_UNKNOWN;
-    freeimage_init();
     return freeimage_format_of_name(path);
 }
 
