@@ -82,8 +82,10 @@ QByteArray exr_attribute(const char* name, const char* type, QByteArray const& v
 
 // An OpenEXR of four 16-bit channels in the given compression, in scan
 // lines or tiles of the given size, every chunk present and as long as
-// file_size allows.
-QByteArray exr(int compression, quint32 width, quint32 height, int file_size, quint32 tile = 0)
+// file_size allows; extra attributes after the others, and the version's
+// flags or'ed with more.
+QByteArray exr(int compression, quint32 width, quint32 height, int file_size, quint32 tile = 0,
+               QByteArray const& extra = {}, char more_flags = 0)
 {
     QByteArray channels;
     for (const char* name : {"A", "B", "G", "R"})
@@ -93,12 +95,12 @@ QByteArray exr(int compression, quint32 width, quint32 height, int file_size, qu
     const QByteArray window = little_endian(0, 8) + little_endian(width - 1, 4) + little_endian(height - 1, 4);
     const QByteArray tiles =
         tile ? exr_attribute("tiles", "tiledesc", little_endian(tile, 4) + little_endian(tile, 4) + '\0') : "";
-    const QByteArray header = QByteArray("\x76\x2f\x31\x01", 4) + QByteArray(tile ? "\x02\x02" : "\x02\x00", 2) +
+    const QByteArray header = QByteArray("\x76\x2f\x31\x01", 4) + char(2) + char((tile ? 2 : 0) | more_flags) +
                               QByteArray(2, '\0') + exr_attribute("channels", "chlist", channels) +
                               exr_attribute("compression", "compression", QByteArray(1, char(compression))) +
                               exr_attribute("dataWindow", "box2i", window) +
                               exr_attribute("displayWindow", "box2i", window) +
-                              exr_attribute("lineOrder", "lineOrder", QByteArray(1, '\0')) + tiles + '\0';
+                              exr_attribute("lineOrder", "lineOrder", QByteArray(1, '\0')) + tiles + extra + '\0';
     const quint32 lines = tile ? tile : compression == 4 ? 32 : compression == 8 ? 32 : 256;
     const int columns = tile ? int((width + tile - 1) / tile) : 1;
     const int chunks = int((height + lines - 1) / lines) * columns;
@@ -210,6 +212,60 @@ TEST(ImageHeaderCheck, CodingsWithoutALeastSizeDecodeWithinABudget)
     QByteArray off_grid = jpeg2000_codestream(100, 100, 0);
     off_grid.replace(20, 4, big_endian(200, 4));
     EXPECT_FALSE(tl::image_header_fits(FIF_J2K, off_grid));
+}
+
+// OpenEXR reads names and types of at most 31 characters, 255 with the long
+// names flag; past that it reads on out of step with the file and through
+// its end, where FreeImage's stream hands it the last bytes again and again
+// (a type of 113 characters never ended). Its buffers for a tile are sized
+// by the tile: a tile far larger than the picture is held to the budget in
+// any coding (B44 here, which has a least size of its own).
+TEST(ImageHeaderCheck, OpenExrNamesAndTilesAsOpenExrReadsThem)
+{
+    auto named = [](int length, char flags) {
+        const QByteArray name(length, 'n');
+        return exr(3, 16, 16, 4096, 0, exr_attribute(name.constData(), "int", little_endian(1, 4)), flags);
+    };
+    auto typed = [](int length, char flags) {
+        const QByteArray type(length, 't');
+        return exr(3, 16, 16, 4096, 0, exr_attribute("n", type.constData(), little_endian(1, 4)), flags);
+    };
+    const char long_names = 0x04;
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        bool fits;
+    } cases[] = {
+        {"a name of 31", named(31, 0), true},
+        {"a name of 32", named(32, 0), false},
+        {"a name of 32, long names", named(32, long_names), true},
+        {"a name of 255, long names", named(255, long_names), true},
+        {"a name of 256, long names", named(256, long_names), false},
+        {"a type of 31", typed(31, 0), true},
+        {"a type of 113", typed(113, 0), false},
+        {"a type of 113, long names", typed(113, long_names), true},
+        {"B44 in tiles of 16", exr(6, 16, 16, 4096, 16), true},
+        {"B44 in tiles of 16384", exr(6, 16, 16, 4096, 16384), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tl::image_header_fits(FIF_EXR, c.bytes), c.fits) << c.what;
+    // OpenEXR's own tiled files (exrmaketiled, in every coding and as mipmap
+    // levels; fuzz/corpus/make-image-seeds.sh) pass and decode.
+    for (const char* name : {"tiled-b44", "tiled-dwaa", "tiled-none", "tiled-piz", "tiled-pxr24", "tiled-rle",
+                             "tiled-zip", "mipmap"}) {
+        SCOPED_TRACE(name);
+        const QString file =
+            QStringLiteral(VIREO_TEST_DIR "/../fuzz/corpus/image_codec/exr-") + name + QStringLiteral(".exr");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(tl::image_header_fits(FIF_EXR, bytes));
+        FIBITMAP* dib = tl::freeimage_decode_memory(bytes);
+        EXPECT_NE(dib, nullptr);
+        if (dib)
+            FreeImage_Unload(dib);
+    }
 }
 
 // FreeImage shows one, three or four components of at most 16 bits; OpenJPEG

@@ -286,6 +286,41 @@ TEST(ImageHeaderCheck, PhotoshopRunLengthRowsHoldTheirPackets)
     });
 }
 
+namespace {
+
+// A raw Photoshop file of 16 x 16 pixels, every byte of its samples there.
+QByteArray raw_psd(int channels, int depth, int mode)
+{
+    QByteArray b = QByteArray("8BPS") + big_endian(1, 2) + QByteArray(6, '\0') + big_endian(quint64(channels), 2) +
+                   big_endian(16, 4) + big_endian(16, 4) + big_endian(quint64(depth), 2) +
+                   big_endian(quint64(mode), 2);
+    b += QByteArray(12, '\0'); // no colour data, resources or layers
+    b += big_endian(0, 2);    // raw
+    return b + QByteArray(channels * 16 * ((16 * depth + 7) / 8), char(0x55));
+}
+
+} // namespace
+
+// Only the depths the format has pass: FreeImage sizes its bitmap from any
+// other and writes past it (12 and 24 bits), or decodes a picture from no
+// data at all (0 bits).
+TEST(ImageHeaderCheck, PhotoshopDepthsAreTheFormatsOwn)
+{
+    enum { bitmap = 0, grey = 1, rgb = 3 };
+    expect_fits(FIF_PSD, {
+        {"1 bit, bitmap", raw_psd(1, 1, bitmap), true},
+        {"8 bits, grey", raw_psd(1, 8, grey), true},
+        {"8 bits, RGB", raw_psd(3, 8, rgb), true},
+        {"16 bits, RGB", raw_psd(3, 16, rgb), true},
+        {"32 bits, RGB", raw_psd(3, 32, rgb), true},
+        {"0 bits", raw_psd(4, 0, rgb), false},
+        {"2 bits", raw_psd(1, 2, grey), false},
+        {"12 bits", raw_psd(4, 12, rgb), false},
+        {"24 bits", raw_psd(3, 24, rgb), false},
+    });
+    expect_decodes(raw_psd(3, 8, rgb), 16);
+}
+
 // OpenEXR rebuilds an offset table holding an entry of 0 or less by
 // walking the chunks, and FreeImage's stream lets it skip on past the
 // file's end a kilobyte at a time: every entry must point into the file.

@@ -356,6 +356,12 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-tiff-exif-date-time-one-short.tif", FIF_TIFF},
         {"/data/hostile/freeimage-psd-thumbnail-five-component-jpeg.psd", FIF_PSD},
         {"/data/hostile/freeimage-psd-thumbnail-jpeg-exif-cut-short.psd", FIF_PSD},
+        {"/data/hostile/freeimage-tga-rle-less-than-a-pixel-a-row.tga", FIF_TARGA},
+        {"/data/hostile/freeimage-psd-12-bit-channels.psd", FIF_PSD},
+        {"/data/hostile/freeimage-psd-no-depth-161-megapixels.psd", FIF_PSD},
+        {"/data/hostile/freeimage-tga-postage-stamp-past-its-bytes.tga", FIF_TARGA},
+        {"/data/hostile/freeimage-exr-type-name-of-113-characters.exr", FIF_EXR},
+        {"/data/hostile/freeimage-exr-b44-tiles-16-million-rows.exr", FIF_EXR},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);

@@ -23,6 +23,11 @@ quint32 le16(const unsigned char* p)
     return quint32(p[0]) | quint32(p[1]) << 8;
 }
 
+qint32 le32(const unsigned char* p)
+{
+    return qint32(le16(p) | le16(p + 2) << 16);
+}
+
 // FreeImage unpacks run-length packets row after row without stopping at
 // the last pixel: a packet running past it writes past the bitmap (at least
 // where rows are padded). Every packet must end within the picture, and
@@ -46,6 +51,43 @@ bool targa_packets_fit(QIODevice& in, qint64 at, qint64 pixels, qint64 pixel_byt
         at += 1 + ((packet & 0x80) ? 1 : count) * pixel_bytes;
     }
     return at <= in.size();
+}
+
+// A Targa 2.0 file ends with a footer and its signature. FreeImage reads
+// the extension area the footer names into a record without asking whether
+// it came whole, and copies the postage stamp that area names, width x
+// height pixels at the picture's depth, out of the bytes between the stamp
+// and the footer without asking whether they are there.
+bool targa_footer_sound(QIODevice& in, int depth)
+{
+    constexpr qint64 header_bytes = 18, signature_bytes = 18, footer_bytes = 26, area_bytes = 495,
+                     stamp_field = 486;
+    const qint64 size = in.size();
+    if (size <= signature_bytes || !in.seek(size - signature_bytes) ||
+        in.read(signature_bytes) != QByteArray("TRUEVISION-XFILE.", signature_bytes))
+        return true; // no footer: FreeImage looks no further
+    const qint64 footer_at = size - footer_bytes;
+    if (footer_at < header_bytes || !in.seek(footer_at))
+        return false;
+    const QByteArray footer = in.read(4);
+    if (footer.size() < 4)
+        return false;
+    const qint64 area_at = quint32(le32(reinterpret_cast<const unsigned char*>(footer.constData())));
+    if (area_at == 0)
+        return true;
+    if (area_at + area_bytes > size || !in.seek(area_at + stamp_field))
+        return false;
+    const QByteArray stamp_field_bytes = in.read(4);
+    if (stamp_field_bytes.size() < 4)
+        return false;
+    const qint64 stamp_at = quint32(le32(reinterpret_cast<const unsigned char*>(stamp_field_bytes.constData())));
+    if (stamp_at == 0 || stamp_at >= footer_at)
+        return true; // no stamp, as FreeImage reads it
+    const QByteArray stamp_size = in.seek(stamp_at) ? in.read(2) : QByteArray();
+    if (stamp_size.size() < 2 || footer_at - stamp_at < 2)
+        return false;
+    const qint64 stamp_bytes = qint64(depth) * quint8(stamp_size[0]) / 8 * quint8(stamp_size[1]);
+    return stamp_bytes <= footer_at - stamp_at - 2;
 }
 
 bool targa_fits(QIODevice& in)
@@ -75,6 +117,8 @@ bool targa_fits(QIODevice& in)
     }
     if (pixel_bytes == 0 || header_bytes + id_bytes + map_bytes + least > file_size)
         return false;
+    if (!targa_footer_sound(in, head[16]))
+        return false;
     if (type < 9)
         return true;
     // FreeImage finds the packets after the colour map only for 8 and 16
@@ -84,12 +128,12 @@ bool targa_fits(QIODevice& in)
         at += qint64(le16(head + 5)) * head[7] / 8;
     else if ((head[16] == 15 || head[16] == 16) && has_map)
         at += map_bytes;
+    // FreeImage reads the packets through a buffer of the bytes after them
+    // shared out over the rows, and takes a pixel's value from it whole: it
+    // must hold a pixel.
+    if (file_size - at < qint64(le16(head + 14)) * pixel_bytes)
+        return false;
     return targa_packets_fit(in, at, pixels, pixel_bytes);
-}
-
-qint32 le32(const unsigned char* p)
-{
-    return qint32(le16(p) | le16(p + 2) << 16);
 }
 
 // The first icon: a PNG, which the PNG reader is handed from its offset to

@@ -331,6 +331,10 @@ bool psd_fits(QIODevice& in)
     const double channels = quint32(quint8(head[12])) << 8 | quint8(head[13]);
     const double height = be32_at(head, 14), width = be32_at(head, 18);
     const double depth = quint32(quint8(head[22])) << 8 | quint8(head[23]);
+    // The format's depths: FreeImage sizes its bitmap from any other and
+    // writes past it (12 bits), or decodes a huge picture from no data (0).
+    if (depth != 1 && depth != 8 && depth != 16 && depth != 32)
+        return false;
     // Colour mode data, image resources, layer and mask information, then
     // the merged picture's compression.
     qint64 at = 26;

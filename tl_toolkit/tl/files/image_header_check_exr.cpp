@@ -57,12 +57,12 @@ channel_bytes channels(const QByteArray& list, double width, double height)
 
 // The attributes of one header after another, each header ended by an
 // empty name, the last by an empty header.
-bool skip_headers(QIODevice& in)
+bool skip_headers(QIODevice& in, int name_max)
 {
     for (bool empty = false; !empty;) {
         empty = true;
         for (;;) {
-            const QByteArray name = in.peek(256);
+            const QByteArray name = in.peek(name_max + 1);
             const int name_end = name.indexOf('\0');
             if (name_end < 0)
                 return false;
@@ -70,7 +70,7 @@ bool skip_headers(QIODevice& in)
             if (name_end == 0)
                 break;
             empty = false;
-            const QByteArray type = in.peek(256);
+            const QByteArray type = in.peek(name_max + 1);
             const int type_end = type.indexOf('\0');
             const QByteArray size = type_end < 0 ? QByteArray() : (in.skip(type_end + 1), in.read(4));
             if (size.size() < 4 || int32_at(size, 0) < 0 || int32_at(size, 0) > in.size() - in.pos())
@@ -152,6 +152,10 @@ bool exr_fits(QIODevice& in)
     const quint32 flags = quint32(int32_at(start, 4));
     if (flags & 0x800)
         return false; // deep data: FreeImage's reader refuses it, after OpenEXR has walked it (for minutes)
+    // OpenEXR reads a name or type of at most 31 characters, 255 with long
+    // names: past that it reads on out of step, through the file's end,
+    // where FreeImage's stream gives it the last bytes again and again.
+    const int name_max = flags & 0x400 ? 255 : 31;
     // Attributes: name, type, size, value; an empty name ends the header.
     double width = -1, height = -1, tile_width = 0, tile_height = 0;
     int level_mode = 0;
@@ -160,16 +164,16 @@ bool exr_fits(QIODevice& in)
     for (;;) {
         QByteArray name, type;
         char c = 0;
-        while (in.getChar(&c) && c != 0 && name.size() < 256)
+        while (in.getChar(&c) && c != 0 && name.size() <= name_max)
             name += c;
-        if (c != 0)
+        if (c != 0 || name.size() > name_max)
             return false;
         if (name.isEmpty())
             break;
-        while (in.getChar(&c) && c != 0 && type.size() < 256)
+        while (in.getChar(&c) && c != 0 && type.size() <= name_max)
             type += c;
         const QByteArray size_field = in.read(4);
-        if (c != 0 || size_field.size() < 4)
+        if (c != 0 || type.size() > name_max || size_field.size() < 4)
             return false;
         const qint32 size = int32_at(size_field, 0);
         if (size < 0 || size > in.size() - in.pos())
@@ -189,7 +193,7 @@ bool exr_fits(QIODevice& in)
         }
     }
     // The other parts' headers, up to the empty one that ends them.
-    if (flags & 0x1000 && !skip_headers(in))
+    if (flags & 0x1000 && !skip_headers(in, name_max))
         return false;
     if (width <= 0 || height <= 0 || compression < 0 || !pixels_within_bound(width, height))
         return false;
@@ -237,7 +241,10 @@ bool exr_fits(QIODevice& in)
         return false;
     if (!offsets_within(in, tiled ? tile_count(width, height, tile_width, tile_height, level_mode) : chunks))
         return false;
-    if (!budget)
+    // OpenEXR sizes a tile's buffers by the tile, however small the picture
+    // (a 16 x 16 picture in tiles 16 million rows tall took a gigabyte): a
+    // tiled file is held to the budget whatever its coding.
+    if (!budget && !tiled)
         return true;
     // FreeImage decodes to 32-bit floats: grey, RGB or RGBA (16 bytes a
     // pixel). OpenEXR reads scan lines a few at a time, but a tile whole, and
