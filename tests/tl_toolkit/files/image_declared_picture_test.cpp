@@ -69,9 +69,14 @@ TEST(ImageDeclaredPicture, a_size_the_header_does_not_tell_is_unknown)
     for (const QString& path : {write("noise.tif", noise), write("noise.webp", noise), write("noise.png", noise),
              write("empty.jpg", QByteArray()), write("picture.unknown", noise), dir.filePath("missing.tif"),
              dir.path(),
-             // FreeImage's header read decodes a Photoshop thumbnail and reads a TIFF's texts: refused first.
+             // FreeImage's header read decodes a Photoshop thumbnail and a Targa
+             // postage stamp, reads a TIFF's texts and OpenEXR's attributes:
+             // refused first.
              QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-psd-thumbnail-five-component-jpeg.psd"),
-             QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-tiff-exif-date-time-one-short.tif")}) {
+             QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-tiff-exif-date-time-one-short.tif"),
+             QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-tga-postage-stamp-past-its-bytes.tga"),
+             QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-exr-b44-tiles-16-million-rows.exr"),
+             QStringLiteral(VIREO_TEST_DIR "/data/hostile/freeimage-exr-type-name-of-113-characters.exr")}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_FALSE(tl::image_declared_picture(path));
         EXPECT_FALSE(tl::image_declared_size_over_bound(path));

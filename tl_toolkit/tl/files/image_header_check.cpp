@@ -286,62 +286,6 @@ struct header_picture
     unsigned bits_a_pixel = 0;
 };
 
-// FreeImage's header read, without the pixels; empty when the format has
-// none or the header cannot be read.
-std::optional<header_picture> freeimage_header(FREE_IMAGE_FORMAT fif, QIODevice& in)
-{
-    // JPEG XR: jxrlib's header read asserts on a malformed header (the
-    // program aborts), and this FreeImage decodes no JPEG XR picture whose
-    // header it reads. Its bytes go no further.
-    if (fif == FIF_JXR)
-        return std::nullopt;
-    // The header read parses metadata too, and decodes a Photoshop file's
-    // thumbnail: a TIFF's texts and a Photoshop file's resources go through
-    // their checks first.
-    if (fif == FIF_TIFF && !(in.seek(0) && header_check::tiff_metadata_sound(in)))
-        return std::nullopt;
-    if (fif == FIF_PSD && !(in.seek(0) && header_check::psd_metadata_sound(in)))
-        return std::nullopt;
-    freeimage_init();
-    if (!in.seek(0) || fif == FIF_UNKNOWN || fif == FIF_RAW || !FreeImage_FIFSupportsNoPixels(fif))
-        return std::nullopt;
-    // FreeImage's MNG and JNG header read walks their chunks too.
-    if ((fif == FIF_JNG || fif == FIF_MNG) && !(header_check::mng_chunks_end(in) && in.seek(0)))
-        return std::nullopt;
-    FreeImageIO io{device_read, nullptr, device_seek, device_tell};
-    FIBITMAP* dib = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&in), FIF_LOAD_NOPIXELS);
-    if (!dib)
-        return std::nullopt;
-    // Sides past int are far past the bound either way.
-    const header_picture picture{QSize(int(qMin<quint64>(FreeImage_GetWidth(dib), INT_MAX)),
-                                       int(qMin<quint64>(FreeImage_GetHeight(dib), INT_MAX))),
-                                 FreeImage_GetBPP(dib)};
-    FreeImage_Unload(dib);
-    return picture;
-}
-
-// The size the header declares, read without the pixels; empty when it
-// cannot be told that way. JPEG's frame header is read directly: FreeImage's
-// header read takes its metadata too, which unsound Exif blocks crash.
-std::optional<QSize> declared_size(FREE_IMAGE_FORMAT fif, QIODevice& in)
-{
-    if (!in.seek(0))
-        return std::nullopt;
-    if (fif == FIF_JPEG)
-        return jpeg_declared_size(in);
-    if (fif == FIF_PNG)
-        return png_declared_size(in);
-    const std::optional<header_picture> picture = freeimage_header(fif, in);
-    if (!picture)
-        return std::nullopt;
-    return picture->size;
-}
-
-bool over_bound(std::optional<QSize> const& size)
-{
-    return size && qint64(size->width()) * size->height() > image_pixels_max;
-}
-
 using format_check = bool (*)(QIODevice&);
 
 // The check of a format's own; none for the formats without one.
@@ -390,6 +334,68 @@ format_check check_of(FREE_IMAGE_FORMAT fif)
     return nullptr;
 }
 
+// FreeImage's header read, without the pixels; empty when the format has
+// none or the header cannot be read. The read parses more than the header
+// (a TIFF's texts, a Photoshop file's resources and thumbnail, OpenEXR's
+// attributes, a Targa's postage stamp): unless the format's check has
+// passed the bytes already, it runs only once that check passes. A TIFF's
+// texts and a Photoshop file's resources are checked on their own, so that
+// the size of a picture too large to open can still be told.
+std::optional<header_picture> freeimage_header(FREE_IMAGE_FORMAT fif, QIODevice& in, bool format_checked)
+{
+    // JPEG XR: jxrlib's header read asserts on a malformed header (the
+    // program aborts), and this FreeImage decodes no JPEG XR picture whose
+    // header it reads. Its bytes go no further.
+    if (fif == FIF_JXR)
+        return std::nullopt;
+    if (!format_checked) {
+        const format_check fits = check_of(fif);
+        const bool sound = in.seek(0) && (fif == FIF_TIFF  ? header_check::tiff_metadata_sound(in)
+                                          : fif == FIF_PSD ? header_check::psd_metadata_sound(in)
+                                                           : !fits || fits(in));
+        if (!sound)
+            return std::nullopt;
+    }
+    freeimage_init();
+    if (!in.seek(0) || fif == FIF_UNKNOWN || fif == FIF_RAW || !FreeImage_FIFSupportsNoPixels(fif))
+        return std::nullopt;
+    // FreeImage's MNG and JNG header read walks their chunks too.
+    if ((fif == FIF_JNG || fif == FIF_MNG) && !(header_check::mng_chunks_end(in) && in.seek(0)))
+        return std::nullopt;
+    FreeImageIO io{device_read, nullptr, device_seek, device_tell};
+    FIBITMAP* dib = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&in), FIF_LOAD_NOPIXELS);
+    if (!dib)
+        return std::nullopt;
+    // Sides past int are far past the bound either way.
+    const header_picture picture{QSize(int(qMin<quint64>(FreeImage_GetWidth(dib), INT_MAX)),
+                                       int(qMin<quint64>(FreeImage_GetHeight(dib), INT_MAX))),
+                                 FreeImage_GetBPP(dib)};
+    FreeImage_Unload(dib);
+    return picture;
+}
+
+// The size the header declares, read without the pixels; empty when it
+// cannot be told that way. JPEG's frame header is read directly: FreeImage's
+// header read takes its metadata too, which unsound Exif blocks crash.
+std::optional<QSize> declared_size(FREE_IMAGE_FORMAT fif, QIODevice& in, bool format_checked)
+{
+    if (!in.seek(0))
+        return std::nullopt;
+    if (fif == FIF_JPEG)
+        return jpeg_declared_size(in);
+    if (fif == FIF_PNG)
+        return png_declared_size(in);
+    const std::optional<header_picture> picture = freeimage_header(fif, in, format_checked);
+    if (!picture)
+        return std::nullopt;
+    return picture->size;
+}
+
+bool over_bound(std::optional<QSize> const& size)
+{
+    return size && qint64(size->width()) * size->height() > image_pixels_max;
+}
+
 // A format without a check of its own (JPEG XR, camera raw files, any other
 // a reader is registered for): the picture FreeImage's header read declares,
 // at the depth it would decode, within the decode budget. A format whose
@@ -397,7 +403,7 @@ format_check check_of(FREE_IMAGE_FORMAT fif)
 // FreeImage does not read either), as is one of a size past the bound.
 bool header_within_budget(FREE_IMAGE_FORMAT fif, QIODevice& in)
 {
-    const std::optional<header_picture> picture = freeimage_header(fif, in);
+    const std::optional<header_picture> picture = freeimage_header(fif, in, true);
     if (!picture || over_bound(picture->size))
         return false;
     const double bytes = double(picture->size.width()) * picture->size.height() * picture->bits_a_pixel / 8;
@@ -433,7 +439,7 @@ bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
         return header_within_budget(fif, in);
     if (!in.seek(0) || !fits(in))
         return false;
-    return !over_bound(declared_size(fif, in));
+    return !over_bound(declared_size(fif, in, true));
 }
 
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data)
@@ -463,7 +469,7 @@ std::optional<QSize> image_declared_size_over_bound(QString const& path)
     const FREE_IMAGE_FORMAT fif = open_as_loaded(path, file);
     if (!file.isOpen())
         return std::nullopt;
-    const std::optional<QSize> size = declared_size(fif, file);
+    const std::optional<QSize> size = declared_size(fif, file, false);
     return over_bound(size) ? size : std::nullopt;
 }
 
@@ -498,7 +504,7 @@ std::optional<declared_picture> image_declared_picture(QString const& path)
         picture.decoded_pixel_bytes = 8;
         FreeImage_Unload(dib);
     } else {
-        const std::optional<header_picture> header = freeimage_header(fif, file);
+        const std::optional<header_picture> header = freeimage_header(fif, file, false);
         if (!header)
             return std::nullopt;
         picture.size = header->size;
