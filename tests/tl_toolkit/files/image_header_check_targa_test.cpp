@@ -73,13 +73,7 @@ QByteArray targa_with_stamp(int flags)
     FIBITMAP* stamp = FreeImage_Allocate(8, 6, 24);
     FreeImage_SetThumbnail(dib, stamp);
     FreeImage_Unload(stamp);
-    FIMEMORY* mem = FreeImage_OpenMemory();
-    FreeImage_SaveToMemory(FIF_TARGA, dib, mem, flags);
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(mem, &data, &size);
-    QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
-    FreeImage_CloseMemory(mem);
+    QByteArray const bytes = saved(FIF_TARGA, dib, flags);
     FreeImage_Unload(dib);
     return bytes;
 }

@@ -30,11 +30,9 @@ inline QByteArray little_endian(quint64 v, int bytes)
     return b;
 }
 
-// An image as FreeImage writes it in format fif.
-inline QByteArray encoded(FREE_IMAGE_FORMAT fif, int w, int h, int bpp, int flags = 0)
+// A bitmap as FreeImage writes it in format fif.
+inline QByteArray saved(FREE_IMAGE_FORMAT fif, FIBITMAP* dib, int flags = 0)
 {
-    tl::freeimage_init();
-    FIBITMAP* dib = FreeImage_Allocate(w, h, bpp);
     FIMEMORY* mem = FreeImage_OpenMemory();
     FreeImage_SaveToMemory(fif, dib, mem, flags);
     BYTE* data = nullptr;
@@ -42,6 +40,15 @@ inline QByteArray encoded(FREE_IMAGE_FORMAT fif, int w, int h, int bpp, int flag
     FreeImage_AcquireMemory(mem, &data, &size);
     QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     FreeImage_CloseMemory(mem);
+    return bytes;
+}
+
+// An image as FreeImage writes it in format fif.
+inline QByteArray encoded(FREE_IMAGE_FORMAT fif, int w, int h, int bpp, int flags = 0)
+{
+    tl::freeimage_init();
+    FIBITMAP* dib = FreeImage_Allocate(w, h, bpp);
+    QByteArray const bytes = saved(fif, dib, flags);
     FreeImage_Unload(dib);
     return bytes;
 }
