@@ -215,12 +215,14 @@ TEST(ImageHeaderCheck, CodingsWithoutALeastSizeDecodeWithinABudget)
 }
 
 // OpenEXR reads names and types of at most 31 characters, 255 with the long
-// names flag; past that it reads on out of step with the file and through
-// its end, where FreeImage's stream hands it the last bytes again and again
-// (a type of 113 characters never ended). Its buffers for a tile are sized
-// by the tile: a tile far larger than the picture is held to the budget in
-// any coding (B44 here, which has a least size of its own).
-TEST(ImageHeaderCheck, OpenExrNamesAndTilesAsOpenExrReadsThem)
+// names flag, and the value of a type it knows by the type, whatever size
+// the file gives it; out of step with the file it reads on through its end,
+// where FreeImage's stream hands it the last bytes again and again (a type of
+// 113 characters, a channel list ending before its size never ended). Its
+// buffers for a tile are sized by the tile: a tile far larger than the
+// picture is held to the budget in any coding (B44 here, which has a least
+// size of its own).
+TEST(ImageHeaderCheck, OpenExrHeadersAsOpenExrReadsThem)
 {
     auto named = [](int length, char flags) {
         const QByteArray name(length, 'n');
@@ -230,6 +232,11 @@ TEST(ImageHeaderCheck, OpenExrNamesAndTilesAsOpenExrReadsThem)
         const QByteArray type(length, 't');
         return exr(3, 16, 16, 4096, 0, exr_attribute("n", type.constData(), little_endian(1, 4)), flags);
     };
+    auto with = [](const char* type, QByteArray const& value) {
+        return exr(3, 16, 16, 4096, 0, exr_attribute("extra", type, value));
+    };
+    const QByteArray channel = QByteArray("A", 2) + little_endian(1, 4) + QByteArray(4, '\0') + little_endian(1, 4) +
+                               little_endian(1, 4);
     const char long_names = 0x04;
     const struct
     {
@@ -245,6 +252,17 @@ TEST(ImageHeaderCheck, OpenExrNamesAndTilesAsOpenExrReadsThem)
         {"a type of 31", typed(31, 0), true},
         {"a type of 113", typed(113, 0), false},
         {"a type of 113, long names", typed(113, long_names), true},
+        {"a float of 4 bytes", with("float", QByteArray(4, '\0')), true},
+        {"a float of 10 bytes", with("float", QByteArray(10, '\0')), false},
+        {"a type OpenEXR does not know, of 10 bytes", with("mytype", QByteArray(10, '\0')), true},
+        {"a channel list", with("chlist", channel + '\0'), true},
+        {"a channel list ending before its size", with("chlist", channel + '\0' + "xx"), false},
+        {"a channel list without its end", with("chlist", channel), false},
+        {"a string vector", with("stringvector", little_endian(3, 4) + "abc" + little_endian(0, 4)), true},
+        {"a string vector's string past its size", with("stringvector", little_endian(9, 4) + "abc"), false},
+        {"a preview of 2 x 2", with("preview", little_endian(2, 4) + little_endian(2, 4) + QByteArray(16, 'p')), true},
+        {"a preview short of its pixels",
+         with("preview", little_endian(200, 4) + little_endian(200, 4) + QByteArray(16, 'p')), false},
         {"B44 in tiles of 16", exr(6, 16, 16, 4096, 16), true},
         {"B44 in tiles of 16384", exr(6, 16, 16, 4096, 16384), false},
     };

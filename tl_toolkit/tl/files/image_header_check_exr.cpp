@@ -55,6 +55,54 @@ channel_bytes channels(const QByteArray& list, double width, double height)
     return out;
 }
 
+// OpenEXR reads an attribute of a type it knows by the type, not by the
+// size the file gives it: a value read longer or shorter than that size puts
+// it out of step with the file, and on through its end, where FreeImage's
+// stream hands it the same bytes for ever. The two must agree; a type it
+// does not know it reads by the size.
+bool value_read_whole(const QByteArray& type, const QByteArray& value, int name_max)
+{
+    static const struct
+    {
+        const char* type;
+        int size;
+    } fixed[] = {
+        {"box2i", 16},   {"box2f", 16},    {"chromaticities", 32}, {"compression", 1}, {"double", 8},
+        {"envmap", 1},   {"float", 4},     {"int", 4},             {"keycode", 28},    {"lineOrder", 1},
+        {"m33f", 36},    {"m33d", 72},     {"m44f", 64},           {"m44d", 128},      {"rational", 8},
+        {"tiledesc", 9}, {"timecode", 8},  {"v2i", 8},             {"v2f", 8},         {"v2d", 16},
+        {"v3i", 12},     {"v3f", 12},      {"v3d", 24},            {"deepImageState", 1},
+    };
+    for (const auto& f : fixed)
+        if (type == f.type)
+            return value.size() == f.size;
+    if (type == "floatvector")
+        return value.size() % 4 == 0;
+    if (type == "chlist") { // names with 16 bytes each, up to an empty name: the value's last byte
+        int at = 0;
+        while (at < value.size() && value[at] != 0) {
+            const int name_end = value.indexOf('\0', at);
+            if (name_end < 0 || name_end - at > name_max)
+                return false;
+            at = name_end + 1 + 16;
+        }
+        return at == value.size() - 1;
+    }
+    if (type == "stringvector") { // a length and its bytes, up to the value's end
+        for (int at = 0; at < value.size();) {
+            const qint32 length = at + 4 <= value.size() ? int32_at(value, at) : -1;
+            if (length < 0 || length > value.size() - at - 4)
+                return false;
+            at += 4 + length;
+        }
+        return true;
+    }
+    if (type == "preview") // width and height, then 4 bytes a pixel
+        return value.size() >= 8 &&
+               8 + 4.0 * quint32(int32_at(value, 0)) * quint32(int32_at(value, 4)) == double(value.size());
+    return true;
+}
+
 // The attributes of one header after another, each header ended by an
 // empty name, the last by an empty header.
 bool skip_headers(QIODevice& in, int name_max)
@@ -75,7 +123,8 @@ bool skip_headers(QIODevice& in, int name_max)
             const QByteArray size = type_end < 0 ? QByteArray() : (in.skip(type_end + 1), in.read(4));
             if (size.size() < 4 || int32_at(size, 0) < 0 || int32_at(size, 0) > in.size() - in.pos())
                 return false;
-            in.skip(int32_at(size, 0));
+            if (!value_read_whole(type.left(type_end), in.read(int32_at(size, 0)), name_max))
+                return false;
         }
     }
     return true;
@@ -179,6 +228,8 @@ bool exr_fits(QIODevice& in)
         if (size < 0 || size > in.size() - in.pos())
             return false;
         const QByteArray value = in.read(size);
+        if (!value_read_whole(type, value, name_max))
+            return false;
         if (name == "dataWindow" && type == "box2i" && size == 16) {
             width = double(int32_at(value, 8)) - int32_at(value, 0) + 1;
             height = double(int32_at(value, 12)) - int32_at(value, 4) + 1;
