@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace image_header_check_test {
@@ -269,7 +270,9 @@ TEST(ImageHeaderCheck, OpenExrHeadersAsOpenExrReadsThem)
     for (const auto& c : cases)
         EXPECT_EQ(tl::image_header_fits(FIF_EXR, c.bytes), c.fits) << c.what;
     // OpenEXR's own tiled files (exrmaketiled, in every coding and as mipmap
-    // levels; fuzz/corpus/make-image-seeds.sh) pass and decode.
+    // levels; fuzz/corpus/make-image-seeds.sh) pass and decode; moved left
+    // or down they still do, moved up (above row 0) FreeImage's reader wrote
+    // far outside its bitmap, and they are refused.
     for (const char* name : {"tiled-b44", "tiled-dwaa", "tiled-none", "tiled-piz", "tiled-pxr24", "tiled-rle",
                              "tiled-zip", "mipmap"}) {
         SCOPED_TRACE(name);
@@ -278,11 +281,29 @@ TEST(ImageHeaderCheck, OpenExrHeadersAsOpenExrReadsThem)
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
         const QByteArray bytes = f.readAll();
-        EXPECT_TRUE(tl::image_header_fits(FIF_EXR, bytes));
-        FIBITMAP* dib = tl::freeimage_decode_memory(bytes);
-        EXPECT_NE(dib, nullptr);
-        if (dib)
-            FreeImage_Unload(dib);
+        const QByteArray window_field("dataWindow\0box2i\0", 17);
+        const int window = bytes.indexOf(window_field) + window_field.size() + 4;
+        ASSERT_GT(window, window_field.size());
+        auto moved = [&](int dx, int dy) {
+            QByteArray b = bytes;
+            for (int i = 0; i < 4; ++i) {
+                const int at = window + 4 * i;
+                const qint32 v = qint32(quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 |
+                                        quint32(quint8(b[at + 2])) << 16 | quint32(quint8(b[at + 3])) << 24);
+                b.replace(at, 4, little_endian(quint32(v + (i % 2 ? dy : dx)), 4));
+            }
+            return b;
+        };
+        for (const auto& [dx, dy] : {std::pair(0, 0), std::pair(-40, 0), std::pair(40, 40)}) {
+            SCOPED_TRACE(dx);
+            SCOPED_TRACE(dy);
+            EXPECT_TRUE(tl::image_header_fits(FIF_EXR, moved(dx, dy)));
+            FIBITMAP* dib = tl::freeimage_decode_memory(moved(dx, dy));
+            EXPECT_NE(dib, nullptr);
+            if (dib)
+                FreeImage_Unload(dib);
+        }
+        EXPECT_FALSE(tl::image_header_fits(FIF_EXR, moved(0, -1)));
     }
 }
 

@@ -363,6 +363,7 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-exr-type-name-of-113-characters.exr", FIF_EXR},
         {"/data/hostile/freeimage-exr-b44-tiles-16-million-rows.exr", FIF_EXR},
         {"/data/hostile/freeimage-exr-channel-list-ending-before-its-size.exr", FIF_EXR},
+        {"/data/hostile/freeimage-exr-tiles-above-row-0.exr", FIF_EXR},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);

@@ -206,7 +206,7 @@ bool exr_fits(QIODevice& in)
     // where FreeImage's stream gives it the last bytes again and again.
     const int name_max = flags & 0x400 ? 255 : 31;
     // Attributes: name, type, size, value; an empty name ends the header.
-    double width = -1, height = -1, tile_width = 0, tile_height = 0;
+    double width = -1, height = -1, top = 0, tile_width = 0, tile_height = 0;
     int level_mode = 0;
     int compression = -1;
     QByteArray channel_list;
@@ -232,6 +232,7 @@ bool exr_fits(QIODevice& in)
             return false;
         if (name == "dataWindow" && type == "box2i" && size == 16) {
             width = double(int32_at(value, 8)) - int32_at(value, 0) + 1;
+            top = int32_at(value, 4);
             height = double(int32_at(value, 12)) - int32_at(value, 4) + 1;
         } else if (name == "compression" && size == 1) {
             compression = quint8(value[0]);
@@ -256,6 +257,10 @@ bool exr_fits(QIODevice& in)
     if (compression >= int(std::size(lines)))
         return true; // a compression FreeImage's OpenEXR does not know: it refuses it
     const bool tiled = tile_width > 0 && tile_height > 0;
+    // Tiles of a picture whose data window starts above row 0: FreeImage's
+    // reader, through OpenEXR's, writes gigabytes away from its bitmap.
+    if (tiled && top < 0)
+        return false;
     const double chunks = tiled ? std::ceil(width / tile_width) * std::ceil(height / tile_height)
                                 : std::ceil(height / lines[compression]);
     const double chunk_head = (flags & 0x1000 ? 4 : 0) + (tiled ? 20 : 8);
