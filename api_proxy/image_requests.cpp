@@ -1,5 +1,6 @@
 // Image generation and editing requests.
 #include "api_proxy.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include "tl/net/network_request.h"
 
@@ -26,7 +27,7 @@ QSize image_file_size(QString const& path)
     if (!bitmap)
         return QSize(0, 0); // QSize() would read "-1x-1"
     QSize const size(int(FreeImage_GetWidth(bitmap)), int(FreeImage_GetHeight(bitmap)));
-    FreeImage_Unload(bitmap);
+    tl::freeimage_unload(bitmap);
     return size;
 }
 

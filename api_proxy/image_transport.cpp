@@ -1,5 +1,6 @@
 // Images to and from the service: Base64 JPEG uploads, decoded downloads.
 #include "base_service.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include "tl/files/freeimage_codec.h"
 #include "tl/files/image_header_check.h"
@@ -14,7 +15,7 @@ namespace {
 
 struct bitmap_deleter
 {
-    void operator()(FIBITMAP* b) const { FreeImage_Unload(b); }
+    void operator()(FIBITMAP* b) const { tl::freeimage_unload(b); }
 };
 using bitmap_ptr = std::unique_ptr<FIBITMAP, bitmap_deleter>;
 

@@ -30,6 +30,7 @@
 // scrolling once through a folder keep per preview.
 
 #include "ratio_reporter.h"
+#include "tl/decoder/decoded_bitmap.h"
 #include "window_bench_home.h"
 
 #include "huge_pages.h"
@@ -699,8 +700,8 @@ QString mixed_source(char const* suffix)
     FIBITMAP* rgb = FreeImage_ConvertTo24Bits(dib);
     FREE_IMAGE_FORMAT const fif = tl::freeimage_format_of_name(path);
     FreeImage_Save(fif, rgb, QFile::encodeName(path).constData(), 0);
-    FreeImage_Unload(rgb);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(rgb);
+    tl::freeimage_unload(dib);
     return path;
 }
 
@@ -762,9 +763,9 @@ void mixed_whole_decodes(benchmark::State& state)
             FIBITMAP* small = dib ? FreeImage_Rescale(dib, 150, 100, FILTER_BOX) : nullptr;
             benchmark::DoNotOptimize(small);
             if (small)
-                FreeImage_Unload(small);
+                tl::freeimage_unload(small);
             if (dib)
-                FreeImage_Unload(dib);
+                tl::freeimage_unload(dib);
         }
 }
 

@@ -8,6 +8,7 @@
 // table) and its display pass for a 1600x1000 window. The folder watcher's wake-up
 // is not counted: the window loads the file as soon as it is there.
 #include "ratio_reporter.h"
+#include "tl/decoder/decoded_bitmap.h"
 #include "window_bench_home.h"
 
 #include "ai_result.h"
@@ -62,7 +63,7 @@ QByteArray served_bytes(int w, int h, bool png)
     FreeImage_AcquireMemory(mem, &data, &size);
     QByteArray bytes(reinterpret_cast<char const*>(data), int(size));
     FreeImage_CloseMemory(mem);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
     return bytes;
 }
 
@@ -126,7 +127,7 @@ void bare_decode(benchmark::State& state, int s, int f)
         benchmark::DoNotOptimize(dib);
         if (!dib || int(FreeImage_GetWidth(dib)) != sizes[s].w)
             state.SkipWithError("the peer did not decode the bytes");
-        FreeImage_Unload(dib);
+        tl::freeimage_unload(dib);
         FreeImage_CloseMemory(mem);
     }
 }

@@ -10,6 +10,7 @@
 // and reused by later runs.
 
 #include "ratio_reporter.h"
+#include "tl/decoder/decoded_bitmap.h"
 #include "window_bench_home.h"
 
 #include "main_window.h"
@@ -475,7 +476,7 @@ void embedded_previews_one_thread(benchmark::State& state)
             FIBITMAP* dib = FreeImage_Load(FIF_JPEG, QFile::encodeName(path).constData(), FIF_LOAD_NOPIXELS);
             if (FIBITMAP* thumbnail = dib ? FreeImage_GetThumbnail(dib) : nullptr)
                 found += FreeImage_GetWidth(thumbnail) > 0 ? 1 : 0;
-            FreeImage_Unload(dib);
+            tl::freeimage_unload(dib);
         }
         state.counters["with_preview"] = found;
     }

@@ -1,6 +1,8 @@
 // The libFuzzer entry of one target, chosen by VIREO_FUZZ_TARGET at build time.
 #include "targets/fuzz_targets.h"
 
+#include "tl/decoder/decoder_client.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -33,6 +35,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "*=false");
     static QCoreApplication app(*argc, *argv);
+    // The decoders' code runs here, under the fuzzer's instrumentation, as
+    // it runs inside a decoder process in the program.
+    tl::decoder::set_in_process(true);
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "reference_jpeg.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include "tl/files/freeimage_codec.h"
 
@@ -10,7 +11,7 @@ constexpr int kJpegFlags = JPEG_SUBSAMPLING_411 | 85; // 0x1055
 
 struct bitmap_deleter
 {
-    void operator()(FIBITMAP* b) const { FreeImage_Unload(b); }
+    void operator()(FIBITMAP* b) const { tl::freeimage_unload(b); }
 };
 
 } // namespace

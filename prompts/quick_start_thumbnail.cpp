@@ -1,4 +1,5 @@
 #include "quick_start_thumbnail.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include "tl/image/image_unified.h"
 
@@ -135,7 +136,7 @@ bool encodeDataUrl(const QImage& source, QString* dataUrl, QString* errorText)
     const bool encoded = encodeToMemory(converted ? converted : bitmap, png ? FIF_PNG : FIF_JPEG,
                                         png ? PNG_DEFAULT : kJpegFlags, &bytes);
     if (converted)
-        FreeImage_Unload(converted);
+        tl::freeimage_unload(converted);
     if (!encoded)
         return fail(errorText, "failed to encode image data");
 

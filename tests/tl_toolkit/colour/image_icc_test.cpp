@@ -1,4 +1,5 @@
 #include "tl/files/freeimage_codec.h"
+#include "tl/decoder/decoded_bitmap.h"
 #include "tl/files/freeimage_load.h"
 #include "tl/colour/image_icc.h"
 #include "tl/colour/monitor_profile_helper.h"
@@ -176,7 +177,7 @@ TEST(image_icc, profile_from_exif_tags)
             debug_text = debug.text;
         }
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the terminal gets no colour lines";
-        FreeImage_Unload(dib);
+        tl::freeimage_unload(dib);
         EXPECT_EQ(debug_text, std::string("Image has no embedded ICC profile. Trying EXIF... ") + r.line + "\n");
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(desc(p.get()), r.description);
@@ -202,7 +203,7 @@ TEST(image_icc, profile_from_exif_tags)
     debug.reset();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(desc(p.get()), "sRGB built-in");
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
 }
 
 TEST(image_icc, non_d50_profiles_are_converted_unless_ignored)
@@ -247,7 +248,7 @@ TEST(image_icc, non_d50_profiles_are_converted_unless_ignored)
     tl::freeimage_loaded kept = tl::freeimage_load_file(path, ignore);
     EXPECT_FALSE(tl::icc_block_is_d50(FreeImage_GetICCProfile(kept.bitmap)));
     tl::release(kept);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
 }
 
 TEST(image_icc, layouts_kept_as_decoded_get_no_transforms)
@@ -304,7 +305,7 @@ TEST(image_icc, layouts_kept_as_decoded_get_no_transforms)
     expect_same_rows();
     EXPECT_FALSE(tl::icc_transformable(loaded.bitmap));
     tl::release(loaded);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
 }
 
 TEST(image_icc, primary_display_profile_from_the_x_root_window)

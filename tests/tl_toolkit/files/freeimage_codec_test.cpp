@@ -1,4 +1,5 @@
 #include "tl/files/freeimage_codec.h"
+#include "tl/decoder/decoded_bitmap.h"
 #include "tl/files/freeimage_file_extensions.h"
 #include "tl/files/freeimage_load.h"
 #include "tl/colour/monitor_profile_helper.h"
@@ -182,9 +183,9 @@ TEST(freeimage_codec, byte_array_io)
     ASSERT_NE(back, nullptr);
     FIBITMAP* back32 = FreeImage_ConvertTo32Bits(back);
     EXPECT_EQ(pixels_of(back32), pixels_of(dib));
-    FreeImage_Unload(back32);
-    FreeImage_Unload(back);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(back32);
+    tl::freeimage_unload(back);
+    tl::freeimage_unload(dib);
 }
 
 TEST(freeimage_codec, round_trip_per_format_keeps_pixels_and_profile)
@@ -212,7 +213,7 @@ TEST(freeimage_codec, round_trip_per_format_keeps_pixels_and_profile)
         const QString path = dir.filePath(QString("round.") + f.name);
         ASSERT_TRUE(tl::freeimage_save_bitmap(dib, path, -1, QString()));
         EXPECT_EQ(pixels_of(dib), before) << "the image in memory is unchanged";
-        FreeImage_Unload(dib);
+        tl::freeimage_unload(dib);
         if (f.carries_profile) {
             EXPECT_EQ(exiftool_value(path, "ICC_Profile:ProfileDescription"), "Adobe RGB (1998)");
         }
@@ -247,7 +248,7 @@ TEST(freeimage_codec, round_trip_per_format_keeps_pixels_and_profile)
     }
     FIBITMAP* dib = make_bgra(64, 64);
     EXPECT_FALSE(tl::freeimage_save_bitmap(dib, jxr, -1, QString()));
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
     QFile f(jxr);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("old"));
@@ -290,7 +291,7 @@ TEST(freeimage_codec, jpeg_from_rgba_and_format_choice)
     tl::freeimage_loaded upper = tl::freeimage_load_file(dir.filePath("PHOTO.JPG"), {});
     EXPECT_NE(upper.bitmap, nullptr);
     tl::release(upper);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
 }
 
 TEST(freeimage_codec, file_names_are_used_as_given)
@@ -303,7 +304,7 @@ TEST(freeimage_codec, file_names_are_used_as_given)
     tl::freeimage_loaded loaded = tl::freeimage_load_file(dir.filePath(name), {});
     EXPECT_NE(loaded.bitmap, nullptr);
     tl::release(loaded);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
 }
 
 TEST(freeimage_codec, pixel_layouts_after_decoding)
@@ -316,7 +317,7 @@ TEST(freeimage_codec, pixel_layouts_after_decoding)
     reinterpret_cast<WORD*>(FreeImage_GetScanLine(grey, 0))[0] = 1000;
     reinterpret_cast<WORD*>(FreeImage_GetScanLine(grey, 0))[1] = 3000;
     ASSERT_TRUE(FreeImage_Save(FIF_PNG, grey, dir.filePath("grey16.png").toUtf8().constData(), 0));
-    FreeImage_Unload(grey);
+    tl::freeimage_unload(grey);
     tl::freeimage_loaded g = tl::freeimage_load_file(dir.filePath("grey16.png"), {});
     ASSERT_NE(g.bitmap, nullptr);
     EXPECT_EQ(FreeImage_GetBPP(g.bitmap), 32u);
@@ -330,7 +331,7 @@ TEST(freeimage_codec, pixel_layouts_after_decoding)
     FIBITMAP* rgb16 = FreeImage_AllocateT(FIT_RGB16, 1, 1);
     *reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(rgb16, 0)) = {1234, 40000, 65535};
     ASSERT_TRUE(FreeImage_Save(FIF_TIFF, rgb16, dir.filePath("rgb48.tif").toUtf8().constData(), 0));
-    FreeImage_Unload(rgb16);
+    tl::freeimage_unload(rgb16);
     tl::freeimage_loaded t = tl::freeimage_load_file(dir.filePath("rgb48.tif"), {});
     ASSERT_NE(t.bitmap, nullptr);
     EXPECT_EQ(FreeImage_GetImageType(t.bitmap), FIT_RGBA16);
@@ -354,7 +355,7 @@ TEST(freeimage_codec, pixel_layouts_after_decoding)
             v[3] = 0.25f;
         const QString path = dir.filePath(type == FIT_RGBAF ? "rgbaf.exr" : "rgbf.exr");
         ASSERT_TRUE(FreeImage_Save(FIF_EXR, f, path.toUtf8().constData(), EXR_FLOAT));
-        FreeImage_Unload(f);
+        tl::freeimage_unload(f);
         tl::freeimage_loaded l = tl::freeimage_load_file(path, {});
         ASSERT_NE(l.bitmap, nullptr);
         ASSERT_EQ(FreeImage_GetImageType(l.bitmap), FIT_RGBA16);
@@ -369,7 +370,7 @@ TEST(freeimage_codec, pixel_layouts_after_decoding)
     // 1-bit: a bilevel picture becomes 32-bit like every standard bitmap.
     FIBITMAP* mono = FreeImage_Allocate(8, 8, 1);
     ASSERT_TRUE(FreeImage_Save(FIF_PNG, mono, dir.filePath("mono.png").toUtf8().constData(), 0));
-    FreeImage_Unload(mono);
+    tl::freeimage_unload(mono);
     tl::freeimage_loaded m = tl::freeimage_load_file(dir.filePath("mono.png"), {});
     ASSERT_NE(m.bitmap, nullptr);
     EXPECT_EQ(FreeImage_GetBPP(m.bitmap), 32u);
@@ -394,7 +395,7 @@ TEST(freeimage_codec, fast_png_branch_writes_rgba_with_profile)
     ASSERT_NE(loaded.bitmap, nullptr);
     EXPECT_EQ(pixels_of(loaded.bitmap), pixels_of(dib));
     tl::release(loaded);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
 }
 
 // Formats are looked up by name on every thread that decodes (the preview

@@ -3,6 +3,7 @@
 // allocates, which grows with the file; well-compressed pictures of every
 // coding still open.
 #include "image_header_check_test_util.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include "tl/files/image_header_check.h"
 
@@ -301,7 +302,7 @@ TEST(ImageHeaderCheck, OpenExrHeadersAsOpenExrReadsThem)
             FIBITMAP* dib = tl::freeimage_decode_memory(moved(dx, dy));
             EXPECT_NE(dib, nullptr);
             if (dib)
-                FreeImage_Unload(dib);
+                tl::freeimage_unload(dib);
         }
         EXPECT_FALSE(tl::image_header_fits(FIF_EXR, moved(0, -1)));
     }
@@ -367,7 +368,7 @@ TEST(ImageHeaderCheck, TiffCodingsWithoutALeastSizeAreHeldToTheBudget)
         FIBITMAP* dib = tl::freeimage_decode_file(folder.filePath(name), false, error);
         ASSERT_NE(dib, nullptr);
         EXPECT_EQ(FreeImage_GetWidth(dib), 20u);
-        FreeImage_Unload(dib);
+        tl::freeimage_unload(dib);
         QFile file(folder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         expect_decodes(file.readAll(), 20);
@@ -411,7 +412,7 @@ TEST(ImageHeaderCheck, FormatsWithoutACheckOfTheirOwnAreBoundedOrRefused)
     FIBITMAP* dib = tl::freeimage_decode_file(path, false, error);
     ASSERT_NE(dib, nullptr);
     EXPECT_EQ(FreeImage_GetWidth(dib), 320u);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
 }
 
 // FreeImage decodes an animation's first frame alone: a frame far smaller
@@ -455,7 +456,7 @@ TEST(ImageHeaderCheck, WellCompressedPicturesOpen)
         FIBITMAP* dib = tl::freeimage_decode_file(path, false, error);
         ASSERT_NE(dib, nullptr);
         EXPECT_EQ(FreeImage_GetWidth(dib), 2000u);
-        FreeImage_Unload(dib);
+        tl::freeimage_unload(dib);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         expect_decodes(file.readAll(), 2000);
@@ -479,7 +480,7 @@ TEST(ImageHeaderCheck, WellCompressedPicturesOpen)
         QStringLiteral(VIREO_TEST_DIR "/data/pictures/compressed/plain-rgb-8000-square-arithmetic.jpg"), false, error);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(FreeImage_GetWidth(plain), 8000u);
-    FreeImage_Unload(plain);
+    tl::freeimage_unload(plain);
     // Plain-colour JPEG, baseline and progressive, deflated TIFF and GIF.
     expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75), 2000);
     expect_decodes(encoded(FIF_JPEG, 2000, 2000, 24, 75 | JPEG_PROGRESSIVE), 2000);
@@ -504,7 +505,7 @@ TEST(ImageHeaderCheck, WellCompressedPicturesOpen)
         FreeImage_AcquireMemory(mem, &data, &size);
         const QByteArray exr(reinterpret_cast<const char*>(data), int(size));
         FreeImage_CloseMemory(mem);
-        FreeImage_Unload(plain);
+        tl::freeimage_unload(plain);
         SCOPED_TRACE(flags);
         expect_decodes(exr, 1000);
     }

@@ -2,6 +2,7 @@
 // has, are refused before the decode on every path that reads a JPEG; the
 // kinds of frame the decoder reads still open.
 #include "image_header_check_test_util.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include "tl/files/checked_image_read.h"
 #include "tl/files/freeimage_codec.h"
@@ -92,7 +93,7 @@ bool decodes(QByteArray const& bytes)
 {
     FIBITMAP* dib = tl::freeimage_decode_memory(bytes);
     const bool decoded = dib && FreeImage_GetWidth(dib) == 8;
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
     return decoded;
 }
 

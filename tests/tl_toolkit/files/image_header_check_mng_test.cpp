@@ -2,6 +2,7 @@
 // at the end of the data it takes the last chunk again, for good. A stream
 // that does not reach its picture whole is refused before the reader sees it.
 #include "image_header_check_test_util.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include "tl/files/freeimage_codec.h"
 #include "tl/files/image_header_check.h"
@@ -53,7 +54,7 @@ QByteArray read(QString const& path)
 void expect_loads_return(QTemporaryDir const& dir, QByteArray const& bytes, const char* suffix)
 {
     if (FIBITMAP* dib = tl::freeimage_decode_memory(bytes))
-        FreeImage_Unload(dib);
+        tl::freeimage_unload(dib);
     const QString path = dir.filePath(QStringLiteral("cut.") + suffix);
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -61,7 +62,7 @@ void expect_loads_return(QTemporaryDir const& dir, QByteArray const& bytes, cons
     out.close();
     int error = 0;
     if (FIBITMAP* dib = tl::freeimage_decode_file(path, false, error))
-        FreeImage_Unload(dib);
+        tl::freeimage_unload(dib);
     EXPECT_EQ(tl::image_declared_size_over_bound(path), std::nullopt);
 }
 

@@ -2,6 +2,7 @@
 // format's name would have it: what the reader reads anyway is checked, and
 // what it sizes a bitmap for before refusing is refused first.
 #include "image_header_check_test_util.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include "tl/files/image_header_check.h"
 
@@ -162,7 +163,7 @@ TEST(ImageHeaderCheck, XBitmapsHoldEveryValue)
     FIBITMAP* dib = tl::freeimage_decode_file(file.fileName(), false, error);
     ASSERT_NE(dib, nullptr);
     EXPECT_EQ(FreeImage_GetWidth(dib), 20u);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
 }
 
 // IFF: FreeImage walks the chunks until the form's size is used up

@@ -1,6 +1,7 @@
 // Run-length Targa: FreeImage does not stop a packet at the picture's last
 // pixel, so every packet must end within the picture.
 #include "image_header_check_test_util.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include "tl/files/image_header_check.h"
 
@@ -72,9 +73,9 @@ QByteArray targa_with_stamp(int flags)
     FIBITMAP* dib = FreeImage_Allocate(40, 30, 24);
     FIBITMAP* stamp = FreeImage_Allocate(8, 6, 24);
     FreeImage_SetThumbnail(dib, stamp);
-    FreeImage_Unload(stamp);
+    tl::freeimage_unload(stamp);
     QByteArray const bytes = saved(FIF_TARGA, dib, flags);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
     return bytes;
 }
 

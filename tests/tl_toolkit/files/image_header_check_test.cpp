@@ -1,4 +1,5 @@
 #include "image_header_check_test_util.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include "tl/files/freeimage_codec.h"
 #include "tl/files/image_header_check.h"
@@ -393,7 +394,7 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         FIBITMAP* dib = tl::freeimage_decode_file(good, false, error);
         ASSERT_NE(dib, nullptr);
         EXPECT_EQ(FreeImage_GetWidth(dib), 5u);
-        FreeImage_Unload(dib);
+        tl::freeimage_unload(dib);
     }
 }
 
@@ -582,7 +583,7 @@ TEST(ImageHeaderCheck, TiffFixedLengthTextsMustBeWhole)
     FIBITMAP* dib = tl::freeimage_decode_memory(file);
     ASSERT_NE(dib, nullptr);
     EXPECT_EQ(FreeImage_GetWidth(dib), 30u);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
 }
 
 // The image resources FreeImage's Photoshop reader decodes or parses while
@@ -628,7 +629,7 @@ TEST(ImageHeaderCheck, PhotoshopThumbnailsAndExifMustBeSound)
         FIBITMAP* dib = tl::freeimage_decode_memory(bytes);
         ASSERT_NE(dib, nullptr);
         EXPECT_EQ(FreeImage_GetWidth(dib), 20u);
-        FreeImage_Unload(dib);
+        tl::freeimage_unload(dib);
     }
 }
 

@@ -3,6 +3,7 @@
 // Pictures made in memory for the size check's tests.
 
 #include "tl/files/freeimage_codec.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include <FreeImage.h>
 
@@ -49,7 +50,7 @@ inline QByteArray encoded(FREE_IMAGE_FORMAT fif, int w, int h, int bpp, int flag
     tl::freeimage_init();
     FIBITMAP* dib = FreeImage_Allocate(w, h, bpp);
     QByteArray const bytes = saved(fif, dib, flags);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
     return bytes;
 }
 
@@ -59,7 +60,7 @@ inline void expect_decodes(const QByteArray& bytes, unsigned width)
     FIBITMAP* dib = tl::freeimage_decode_memory(bytes);
     ASSERT_NE(dib, nullptr);
     EXPECT_EQ(FreeImage_GetWidth(dib), width);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
 }
 
 } // namespace image_header_check_test

@@ -1,4 +1,5 @@
 #include "tl_toolkit/synthetic_dng.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include "tl/files/freeimage_codec.h"
 #include "tl/files/freeimage_load.h"
@@ -89,19 +90,19 @@ TEST(raw_decoder, default_mode_is_16_bit_linear_rgb)
     const FIRGB16* row = reinterpret_cast<const FIRGB16*>(FreeImage_GetScanLine(dib, 20));
     EXPECT_LT(row[4].red, row[60].red);
     EXPECT_GT(row[4].blue, row[60].blue);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
 
     FIBITMAP* eight = load_raw(dng.path, 0x2);
     ASSERT_NE(eight, nullptr);
     EXPECT_EQ(FreeImage_GetImageType(eight), FIT_BITMAP);
     EXPECT_EQ(FreeImage_GetBPP(eight), 24u);
-    FreeImage_Unload(eight);
+    tl::freeimage_unload(eight);
 
     // Without a usable preview the preview mode gives the 8-bit image.
     FIBITMAP* preview = load_raw(dng.path, 0x1);
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(FreeImage_GetBPP(preview), 24u);
-    FreeImage_Unload(preview);
+    tl::freeimage_unload(preview);
 }
 
 TEST(raw_decoder, header_only_and_unprocessed_modes)
@@ -112,7 +113,7 @@ TEST(raw_decoder, header_only_and_unprocessed_modes)
     EXPECT_FALSE(FreeImage_HasPixels(header));
     EXPECT_EQ(FreeImage_GetImageType(header), FIT_RGB16);
     EXPECT_EQ(FreeImage_GetWidth(header), 64u);
-    FreeImage_Unload(header);
+    tl::freeimage_unload(header);
 
     FIBITMAP* bayer = load_raw(dng.path, 0x9);
     ASSERT_NE(bayer, nullptr);
@@ -127,7 +128,7 @@ TEST(raw_decoder, header_only_and_unprocessed_modes)
     EXPECT_STREQ(static_cast<const char*>(FreeImage_GetTagValue(tag)), "RGGBRGGBRGGBRGGB");
     ASSERT_TRUE(FreeImage_GetMetadata(FIMD_COMMENTS, bayer, "Raw.Frame.Width", &tag));
     EXPECT_STREQ(static_cast<const char*>(FreeImage_GetTagValue(tag)), "64");
-    FreeImage_Unload(bayer);
+    tl::freeimage_unload(bayer);
 }
 
 TEST(raw_decoder, loads_as_rgba16_through_the_image_load_and_by_content)
@@ -205,14 +206,14 @@ TEST(raw_decoder, embedded_preview_and_its_exif)
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(FreeImage_GetWidth(preview), 8u) << "turned by its EXIF orientation";
     EXPECT_EQ(FreeImage_GetHeight(preview), 16u);
-    FreeImage_Unload(preview);
+    tl::freeimage_unload(preview);
 
     FIBITMAP* full = load_raw(path, 0x100);
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(FreeImage_GetImageType(full), FIT_RGB16);
     EXPECT_EQ(FreeImage_GetWidth(full), 64u);
     EXPECT_GT(FreeImage_GetMetadataCount(FIMD_EXIF_MAIN, full), 0u) << "the preview's EXIF";
-    FreeImage_Unload(full);
+    tl::freeimage_unload(full);
 }
 
 // A preview whose JPEG the decoder cannot lay out (5 components: it wrote
@@ -233,7 +234,7 @@ TEST(raw_decoder, preview_the_jpeg_check_refuses_gives_the_raw_picture)
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(FreeImage_GetWidth(preview), 64u);
     EXPECT_EQ(FreeImage_GetHeight(preview), 48u);
-    FreeImage_Unload(preview);
+    tl::freeimage_unload(preview);
 }
 
 } // namespace raw_decoder_test

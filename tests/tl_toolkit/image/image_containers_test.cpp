@@ -1,4 +1,5 @@
 #include "tl_toolkit/image_test_support.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include "tl/core/exception.h"
 #include "tl/app/message_box.h"
@@ -263,7 +264,7 @@ TEST(FreeImageStore, LargeCopyCarriesWhatACloneCarries)
         FreeImage_DeleteTag(tag);
         FIBITMAP* thumbnail = FreeImage_Allocate(16, 9, 24);
         FreeImage_SetThumbnail(dib, thumbnail);
-        FreeImage_Unload(thumbnail);
+        tl::freeimage_unload(thumbnail);
 
         tl::image_freeimage source;
         source.replace_bitmap(dib);
@@ -298,7 +299,7 @@ TEST(FreeImageStore, LargeCopyCarriesWhatACloneCarries)
                           0)
                     << bpp << " row " << y;
         }
-        FreeImage_Unload(clone);
+        tl::freeimage_unload(clone);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "tl_toolkit/image_test_support.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include <FreeImage.h>
 
@@ -286,7 +287,7 @@ TEST(Orientation, UnclearedResultsBehaveAsOwnedBitmaps)
     ASSERT_NE(clone, nullptr);
     EXPECT_NE(FreeImage_GetBits(clone), FreeImage_GetBits(scaled.bitmap));
     EXPECT_EQ(std::memcmp(FreeImage_GetBits(clone), scaled.data(), std::size_t(6 * 9 * 4)), 0);
-    FreeImage_Unload(clone);
+    tl::freeimage_unload(clone);
     copy.clear();
     EXPECT_EQ(copy.pixel_block, nullptr);
 }

@@ -1,5 +1,7 @@
 #include "tl/files/checked_image_read.h"
 
+#include "tl/decoder/decoded_bitmap.h"
+#include "tl/decoder/decoder_client.h"
 #include "tl/files/freeimage_codec.h"
 #include "tl/files/image_header_check.h"
 #include "tl/files/image_header_check_formats.h"
@@ -113,10 +115,31 @@ bool checked_image_header(QIODevice& in, QByteArray* format)
     return true;
 }
 
+QImage read_image_checked_in_process(QIODevice& in)
+{
+    return read_checked(in);
+}
+
+namespace {
+
+// The read runs in a decoder process.
+QImage read_in_decoder(QByteArray const& path, QByteArray const* bytes)
+{
+    decoder::request asked;
+    asked.kind = decoder::request_kind::qt_read;
+    asked.path = path;
+    std::optional<decoder::answer> got = decoder::ask(asked, bytes);
+    return got && got->picture.valid() ? decoder::take_image(std::move(got->picture)) : QImage();
+}
+
+} // namespace
+
 QImage read_image_checked(QString const& path)
 {
     if (!QFileInfo(path).isFile())
         return QImage();
+    if (!decoder::in_process())
+        return read_in_decoder(QFile::encodeName(path), nullptr);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QImage();
@@ -125,6 +148,8 @@ QImage read_image_checked(QString const& path)
 
 QImage read_image_checked(QByteArray const& bytes)
 {
+    if (!decoder::in_process())
+        return read_in_decoder(QByteArray(), &bytes);
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))

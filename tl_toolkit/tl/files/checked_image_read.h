@@ -25,10 +25,13 @@ namespace tl {
 // from its start.
 bool checked_image_header(QIODevice& in, QByteArray* format = nullptr);
 
-// The picture, or a null image when it cannot be read or fails the check.
+// The picture, or a null image when it cannot be read or fails the check;
+// decoded in a decoder process (tl/decoder).
 // Only regular files are opened: a FIFO or a device would block.
 QImage read_image_checked(QString const& path);
 QImage read_image_checked(QByteArray const& bytes);
+// The read itself, which those run in a decoder process.
+QImage read_image_checked_in_process(QIODevice& in);
 
 // The size the header of a picture file declares, read only from a format of
 // the checked read; invalid for any other file. Reads no pixels.

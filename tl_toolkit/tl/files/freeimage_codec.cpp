@@ -1,5 +1,6 @@
 #include "tl/files/freeimage_codec.h"
 
+#include "tl/decoder/decoded_bitmap.h"
 #include "tl/files/fpng.h"
 #include "tl/files/freeimage_raw_plugin.h"
 #include "tl/files/image_header_check.h"
@@ -255,7 +256,7 @@ void add_missing_png_icc(FIBITMAP* dib, QIODevice& in)
 
 } // namespace
 
-FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load_error, int jpeg_size_hint)
+FIBITMAP* freeimage_decode_file_in_process(QString const& path, bool raw_preview, int& load_error, int jpeg_size_hint)
 {
     freeimage_init();
     const QByteArray name = freeimage_file_name(path);
@@ -283,7 +284,7 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
         flags |= std::min(jpeg_size_hint, 0xffff) << 16;
     FIBITMAP* dib = nullptr;
     if (!guarded.isEmpty())
-        dib = freeimage_load_bytes(fif, guarded, flags);
+        dib = freeimage_load_bytes_in_process(fif, guarded, flags);
     else if (fif != FIF_UNKNOWN)
     {
         dib = FreeImage_Load(fif, name.constData(), flags);
@@ -303,7 +304,7 @@ FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load
     return dib;
 }
 
-FIBITMAP* freeimage_load_bytes(FREE_IMAGE_FORMAT fif, QByteArray const& data, int flags)
+FIBITMAP* freeimage_load_bytes_in_process(FREE_IMAGE_FORMAT fif, QByteArray const& data, int flags)
 {
     const std::vector<qint64> unsound = fif == FIF_JPEG ? jpeg_unsound_exif_blocks(data) : std::vector<qint64>();
     QByteArray bytes = unsound.empty() ? data : jpeg_with_exif_blocks_hidden(data, unsound);
@@ -314,7 +315,7 @@ FIBITMAP* freeimage_load_bytes(FREE_IMAGE_FORMAT fif, QByteArray const& data, in
     return dib;
 }
 
-FIBITMAP* freeimage_decode_memory(QByteArray const& data)
+FIBITMAP* freeimage_decode_memory_in_process(QByteArray const& data)
 {
     freeimage_init();
     if (data.isEmpty())
@@ -326,7 +327,7 @@ FIBITMAP* freeimage_decode_memory(QByteArray const& data)
     if (fif != FIF_UNKNOWN && image_header_fits(fif, data))
     {
         const int flags = fif == FIF_JPEG ? JPEG_ACCURATE : freeimage_load_flags(fif, false);
-        dib = freeimage_load_bytes(fif, data, flags);
+        dib = freeimage_load_bytes_in_process(fif, data, flags);
     }
     FreeImage_CloseMemory(mem);
     if (!dib)
@@ -401,7 +402,7 @@ FIBITMAP* freeimage_normalise(FIBITMAP* dib)
         if (FIBITMAP* standard = FreeImage_ConvertToStandardType(dib, TRUE))
         {
             out = FreeImage_ConvertTo32Bits(standard);
-            FreeImage_Unload(standard);
+            tl::freeimage_unload(standard);
         }
         break;
     case FIT_RGB16:
@@ -417,7 +418,7 @@ FIBITMAP* freeimage_normalise(FIBITMAP* dib)
     if (!out)
         return dib;  // conversion failed: keep what was decoded
     if (out != dib)
-        FreeImage_Unload(dib);
+        freeimage_unload(dib);
     return out;
 }
 
@@ -469,7 +470,7 @@ bool freeimage_save_bitmap(FIBITMAP* dib, QString const& path, int quality, QStr
     if (target == dib)
         FreeImage_FlipVertical(dib);
     else
-        FreeImage_Unload(target);
+        tl::freeimage_unload(target);
     return ok;
 }
 

@@ -38,17 +38,34 @@ int freeimage_save_flags(FREE_IMAGE_FORMAT fif, int quality);
 // Save format: the format name ("JPG" taken as JPEG), else by the path.
 FREE_IMAGE_FORMAT freeimage_save_format(QString const& path, QString const& format);
 
+// The decodes below run in a decoder process (tl/decoder): the bitmap they
+// return wraps pixels shared with it and is released with
+// tl::freeimage_unload. The _in_process forms are what a decoder runs.
+
+// How a decoded bitmap should arrive: as decoded, or with the pixel layout
+// a load makes of it (freeimage_prepare_pixels), which the decoder then does.
+struct freeimage_decode_options
+{
+    bool prepare = false;
+    int preview_size = 0;
+};
+
 // Decodes a file; the bitmap is flipped to top-row-first. load_error becomes
 // 1 (cannot be opened) or 2 (nothing decoded) on failure.
 // A JPEG with a size hint is decoded at the smallest of 1/8, 1/4, 1/2 and full
 // size whose larger side still reaches the hint (libjpeg's scaled decode).
-FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load_error, int jpeg_size_hint = 0);
+FIBITMAP* freeimage_decode_file(QString const& path, bool raw_preview, int& load_error, int jpeg_size_hint = 0,
+                                freeimage_decode_options const& how = {});
+FIBITMAP* freeimage_decode_file_in_process(QString const& path, bool raw_preview, int& load_error,
+                                           int jpeg_size_hint = 0);
 // Decodes an image file held in memory, detected by content.
-FIBITMAP* freeimage_decode_memory(QByteArray const& data);
+FIBITMAP* freeimage_decode_memory(QByteArray const& data, freeimage_decode_options const& how = {});
+FIBITMAP* freeimage_decode_memory_in_process(QByteArray const& data);
 
 // FreeImage_LoadFromMemory of the bytes as fif with flags; a JPEG whose Exif
 // block the reader would read past is read with that block hidden from it.
 FIBITMAP* freeimage_load_bytes(FREE_IMAGE_FORMAT fif, QByteArray const& data, int flags);
+FIBITMAP* freeimage_load_bytes_in_process(FREE_IMAGE_FORMAT fif, QByteArray const& data, int flags);
 
 // Whole bytes per pixel of a decoded bitmap when the program handles that
 // depth (1, 2, 3, 4, 6, 8, 12 or 16), else 0.

@@ -1,5 +1,6 @@
 #include "tl/files/freeimage_load.h"
 
+#include "tl/decoder/decoded_bitmap.h"
 #include "tl/files/freeimage_codec.h"
 
 #include <algorithm>
@@ -48,24 +49,29 @@ FIBITMAP* reduced_for_preview(FIBITMAP* dib, int preview_size)
         return dib;
     set_comment(reduced, decoded_width_key, width);
     set_comment(reduced, decoded_height_key, height);
-    FreeImage_Unload(dib);
+    freeimage_unload(dib);
     return reduced;
+}
+
+// Standard bitmaps of 1 and 4 bits a pixel (bilevel scans, 16-colour
+// pictures) become 32-bit like every other standard bitmap.
+bool unsupported_depth(FIBITMAP* dib)
+{
+    return FreeImage_GetImageType(dib) != FIT_BITMAP && !freeimage_supported_bytes_per_pixel(dib);
 }
 
 void finish(freeimage_loaded& r, FIBITMAP* dib, freeimage_load_options const& options, QString const& who,
             QString const& unsupported_prefix)
 {
     r.bitmap = dib;
-    // Standard bitmaps of 1 and 4 bits a pixel (bilevel scans, 16-colour
-    // pictures) become 32-bit like every other standard bitmap.
-    if (FreeImage_GetImageType(dib) != FIT_BITMAP && !freeimage_supported_bytes_per_pixel(dib))
+    if (unsupported_depth(dib))
     {
         std::cerr << unsupported_prefix.toStdString() << ". Unsupported bits per pixel "
                   << (FreeImage_GetBPP(dib) / 8) * 8 << std::endl;
         return;
     }
     if (options.preview_size > 0) {
-        r.bitmap = freeimage_normalise(reduced_for_preview(dib, options.preview_size));
+        r.bitmap = freeimage_prepare_pixels(dib, options.preview_size);
         return;
     }
     QByteArray icc;
@@ -94,10 +100,19 @@ void finish(freeimage_loaded& r, FIBITMAP* dib, freeimage_load_options const& op
 
 } // namespace
 
+FIBITMAP* freeimage_prepare_pixels(FIBITMAP* dib, int preview_size)
+{
+    if (!dib || unsupported_depth(dib))
+        return dib;
+    return freeimage_normalise(preview_size > 0 ? reduced_for_preview(dib, preview_size) : dib);
+}
+
 freeimage_loaded freeimage_load_file(QString const& path, freeimage_load_options const& options)
 {
     freeimage_loaded r;
-    FIBITMAP* dib = freeimage_decode_file(path, options.raw_preview, r.load_error, options.preview_size);
+    // The decoder lays the pixels out as finish would: they arrive ready.
+    FIBITMAP* dib = freeimage_decode_file(path, options.raw_preview, r.load_error, options.preview_size,
+                                          {true, options.preview_size});
     if (dib)
         finish(r, dib, options, path, "Can't load " + path);
     return r;
@@ -106,7 +121,7 @@ freeimage_loaded freeimage_load_file(QString const& path, freeimage_load_options
 freeimage_loaded freeimage_load_memory(QByteArray const& data, freeimage_load_options const& options)
 {
     freeimage_loaded r;
-    FIBITMAP* dib = freeimage_decode_memory(data);
+    FIBITMAP* dib = freeimage_decode_memory(data, {true, options.preview_size});
     if (dib)
         finish(r, dib, options, "Image", "Can't load image");
     return r;
@@ -131,7 +146,7 @@ QSize preview_decoded_size(FIBITMAP* dib)
 void release(freeimage_loaded& loaded)
 {
     if (loaded.bitmap)
-        FreeImage_Unload(loaded.bitmap);
+        freeimage_unload(loaded.bitmap);
     loaded = freeimage_loaded();
 }
 

@@ -41,6 +41,11 @@ struct freeimage_load_options
 // reduction (both kept in the bitmap's comments); empty when it was neither.
 QSize preview_decoded_size(FIBITMAP* dib);
 
+// The pixels laid out as a load leaves them: a preview's reduced (see
+// preview_size), then normalised (freeimage_normalise); a bitmap of a depth
+// the program does not handle stays as it is. Returns the bitmap to keep.
+FIBITMAP* freeimage_prepare_pixels(FIBITMAP* dib, int preview_size);
+
 freeimage_loaded freeimage_load_file(QString const& path, freeimage_load_options const& options);
 freeimage_loaded freeimage_load_memory(QByteArray const& data, freeimage_load_options const& options);
 

@@ -91,7 +91,7 @@ FIBITMAP* load_encoded(const std::vector<uint8_t>& bytes, int flags, bool exif_r
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(mem, 0);
     const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
     if (fif != FIF_UNKNOWN && tl::image_header_fits(fif, view))
-        dib = tl::freeimage_load_bytes(fif, view, flags | (exif_rotate && fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
+        dib = tl::freeimage_load_bytes_in_process(fif, view, flags | (exif_rotate && fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
     FreeImage_CloseMemory(mem);
     return dib;
 }

@@ -1,6 +1,7 @@
 #include "tl/files/image_header_check.h"
 
 #include "tl/files/freeimage_codec.h"
+#include "tl/files/freeimage_header_read.h"
 #include "tl/files/image_header_check_formats.h"
 #include "tl/files/jpeg_exif_guard.h"
 #include "tl/files/jpeg_segments.h"
@@ -9,12 +10,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
 namespace tl {
+
+namespace {
+
+std::atomic<bool> check_switched_off{false};
+
+} // namespace
 
 namespace {
 
@@ -259,32 +267,8 @@ std::optional<QSize> png_declared_size(QIODevice& in)
     return QSize(int(qMin<quint32>(be32(h + 16), INT_MAX)), int(qMin<quint32>(be32(h + 20), INT_MAX)));
 }
 
-unsigned DLL_CALLCONV device_read(void* buffer, unsigned size, unsigned count, fi_handle handle)
-{
-    if (size == 0)
-        return 0;
-    const qint64 got = static_cast<QIODevice*>(handle)->read(static_cast<char*>(buffer), qint64(size) * count);
-    return got <= 0 ? 0 : unsigned(got / size);
-}
-
-int DLL_CALLCONV device_seek(fi_handle handle, long offset, int origin)
-{
-    auto* in = static_cast<QIODevice*>(handle);
-    const qint64 base = origin == SEEK_CUR ? in->pos() : origin == SEEK_END ? in->size() : 0;
-    return base + offset >= 0 && in->seek(base + offset) ? 0 : -1;
-}
-
-long DLL_CALLCONV device_tell(fi_handle handle)
-{
-    return long(static_cast<QIODevice*>(handle)->pos());
-}
-
 // A picture as FreeImage's reader sizes it from the header alone.
-struct header_picture
-{
-    QSize size;
-    unsigned bits_a_pixel = 0;
-};
+using header_picture = freeimage_header_picture;
 
 using format_check = bool (*)(QIODevice&);
 
@@ -348,7 +332,7 @@ std::optional<header_picture> freeimage_header(FREE_IMAGE_FORMAT fif, QIODevice&
     // header it reads. Its bytes go no further.
     if (fif == FIF_JXR)
         return std::nullopt;
-    if (!format_checked) {
+    if (!format_checked && !check_switched_off) {
         const format_check fits = check_of(fif);
         const bool sound = in.seek(0) && (fif == FIF_TIFF  ? header_check::tiff_metadata_sound(in)
                                           : fif == FIF_PSD ? header_check::psd_metadata_sound(in)
@@ -362,16 +346,7 @@ std::optional<header_picture> freeimage_header(FREE_IMAGE_FORMAT fif, QIODevice&
     // FreeImage's MNG and JNG header read walks their chunks too.
     if ((fif == FIF_JNG || fif == FIF_MNG) && !(header_check::mng_chunks_end(in) && in.seek(0)))
         return std::nullopt;
-    FreeImageIO io{device_read, nullptr, device_seek, device_tell};
-    FIBITMAP* dib = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&in), FIF_LOAD_NOPIXELS);
-    if (!dib)
-        return std::nullopt;
-    // Sides past int are far past the bound either way.
-    const header_picture picture{QSize(int(qMin<quint64>(FreeImage_GetWidth(dib), INT_MAX)),
-                                       int(qMin<quint64>(FreeImage_GetHeight(dib), INT_MAX))),
-                                 FreeImage_GetBPP(dib)};
-    FreeImage_Unload(dib);
-    return picture;
+    return freeimage_read_header(fif, in);
 }
 
 // The size the header declares, read without the pixels; empty when it
@@ -432,8 +407,13 @@ bool within_decode_budget(double decode_bytes, double file_bytes, double rgba_pi
 
 } // namespace header_check
 
+void header_check::switch_off_for_tests(bool off) { check_switched_off = off; }
+bool header_check::switched_off_for_tests() { return check_switched_off; }
+
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in)
 {
+    if (check_switched_off)
+        return true;
     const format_check fits = check_of(fif);
     if (!fits)
         return header_within_budget(fif, in);
@@ -496,13 +476,11 @@ std::optional<declared_picture> image_declared_picture(QString const& path)
             picture.decoded_pixel_bytes = 8;
     } else if (fif == FIF_RAW) {
         // The program's raw reader tells the size from the file's header.
-        FIBITMAP* dib = FreeImage_Load(fif, freeimage_file_name(path).constData(), FIF_LOAD_NOPIXELS);
-        if (!dib)
+        const std::optional<freeimage_header_picture> header = freeimage_read_file_header(fif, path);
+        if (!header)
             return std::nullopt;
-        picture.size = QSize(int(qMin<quint64>(FreeImage_GetWidth(dib), INT_MAX)),
-                             int(qMin<quint64>(FreeImage_GetHeight(dib), INT_MAX)));
+        picture.size = header->size;
         picture.decoded_pixel_bytes = 8;
-        FreeImage_Unload(dib);
     } else {
         const std::optional<header_picture> header = freeimage_header(fif, file, false);
         if (!header)

@@ -40,6 +40,14 @@ inline constexpr qint64 image_pixels_max = qint64(1) << 28;
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QIODevice& in);
 bool image_header_fits(FREE_IMAGE_FORMAT fif, QByteArray const& data);
 
+namespace header_check {
+// The tests' seam: with the check off every header fits, so that a decoder
+// meets what the check would have refused. A decoder process takes it with
+// each request (tl::decoder::set_size_check_for_tests).
+void switch_off_for_tests(bool off);
+bool switched_off_for_tests();
+} // namespace header_check
+
 // The size the header of the image file at path declares, when it is more
 // than image_pixels_max pixels: a load refused for that can say so. Empty
 // for any other file, and when the size cannot be read without the pixels.

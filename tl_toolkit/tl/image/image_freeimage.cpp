@@ -1,4 +1,5 @@
 #include "tl/image/image_freeimage.h"
+#include "tl/decoder/decoded_bitmap.h"
 
 #include "tl/core/exception.h"
 #include "tl/core/picture_memory.h"
@@ -149,7 +150,7 @@ FIBITMAP* image_freeimage::allocate_uncleared(int type, int w, int h, int bits, 
                                                      int(pitch), unsigned(bits), red_mask, green_mask, blue_mask, FALSE);
     if (!fresh || FreeImage_GetBits(fresh) != memory) {
         if (fresh)
-            FreeImage_Unload(fresh);
+            tl::freeimage_unload(fresh);
         std::free(memory);
         return nullptr;
     }
@@ -234,7 +235,7 @@ image_freeimage& image_freeimage::operator=(image_freeimage const& src)
         copy_rows(bitmap, src.bitmap);
     } else {
         if (bitmap)
-            FreeImage_Unload(bitmap);
+            tl::freeimage_unload(bitmap);
         free_block(pixel_block);
         timer t("FreeImage_Clone", timer_options::quiet(std::uint64_t(src.size())));
         bitmap = clone_bitmap(src.bitmap, pixel_block);
@@ -264,7 +265,7 @@ image_freeimage::~image_freeimage() { clear(); }
 void image_freeimage::clear()
 {
     if (bitmap)
-        FreeImage_Unload(bitmap);
+        tl::freeimage_unload(bitmap);
     bitmap = nullptr;
     free_block(pixel_block);
     icc_profile.reset();
@@ -276,7 +277,7 @@ void image_freeimage::replace_bitmap(FIBITMAP* fresh)
     if (fresh == bitmap)
         return;
     if (bitmap)
-        FreeImage_Unload(bitmap);
+        tl::freeimage_unload(bitmap);
     free_block(pixel_block);
     bitmap = fresh;
 }

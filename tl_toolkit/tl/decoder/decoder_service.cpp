@@ -1,0 +1,207 @@
+#include "tl/decoder/decoder_service.h"
+
+#include "tl/decoder/decoded_bitmap.h"
+#include "tl/decoder/decoder_channel.h"
+#include "tl/decoder/decoder_client.h"
+#include "tl/decoder/decoder_protocol.h"
+#include "tl/files/checked_image_read.h"
+#include "tl/files/freeimage_codec.h"
+#include "tl/files/freeimage_header_read.h"
+#include "tl/files/freeimage_load.h"
+#include "tl/files/image_header_check.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace tl::decoder {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// No new privileges, no core files, gone with the thread that started it,
+// and, unless the sanitizers' shadow memory needs the room, bounded memory.
+bool limit_self()
+{
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    // The socket's end tells it as well; this also stops a decode under way.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    if (!sanitized) {
+        rlimit space{decoder_address_space, decoder_address_space};
+        if (::setrlimit(RLIMIT_AS, &space) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The pixels in the layout a load makes, keeping the decoded ICC block.
+FIBITMAP* prepared(FIBITMAP* dib, int preview_size)
+{
+    FIICCPROFILE const* icc = FreeImage_GetICCProfile(dib);
+    QByteArray const profile = icc && icc->data && icc->size
+                                   ? QByteArray(static_cast<char const*>(icc->data), int(icc->size))
+                                   : QByteArray();
+    WORD const flags = icc ? icc->flags : 0;
+    FIBITMAP* out = freeimage_prepare_pixels(dib, preview_size);
+    FIICCPROFILE const* kept = FreeImage_GetICCProfile(out);
+    if (!profile.isEmpty() && !(kept && kept->data && kept->size))
+        if (FIICCPROFILE* own = FreeImage_CreateICCProfile(out, const_cast<char*>(profile.constData()), profile.size()))
+            own->flags = flags;
+    return out;
+}
+
+struct served
+{
+    reply said;
+    shared_block picture;
+};
+
+served bitmap_reply(FIBITMAP* dib, request const& asked, int load_error = 0)
+{
+    served out;
+    out.said.answered = true;
+    out.said.load_error = load_error;
+    if (dib) {
+        if (asked.prepare)
+            dib = prepared(dib, asked.preview_size);
+        out.picture = write_bitmap(dib);
+        FreeImage_Unload(dib);
+        if (!out.picture.valid() && !out.said.load_error)
+            out.said.load_error = 2;
+    }
+    return out;
+}
+
+served header_reply(std::optional<freeimage_header_picture> const& header)
+{
+    served out;
+    out.said.answered = true;
+    if (header) {
+        out.said.has_header = true;
+        out.said.width = header->size.width();
+        out.said.height = header->size.height();
+        out.said.bits_a_pixel = header->bits_a_pixel;
+    }
+    return out;
+}
+
+served serve(request const& asked, shared_block const& bytes_block)
+{
+    QByteArray const bytes =
+        bytes_block.valid()
+            ? QByteArray::fromRawData(bytes_block.data(),
+                                      int(std::min<quint64>(asked.data_bytes, quint64(bytes_block.size()))))
+            : QByteArray();
+    QString const path = QFile::decodeName(asked.path);
+    header_check::switch_off_for_tests(!asked.size_check);
+    switch (asked.kind) {
+    case request_kind::decode_file: {
+        int load_error = 0;
+        FIBITMAP* dib = freeimage_decode_file_in_process(path, asked.raw_preview, load_error, asked.size_hint);
+        return bitmap_reply(dib, asked, load_error);
+    }
+    case request_kind::decode_memory:
+        return bitmap_reply(freeimage_decode_memory_in_process(bytes), asked);
+    case request_kind::load_bytes:
+        return bitmap_reply(freeimage_load_bytes_in_process(FREE_IMAGE_FORMAT(asked.fif), bytes, asked.flags), asked);
+    case request_kind::header: {
+        if (!asked.path.isEmpty()) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return header_reply(std::nullopt);
+            return header_reply(freeimage_read_header_in_process(FREE_IMAGE_FORMAT(asked.fif), file));
+        }
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return header_reply(freeimage_read_header_in_process(FREE_IMAGE_FORMAT(asked.fif), buffer));
+    }
+    case request_kind::file_header:
+        return header_reply(freeimage_read_file_header_in_process(FREE_IMAGE_FORMAT(asked.fif), path));
+    case request_kind::qt_read: {
+        served out;
+        out.said.answered = true;
+        out.picture = write_image(asked.path.isEmpty() ? read_image_checked(bytes) : read_image_checked(path));
+        return out;
+    }
+    case request_kind::quit:
+        break;
+    }
+    return served();
+}
+
+std::string argument_value(int argc, char** argv, char const* name)
+{
+    std::size_t const length = std::strlen(name);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
+            return argv[i] + length + 1;
+    return {};
+}
+
+} // namespace
+
+int run_decoder_service(int argc, char** argv)
+{
+    std::string const socket_argument = argument_value(argc, argv, "--decoder-socket");
+    std::string const fault = argument_value(argc, argv, "--fault");
+    int const socket = socket_argument.empty() ? -1 : std::atoi(socket_argument.c_str());
+    if (socket < 0 || !limit_self())
+        return 2;
+    if (fault == "exit-at-start")
+        return 3;
+    set_in_process(true);
+    freeimage_init();
+    for (;;) {
+        QByteArray message;
+        int fd = -1;
+        if (receive_message(socket, message, fd, -1) != received::message)
+            return 0;
+        request asked;
+        bool const sound = request::decode(message, asked);
+        shared_block bytes;
+        if (fd >= 0) {
+            struct stat st{};
+            if (::fstat(fd, &st) == 0 && st.st_size > 0)
+                bytes = shared_block::map(fd, std::size_t(st.st_size));
+            ::close(fd);
+        }
+        if (!sound || asked.kind == request_kind::quit)
+            return sound ? 0 : 2;
+        if (fault == "hang")
+            for (;;)
+                ::pause();
+        if (fault == "killed")
+            ::raise(SIGKILL);
+        served out = serve(asked, bytes);
+        if (out.picture.valid())
+            out.said.block_bytes = out.picture.size();
+        if (!send_message(socket, out.said.encode(), out.picture.valid() ? out.picture.fd() : -1))
+            return 0;
+    }
+}
+
+} // namespace tl::decoder
