@@ -32,7 +32,6 @@
 #include "ratio_reporter.h"
 #include "window_bench_home.h"
 
-#include "huge_pages.h"
 #include "main_window.h"
 #include "thumbnail_strip.h"
 #include "widget_thumbnail.h"
@@ -954,8 +953,6 @@ void print_preview_rows(ratio_reporter& reporter)
 
 int main(int argc, char** argv)
 {
-    // As the program runs: pictures on huge pages.
-    platform::restart_with_huge_pages(argv);
     window_bench_home const home;
     QApplication app(argc, argv);
     window_bench_home::name_application();
