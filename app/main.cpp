@@ -1,4 +1,3 @@
-#include "huge_pages.h"
 #include "main_window.h"
 #include "service_roots.h"
 #include "start_up.h"
@@ -7,7 +6,6 @@
 
 int main(int argc, char** argv)
 {
-    platform::restart_with_huge_pages(argv);
     vireo::start_up_before_application();
     // Credentials never go to a root that could read them on the way.
     if (!vireo::refused_service_root_variables().isEmpty())

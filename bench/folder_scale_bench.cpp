@@ -33,7 +33,6 @@
 #include "tl/decoder/decoded_bitmap.h"
 #include "window_bench_home.h"
 
-#include "huge_pages.h"
 #include "main_window.h"
 #include "thumbnail_strip.h"
 #include "widget_thumbnail.h"
@@ -955,8 +954,6 @@ void print_preview_rows(ratio_reporter& reporter)
 
 int main(int argc, char** argv)
 {
-    // As the program runs: pictures on huge pages.
-    platform::restart_with_huge_pages(argv);
     window_bench_home const home;
     QApplication app(argc, argv);
     window_bench_home::name_application();

@@ -1,5 +1,7 @@
 #include "tl/core/picture_memory.h"
 
+#include "tl/core/huge_pages.h"
+
 #include <cstdlib>
 
 #include <sys/mman.h>
@@ -14,7 +16,11 @@ void* allocate_picture_memory(std::size_t bytes)
         if (void* memory = std::aligned_alloc(huge_page, rounded)) {
 #ifdef MADV_HUGEPAGE
             // Only advice: without huge pages the block works as any other.
-            madvise(memory, rounded, MADV_HUGEPAGE);
+            // The kernel gives them to every such map in its always mode and
+            // to none in never; where it does not tell, asking costs nothing.
+            thp_mode const mode = transparent_huge_pages_mode();
+            if (mode == thp_mode::madvise || mode == thp_mode::unknown)
+                madvise(memory, rounded, MADV_HUGEPAGE);
 #endif
             return memory;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tl/core/picture_memory.h"
 #include "tl/image/pixel.h"
 
 #include <QString>
@@ -16,8 +17,9 @@ class image_unified;
 class image_crossbreed;
 
 // A plain pixel buffer of N channels per pixel, rows packed top row first.
-// The first pixel is 16-byte aligned and 16 spare bytes follow the last one,
-// so vector kernels may read whole 16-byte blocks.
+// The first pixel is 64-byte aligned (a large picture's on a huge page, see
+// picture_memory.h) and 16 spare bytes follow the last one, so vector kernels
+// may read whole 16-byte blocks.
 template <int N, typename T = unsigned char>
 class image_simple
 {
@@ -95,12 +97,12 @@ protected:
         std::size_t bytes = std::size_t(count_) * N * sizeof(T);
         if (bytes / (N * sizeof(T)) != std::size_t(count_))
             throw std::bad_alloc();
-        block_ = std::malloc(bytes + 32);
+        block_ = allocate_picture_memory(bytes + 16);
         if (!block_) {
             count_ = 0;
             throw std::bad_alloc();
         }
-        data_ = reinterpret_cast<T*>((reinterpret_cast<std::uintptr_t>(block_) & ~std::uintptr_t(15)) + 16);
+        data_ = static_cast<T*>(block_);
     }
     void release()
     {
