@@ -103,7 +103,8 @@ QByteArray exr(int compression, quint32 width, quint32 height, int file_size, qu
                               exr_attribute("dataWindow", "box2i", window) +
                               exr_attribute("displayWindow", "box2i", window) +
                               exr_attribute("lineOrder", "lineOrder", QByteArray(1, '\0')) + tiles + extra + '\0';
-    const quint32 lines = tile ? tile : compression == 4 ? 32 : compression == 8 ? 32 : 256;
+    static const quint32 lines_a_chunk[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+    const quint32 lines = tile ? tile : lines_a_chunk[compression];
     const int columns = tile ? int((width + tile - 1) / tile) : 1;
     const int chunks = int((height + lines - 1) / lines) * columns;
     const int chunk_head = tile ? 20 : 8;
@@ -335,6 +336,103 @@ TEST(ImageHeaderCheck, JpegTwoThousandComponentsAndTilesAreBounded)
     };
     for (const auto& c : cases)
         EXPECT_EQ(tl::image_header_fits(FIF_J2K, c.bytes), c.fits) << c.name;
+}
+
+// The channels of exr()'s file sampled every x_sampling columns and
+// y_sampling rows.
+QByteArray exr_sampled(QByteArray exr_file, quint32 x_sampling, quint32 y_sampling)
+{
+    const QByteArray half_type = little_endian(1, 4) + QByteArray(4, '\0');
+    return exr_file.replace(half_type + little_endian(1, 4) + little_endian(1, 4),
+                            half_type + little_endian(x_sampling, 4) + little_endian(y_sampling, 4));
+}
+
+// FreeImage allocates the whole picture, every channel at its full size,
+// before OpenEXR reads a sample: a file whose channels are sampled sparsely
+// holds little data in any coding and is held to the budget (16384 square
+// sampled every 16384 pixels took 3.1 GB). Luminance and chroma sampled 2 x
+// 2, as OpenEXR writes them for FreeImage, still load.
+TEST(ImageHeaderCheck, OpenExrSparselySampledChannelsCountAtFullSize)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool fits;
+    } cases[] = {
+        {"ZIP 16384 square sampled every 16384, 20 KB", exr_sampled(exr(3, 16384, 16384, 20 << 10), 16384, 16384),
+         false},
+        {"ZIP 16384 square sampled every 16384, 300 KB", exr_sampled(exr(3, 16384, 16384, 300 << 10), 16384, 16384),
+         true},
+        {"ZIP 16384 square sampled every 16384 columns, 20 KB",
+         exr_sampled(exr(3, 16384, 16384, 20 << 10), 16384, 1), false},
+        {"ZIP 1000 square sampled 2 x 2, 4 KB", exr_sampled(exr(3, 1000, 1000, 4 << 10), 2, 2), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tl::image_header_fits(FIF_EXR, c.bytes), c.fits) << c.name;
+    for (const int flags : {EXR_LC | EXR_ZIP, EXR_LC | EXR_NONE}) {
+        SCOPED_TRACE(flags);
+        FIBITMAP* picture = FreeImage_AllocateT(FIT_RGBF, 64, 48);
+        ASSERT_NE(picture, nullptr);
+        const QByteArray bytes = saved(FIF_EXR, picture, flags);
+        FreeImage_Unload(picture);
+        ASSERT_GE(bytes.indexOf(QByteArray("RY\0\1\0\0\0", 7)), 0); // chroma, as halves
+        EXPECT_TRUE(tl::image_header_fits(FIF_EXR, bytes));
+        expect_decodes(bytes, 64);
+    }
+}
+
+// The codestream in JP2 boxes with a palette of the given columns (a
+// component of 8 bits indexing 4 entries of 8 bits a column), and its
+// component mapping when mapped.
+QByteArray jp2_with_palette(QByteArray const& codestream, quint32 width, quint32 height, int columns, bool mapped)
+{
+    QByteArray palette = big_endian(4, 2) + char(columns) + QByteArray(columns, '\x07');
+    for (int entry = 0; entry < 4; ++entry)
+        for (int column = 0; column < columns; ++column)
+            palette += char(entry * 80 + column);
+    QByteArray mapping;
+    for (int column = 0; column < columns; ++column)
+        mapping += big_endian(0, 2) + '\1' + char(column);
+    const QByteArray header = jp2_box("ihdr", big_endian(height, 4) + big_endian(width, 4) +
+                                                  QByteArray("\x00\x01\x07\x07\x00\x00", 6)) +
+                              jp2_box("colr", QByteArray("\x01\x00\x00\x00\x00\x00\x10", 7)) +
+                              jp2_box("pclr", palette) + (mapped ? jp2_box("cmap", mapping) : QByteArray());
+    return jp2_box("jP  ", QByteArray("\r\n\x87\n", 4)) + jp2_box("ftyp", QByteArray("jp2 \0\0\0\0jp2 ", 12)) +
+           jp2_box("jp2h", header) + jp2_box("jp2c", codestream);
+}
+
+// OpenJPEG makes a component of each of a palette's columns (when a
+// component mapping says which), beside the codestream's: they count in the
+// budget (255 columns from one component at 2048 x 2048 took 4.1 GB). An
+// RGB palette still loads.
+TEST(ImageHeaderCheck, JpegTwoThousandPaletteColumnsAreComponents)
+{
+    const QByteArray empty_2048 = jpeg2000_stream(2048, 2048, 2 << 10, 1, 8, 0);
+    const QByteArray cut = jp2_with_palette(empty_2048, 2048, 2048, 3, true);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool fits;
+    } cases[] = {
+        {"255 columns", jp2_with_palette(empty_2048, 2048, 2048, 255, true), false},
+        {"255 columns without a mapping", jp2_with_palette(empty_2048, 2048, 2048, 255, false), true},
+        {"3 columns", jp2_with_palette(empty_2048, 2048, 2048, 3, true), true},
+        {"a palette box past its header box", QByteArray(cut).replace(cut.indexOf("pclr") - 4, 4, big_endian(4000, 4)),
+         false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tl::image_header_fits(FIF_JP2, c.bytes), c.fits) << c.name;
+    const QByteArray grey = encoded(FIF_J2K, 64, 48, 8);
+    ASSERT_TRUE(grey.startsWith("\xff\x4f\xff\x51"));
+    const QByteArray rgb = jp2_with_palette(grey, 64, 48, 3, true);
+    EXPECT_TRUE(tl::image_header_fits(FIF_JP2, rgb));
+    FIBITMAP* dib = tl::freeimage_decode_memory(rgb);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(dib), 64u);
+    EXPECT_EQ(FreeImage_GetBPP(dib), 24u);
+    FreeImage_Unload(dib);
 }
 
 // Every TIFF coding without a stated best case, and one the check does not

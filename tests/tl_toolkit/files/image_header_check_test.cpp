@@ -154,12 +154,24 @@ TEST(ImageHeaderCheck, IconHeadersMustFitTheFile)
     cursor[2] = png_cursor[2] = large_png_cursor[2] = 2;
     QByteArray far_offset = whole;
     far_offset[6 + 15] = 0x7f;
+    // Heights of no rows, or negative (FreeImage reads a negative count of
+    // bytes into a bitmap sized by the absolute value), at 24 and 8 bits.
+    const QByteArray palette = encoded(FIF_ICO, 32, 32, 8);
+    auto with_height = [info](QByteArray icon, qint32 height) {
+        return icon.replace(info + 8, 4, little_endian(quint32(height), 4));
+    };
     expect_fits({FIF_ICO}, {
         {"whole", whole, true},
         {"pixels cut off", whole.left(whole.size() / 2), false},
         {"directory cut off", whole.left(10), false},
         {"bitmap header cut off", whole.left(info + 20), false},
         {"height claiming half a billion rows", tall, false},
+        {"negative height", with_height(whole, -64), false},
+        {"height of no rows", with_height(whole, 0), false},
+        {"height of one mask row alone", with_height(whole, 1), false},
+        {"8-bit", palette, true},
+        {"8-bit of negative height", with_height(palette, -64), false},
+        {"8-bit of height -1", with_height(palette, -1), false},
         {"bitmap past the end", far_offset, false},
         {"png icon", png_icon, true},
         {"png header cut off", png_icon.left(info + 20), false},
@@ -171,6 +183,7 @@ TEST(ImageHeaderCheck, IconHeadersMustFitTheFile)
         {"neither", QByteArray("\0\0\3\0\1\0", 6), true},
     });
     expect_decodes(whole, 32);
+    expect_decodes(palette, 32);
     expect_decodes(png_icon, 32);
 }
 
@@ -365,6 +378,11 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         {"/data/hostile/freeimage-exr-b44-tiles-16-million-rows.exr", FIF_EXR},
         {"/data/hostile/freeimage-exr-channel-list-ending-before-its-size.exr", FIF_EXR},
         {"/data/hostile/freeimage-exr-tiles-above-row-0.exr", FIF_EXR},
+        {"/data/hostile/freeimage-ico-bitmap-negative-height.ico", FIF_ICO},
+        {"/data/hostile/freeimage-tiff-bilevel-planar-separate.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-tiff-16-square-in-one-tile-65536-square.tif", FIF_TIFF},
+        {"/data/hostile/freeimage-exr-zip-16384-square-rgb-subsampled-16384.exr", FIF_EXR},
+        {"/data/hostile/freeimage-jp2-palette-255-columns-2048-square.jp2", FIF_JP2},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
@@ -397,50 +415,6 @@ TEST(ImageHeaderCheck, HostileFilesLoadAsNothing)
         tl::freeimage_unload(dib);
     }
 }
-
-namespace {
-
-// One directory entry: tag, type, count and the value field's bytes (in the
-// file's byte order, or an offset the builder fills in for data it appends).
-struct tiff_entry
-{
-    quint16 tag, type;
-    quint32 count;
-    QByteArray value;     // held in the entry when it fits, else appended
-};
-
-// An uncompressed grey TIFF of the given entries and pixel bytes, classic or
-// BigTIFF, in either byte order.
-QByteArray tiff_file(bool little, bool big, std::initializer_list<tiff_entry> entries, int pixel_bytes)
-{
-    auto put = [little](QByteArray& out, quint64 v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out += char(v >> (8 * (little ? i : bytes - 1 - i)));
-    };
-    const int field = big ? 8 : 4, entry = big ? 20 : 12;
-    QByteArray out = little ? "II" : "MM";
-    put(out, big ? 43 : 42, 2);
-    if (big)
-        put(out, 8, 2), put(out, 0, 2);
-    const quint64 ifd = big ? 16 : 8;
-    put(out, ifd, field);
-    const quint64 after = ifd + (big ? 8 : 2) + entries.size() * entry + field;
-    QByteArray extra;
-    put(out, entries.size(), big ? 8 : 2);
-    for (const tiff_entry& e : entries) {
-        put(out, e.tag, 2), put(out, e.type, 2), put(out, e.count, big ? 8 : 4);
-        if (e.value.size() <= field) {
-            out += e.value + QByteArray(field - e.value.size(), '\0');
-        } else {
-            put(out, after + extra.size(), field);
-            extra += e.value;
-        }
-    }
-    put(out, 0, field);
-    return out + extra + QByteArray(pixel_bytes, char(0x80));
-}
-
-} // namespace
 
 // Width and height are read in every integer type and byte order, out of
 // the entry or from where it points, classic or BigTIFF; a size that cannot

@@ -148,7 +148,9 @@ bool targa_fits(QIODevice& in)
 // the end of the file, or a device-independent bitmap of at least a bit per
 // pixel, each row padded to four bytes. A directory or bitmap header cut off
 // would be read as whatever memory held. Cursors (type 2) are laid out the
-// same; Qt's reader takes them.
+// same; Qt's reader takes them. A bitmap of no rows or of a negative height
+// (top-down, which icons do not have) is refused: FreeImage sizes its bitmap
+// by the height's absolute value and reads a negative count of bytes into it.
 bool ico_fits(QIODevice& in)
 {
     const QByteArray head = in.read(6 + 16);
@@ -169,7 +171,9 @@ bool ico_fits(QIODevice& in)
         return false;
     const auto* b = reinterpret_cast<const unsigned char*>(info.constData());
     const qint64 width = qAbs(qint64(le32(b + 4)));
-    const qint64 height = qAbs(qint64(le32(b + 8) / 2)); // the colour rows and the mask's
+    const qint64 height = qint64(le32(b + 8) / 2); // the colour rows and the mask's
+    if (height <= 0)
+        return false;
     const qint64 bits = qMax<qint64>(le16(b + 14), 1);
     const qint64 row = (width * bits + 31) / 32 * 4;
     return row == 0 || height <= (in.size() - offset - 40) / row;

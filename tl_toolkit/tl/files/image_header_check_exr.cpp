@@ -21,13 +21,16 @@ qint32 int32_at(const QByteArray& b, int at)
     return qint32(v);
 }
 
-// A channel list's bytes of pixels for the data window, how many channels
-// it holds, and whether it holds only 16-bit samples.
+// A channel list's bytes of pixels for the data window, as sampled and at
+// the window's full size, how many channels it holds, whether it holds only
+// 16-bit samples and whether any is sampled more sparsely than every pixel.
 struct channel_bytes
 {
     double raw = 0;
+    double full = 0;
     int count = 0;
     bool all_half = true;
+    bool subsampled = false;
     bool sound = true;
 };
 
@@ -48,7 +51,9 @@ channel_bytes channels(const QByteArray& list, double width, double height)
             return out;
         }
         out.raw += std::ceil(width / x_sampling) * std::ceil(height / y_sampling) * (type == 1 ? 2 : 4);
+        out.full += width * height * (type == 1 ? 2 : 4);
         out.all_half = out.all_half && type == 1;
+        out.subsampled = out.subsampled || x_sampling > 1 || y_sampling > 1;
         ++out.count;
         at = name_end + 1 + 16;
     }
@@ -299,17 +304,21 @@ bool exr_fits(QIODevice& in)
         return false;
     // OpenEXR sizes a tile's buffers by the tile, however small the picture
     // (a 16 x 16 picture in tiles 16 million rows tall took a gigabyte): a
-    // tiled file is held to the budget whatever its coding.
-    if (!budget && !tiled)
+    // tiled file is held to the budget whatever its coding. So is one whose
+    // channels are sampled sparsely: their data is counted by the samples,
+    // while FreeImage allocates the whole picture before it reads any (a
+    // 16384-square picture sampled every 16384 pixels took 3.1 GB).
+    if (!budget && !tiled && !pixels.subsampled)
         return true;
     // FreeImage decodes to 32-bit floats: grey, RGB or RGBA (16 bytes a
-    // pixel). OpenEXR reads scan lines a few at a time, but a tile whole, and
-    // a row of tiles into a buffer at the bitmap's depth: for one huge tile,
-    // the picture twice more.
+    // pixel), at the picture's full size whatever the channels' sampling.
+    // OpenEXR reads scan lines a few at a time, but a tile whole, and a row
+    // of tiles into a buffer at the bitmap's depth: for one huge tile, the
+    // picture twice more.
     const double pixel_bytes = 4.0 * (pixels.count <= 2 ? 1 : qMin(pixels.count, 4));
     double bytes = width * height * pixel_bytes;
     if (tiled)
-        bytes += pixels.raw / (width * height) * tile_width * tile_height + tile_height * width * pixel_bytes;
+        bytes += pixels.full / (width * height) * tile_width * tile_height + tile_height * width * pixel_bytes;
     return within_decode_budget(bytes, double(in.size()), 16);
 }
 

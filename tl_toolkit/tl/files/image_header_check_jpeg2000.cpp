@@ -26,9 +26,54 @@ constexpr double tile_bytes = 9 * 1024;
 constexpr double tile_bytes_a_component = 1024;
 constexpr double tile_structures_max = 16 << 20;
 
-// Moves to the contiguous codestream box of a JP2 file; false when the
-// boxes end, or break off, before it.
-bool seek_codestream_box(QIODevice& in)
+// A JP2 header's palette: the columns each entry holds, which OpenJPEG
+// makes components of the picture, and the largest column's bytes a sample.
+struct jp2_palette
+{
+    int columns = 0;
+    double sample_bytes = 1;
+};
+
+// Reads the palette (pclr) of the header box's boxes, from at to end.
+// OpenJPEG applies a palette only with its component mapping (cmap), which
+// follows it and maps every column; without the mapping it drops it. False
+// when a box breaks off or overruns the header box.
+bool read_palette(QIODevice& in, qint64 at, qint64 end, jp2_palette& palette)
+{
+    int columns = 0;
+    double sample_bytes = 1;
+    while (at < end) {
+        const QByteArray head = in.seek(at) ? in.read(8 + 3) : QByteArray();
+        if (head.size() < 8)
+            return false;
+        const qint64 length = qint64(be_at(head, 0, 4));
+        // A length of 0 (to the file's end) OpenJPEG refuses inside the
+        // header box; one of 1 (in eight more bytes) no writer gives a box
+        // so small.
+        if (length < 8 || length > end - at)
+            return false;
+        if (head.mid(4, 4) == "pclr") {
+            if (length < 8 + 3 || head.size() < 8 + 3)
+                return false;
+            columns = quint8(head[8 + 2]);
+            const QByteArray depths = in.read(columns);
+            if (depths.size() < columns || length < 8 + 3 + columns)
+                return false;
+            for (int i = 0; i < columns; ++i)
+                sample_bytes = qMax(sample_bytes, (quint8(depths[i]) & 0x7f) + 1 > 8 ? 2.0 : 1.0);
+        } else if (head.mid(4, 4) == "cmap" && columns > 0) {
+            palette.columns = columns;
+            palette.sample_bytes = sample_bytes;
+        }
+        at += length;
+    }
+    return true;
+}
+
+// Moves to the contiguous codestream box of a JP2 file, reading the
+// header box's palette on the way; false when the boxes end, or break off,
+// before it.
+bool seek_codestream_box(QIODevice& in, jp2_palette& palette)
 {
     qint64 at = 0;
     for (;;) {
@@ -49,6 +94,8 @@ bool seek_codestream_box(QIODevice& in)
             return in.seek(at + header);
         if (length == 0 || length < header) // the last box, or a length that would not move on
             return false;
+        if (head.mid(4, 4) == "jp2h" && !read_palette(in, at + header, qMin(at + length, in.size()), palette))
+            return false;
         at += length;
     }
 }
@@ -58,8 +105,9 @@ bool seek_codestream_box(QIODevice& in)
 bool jpeg2000_fits(QIODevice& in)
 {
     const QByteArray start = in.read(12);
+    jp2_palette palette;
     if (start.startsWith(jp2_signature)) {
-        if (!seek_codestream_box(in))
+        if (!seek_codestream_box(in, palette))
             return false;
     } else if (!start.startsWith(codestream_start)) {
         return true; // neither form: FreeImage refuses it itself
@@ -97,8 +145,12 @@ bool jpeg2000_fits(QIODevice& in)
     const double tiles = tiles_x * tiles_y * (tile_bytes + components * tile_bytes_a_component);
     if (tiles > tile_structures_max)
         return false;
-    return within_decode_budget(width * height * components * (sample_bytes_held + sample_bytes) + tiles,
-                                double(in.size()), rgba_pixel_bytes);
+    // A palette's columns are components of the picture OpenJPEG hands on
+    // (255 from one took 4.1 GB), made while it still holds the codestream's.
+    double pixel_bytes = components * (sample_bytes_held + sample_bytes);
+    if (palette.columns > 0)
+        pixel_bytes = components * sample_bytes_held + palette.columns * (sample_bytes_held + palette.sample_bytes);
+    return within_decode_budget(width * height * pixel_bytes + tiles, double(in.size()), rgba_pixel_bytes);
 }
 
 } // namespace tl::header_check

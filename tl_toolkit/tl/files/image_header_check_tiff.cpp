@@ -300,19 +300,36 @@ bool tiff_fits(QIODevice& in)
     const std::optional<quint64> photometric = dir.value(262);
     if (!dir.value(277) && bits == 8 && photometric && (*photometric <= 1 || *photometric == 3))
         return false;
+    // Planes apart at fewer than 8 bits a sample: FreeImage's generic and
+    // CMYK readers step through a plane by bits / 8 bytes a sample, 0 (an
+    // assertion aborts the program, or the loop never moves). libtiff's RGBA
+    // reader (YCbCr and the Lab kinds) and the LogLuv reader do not.
+    const quint64 kind = photometric.value_or(0);
+    const bool rgba_or_logluv_reader = kind == 6 || (kind >= 8 && kind <= 10) || kind == 32845;
+    if (planar == 2 && bits < 8 && !rgba_or_logluv_reader)
+        return false;
     const double w = double(*width), h = double(*height), b = double(bits), s = double(samples);
     const double size = double(in.size());
+    const double ratio = tiff_ratio(compression);
+    const bool fax = compression >= 2 && compression <= 4 && bits == 1 && samples == 1;
+    const bool jpeg = compression == 6 || compression == 7;
+    // Codings without a stated best case, and those the check does not know,
+    // are held to the budget; so is every tiled file, whatever its coding:
+    // FreeImage allocates and clears one whole tile, however few pixels the
+    // picture has (a 16 x 16 picture in one 65536 x 65536 tile took 12.9 GB).
+    const bool tiled = dir.value(322) && dir.value(323);
+    const bool least_size = ratio > 0 || fax || jpeg;
+    if ((!least_size || tiled) && !within_decode_budget(tiff_decode_bytes(dir, w, h, b, s, planar), size))
+        return false;
     // Fax codings pay at least a bit a row of a bilevel picture (and
     // decode no other, after FreeImage sizes its bitmap).
-    if (compression >= 2 && compression <= 4 && bits == 1 && samples == 1)
+    if (fax)
         return h / 8 <= size;
     // JPEG pays at least two bits for every 8 x 8 block.
-    if (compression == 6 || compression == 7)
+    if (jpeg)
         return std::ceil(w / 8) * std::ceil(h / 8) * 2 / 8 <= size;
-    const double ratio = tiff_ratio(compression);
-    // Codings without a stated best case, and those the check does not know.
     if (ratio == 0)
-        return within_decode_budget(tiff_decode_bytes(dir, w, h, b, s, planar), size);
+        return true;
     // Rows of whole bytes, each plane its own rows; in double, as the
     // product of the header's numbers can pass 64 bits.
     const double raw = planar == 2 ? s * h * std::ceil(w * b / 8) : h * std::ceil(w * b * s / 8);
