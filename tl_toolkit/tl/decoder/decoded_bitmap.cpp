@@ -98,11 +98,17 @@ QByteArray metadata_of(FIBITMAP* dib)
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     for (int model = FIMD_COMMENTS; model <= FIMD_EXIF_RAW; ++model) {
+        // FreeImage's search takes the first of an empty model's tags too:
+        // one that is not there (a TIFF leaves its Exif model empty).
+        if (FreeImage_GetMetadataCount(FREE_IMAGE_MDMODEL(model), dib) == 0)
+            continue;
         FITAG* tag = nullptr;
         FIMETADATA* search = FreeImage_FindFirstMetadata(FREE_IMAGE_MDMODEL(model), dib, &tag);
         if (!search)
             continue;
         do {
+            if (!tag)
+                break;
             char const* key = FreeImage_GetTagKey(tag);
             char const* description = FreeImage_GetTagDescription(tag);
             out << qint32(model) << QByteArray(key ? key : "") << QByteArray(description ? description : "")

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace tl::decoder {
 
@@ -23,6 +24,7 @@ std::atomic<int> generation{0};
 
 std::mutex options_mutex;
 std::vector<std::string> test_arguments;
+std::string next_fault;
 int test_timeout_ms = decode_timeout_ms;
 
 std::mutex ended_mutex;
@@ -50,6 +52,8 @@ process_options current_options()
     options.program = decoder_program();
     std::lock_guard<std::mutex> lock(options_mutex);
     options.extra_arguments = test_arguments;
+    if (!next_fault.empty())
+        options.extra_arguments.push_back("--fault=" + std::exchange(next_fault, std::string()));
     options.timeout_ms = test_timeout_ms;
     return options;
 }
@@ -124,6 +128,19 @@ std::optional<answer> ask(request const& asked, QByteArray const* bytes)
     return std::nullopt;
 }
 
+namespace {
+
+void start_anew()
+{
+    {
+        std::lock_guard<std::mutex> lock(ended_mutex);
+        ended_files().clear();
+    }
+    ++generation;
+}
+
+} // namespace
+
 void set_decoder_arguments_for_tests(std::vector<std::string> const& arguments, int timeout_ms)
 {
     {
@@ -131,11 +148,16 @@ void set_decoder_arguments_for_tests(std::vector<std::string> const& arguments, 
         test_arguments = arguments;
         test_timeout_ms = timeout_ms;
     }
+    start_anew();
+}
+
+void set_next_decoder_fault_for_tests(std::string const& fault)
+{
     {
-        std::lock_guard<std::mutex> lock(ended_mutex);
-        ended_files().clear();
+        std::lock_guard<std::mutex> lock(options_mutex);
+        next_fault = fault;
     }
-    ++generation;
+    start_anew();
 }
 
 void set_size_check_for_tests(bool on) { size_check.store(on); }

@@ -39,8 +39,12 @@ std::optional<answer> ask(request const& asked, QByteArray const* bytes = nullpt
 std::string decoder_program();
 
 // Test seams. Changing them replaces every thread's decoder at its next
-// request.
+// request, and forgets the files that ended one.
+// Arguments for every decoder started from now on, and the time limit.
 void set_decoder_arguments_for_tests(std::vector<std::string> const& arguments, int timeout_ms);
+// The next decoder started fails so ("exit-at-start", "hang", "killed");
+// the one that replaces it does not.
+void set_next_decoder_fault_for_tests(std::string const& fault);
 void set_size_check_for_tests(bool on);
 // This thread's decoder, 0 when it has none.
 pid_t thread_decoder_pid();

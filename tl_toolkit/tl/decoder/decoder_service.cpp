@@ -41,7 +41,7 @@ constexpr bool sanitized = false;
 
 // No new privileges, no core files, gone with the thread that started it,
 // and, unless the sanitizers' shadow memory needs the room, bounded memory.
-bool limit_self()
+bool limit_self(unsigned long long address_space)
 {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return false;
@@ -50,7 +50,7 @@ bool limit_self()
     rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
     if (!sanitized) {
-        rlimit space{decoder_address_space, decoder_address_space};
+        rlimit space{address_space, address_space};
         if (::setrlimit(RLIMIT_AS, &space) != 0)
             return false;
     }
@@ -169,7 +169,9 @@ int run_decoder_service(int argc, char** argv)
     std::string const socket_argument = argument_value(argc, argv, "--decoder-socket");
     std::string const fault = argument_value(argc, argv, "--fault");
     int const socket = socket_argument.empty() ? -1 : std::atoi(socket_argument.c_str());
-    if (socket < 0 || !limit_self())
+    std::string const space = argument_value(argc, argv, "--address-space");
+    unsigned long long const address_space = space.empty() ? decoder_address_space : std::strtoull(space.c_str(), nullptr, 10);
+    if (socket < 0 || !limit_self(address_space))
         return 2;
     if (fault == "exit-at-start")
         return 3;

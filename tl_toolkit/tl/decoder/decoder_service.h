@@ -12,7 +12,8 @@ namespace tl::decoder {
 constexpr unsigned long long decoder_address_space = 10ull << 30;
 
 // The helper program's main: arguments "--decoder-socket=N", and for the
-// tests "--fault=exit-at-start|hang|killed" (on the first request).
+// tests "--address-space=BYTES" and "--fault=exit-at-start|hang|killed"
+// (hang and killed on the first request).
 int run_decoder_service(int argc, char** argv);
 
 } // namespace tl::decoder

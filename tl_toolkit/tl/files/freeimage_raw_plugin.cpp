@@ -186,6 +186,9 @@ FREE_IMAGE_FORMAT register_raw_plugin()
 
 FREE_IMAGE_FORMAT freeimage_raw_format()
 {
+    // Registered with FreeImage's set-up, which a process that leaves its
+    // decodes to a decoder may not have run yet.
+    freeimage_init();
     return static_cast<FREE_IMAGE_FORMAT>(s_format_id);
 }
 
