@@ -18,6 +18,9 @@ enum class request_kind : qint32
     quit,             // ends the decoder (tests)
 };
 
+// A qt_read's flags: any format Qt reads, without the check.
+constexpr qint32 qt_read_any_format = 1;
+
 struct request
 {
     request_kind kind = request_kind::decode_file;

@@ -144,7 +144,9 @@ served serve(request const& asked, shared_block const& bytes_block)
     case request_kind::qt_read: {
         served out;
         out.said.answered = true;
-        out.picture = write_image(asked.path.isEmpty() ? read_image_checked(bytes) : read_image_checked(path));
+        out.picture = write_image(asked.flags == qt_read_any_format ? read_image_any_format(path)
+                                  : asked.path.isEmpty()            ? read_image_checked(bytes)
+                                                                    : read_image_checked(path));
         return out;
     }
     case request_kind::quit:

@@ -134,6 +134,18 @@ QImage read_in_decoder(QByteArray const& path, QByteArray const* bytes)
 
 } // namespace
 
+QImage read_image_any_format(QString const& path)
+{
+    if (decoder::in_process())
+        return QImage(path);
+    decoder::request asked;
+    asked.kind = decoder::request_kind::qt_read;
+    asked.flags = decoder::qt_read_any_format;
+    asked.path = QFile::encodeName(path);
+    std::optional<decoder::answer> got = decoder::ask(asked);
+    return got && got->picture.valid() ? decoder::take_image(std::move(got->picture)) : QImage();
+}
+
 QImage read_image_checked(QString const& path)
 {
     if (!QFileInfo(path).isFile())

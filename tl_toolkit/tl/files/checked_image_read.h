@@ -33,6 +33,11 @@ QImage read_image_checked(QByteArray const& bytes);
 // The read itself, which those run in a decoder process.
 QImage read_image_checked_in_process(QIODevice& in);
 
+// A picture file read by whichever of Qt's readers takes it, without the
+// check, as the plain image stores read files (a watermark, their previews);
+// in a decoder process, whose limits stand in for the check.
+QImage read_image_any_format(QString const& path);
+
 // The size the header of a picture file declares, read only from a format of
 // the checked read; invalid for any other file. Reads no pixels.
 QSize declared_image_size(QString const& path);

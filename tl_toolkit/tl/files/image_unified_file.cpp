@@ -1,5 +1,6 @@
 // Loading and saving image files by container kind, with the metadata going
 // through ExifTool.
+#include "tl/files/checked_image_read.h"
 #include "tl/files/exiftool.h"
 #include "tl/files/freeimage_file_extensions.h"
 #include "tl/files/new_file.h"
@@ -39,9 +40,9 @@ void decode_into(image_unified<Impl>& target, QString const& path, exif_tag_map 
     if constexpr (is_freeimage<Impl>)
         static_cast<image_freeimage&>(target) = image_freeimage(path, false, tags);
     else if constexpr (is_crossbreed<Impl>)
-        target.assign_checked(image_crossbreed(path));
+        target.assign_checked(image_crossbreed(read_image_any_format(path)));
     else
-        static_cast<Impl&>(target) = Impl(path);
+        static_cast<Impl&>(target) = Impl(read_image_any_format(path.trimmed()));
 }
 
 template <typename Impl>

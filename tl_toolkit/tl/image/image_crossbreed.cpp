@@ -85,8 +85,12 @@ image_crossbreed::image_crossbreed(int w, int h, pixel_argb value)
         QImage::fill(value.value());
 }
 
-image_crossbreed::image_crossbreed(QString const& path)
-    : QImage(QImage(path).convertToFormat(QImage::Format_ARGB32, Qt::ColorOnly))
+image_crossbreed::image_crossbreed(QString const& path) : image_crossbreed(QImage(path))
+{
+}
+
+image_crossbreed::image_crossbreed(QImage const& picture)
+    : QImage(picture.convertToFormat(QImage::Format_ARGB32, Qt::ColorOnly))
 {
 }
 

@@ -23,6 +23,7 @@ public:
     image_crossbreed() = default;
     image_crossbreed(int w, int h, pixel_argb value);
     explicit image_crossbreed(QString const& path);
+    explicit image_crossbreed(QImage const& picture);
     image_crossbreed(image_crossbreed const& other);
     image_crossbreed(image_crossbreed&& other) noexcept = default;
     image_crossbreed& operator=(image_crossbreed const& other);

@@ -6,11 +6,14 @@
 namespace tl {
 
 template <int N, typename T>
-image_simple<N, T>::image_simple(QString const& path)
+image_simple<N, T>::image_simple(QString const& path) : image_simple(QImage(path.trimmed()))
 {
-    shared_qimage file(path.trimmed());
-    shared_qimage argb = file.converted(QImage::Format_ARGB32);
-    QImage const& img = argb.image();
+}
+
+template <int N, typename T>
+image_simple<N, T>::image_simple(QImage const& picture)
+{
+    QImage const img = picture.convertToFormat(QImage::Format_ARGB32);
     allocate(img.width(), img.height());
     for (int y = 0; y < height_; ++y) {
         auto const* in = img.constScanLine(y);

@@ -36,6 +36,8 @@ public:
     }
     // Reads an image file through Qt (see shared_qimage).
     explicit image_simple(QString const& path);
+    // The picture's pixels, in this store's channels.
+    explicit image_simple(QImage const& picture);
 
     image_simple(image_simple const& other)
     {
