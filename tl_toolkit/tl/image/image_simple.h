@@ -3,6 +3,7 @@
 #include "tl/core/picture_memory.h"
 #include "tl/image/pixel.h"
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
