@@ -41,7 +41,15 @@ long resident_kb()
     return -1;
 }
 
-int open_files() { return QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size(); }
+// Open files other than sockets: the decoders waiting for requests keep
+// theirs.
+int open_files()
+{
+    int files = 0;
+    for (QFileInfo const& fd : QDir("/proc/self/fd").entryInfoList(QDir::NoDotAndDotDot | QDir::System))
+        files += !fd.symLinkTarget().contains(QLatin1String("socket:"));
+    return files;
+}
 
 bool same_pixels(FIBITMAP* a, FIBITMAP* b)
 {
@@ -71,9 +79,15 @@ protected:
 
 // Every kind of bitmap arrives as the decode made it: pixels, layout,
 // palette and transparency, profile, metadata (which FreeImage's savers write
-// back) and thumbnail.
-TEST_F(DecoderProcess, a_decoded_bitmap_arrives_as_the_decode_made_it)
+// back) and thumbnail; its pixels read from the decoder's memory, and sent in
+// a block where that is not allowed.
+class DecodedBitmap : public DecoderProcess, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(DecodedBitmap, arrives_as_the_decode_made_it)
+{
+    tl::decoder::set_pixels_read_for_tests(GetParam());
     char const* const files[] = {
         "formats/palette.xpm",        "other/bilevel1.png",       "other/cmyk8.jpg",
         "other/rgb16.ppm",            "formats/rgb-float.pfm",    "formats/rgba16-Zip.exr",
@@ -117,7 +131,13 @@ TEST_F(DecoderProcess, a_decoded_bitmap_arrives_as_the_decode_made_it)
         tl::freeimage_unload(here);
         tl::freeimage_unload(there);
     }
+    tl::decoder::set_pixels_read_for_tests(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pixels, DecodedBitmap, ::testing::Values(true, false),
+                         [](::testing::TestParamInfo<bool> const& info) {
+                             return info.param ? "read_from_the_decoder" : "sent_in_a_block";
+                         });
 
 // The memory decodes and header reads answer as they do here, and the
 // checked Qt read brings the picture with its colour space.
@@ -166,10 +186,10 @@ TEST_F(DecoderProcess, a_decoder_that_fails_costs_one_request)
         int load_error = 0;
         EXPECT_EQ(tl::freeimage_decode_file(photo, false, load_error), nullptr);
         EXPECT_EQ(load_error, 2);
-        EXPECT_EQ(tl::decoder::thread_decoder_pid(), 0) << "the ended decoder is let go";
+        EXPECT_EQ(tl::decoder::last_decoder_pid(), 0) << "the ended decoder is let go";
         tl::image_unified<tl::image_freeimage> const image(photo, tl::image_load_options::upright());
         EXPECT_TRUE(bool(image));
-        EXPECT_NE(tl::decoder::thread_decoder_pid(), 0);
+        EXPECT_NE(tl::decoder::last_decoder_pid(), 0);
     }
 }
 
@@ -181,9 +201,9 @@ TEST_F(DecoderProcess, a_file_that_ended_a_decoder_gets_no_second_preview)
     tl::decoder::set_next_decoder_fault_for_tests("killed");
     int load_error = 0;
     EXPECT_EQ(tl::freeimage_decode_file(photo, false, load_error, 0, {true, 64}), nullptr);
-    pid_t const before = tl::decoder::thread_decoder_pid();
+    pid_t const before = tl::decoder::last_decoder_pid();
     EXPECT_EQ(tl::freeimage_decode_file(photo, false, load_error, 0, {true, 64}), nullptr);
-    EXPECT_EQ(tl::decoder::thread_decoder_pid(), before) << "no decoder was asked";
+    EXPECT_EQ(tl::decoder::last_decoder_pid(), before) << "no decoder was asked";
     FIBITMAP* opened = tl::freeimage_decode_file(photo, false, load_error);
     EXPECT_NE(opened, nullptr);
     tl::freeimage_unload(opened);

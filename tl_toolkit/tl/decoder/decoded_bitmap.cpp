@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QVector>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -18,7 +19,7 @@ namespace {
 struct mapped_pixels
 {
     void* base;
-    std::size_t bytes;
+    std::size_t bytes;  // 0: memory from allocate_picture_memory
 };
 
 // The bitmaps that wrap a decoder's block, by their pixels' address: a
@@ -47,7 +48,10 @@ void freeimage_unload(FIBITMAP* dib)
         }
     }
     FreeImage_Unload(dib);
-    decoder::shared_block::unmap(map.base, map.bytes);
+    if (map.bytes)
+        decoder::shared_block::unmap(map.base, map.bytes);
+    else
+        std::free(map.base);
 }
 
 } // namespace tl
@@ -161,9 +165,12 @@ void describe(QDataStream& out, FIBITMAP* dib)
     unsigned const colours = palette ? FreeImage_GetColorsUsed(dib) : 0;
     out << QByteArray(reinterpret_cast<char const*>(palette), int(colours * sizeof(RGBQUAD)));
     BYTE const* transparency = FreeImage_GetTransparencyTable(dib);
+    // A 32-bit bitmap's transparency is told from its pixels, one call a
+    // pixel (a tenth of a second at 12 megapixels); only the others keep it.
+    bool const told_by_pixels = FreeImage_GetImageType(dib) != FIT_BITMAP || FreeImage_GetBPP(dib) == 32;
     out << QByteArray(reinterpret_cast<char const*>(transparency),
                       transparency ? int(FreeImage_GetTransparencyCount(dib)) : 0)
-        << bool(FreeImage_IsTransparent(dib));
+        << bool(!told_by_pixels && FreeImage_IsTransparent(dib));
     RGBQUAD background{};
     bool const has_background = FreeImage_GetBackgroundColor(dib, &background);
     out << has_background << QByteArray(reinterpret_cast<char const*>(&background), sizeof background);
@@ -261,11 +268,11 @@ FIBITMAP* rebuild(QDataStream& in, BYTE* pixels, std::size_t pixel_bytes, bool c
 
 } // namespace
 
-shared_block write_bitmap(FIBITMAP* dib)
+shared_block write_bitmap(FIBITMAP* dib, bool with_pixels)
 {
     if (!dib || !FreeImage_HasPixels(dib))
         return {};
-    std::size_t const pixel_bytes = std::size_t(FreeImage_GetPitch(dib)) * FreeImage_GetHeight(dib);
+    std::size_t const pixel_bytes = with_pixels ? std::size_t(FreeImage_GetPitch(dib)) * FreeImage_GetHeight(dib) : 0;
     QByteArray description;
     {
         QDataStream out(&description, QIODevice::WriteOnly);
@@ -273,9 +280,27 @@ shared_block write_bitmap(FIBITMAP* dib)
     }
     std::size_t pixels_at = 0;
     shared_block block = block_for(description, pixel_bytes, pixels_at);
-    if (block.valid())
+    if (block.valid() && pixel_bytes)
         std::memcpy(block.data() + pixels_at, FreeImage_GetBits(dib), pixel_bytes);
     return block;
+}
+
+FIBITMAP* take_bitmap(shared_block const& description_block, void* pixels, std::size_t pixel_bytes)
+{
+    QByteArray description;
+    std::size_t pixels_at = 0;
+    FIBITMAP* dib = nullptr;
+    if (pixels && read_description(description_block, description, pixels_at)) {
+        QDataStream in(description);
+        dib = rebuild(in, static_cast<BYTE*>(pixels), pixel_bytes, false);
+    }
+    if (!dib) {
+        std::free(pixels);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(wrapped_mutex);
+    wrapped()[pixels] = {pixels, 0};
+    return dib;
 }
 
 FIBITMAP* take_bitmap(shared_block block)

@@ -23,12 +23,17 @@ void freeimage_unload(FIBITMAP* dib);
 
 namespace tl::decoder {
 
-// The block for the bitmap; invalid when it cannot be had.
-shared_block write_bitmap(FIBITMAP* dib);
+// The block for the bitmap, with its pixels or only what describes them;
+// invalid when it cannot be had.
+shared_block write_bitmap(FIBITMAP* dib, bool with_pixels = true);
 // The bitmap in a block written by write_bitmap, wrapping its pixels: the
 // block's map goes with the bitmap (freeimage_unload). Null when the block
 // does not hold a sound bitmap.
 FIBITMAP* take_bitmap(shared_block block);
+// The same for a block without pixels, wrapping pixels read separately into
+// memory from allocate_picture_memory, which goes with the bitmap (or is
+// freed here when the block is not sound).
+FIBITMAP* take_bitmap(shared_block const& description, void* pixels, std::size_t pixel_bytes);
 
 shared_block write_image(QImage const& image);
 QImage take_image(shared_block block);

@@ -1,5 +1,6 @@
 #include "tl/decoder/decoder_client.h"
 
+#include "tl/core/picture_memory.h"
 #include "tl/decoder/decoder_build_path.h"
 #include "tl/decoder/decoder_process.h"
 
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -34,17 +36,24 @@ QSet<QByteArray>& ended_files()
     return files;
 }
 
-struct thread_decoder
+// Decoders wait here between requests. A thread takes one for a request
+// and gives it back, so that the short-lived threads a batch of previews
+// runs on share decoders instead of starting one each.
+struct idle_decoder
 {
     std::unique_ptr<decoder_process> process;
-    int generation = -1;
+    int generation;
 };
-
-thread_decoder& this_threads_decoder()
+std::mutex idle_mutex;
+std::vector<idle_decoder>& idle_decoders()
 {
-    thread_local thread_decoder decoder;
-    return decoder;
+    static std::vector<idle_decoder> idle;
+    return idle;
 }
+// As many as decode side by side at most; more would only wait.
+constexpr std::size_t idle_decoders_kept = 8;
+
+thread_local pid_t last_pid = 0;
 
 process_options current_options()
 {
@@ -81,6 +90,65 @@ std::string decoder_program()
     return program;
 }
 
+namespace {
+
+std::unique_ptr<decoder_process> take_decoder(int& taken_generation)
+{
+    taken_generation = generation.load();
+    std::unique_ptr<decoder_process> process;
+    {
+        std::lock_guard<std::mutex> lock(idle_mutex);
+        auto& idle = idle_decoders();
+        while (!idle.empty() && !process) {
+            idle_decoder waiting = std::move(idle.back());
+            idle.pop_back();
+            if (waiting.generation == taken_generation)
+                process = std::move(waiting.process);
+        }
+    }
+    if (!process)
+        process = decoder_process::start(current_options());
+    return process;
+}
+
+// Whether this process may read its decoders' memory: a decoded picture
+// then goes straight into memory that asks for huge pages, where pages of
+// a shared block are faulted in 4 KB at a time on both sides.
+std::atomic<bool> reading_allowed{true};
+
+// The pixels of the bitmap the decoder holds: read from its memory, else
+// sent in a block after all. False when the decoder ended meanwhile.
+bool fetch_pixels(decoder_process& decoder, answer& got)
+{
+    std::size_t const bytes = std::size_t(got.said.pixels_bytes);
+    if (reading_allowed.load()) {
+        std::unique_ptr<void, free_memory> memory(allocate_picture_memory(bytes));
+        if (memory && decoder.read_memory(got.said.pixels_address, memory.get(), bytes)) {
+            got.pixels = std::move(memory);
+            got.pixel_bytes = bytes;
+            request release;
+            release.kind = request_kind::release;
+            return decoder.tell(release);
+        }
+        if (memory && (errno == EPERM || errno == ENOSYS))
+            reading_allowed = false;
+    }
+    request send;
+    send.kind = request_kind::send_pixels;
+    reply said;
+    return decoder.call(send, shared_block(), said, got.picture) == decoder_process::outcome::answered &&
+           said.answered;
+}
+
+void give_back(std::unique_ptr<decoder_process> process, int taken_generation)
+{
+    std::lock_guard<std::mutex> lock(idle_mutex);
+    if (taken_generation == generation.load() && idle_decoders().size() < idle_decoders_kept)
+        idle_decoders().push_back({std::move(process), taken_generation});
+}
+
+} // namespace
+
 std::optional<answer> ask(request const& asked, QByteArray const* bytes)
 {
     bool const preview_of_file = asked.preview_size > 0 && !asked.path.isEmpty();
@@ -100,30 +168,33 @@ std::optional<answer> ask(request const& asked, QByteArray const* bytes)
     request with_seams = asked;
     with_seams.size_check = size_check.load();
     with_seams.data_bytes = bytes ? quint64(bytes->size()) : 0;
-    thread_decoder& decoder = this_threads_decoder();
-    if (decoder.generation != generation.load())
-        decoder.process.reset();
-    if (!decoder.process) {
-        decoder.generation = generation.load();
-        decoder.process = decoder_process::start(current_options());
-        if (!decoder.process) {
-            qWarning("The picture decoder %s could not be started", decoder_program().c_str());
-            return std::nullopt;
-        }
+    with_seams.pixels_held = reading_allowed.load();
+    int taken_generation = 0;
+    std::unique_ptr<decoder_process> decoder = take_decoder(taken_generation);
+    if (!decoder) {
+        last_pid = 0;
+        qWarning("The picture decoder %s could not be started", decoder_program().c_str());
+        return std::nullopt;
     }
     answer got;
-    decoder_process::outcome const outcome = decoder.process->call(with_seams, sent, got.said, got.picture);
-    if (outcome == decoder_process::outcome::answered && got.said.answered)
-        return got;
-    if (outcome != decoder_process::outcome::answered) {
-        qWarning("The picture decoder %s while reading %s; it is started anew",
-                 outcome == decoder_process::outcome::timed_out ? "ran out of time" : "ended",
-                 asked.path.isEmpty() ? "bytes in memory" : asked.path.constData());
-        decoder.process.reset();
-        if (!asked.path.isEmpty()) {
-            std::lock_guard<std::mutex> lock(ended_mutex);
-            ended_files().insert(asked.path);
-        }
+    decoder_process::outcome outcome = decoder->call(with_seams, sent, got.said, got.picture);
+    if (outcome == decoder_process::outcome::answered && got.said.pixels_bytes > 0 && !fetch_pixels(*decoder, got))
+        outcome = decoder_process::outcome::ended;
+    if (outcome == decoder_process::outcome::answered) {
+        last_pid = decoder->pid();
+        give_back(std::move(decoder), taken_generation);
+        if (got.said.answered)
+            return got;
+        return std::nullopt;
+    }
+    last_pid = 0;
+    qWarning("The picture decoder %s while reading %s; it is started anew",
+             outcome == decoder_process::outcome::timed_out ? "ran out of time" : "ended",
+             asked.path.isEmpty() ? "bytes in memory" : asked.path.constData());
+    decoder.reset();
+    if (!asked.path.isEmpty()) {
+        std::lock_guard<std::mutex> lock(ended_mutex);
+        ended_files().insert(asked.path);
     }
     return std::nullopt;
 }
@@ -162,10 +233,8 @@ void set_next_decoder_fault_for_tests(std::string const& fault)
 
 void set_size_check_for_tests(bool on) { size_check.store(on); }
 
-pid_t thread_decoder_pid()
-{
-    thread_decoder const& decoder = this_threads_decoder();
-    return decoder.process ? decoder.process->pid() : 0;
-}
+void set_pixels_read_for_tests(bool on) { reading_allowed.store(on); }
+
+pid_t last_decoder_pid() { return last_pid; }
 
 } // namespace tl::decoder

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,18 @@ decoder_process::outcome decoder_process::call(request const& asked, shared_bloc
         ::close(fd);
     }
     return outcome::answered;
+}
+
+bool decoder_process::tell(request const& told)
+{
+    return send_message(socket_, told.encode());
+}
+
+bool decoder_process::read_memory(quint64 address, void* into, std::size_t length) const
+{
+    iovec here{into, length};
+    iovec there{reinterpret_cast<void*>(quintptr(address)), length};
+    return ::process_vm_readv(pid_, &here, 1, &there, 1, 0) == ssize_t(length);
 }
 
 } // namespace tl::decoder

@@ -39,6 +39,12 @@ public:
     // Sends the request with the block (may be invalid) and waits for the
     // answer; the decoded block, if any, comes in result.
     outcome call(request const& asked, shared_block const& bytes, reply& answer, shared_block& result);
+    // Sends a request that has no answer; false when the decoder has ended.
+    bool tell(request const& told);
+    // Reads length bytes at address in the decoder's memory into memory
+    // here; false where the system does not let this process read its
+    // child's memory (a stricter ptrace setting).
+    bool read_memory(quint64 address, void* into, std::size_t length) const;
 
     pid_t pid() const { return pid_; }
 

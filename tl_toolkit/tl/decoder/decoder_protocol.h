@@ -15,6 +15,8 @@ enum class request_kind : qint32
     header,           // FreeImage's header read (no pixels) of the file or bytes as fif
     file_header,      // the same through FreeImage's own file read (camera raw files)
     qt_read,          // the checked Qt read of the file or bytes
+    send_pixels,      // the pixels of the bitmap held, in a block after all
+    release,          // lets the bitmap held go; no answer
     quit,             // ends the decoder (tests)
 };
 
@@ -31,6 +33,9 @@ struct request
     qint32 preview_size = 0;  // a preview: reduced in the decoder
     bool prepare = false;     // the pixels normalised as a load leaves them
     bool size_check = true;   // off only through the tests' seam
+    // A decoded bitmap's pixels stay in the decoder, for the program to
+    // read from there (release ends that); else they come in the block.
+    bool pixels_held = false;
     QByteArray path;          // empty: the bytes came in a block
     quint64 data_bytes = 0;   // the bytes in that block
 
@@ -48,6 +53,9 @@ struct reply
     qint32 height = 0;
     quint32 bits_a_pixel = 0;
     quint64 block_bytes = 0;  // the decoded picture's block, beside the reply
+    // Where the pixels of a bitmap held lie in the decoder's memory.
+    quint64 pixels_address = 0;
+    quint64 pixels_bytes = 0;
 
     QByteArray encode() const;
     static bool decode(QByteArray const& bytes, reply& out);

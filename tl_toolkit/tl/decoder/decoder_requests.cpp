@@ -12,7 +12,11 @@ namespace {
 
 FIBITMAP* bitmap_of(std::optional<decoder::answer>& got)
 {
-    return got && got->picture.valid() ? decoder::take_bitmap(std::move(got->picture)) : nullptr;
+    if (!got || !got->picture.valid())
+        return nullptr;
+    if (got->pixels)
+        return decoder::take_bitmap(got->picture, got->pixels.release(), got->pixel_bytes);
+    return decoder::take_bitmap(std::move(got->picture));
 }
 
 } // namespace

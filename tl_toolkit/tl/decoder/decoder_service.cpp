@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace tl::decoder {
 
@@ -39,14 +41,12 @@ constexpr bool sanitized = false;
 constexpr bool sanitized = false;
 #endif
 
-// No new privileges, no core files, gone with the thread that started it,
-// and, unless the sanitizers' shadow memory needs the room, bounded memory.
+// No new privileges, no core files and, unless the sanitizers' shadow
+// memory needs the room, bounded memory.
 bool limit_self(unsigned long long address_space)
 {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return false;
-    // The socket's end tells it as well; this also stops a decode under way.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
     rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
     if (!sanitized) {
@@ -79,6 +79,16 @@ struct served
     shared_block picture;
 };
 
+// The bitmap whose pixels the program reads from here, until it lets it go.
+FIBITMAP* held = nullptr;
+
+void let_go()
+{
+    if (held)
+        FreeImage_Unload(held);
+    held = nullptr;
+}
+
 served bitmap_reply(FIBITMAP* dib, request const& asked, int load_error = 0)
 {
     served out;
@@ -87,11 +97,27 @@ served bitmap_reply(FIBITMAP* dib, request const& asked, int load_error = 0)
     if (dib) {
         if (asked.prepare)
             dib = prepared(dib, asked.preview_size);
-        out.picture = write_bitmap(dib);
-        FreeImage_Unload(dib);
+        out.picture = write_bitmap(dib, !asked.pixels_held);
+        if (out.picture.valid() && asked.pixels_held) {
+            held = dib;
+            out.said.pixels_address = quint64(reinterpret_cast<quintptr>(FreeImage_GetBits(dib)));
+            out.said.pixels_bytes = quint64(FreeImage_GetPitch(dib)) * FreeImage_GetHeight(dib);
+        } else {
+            FreeImage_Unload(dib);
+        }
         if (!out.picture.valid() && !out.said.load_error)
             out.said.load_error = 2;
     }
+    return out;
+}
+
+// The pixels of the bitmap held, sent in a block after all.
+served pixels_reply()
+{
+    served out;
+    out.said.answered = true;
+    out.picture = write_bitmap(held, true);
+    let_go();
     return out;
 }
 
@@ -117,6 +143,9 @@ served serve(request const& asked, shared_block const& bytes_block)
             : QByteArray();
     QString const path = QFile::decodeName(asked.path);
     header_check::switch_off_for_tests(!asked.size_check);
+    if (asked.kind == request_kind::send_pixels)
+        return pixels_reply();
+    let_go();
     switch (asked.kind) {
     case request_kind::decode_file: {
         int load_error = 0;
@@ -149,6 +178,8 @@ served serve(request const& asked, shared_block const& bytes_block)
                                                                     : read_image_checked(path));
         return out;
     }
+    case request_kind::send_pixels:
+    case request_kind::release:
     case request_kind::quit:
         break;
     }
@@ -177,6 +208,17 @@ int run_decoder_service(int argc, char** argv)
         return 2;
     if (fault == "exit-at-start")
         return 3;
+    // The program's end closes the socket: a decode under way (one that
+    // never ends, too) stops with it. The parent's death signal would come
+    // with the end of the thread that started this decoder instead, and
+    // decoders outlive those threads.
+    std::thread([socket] {
+        for (;;) {
+            pollfd end{socket, POLLRDHUP, 0};
+            if (::poll(&end, 1, -1) > 0 && (end.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)))
+                ::_exit(0);
+        }
+    }).detach();
     set_in_process(true);
     freeimage_init();
     for (;;) {
@@ -201,6 +243,8 @@ int run_decoder_service(int argc, char** argv)
         if (fault == "killed")
             ::raise(SIGKILL);
         served out = serve(asked, bytes);
+        if (asked.kind == request_kind::release)
+            continue;
         if (out.picture.valid())
             out.said.block_bytes = out.picture.size();
         if (!send_message(socket, out.said.encode(), out.picture.valid() ? out.picture.fd() : -1))

@@ -36,12 +36,28 @@ shared_block::~shared_block()
 
 namespace {
 
-// Maps the whole file at once: MAP_POPULATE faults every page in one call,
-// where touching them one by one costs a fault each 4 KB.
-void* map_file(int fd, std::size_t bytes)
+// Maps the whole file and faults every page in at once, where touching
+// them one by one costs a fault each 4 KB. MAP_POPULATE alone maps a shared
+// file's pages for reading: the first write to each would fault again, so a
+// block about to be written is faulted in for writing.
+void* map_file(int fd, std::size_t bytes, bool for_writing)
 {
-    void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-    return base == MAP_FAILED ? nullptr : base;
+    int flags = MAP_SHARED;
+#ifdef MADV_POPULATE_WRITE
+    if (!for_writing)
+        flags |= MAP_POPULATE;
+#else
+    flags |= MAP_POPULATE;
+#endif
+    void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, fd, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+#ifdef MADV_POPULATE_WRITE
+    // Kernels before 5.14 do not know it: the pages then fault on first use.
+    if (for_writing)
+        ::madvise(base, bytes, MADV_POPULATE_WRITE);
+#endif
+    return base;
 }
 
 } // namespace
@@ -54,7 +70,7 @@ shared_block shared_block::create(std::size_t bytes)
     block.fd_ = ::memfd_create("vireo-picture", MFD_CLOEXEC);
     if (block.fd_ < 0 || ::ftruncate(block.fd_, off_t(bytes)) != 0)
         return shared_block();
-    block.base_ = map_file(block.fd_, bytes);
+    block.base_ = map_file(block.fd_, bytes, true);
     if (!block.base_)
         return shared_block();
     block.size_ = bytes;
@@ -67,7 +83,7 @@ shared_block shared_block::map(int fd, std::size_t bytes)
     struct stat st{};
     if (fd < 0 || bytes == 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) < bytes)
         return block;
-    block.base_ = map_file(fd, bytes);
+    block.base_ = map_file(fd, bytes, false);
     if (block.base_)
         block.size_ = bytes;
     return block;
