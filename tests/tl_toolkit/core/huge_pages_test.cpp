@@ -1,4 +1,5 @@
 #include "tl/core/huge_pages.h"
+#include "tl/core/sanitizers.h"
 #include "tl/image/image_simple.h"
 
 #include <QFile>
@@ -17,17 +18,7 @@
 
 namespace huge_pages_test {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool under_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool under_sanitizer = true;
-#else
-constexpr bool under_sanitizer = false;
-#endif
-#else
-constexpr bool under_sanitizer = false;
-#endif
+constexpr bool under_sanitizer = tl::built_with_address_sanitizer;
 
 TEST(HugePages, the_tunable_is_added_to_what_is_set_and_a_users_choice_stands)
 {

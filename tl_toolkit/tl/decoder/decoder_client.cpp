@@ -1,14 +1,17 @@
 #include "tl/decoder/decoder_client.h"
 
 #include "tl/core/picture_memory.h"
+#include "tl/core/threaded_process.h"
 #include "tl/decoder/decoder_build_path.h"
 #include "tl/decoder/decoder_process.h"
 
 #include <QDebug>
 #include <QSet>
+#include <QThread>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -92,6 +95,26 @@ std::string decoder_program()
 
 namespace {
 
+// The first decode starts as many decoders as threads decode side by side,
+// all at once: a decoder takes a few tens of milliseconds to load its
+// libraries, which the first previews of a folder would otherwise wait
+// for one after the other's thread.
+void start_spares_once(int taken_generation)
+{
+    static std::once_flag once;
+    std::call_once(once, [taken_generation] {
+        int const wanted = std::clamp(QThread::idealThreadCount(), 2, int(idle_decoders_kept));
+        std::vector<idle_decoder> spares;
+        for (int i = 1; i < wanted; ++i)
+            if (std::unique_ptr<decoder_process> spare = decoder_process::start(current_options()))
+                spares.push_back({std::move(spare), taken_generation});
+        std::lock_guard<std::mutex> lock(idle_mutex);
+        for (idle_decoder& spare : spares)
+            if (idle_decoders().size() < idle_decoders_kept)
+                idle_decoders().push_back(std::move(spare));
+    });
+}
+
 std::unique_ptr<decoder_process> take_decoder(int& taken_generation)
 {
     taken_generation = generation.load();
@@ -106,8 +129,10 @@ std::unique_ptr<decoder_process> take_decoder(int& taken_generation)
                 process = std::move(waiting.process);
         }
     }
-    if (!process)
+    if (!process) {
         process = decoder_process::start(current_options());
+        start_spares_once(taken_generation);
+    }
     return process;
 }
 
@@ -116,6 +141,30 @@ std::unique_ptr<decoder_process> take_decoder(int& taken_generation)
 // a shared block are faulted in 4 KB at a time on both sides.
 std::atomic<bool> reading_allowed{true};
 
+// Reads the decoder's pixels, a large picture in bands side by side: the
+// kernel copies it a page at a time, faulting in the pages it writes.
+bool read_pixels(decoder_process const& decoder, quint64 address, char* into, std::size_t bytes)
+{
+    constexpr std::size_t band_from = std::size_t(16) << 20, page = 4096;
+    // The first page alone tells whether reading is allowed at all.
+    std::size_t const first = std::min(bytes, page);
+    if (!decoder.read_memory(address, into, first))
+        return false;
+    if (bytes < band_from)
+        return decoder.read_memory(address + first, into + first, bytes - first);
+    int const bands = std::max(1, std::min(threaded_process_band_count(), int(bytes / (std::size_t(4) << 20))));
+    std::size_t const band = ((bytes - first) / std::size_t(bands) + page - 1) & ~(page - 1);
+    std::atomic<bool> whole{true};
+    threaded_process_rows(bands, [&](int from, int to) {
+        for (int b = from; b < to; ++b) {
+            std::size_t const at = first + std::size_t(b) * band;
+            if (at < bytes && !decoder.read_memory(address + at, into + at, std::min(band, bytes - at)))
+                whole = false;
+        }
+    }, bands);
+    return whole.load();
+}
+
 // The pixels of the bitmap the decoder holds: read from its memory, else
 // sent in a block after all. False when the decoder ended meanwhile.
 bool fetch_pixels(decoder_process& decoder, answer& got)
@@ -123,7 +172,7 @@ bool fetch_pixels(decoder_process& decoder, answer& got)
     std::size_t const bytes = std::size_t(got.said.pixels_bytes);
     if (reading_allowed.load()) {
         std::unique_ptr<void, free_memory> memory(allocate_picture_memory(bytes));
-        if (memory && decoder.read_memory(got.said.pixels_address, memory.get(), bytes)) {
+        if (memory && read_pixels(decoder, got.said.pixels_address, static_cast<char*>(memory.get()), bytes)) {
             got.pixels = std::move(memory);
             got.pixel_bytes = bytes;
             request release;

@@ -3,8 +3,8 @@
 // Outside picture bytes are decoded in decoder processes: a crash, a runaway
 // allocation or a hang inside a decoder costs that process, never the
 // program. A thread that decodes takes a waiting decoder for each request
-// (one is started when none waits) and gives it back; one that ended is
-// replaced. A request it did not answer ends as a picture that could not be
+// (one is started when none waits; the first start starts one for each
+// core, at most eight) and gives it back; one that ended is replaced. A request it did not answer ends as a picture that could not be
 // read.
 
 #include "tl/decoder/decoder_protocol.h"

@@ -1,5 +1,6 @@
 #include "tl/decoder/decoder_service.h"
 
+#include "tl/core/sanitizers.h"
 #include "tl/decoder/decoded_bitmap.h"
 #include "tl/decoder/decoder_channel.h"
 #include "tl/decoder/decoder_client.h"
@@ -29,17 +30,7 @@ namespace tl::decoder {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
+constexpr bool sanitized = tl::built_with_address_sanitizer;
 
 // No new privileges, no core files and, unless the sanitizers' shadow
 // memory needs the room, bounded memory.
