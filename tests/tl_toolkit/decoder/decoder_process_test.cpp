@@ -1,5 +1,6 @@
 // Pictures decoded in the decoder process: what arrives is what the decode
 // made, and a decoder that crashes, hangs or is killed costs only itself.
+#include "tl/core/sanitizers.h"
 #include "tl/decoder/decoded_bitmap.h"
 #include "tl/decoder/decoder_client.h"
 #include "tl/decoder/decoder_process.h"
@@ -245,7 +246,9 @@ TEST_F(DecoderProcess, hostile_files_without_the_size_check_cost_only_a_decoder)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(open_files(), files);
-    EXPECT_LT(resident_kb() - resident, 64 * 1024) << "kB more resident";
+    // AddressSanitizer keeps freed memory in its quarantine, 256 MB at most.
+    long const allowed_kb = (tl::built_with_address_sanitizer ? 256 + 64 : 64) * 1024;
+    EXPECT_LT(resident_kb() - resident, allowed_kb) << "kB more resident";
     EXPECT_TRUE(decode(picture("other/grey8.jpg")));
 }
 

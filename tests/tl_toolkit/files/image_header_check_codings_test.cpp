@@ -375,7 +375,7 @@ TEST(ImageHeaderCheck, OpenExrSparselySampledChannelsCountAtFullSize)
         FIBITMAP* picture = FreeImage_AllocateT(FIT_RGBF, 64, 48);
         ASSERT_NE(picture, nullptr);
         const QByteArray bytes = saved(FIF_EXR, picture, flags);
-        FreeImage_Unload(picture);
+        tl::freeimage_unload(picture);
         ASSERT_GE(bytes.indexOf(QByteArray("RY\0\1\0\0\0", 7)), 0); // chroma, as halves
         EXPECT_TRUE(tl::image_header_fits(FIF_EXR, bytes));
         expect_decodes(bytes, 64);
@@ -432,7 +432,7 @@ TEST(ImageHeaderCheck, JpegTwoThousandPaletteColumnsAreComponents)
     ASSERT_NE(dib, nullptr);
     EXPECT_EQ(FreeImage_GetWidth(dib), 64u);
     EXPECT_EQ(FreeImage_GetBPP(dib), 24u);
-    FreeImage_Unload(dib);
+    tl::freeimage_unload(dib);
 }
 
 // Every TIFF coding without a stated best case, and one the check does not

@@ -122,6 +122,13 @@ QImage read_image_checked_in_process(QIODevice& in)
 
 namespace {
 
+// The program's own pictures, compiled into it (":/..."): not outside
+// bytes, and no other process can read them.
+bool is_own_resource(QString const& path)
+{
+    return path.startsWith(QLatin1Char(':')) || path.startsWith(QLatin1String("qrc:"));
+}
+
 // The read runs in a decoder process.
 QImage read_in_decoder(QByteArray const& path, QByteArray const* bytes)
 {
@@ -136,7 +143,7 @@ QImage read_in_decoder(QByteArray const& path, QByteArray const* bytes)
 
 QImage read_image_any_format(QString const& path)
 {
-    if (decoder::in_process())
+    if (decoder::in_process() || is_own_resource(path))
         return QImage(path);
     decoder::request asked;
     asked.kind = decoder::request_kind::qt_read;
@@ -150,7 +157,7 @@ QImage read_image_checked(QString const& path)
 {
     if (!QFileInfo(path).isFile())
         return QImage();
-    if (!decoder::in_process())
+    if (!decoder::in_process() && !is_own_resource(path))
         return read_in_decoder(QFile::encodeName(path), nullptr);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
