@@ -207,9 +207,11 @@ TEST_F(SettingsTest, the_picture_opened_at_start_shows_before_its_bar_and_has_it
         bool const given_one = !c.arguments.isEmpty();
         EXPECT_EQ(window.image_current_path, given_one ? QString() : c.shown);
         // The poll's first look comes a full second after the start, as every
-        // later one does; stopped here so that it cannot count on a slow machine.
+        // later one does; kept from looking here so that it cannot count on a
+        // slow machine (the given picture's load starts it again).
         EXPECT_EQ(window.newcomer_timer.interval(), 1000);
         window.newcomer_timer.stop();
+        window.newcomer_timer.blockSignals(true);
 
         int listed_at_first_paint = -1;
         int tiles_at_first_paint = -1;
