@@ -29,7 +29,7 @@ bool request::decode(QByteArray const& bytes, request& out)
         out.prepare >> out.size_check >> out.path >> out.data_bytes >> out.pixels_held;
     out.kind = request_kind(kind);
     return in.status() == QDataStream::Ok && magic == request_magic && kind >= qint32(request_kind::decode_file) &&
-           kind <= qint32(request_kind::quit);
+           kind <= qint32(request_kind::release);
 }
 
 QByteArray reply::encode() const

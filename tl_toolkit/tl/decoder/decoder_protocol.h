@@ -17,7 +17,6 @@ enum class request_kind : qint32
     qt_read,          // the checked Qt read of the file or bytes
     send_pixels,      // the pixels of the bitmap held, in a block after all
     release,          // lets the bitmap held go; no answer
-    quit,             // ends the decoder (tests)
 };
 
 // A qt_read's flags: any format Qt reads, without the check.

@@ -171,7 +171,6 @@ served serve(request const& asked, shared_block const& bytes_block)
     }
     case request_kind::send_pixels:
     case request_kind::release:
-    case request_kind::quit:
         break;
     }
     return served();
@@ -226,8 +225,8 @@ int run_decoder_service(int argc, char** argv)
                 bytes = shared_block::map(fd, std::size_t(st.st_size));
             ::close(fd);
         }
-        if (!sound || asked.kind == request_kind::quit)
-            return sound ? 0 : 2;
+        if (!sound)
+            return 2;
         if (fault == "hang")
             for (;;)
                 ::pause();
